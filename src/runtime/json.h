@@ -1,0 +1,54 @@
+#pragma once
+// JSON helpers over nlohmann/json: parsing that can refuse repeated keys, strict integer reads, and output
+// that never throws on text that is not valid UTF-8.
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace runtime::json {
+
+enum class Duplicates { refuse, keep_last };
+
+// nullopt for text that is not JSON, or (with Duplicates::refuse) an object that repeats a key.
+[[nodiscard]] std::optional<nlohmann::json> parse(std::string_view text,
+                                                  Duplicates duplicates = Duplicates::refuse);
+[[nodiscard]] std::optional<nlohmann::ordered_json> parse_ordered(std::string_view text,
+                                                                  Duplicates duplicates = Duplicates::refuse);
+
+// Compact text; invalid UTF-8 in strings becomes U+FFFD instead of throwing.
+[[nodiscard]] std::string dump(const nlohmann::json& value);
+[[nodiscard]] std::string dump(const nlohmann::ordered_json& value);
+
+// An integer that fits T exactly. Floats (1999.0 too), booleans, strings and out-of-range values are refused.
+template <std::integral T, class Json>
+[[nodiscard]] std::optional<T> as_integer(const Json& value) {
+    if (!value.is_number_integer()) {
+        return std::nullopt;
+    }
+    if (value.is_number_unsigned()) {
+        const auto n = value.template get<std::uint64_t>();
+        if (n > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<T>(n);
+    }
+    const auto n = value.template get<std::int64_t>();
+    if constexpr (std::is_unsigned_v<T>) {
+        if (n < 0 || static_cast<std::uint64_t>(n) > std::numeric_limits<T>::max()) {
+            return std::nullopt;
+        }
+    } else {
+        if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<T>(n);
+}
+
+}  // namespace runtime::json

@@ -1,0 +1,52 @@
+#pragma once
+// Child processes: an argv vector, never a shell. Every inherited descriptor above 2 is closed in the child,
+// and every child is reaped, also when the caller stops waiting for it.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace runtime::process {
+
+enum class Stream {
+    null,     // /dev/null
+    inherit,  // the parent's own stream
+    capture,  // collected into Finished::out / Finished::err (stdout, stderr only)
+};
+
+struct Command {
+    // argv[0] without a '/' is looked up on PATH.
+    std::vector<std::string> argv;
+    // When set, the child's stdin is a pipe that receives these bytes and is then closed; otherwise `in`.
+    std::optional<std::string> input;
+    Stream in = Stream::null;
+    Stream out = Stream::null;
+    Stream err = Stream::null;
+};
+
+struct Finished {
+    // The exit status, or -1 when a signal ended the child (then `signal` is set).
+    int exit_code = -1;
+    std::optional<int> signal;
+    // True when the time bound passed first; the child is left running and reaped in the background.
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+
+    [[nodiscard]] bool success() const { return !timed_out && exit_code == 0; }
+};
+
+// Runs the command and waits for it, at most `limit` when given. A program that cannot be started is an
+// error with its errno (ENOENT for a missing program).
+[[nodiscard]] std::expected<Finished, std::error_code> run(
+    const Command& command, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+// Starts the command without waiting; the child is reaped in the background when it ends.
+[[nodiscard]] std::expected<pid_t, std::error_code> spawn_detached(const Command& command);
+
+}  // namespace runtime::process
