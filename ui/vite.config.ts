@@ -1,0 +1,25 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from 'vite';
+
+// The program embeds dist/ as a fixed table of files and serves it to Qt 6.4's web engine (Chromium 102):
+// the page must come out as one script and one style sheet, with every asset a file of its own.
+export default defineConfig({
+  base: '/',
+  build: {
+    target: 'chrome102',
+    cssTarget: 'chrome102',
+    cssCodeSplit: false,
+    assetsInlineLimit: 0,
+    modulePreload: false,
+    rolldownOptions: {
+      output: {
+        codeSplitting: false,
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    setupFiles: ['./src/test-setup.ts'],
+    include: ['src/**/*.test.{ts,tsx}'],
+  },
+});
