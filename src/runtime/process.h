@@ -2,14 +2,14 @@
 // Child processes: an argv vector, never a shell. Every inherited descriptor above 2 is closed in the child,
 // and every child is reaped, also when the caller stops waiting for it.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace runtime::process {
 
@@ -30,6 +30,8 @@ struct Command {
 };
 
 struct Finished {
+    // The child's process id; after a timeout it names the child still running.
+    pid_t pid = -1;
     // The exit status, or -1 when a signal ended the child (then `signal` is set).
     int exit_code = -1;
     std::optional<int> signal;
@@ -46,7 +48,8 @@ struct Finished {
 [[nodiscard]] std::expected<Finished, std::error_code> run(
     const Command& command, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
-// Starts the command without waiting; the child is reaped in the background when it ends.
+// Starts the command without waiting; the child is reaped in the background when it ends. `input` and
+// captured streams need a waiting caller, so they are refused here (EINVAL), as is an empty argv.
 [[nodiscard]] std::expected<pid_t, std::error_code> spawn_detached(const Command& command);
 
 }  // namespace runtime::process
