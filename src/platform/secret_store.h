@@ -1,0 +1,46 @@
+#pragma once
+// The system's secret store: one item per (service, account), holding a secret. Linux uses secret-tool over
+// the Secret Service, macOS the user's keychain. There is no fallback to a file: with no store running every
+// call fails. Secrets never travel in a process's argument list.
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keychain/error.h"
+#include "runtime/process.h"
+#include "runtime/secret.h"
+
+namespace platform {
+
+class SecretStore {
+  public:
+    virtual ~SecretStore() = default;
+
+    // The stored bytes exactly as the store returns them (the caller decodes and trims), or none when no
+    // item exists.
+    [[nodiscard]] virtual std::expected<std::optional<std::string>, keychain::KeychainError> read(
+        std::string_view service, std::string_view account) const = 0;
+    // Creates the item or replaces its secret.
+    [[nodiscard]] virtual std::expected<void, keychain::KeychainError> write(
+        std::string_view service, std::string_view account, const runtime::Secret& secret) const = 0;
+    // Succeeds also when no item exists.
+    [[nodiscard]] virtual std::expected<void, keychain::KeychainError> erase(
+        std::string_view service, std::string_view account) const = 0;
+};
+
+// The store of the platform this program was built for.
+[[nodiscard]] std::unique_ptr<SecretStore> make_secret_store();
+
+// Runs a store's command-line tool (found on PATH) with both outputs captured and waits for it; stdin is
+// /dev/null unless `input` is given. A tool that cannot be started is KeychainError::io.
+[[nodiscard]] std::expected<runtime::process::Finished, keychain::KeychainError> run_store_tool(
+    std::vector<std::string> argv, std::optional<std::string> input = std::nullopt);
+
+// KeychainError::tool carrying the tool's error output, decoded as UTF-8 with U+FFFD for invalid bytes.
+[[nodiscard]] keychain::KeychainError tool_failure(const runtime::process::Finished& finished);
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#include "platform/security_tool.h"
+
+#include "runtime/unicode.h"
+
+namespace platform::security_tool {
+
+std::vector<std::string> find_argv(std::string_view service, std::string_view account) {
+    return {"security", "find-generic-password", "-s", std::string(service),
+            "-a",       std::string(account),    "-w"};
+}
+
+std::vector<std::string> delete_argv(std::string_view service, std::string_view account) {
+    return {"security", "delete-generic-password", "-s", std::string(service), "-a", std::string(account)};
+}
+
+bool is_not_found_message(std::string_view text) {
+    return text.find("could not be found") != std::string_view::npos ||
+           text.find("SecKeychainSearchCopyNext") != std::string_view::npos;
+}
+
+std::expected<std::optional<std::string>, keychain::KeychainError> interpret_find(
+    const runtime::process::Finished& finished) {
+    if (finished.success()) {
+        return finished.out;
+    }
+    if (is_not_found_message(runtime::unicode::decode_lossy(finished.err))) {
+        return std::nullopt;
+    }
+    return std::unexpected(tool_failure(finished));
+}
+
+std::expected<void, keychain::KeychainError> interpret_delete(const runtime::process::Finished& finished) {
+    if (finished.success() || is_not_found_message(runtime::unicode::decode_lossy(finished.err))) {
+        return {};
+    }
+    return std::unexpected(tool_failure(finished));
+}
+
+std::expected<std::optional<std::string>, keychain::KeychainError> SecurityToolStore::read(
+    std::string_view service, std::string_view account) const {
+    auto finished = run_store_tool(find_argv(service, account));
+    if (!finished) {
+        return std::unexpected(finished.error());
+    }
+    return interpret_find(*finished);
+}
+
+std::expected<void, keychain::KeychainError> SecurityToolStore::write(std::string_view service,
+                                                                      std::string_view account,
+                                                                      const runtime::Secret& secret) const {
+    return write_item_(service, account, secret);
+}
+
+std::expected<void, keychain::KeychainError> SecurityToolStore::erase(std::string_view service,
+                                                                      std::string_view account) const {
+    auto finished = run_store_tool(delete_argv(service, account));
+    if (!finished) {
+        return std::unexpected(finished.error());
+    }
+    return interpret_delete(*finished);
+}
+
+}  // namespace platform::security_tool
