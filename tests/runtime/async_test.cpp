@@ -1,0 +1,438 @@
+#include "runtime/async.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include "runtime/channel.h"
+#include "runtime/oneshot.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using runtime::Runtime;
+using runtime::RuntimeOptions;
+
+// Only a guard against a hung test; no test depends on how long anything takes.
+constexpr auto hang_guard = 30s;
+
+// Runs `task` on the runtime and returns its result in the test thread.
+template <class T>
+T run(Runtime& rt, asio::awaitable<T> task) {
+    auto future = asio::co_spawn(rt.executor(), std::move(task), asio::use_future);
+    if (future.wait_for(hang_guard) != std::future_status::ready) {
+        ADD_FAILURE() << "task did not finish";
+        std::abort();
+    }
+    return future.get();
+}
+
+// Two jobs that can only both succeed when they run at the same time on different threads: each releases
+// the other and then waits for the other's release (with a bound, so a failure cannot hang the test).
+struct Rendezvous {
+    std::binary_semaphore a_arrived{0};
+    std::binary_semaphore b_arrived{0};
+    std::atomic<int> met{0};
+    std::promise<void> done_promise;
+    std::future<void> done = done_promise.get_future();
+    std::atomic<int> finished{0};
+
+    void side(std::binary_semaphore& mine, std::binary_semaphore& theirs) {
+        mine.release();
+        if (theirs.try_acquire_for(hang_guard)) {
+            ++met;
+        }
+        if (++finished == 2) {
+            done_promise.set_value();
+        }
+    }
+    void a() { side(a_arrived, b_arrived); }
+    void b() { side(b_arrived, a_arrived); }
+    bool both_met() {
+        EXPECT_EQ(done.wait_for(2 * hang_guard), std::future_status::ready);
+        return met == 2;
+    }
+};
+
+TEST(Runtime, TasksRunOnSeveralThreadsAtOnce) {
+    Runtime rt(RuntimeOptions{.io_threads = 2});
+    EXPECT_EQ(rt.io_thread_count(), 2U);
+    Rendezvous r;
+    rt.spawn([&]() -> asio::awaitable<void> {
+        r.a();
+        co_return;
+    });
+    rt.spawn([&]() -> asio::awaitable<void> {
+        r.b();
+        co_return;
+    });
+    EXPECT_TRUE(r.both_met());
+}
+
+TEST(Runtime, UsesAtLeastTwoThreads) {
+    Runtime one(RuntimeOptions{.io_threads = 1});
+    EXPECT_EQ(one.io_thread_count(), 2U);
+    Runtime automatic;
+    EXPECT_GE(automatic.io_thread_count(), 2U);
+    EXPECT_GE(automatic.io_thread_count(), std::thread::hardware_concurrency());
+}
+
+TEST(Runtime, SuspendedTasksDoNotHoldThreads) {
+    // 32 tasks wait at once on two threads; each passes a token to the next, started in reverse order so that
+    // every task is already waiting when the first token arrives.
+    Runtime rt(RuntimeOptions{.io_threads = 2});
+    constexpr int count = 32;
+    std::vector<std::unique_ptr<runtime::Channel<int>>> links;
+    for (int i = 0; i <= count; ++i) {
+        links.push_back(std::make_unique<runtime::Channel<int>>(rt.executor(), 1));
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        rt.spawn([&, i]() -> asio::awaitable<void> {
+            auto token = co_await links[i]->receive();
+            EXPECT_TRUE(links[i + 1]->try_send(token.value_or(-1000) + 1));
+        });
+    }
+    ASSERT_TRUE(links[0]->try_send(0));
+    const auto last = run(rt, links[count]->receive());
+    EXPECT_EQ(last, std::optional<int>(count));
+}
+
+TEST(Runtime, FailingTasksAndHandlersAreReportedAndWorkersSurvive) {
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    Runtime rt(RuntimeOptions{.io_threads = 2, .on_task_error = [&](std::exception_ptr error) {
+                                  try {
+                                      std::rethrow_exception(error);
+                                  } catch (const std::exception& e) {
+                                      const std::lock_guard lock(mutex);
+                                      seen.emplace_back(e.what());
+                                  }
+                              }});
+    rt.spawn([]() -> asio::awaitable<void> {
+        co_await runtime::sleep_for(1ms);
+        throw std::runtime_error("task after a suspension");
+    });
+    rt.spawn([]() -> asio::awaitable<void> { throw std::runtime_error("task at once"); });
+    // Plain handlers unwind out of a worker's run loop instead of finishing a task.
+    for (std::size_t i = 0; i < rt.io_thread_count(); ++i) {
+        asio::post(rt.executor(), [] { throw std::runtime_error("plain handler"); });
+    }
+
+    // Both workers are still there to meet each other.
+    Rendezvous r;
+    asio::post(rt.executor(), [&] { r.a(); });
+    asio::post(rt.executor(), [&] { r.b(); });
+    EXPECT_TRUE(r.both_met());
+    // The delayed task may still be on its way; wait for its report through the runtime itself.
+    run(rt, []() -> asio::awaitable<void> { co_await runtime::sleep_for(5ms); }());
+    for (int i = 0; i < 1000; ++i) {
+        {
+            const std::lock_guard lock(mutex);
+            if (seen.size() == 4) {
+                break;
+            }
+        }
+        run(rt, []() -> asio::awaitable<void> { co_await runtime::sleep_for(1ms); }());
+    }
+    const std::lock_guard lock(mutex);
+    const std::multiset<std::string> got(seen.begin(), seen.end());
+    EXPECT_EQ(got, (std::multiset<std::string>{"task after a suspension", "task at once", "plain handler",
+                                               "plain handler"}));
+}
+
+TEST(Runtime, FailingTaskWithoutHandlerIsDropped) {
+    Runtime rt(RuntimeOptions{.io_threads = 2});
+    rt.spawn([]() -> asio::awaitable<void> { throw std::runtime_error("nobody listens"); });
+    asio::post(rt.executor(), [] { throw std::runtime_error("nobody listens either"); });
+    EXPECT_EQ(run(rt, []() -> asio::awaitable<int> { co_return 7; }()), 7);
+}
+
+struct NoDefault {
+    explicit NoDefault(int v) : value(std::make_unique<int>(v)) {}
+    std::unique_ptr<int> value;  // move-only as well
+};
+
+TEST(RunBlocking, RunsOnThePoolAndResumesOnTheRuntime) {
+    Runtime rt(RuntimeOptions{.io_threads = 2, .blocking_threads = 2});
+    const auto on_io = [&rt] { return rt.executor().running_in_this_thread(); };
+    auto outcome = run(rt, [&]() -> asio::awaitable<std::vector<bool>> {
+        std::vector<bool> io_thread;
+        const auto value = co_await rt.run_blocking([&] {
+            io_thread.push_back(on_io());
+            return NoDefault(41);
+        });
+        io_thread.push_back(on_io());
+        EXPECT_EQ(*value.value, 41);
+        co_await rt.run_blocking([&] { io_thread.push_back(on_io()); });
+        io_thread.push_back(on_io());
+        co_return io_thread;
+    }());
+    EXPECT_EQ(outcome, (std::vector<bool>{false, true, false, true}));
+}
+
+TEST(RunBlocking, ExceptionsReachTheAwaitingTask) {
+    Runtime rt(RuntimeOptions{.io_threads = 2});
+    struct JobFailed : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    const auto caught = run(rt, [&]() -> asio::awaitable<std::string> {
+        std::string what;
+        try {
+            (void)co_await rt.run_blocking([]() -> int { throw JobFailed("value job"); });
+        } catch (const JobFailed& e) {
+            what += e.what();
+        }
+        try {
+            co_await rt.run_blocking([] { throw JobFailed("void job"); });
+        } catch (const JobFailed& e) {
+            what += std::string(",") + e.what();
+        }
+        co_return what;
+    }());
+    EXPECT_EQ(caught, "value job,void job");
+}
+
+TEST(RunBlocking, PoolIsBounded) {
+    Runtime rt(RuntimeOptions{.io_threads = 2, .blocking_threads = 2});
+    std::mutex mutex;
+    std::set<std::thread::id> pool_threads;
+    std::vector<std::future<void>> jobs;
+    for (int i = 0; i < 24; ++i) {
+        jobs.push_back(asio::co_spawn(
+            rt.executor(),
+            [&]() -> asio::awaitable<void> {
+                co_await rt.run_blocking([&] {
+                    const std::lock_guard lock(mutex);
+                    pool_threads.insert(std::this_thread::get_id());
+                });
+            },
+            asio::use_future));
+    }
+    for (auto& job : jobs) {
+        ASSERT_EQ(job.wait_for(hang_guard), std::future_status::ready);
+        job.get();
+    }
+    EXPECT_GE(pool_threads.size(), 1U);
+    EXPECT_LE(pool_threads.size(), 2U);
+}
+
+TEST(Oneshot, DeliversOneValueOrReportsClosed) {
+    Runtime rt(RuntimeOptions{.io_threads = 2});
+    using Result = std::expected<std::unique_ptr<int>, runtime::OneshotError>;
+    const auto value_of = [](const Result& r) { return r && *r ? **r : -1; };
+
+    {  // sent before the receiver waits
+        auto [tx, rx] = runtime::make_oneshot<std::unique_ptr<int>>(rt.executor());
+        EXPECT_TRUE(tx.send(std::make_unique<int>(1)));
+        EXPECT_FALSE(tx.send(std::make_unique<int>(2))) << "a second send must be refused";
+        { auto gone = std::move(tx); }  // dropping a sender that has sent keeps its value
+        EXPECT_EQ(value_of(run(rt, rx.receive())), 1);
+        EXPECT_EQ(run(rt, rx.receive()), Result(std::unexpected(runtime::OneshotError::closed)))
+            << "the value is taken once";
+    }
+    {  // the receiver waits first; the value comes from a thread outside the runtime
+        auto [tx, rx] = runtime::make_oneshot<std::unique_ptr<int>>(rt.executor());
+        auto waiting = asio::co_spawn(rt.executor(), rx.receive(), asio::use_future);
+        std::thread sender(
+            [tx = std::move(tx)]() mutable { EXPECT_TRUE(tx.send(std::make_unique<int>(3))); });
+        sender.join();
+        ASSERT_EQ(waiting.wait_for(hang_guard), std::future_status::ready);
+        EXPECT_EQ(value_of(waiting.get()), 3);
+    }
+    {  // the sender goes away without sending, while the receiver waits
+        auto [tx, rx] = runtime::make_oneshot<std::unique_ptr<int>>(rt.executor());
+        auto waiting = asio::co_spawn(rt.executor(), rx.receive(), asio::use_future);
+        { auto gone = std::move(tx); }
+        ASSERT_EQ(waiting.wait_for(hang_guard), std::future_status::ready);
+        EXPECT_EQ(waiting.get(), Result(std::unexpected(runtime::OneshotError::closed)));
+    }
+    {  // the sender went away before the receiver asked
+        auto [tx, rx] = runtime::make_oneshot<std::unique_ptr<int>>(rt.executor());
+        { auto gone = std::move(tx); }
+        EXPECT_EQ(run(rt, rx.receive()), Result(std::unexpected(runtime::OneshotError::closed)));
+    }
+    {  // nobody will receive: the sender learns it
+        auto [tx, rx] = runtime::make_oneshot<std::unique_ptr<int>>(rt.executor());
+        { auto gone = std::move(rx); }
+        EXPECT_FALSE(tx.send(std::make_unique<int>(4)));
+    }
+    EXPECT_EQ(runtime::error_code_text(runtime::OneshotError::closed), "closed");
+}
+
+TEST(Channel, DeliversEveryMessageFromManyProducersInOrderPerProducer) {
+    Runtime rt(RuntimeOptions{.io_threads = 2});
+    runtime::Channel<std::pair<int, int>> channel(rt.executor(), 8);
+    constexpr int producers = 4;  // two threads outside the runtime, two coroutines
+    constexpr int per_producer = 500;
+
+    auto consumer = asio::co_spawn(
+        rt.executor(),
+        [&]() -> asio::awaitable<std::vector<std::vector<int>>> {
+            std::vector<std::vector<int>> got(producers);
+            for (int i = 0; i < producers * per_producer; ++i) {
+                auto message = co_await channel.receive();
+                if (!message) {
+                    break;
+                }
+                got.at(static_cast<std::size_t>(message->first)).push_back(message->second);
+            }
+            co_return got;
+        },
+        asio::use_future);
+
+    std::vector<std::thread> threads;
+    for (int p = 0; p < 2; ++p) {
+        threads.emplace_back([&, p] {
+            for (int n = 0; n < per_producer; ++n) {
+                // A full queue refuses; this producer is not a coroutine, so it retries.
+                while (!channel.try_send({p, n})) {
+                    std::this_thread::yield();
+                }
+            }
+        });
+    }
+    for (int p = 2; p < producers; ++p) {
+        rt.spawn([&, p]() -> asio::awaitable<void> {
+            for (int n = 0; n < per_producer; ++n) {
+                EXPECT_TRUE(co_await channel.send({p, n}));
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    ASSERT_EQ(consumer.wait_for(hang_guard), std::future_status::ready);
+    const auto got = consumer.get();
+    std::vector<int> expected(per_producer);
+    for (int n = 0; n < per_producer; ++n) {
+        expected[static_cast<std::size_t>(n)] = n;
+    }
+    for (int p = 0; p < producers; ++p) {
+        EXPECT_EQ(got[static_cast<std::size_t>(p)], expected) << "producer " << p;
+    }
+}
+
+TEST(Channel, CloseWakesTheReceiverAndRefusesSenders) {
+    Runtime rt(RuntimeOptions{.io_threads = 2});
+    runtime::Channel<std::string> channel(rt.executor(), 1);
+    std::promise<void> waiting_promise;
+    auto waiting = waiting_promise.get_future();
+    auto receiver = asio::co_spawn(
+        rt.executor(),
+        [&]() -> asio::awaitable<std::optional<std::string>> {
+            waiting_promise.set_value();
+            co_return co_await channel.receive();
+        },
+        asio::use_future);
+    ASSERT_EQ(waiting.wait_for(hang_guard), std::future_status::ready);
+    channel.close();
+    ASSERT_EQ(receiver.wait_for(hang_guard), std::future_status::ready);
+    // Either the receive was already waiting or it started after close: both end with nothing.
+    EXPECT_EQ(receiver.get(), std::nullopt);
+    EXPECT_FALSE(channel.is_open());
+    EXPECT_FALSE(channel.try_send("late"));
+    EXPECT_FALSE(run(rt, channel.send("late")));
+    EXPECT_EQ(run(rt, channel.receive()), std::nullopt);
+}
+
+// Counts live coroutine frames: a frame that is destroyed without finishing still ends its locals.
+struct FrameMarker {
+    std::atomic<int>* live;
+    explicit FrameMarker(std::atomic<int>* l) : live(l) { ++*live; }
+    ~FrameMarker() { --*live; }
+    FrameMarker(const FrameMarker&) = delete;
+    FrameMarker& operator=(const FrameMarker&) = delete;
+};
+
+TEST(Runtime, StopEndsPendingTimersAndRefusesNewWork) {
+    std::atomic<int> live{0};
+    std::atomic<int> woke{0};
+    std::atomic<bool> late_ran{false};
+    const auto sleeper = [&]() -> asio::awaitable<void> {
+        const FrameMarker marker(&live);
+        co_await runtime::sleep_for(1h);
+        ++woke;
+    };
+    {
+        Runtime rt(RuntimeOptions{.io_threads = 2});
+        for (int i = 0; i < 8; ++i) {
+            rt.spawn(sleeper);
+        }
+        // Stopping from inside a task, as the orderly exit does. The task reports through a promise of its
+        // own: a completion handler queued after stop would never run.
+        std::promise<void> stopped;
+        rt.spawn([&]() -> asio::awaitable<void> {
+            while (live < 8) {
+                co_await runtime::sleep_for(1ms);
+            }
+            rt.stop();
+            stopped.set_value();
+        });
+        ASSERT_EQ(stopped.get_future().wait_for(hang_guard), std::future_status::ready);
+        rt.join();
+        rt.spawn([&]() -> asio::awaitable<void> {
+            late_ran = true;
+            co_return;
+        });
+        asio::post(rt.executor(), [&] { late_ran = true; });
+        EXPECT_FALSE(late_ran);
+        EXPECT_EQ(woke, 0);
+    }
+    EXPECT_FALSE(late_ran);
+    EXPECT_EQ(woke, 0);
+    EXPECT_EQ(live, 0) << "frames of tasks that never resumed are released with the runtime";
+}
+
+TEST(Runtime, DestructorStopsAndJoinsWithWorkPending) {
+    std::atomic<int> live{0};
+    {
+        Runtime rt(RuntimeOptions{.io_threads = 2});
+        auto started = asio::co_spawn(
+            rt.executor(),
+            [&]() -> asio::awaitable<void> {
+                const FrameMarker marker(&live);
+                co_await runtime::sleep_for(1ms);
+            },
+            asio::use_future);
+        ASSERT_EQ(started.wait_for(hang_guard), std::future_status::ready);
+        rt.spawn([&]() -> asio::awaitable<void> {
+            const FrameMarker marker(&live);
+            co_await runtime::sleep_for(1h);
+        });
+        rt.spawn([&]() -> asio::awaitable<void> {
+            const FrameMarker marker(&live);
+            co_await rt.run_blocking([] { return 1; });
+            co_await runtime::sleep_for(1h);
+        });
+    }
+    EXPECT_EQ(live, 0);
+}
+
+TEST(Runtime, JoinFromOwnThreadIsRefused) {
+    Runtime rt(RuntimeOptions{.io_threads = 2});
+    const bool refused = run(rt, [&]() -> asio::awaitable<bool> {
+        try {
+            rt.join();
+        } catch (const std::logic_error&) {
+            co_return true;
+        }
+        co_return false;
+    }());
+    EXPECT_TRUE(refused);
+}
+
+}  // namespace
