@@ -1,0 +1,97 @@
+#pragma once
+// The process-wide client for requests to outside services. One thread drives libcurl's multi interface and
+// owns every connection, so connections (and TLS sessions, HTTP/2 streams) are pooled across all callers and
+// no request costs a thread. Coroutines on any executor `co_await client.send(request)`; the result is
+// delivered on the awaiting coroutine's own executor.
+//
+// An HTTP status is never an error here: a reply with any status is a Response, and callers classify it.
+// Errors describe only why no reply came, and never carry the URL (URLs can hold the Steam Web API key).
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+namespace runtime {
+
+// Header names as sent (requests) or lower-cased (responses), in arrival order; names may repeat.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url{};
+    HttpHeaders headers{};
+    std::string body{};
+    // Replaces the client's default time limit for this request (connect, headers and body together).
+    std::optional<std::chrono::milliseconds> timeout{};
+};
+
+struct HttpResponse {
+    std::uint16_t status = 0;
+    HttpHeaders headers{};  // of the final reply when redirects were followed
+    std::string body{};     // empty for the streamed variant
+
+    // The first value of a header; `lower_name` must be lower case.
+    [[nodiscard]] std::optional<std::string_view> header(std::string_view lower_name) const;
+};
+
+enum class HttpError {
+    timeout,    // the time limit passed before the whole body arrived
+    connect,    // name resolution or connection failed
+    tls,        // TLS handshake or certificate verification failed
+    redirect,   // too many redirects, or one to a scheme that is not allowed
+    aborted,    // the streamed variant's chunk callback asked to stop
+    cancelled,  // the client stopped before the request finished
+    other,      // any other transport failure (malformed URL, broken connection, bad reply)
+};
+
+// Stable code text: "timeout", "connect", "tls", "redirect", "aborted", "cancelled", "other".
+[[nodiscard]] std::string_view http_error_code(HttpError error);
+
+using HttpResult = std::expected<HttpResponse, HttpError>;
+
+// One piece of a streamed body, with the reply's status and headers for progress (content-length).
+struct HttpChunk {
+    std::uint16_t status;
+    const HttpHeaders& headers;
+    std::string_view data;
+};
+// Runs on the client's own thread, in order, for each piece of the body. It must be quick and must not wait
+// on anything; returning false aborts the request with HttpError::aborted.
+using HttpChunkCallback = std::function<bool(const HttpChunk& chunk)>;
+
+struct HttpClientOptions {
+    std::string user_agent = "lumenhaven/0.6.0";
+    std::chrono::milliseconds timeout{10'000};
+};
+
+class HttpClient {
+  public:
+    // Starts the client's thread. curl_global_init must have run before.
+    explicit HttpClient(HttpClientOptions options = {});
+    // Stops and joins the thread; requests still in flight complete with HttpError::cancelled.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Sends the request and reads the whole body into the response.
+    [[nodiscard]] boost::asio::awaitable<HttpResult> send(HttpRequest request);
+    // Hands the body to `on_chunk` piece by piece instead of collecting it; the response's body stays empty.
+    [[nodiscard]] boost::asio::awaitable<HttpResult> send_streaming(HttpRequest request,
+                                                                    HttpChunkCallback on_chunk);
+
+    class Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace runtime

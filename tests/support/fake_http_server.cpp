@@ -1,0 +1,232 @@
+#include "support/fake_http_server.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "runtime/unicode.h"
+
+namespace test_support {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+
+std::optional<std::string> RecordedRequest::header(std::string_view lower_name) const {
+    for (const auto& [name, value] : headers) {
+        if (name == lower_name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+class FakeHttpServer::Impl {
+  public:
+    Impl() : acceptor_(io_, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)), gate_(io_) {
+        port_ = acceptor_.local_endpoint().port();
+        gate_.expires_at(asio::steady_timer::time_point::max());
+        asio::co_spawn(io_, accept_loop(), asio::detached);
+        thread_ = std::thread([this] { io_.run(); });
+    }
+
+    ~Impl() {
+        io_.stop();
+        thread_.join();
+    }
+
+    void route(std::string method, std::string path, FakeHandler handler) {
+        const std::lock_guard lock(mutex_);
+        routes_[{std::move(method), std::move(path)}] = std::move(handler);
+    }
+
+    void hold() { held_ = true; }
+    void release() {
+        held_ = false;
+        asio::post(io_, [this] { gate_.cancel(); });
+    }
+
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+
+    [[nodiscard]] std::vector<RecordedRequest> requests() const {
+        const std::lock_guard lock(mutex_);
+        return records_;
+    }
+
+  private:
+    asio::awaitable<void> accept_loop() {
+        for (;;) {
+            boost::system::error_code ec;
+            tcp::socket socket =
+                co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) {
+                co_return;
+            }
+            asio::co_spawn(io_, session(std::move(socket)), asio::detached);
+        }
+    }
+
+    FakeResponse answer(const RecordedRequest& request) {
+        FakeHandler handler;
+        {
+            const std::lock_guard lock(mutex_);
+            records_.push_back(request);
+            if (const auto found = routes_.find({request.method, request.path()}); found != routes_.end()) {
+                handler = found->second;
+            }
+        }
+        if (!handler) {
+            return FakeResponse{.status = 404, .body = "no route"};
+        }
+        try {
+            return handler(request);
+        } catch (const std::exception& e) {
+            return FakeResponse{.status = 500, .body = e.what()};
+        }
+    }
+
+    asio::awaitable<void> session(tcp::socket socket) {
+        beast::flat_buffer buffer;
+        for (;;) {
+            boost::system::error_code ec;
+            http::request<http::string_body> request;
+            co_await http::async_read(socket, buffer, request, asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) {
+                co_return;
+            }
+            RecordedRequest record{
+                std::string(request.method_string()), std::string(request.target()), {}, request.body()};
+            for (const auto& field : request) {
+                record.headers.emplace_back(runtime::unicode::to_lower_ascii(field.name_string()),
+                                            std::string(field.value()));
+            }
+            const FakeResponse reply = answer(record);
+            if (reply.delay.count() > 0) {
+                asio::steady_timer timer(io_, reply.delay);
+                co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            }
+            while (held_) {
+                co_await gate_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            }
+            if (!co_await send(socket, request, reply)) {
+                co_return;
+            }
+        }
+    }
+
+    template <class Body>
+    static void fill_head(http::response<Body>& response, const FakeResponse& reply) {
+        response.result(reply.status);
+        for (const auto& [name, value] : reply.headers) {
+            response.insert(name, value);
+        }
+    }
+
+    // Returns whether the connection stays usable for another request.
+    asio::awaitable<bool> send(tcp::socket& socket, const http::request<http::string_body>& request,
+                               const FakeResponse& reply) {
+        boost::system::error_code ec;
+        auto token = asio::redirect_error(asio::use_awaitable, ec);
+        switch (reply.mode) {
+            case FakeResponse::Mode::whole: {
+                http::response<http::string_body> response{http::status::ok, request.version()};
+                fill_head(response, reply);
+                response.body() = reply.body;
+                response.prepare_payload();
+                response.keep_alive(request.keep_alive());
+                co_await http::async_write(socket, response, token);
+                co_return !ec && request.keep_alive();
+            }
+            case FakeResponse::Mode::chunked: {
+                http::response<http::empty_body> response{http::status::ok, request.version()};
+                fill_head(response, reply);
+                response.chunked(true);
+                response.keep_alive(request.keep_alive());
+                http::response_serializer<http::empty_body> serializer{response};
+                co_await http::async_write_header(socket, serializer, token);
+                const std::size_t step = std::max<std::size_t>(reply.chunk_size, 1);
+                for (std::size_t at = 0; !ec && at < reply.body.size(); at += step) {
+                    const std::string_view piece = std::string_view(reply.body).substr(at, step);
+                    co_await asio::async_write(socket, http::make_chunk(asio::buffer(piece)), token);
+                }
+                if (!ec) {
+                    co_await asio::async_write(socket, http::make_chunk_last(), token);
+                }
+                co_return !ec && request.keep_alive();
+            }
+            case FakeResponse::Mode::stall: {
+                http::response<http::empty_body> response{http::status::ok, request.version()};
+                fill_head(response, reply);
+                response.content_length(reply.body.size());
+                http::response_serializer<http::empty_body> serializer{response};
+                co_await http::async_write_header(socket, serializer, token);
+                const std::string_view half = std::string_view(reply.body).substr(0, reply.body.size() / 2);
+                co_await asio::async_write(socket, asio::buffer(half), token);
+                // Silence until the client gives up and closes.
+                char byte = 0;
+                while (!ec) {
+                    co_await socket.async_read_some(asio::buffer(&byte, 1), token);
+                }
+                co_return false;
+            }
+            case FakeResponse::Mode::reset:
+                socket.set_option(asio::socket_base::linger(true, 0), ec);
+                socket.close(ec);
+                co_return false;
+        }
+        co_return false;
+    }
+
+    asio::io_context io_;
+    tcp::acceptor acceptor_;
+    asio::steady_timer gate_;  // held replies wait on it; release() cancels the wait
+    std::atomic<bool> held_{false};
+    std::uint16_t port_ = 0;
+
+    mutable std::mutex mutex_;  // guards routes_ and records_
+    std::map<std::pair<std::string, std::string>, FakeHandler> routes_;
+    std::vector<RecordedRequest> records_;
+
+    std::thread thread_;
+};
+
+FakeHttpServer::FakeHttpServer() : impl_(std::make_unique<Impl>()) {}
+FakeHttpServer::~FakeHttpServer() = default;
+
+void FakeHttpServer::route(std::string method, std::string path, FakeHandler handler) {
+    impl_->route(std::move(method), std::move(path), std::move(handler));
+}
+void FakeHttpServer::hold() {
+    impl_->hold();
+}
+void FakeHttpServer::release() {
+    impl_->release();
+}
+std::uint16_t FakeHttpServer::port() const {
+    return impl_->port();
+}
+std::string FakeHttpServer::url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port()) + std::string(path);
+}
+std::vector<RecordedRequest> FakeHttpServer::requests() const {
+    return impl_->requests();
+}
+std::size_t FakeHttpServer::request_count() const {
+    return impl_->requests().size();
+}
+
+std::uint16_t closed_port() {
+    asio::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+    const auto port = acceptor.local_endpoint().port();
+    acceptor.close();
+    return port;
+}
+
+}  // namespace test_support
