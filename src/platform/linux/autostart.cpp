@@ -1,0 +1,194 @@
+// XDG autostart: a desktop entry in $XDG_CONFIG_HOME/autostart (default ~/.config/autostart). The desktop
+// session starts every entry it finds there at login; removing the file removes the login item.
+
+#include "platform/autostart.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+
+// One argument of an Exec value. Quoted when it holds a reserved character (the executable always is, so
+// a path with spaces stays one argument); inside quotes ", `, $ and \ take a backslash.
+std::string quote_argument(std::string_view arg, bool always) {
+    if (!always && !arg.empty() && arg.find_first_of(kReserved) == std::string_view::npos) {
+        return std::string(arg);
+    }
+    std::string out = "\"";
+    for (const char c : arg) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            out.push_back('\\');
+        }
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+// A desktop-entry string value: backslash and control characters escaped (this applies before the Exec
+// quoting is read back, so a quoted backslash ends up as four), and % doubled as Exec requires.
+std::string escape_value(std::string_view value) {
+    std::string out;
+    for (const char c : value) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '%':
+                out += "%%";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string errno_text(const std::string& what, int error) {
+    return what + ": " + std::generic_category().message(error);
+}
+
+class XdgAutostart final : public Autostart {
+  public:
+    XdgAutostart(std::string app_name, std::filesystem::path executable, std::vector<std::string> args)
+        : app_name_(std::move(app_name)), executable_(std::move(executable)), args_(std::move(args)) {}
+
+    std::expected<void, std::string> enable() override {
+        auto file = entry_path();
+        if (!file) {
+            return std::unexpected(file.error());
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(file->parent_path(), ec);
+        if (ec) {
+            return std::unexpected("could not create " + file->parent_path().string() + ": " + ec.message());
+        }
+        return write_replacing(*file, entry_text());
+    }
+
+    std::expected<void, std::string> disable() override {
+        auto file = entry_path();
+        if (!file) {
+            return std::unexpected(file.error());
+        }
+        if (::unlink(file->c_str()) != 0 && errno != ENOENT) {
+            return std::unexpected(errno_text("could not remove " + file->string(), errno));
+        }
+        return {};
+    }
+
+    std::expected<bool, std::string> is_enabled() override {
+        auto file = entry_path();
+        if (!file) {
+            return std::unexpected(file.error());
+        }
+        struct stat info {};
+        if (::stat(file->c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                return false;
+            }
+            return std::unexpected(errno_text("could not inspect " + file->string(), errno));
+        }
+        return true;
+    }
+
+  private:
+    // Read at each call: the session's environment decides where the entry lives.
+    std::expected<std::filesystem::path, std::string> entry_path() const {
+        std::filesystem::path config;
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        if (xdg != nullptr && xdg[0] == '/') {
+            config = xdg;
+        } else {
+            const char* home = std::getenv("HOME");
+            if (home == nullptr || home[0] != '/') {
+                return std::unexpected(std::string("no configuration folder: HOME is not set"));
+            }
+            config = std::filesystem::path(home) / ".config";
+        }
+        return config / "autostart" / (app_name_ + ".desktop");
+    }
+
+    std::string entry_text() const {
+        std::string exec = quote_argument(executable_.string(), true);
+        for (const auto& arg : args_) {
+            exec += " " + quote_argument(arg, false);
+        }
+        return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + escape_value(app_name_) +
+               "\nComment=" + escape_value(app_name_) + " startup script\nExec=" + escape_value(exec) +
+               "\nStartupNotify=false\nTerminal=false\n";
+    }
+
+    // Writes a temporary file beside the target and renames it over the target, so a crash leaves either
+    // the old entry or the new one, never a torn file.
+    static std::expected<void, std::string> write_replacing(const std::filesystem::path& file,
+                                                            const std::string& text) {
+        std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+        const int fd = ::mkstemp(temp.data());
+        if (fd < 0) {
+            return std::unexpected(
+                errno_text("could not create a file in " + file.parent_path().string(), errno));
+        }
+        std::size_t written = 0;
+        int error = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                error = errno;
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        if (error == 0 && (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)) {
+            error = errno;
+        }
+        if (::close(fd) != 0 && error == 0) {
+            error = errno;
+        }
+        if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            ::unlink(temp.c_str());
+            return std::unexpected(errno_text("could not write " + file.string(), error));
+        }
+        return {};
+    }
+
+    std::string app_name_;
+    std::filesystem::path executable_;
+    std::vector<std::string> args_;
+};
+
+}  // namespace
+
+std::unique_ptr<Autostart> make_autostart(std::string app_name, std::filesystem::path executable,
+                                          std::vector<std::string> args) {
+    return std::make_unique<XdgAutostart>(std::move(app_name), std::move(executable), std::move(args));
+}
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+#include "settings/store.h"
+
+#include <map>
+
+#include <sys/utsname.h>
+
+#include "settings/rules.h"
+
+namespace settings {
+
+namespace {
+
+// The record's value of a key, from the table; the key must be a row of the table.
+template <class T>
+std::expected<T, SettingsError> read_row(db::Db& db, std::string_view key) {
+    const KeySpec* spec = find_key(key);
+    auto stored = get(db, key);
+    if (!stored) {
+        return std::unexpected(std::move(stored.error()));
+    }
+    return std::get<T>(decode(*spec, *stored));
+}
+
+}  // namespace
+
+std::expected<std::optional<std::string>, SettingsError> get(db::Db& db, std::string_view key) {
+    return db.with([&](db::Connection& c) -> std::expected<std::optional<std::string>, SettingsError> {
+        auto select = c.prepare("SELECT value FROM settings WHERE key = ?");
+        if (!select) {
+            return std::unexpected(std::move(select.error()));
+        }
+        if (auto bound = select->bind(1, key); !bound) {
+            return std::unexpected(std::move(bound.error()));
+        }
+        auto row = select->step();
+        if (!row) {
+            return std::unexpected(std::move(row.error()));
+        }
+        if (!*row) {
+            return std::nullopt;
+        }
+        auto value = select->text(0);
+        if (!value) {
+            return std::unexpected(std::move(value.error()));
+        }
+        return std::move(*value);
+    });
+}
+
+std::expected<void, SettingsError> set(db::Db& db, std::string_view key, std::string_view value,
+                                       std::int64_t updated_at) {
+    return db.with([&](db::Connection& c) -> std::expected<void, SettingsError> {
+        auto upsert = c.prepare(
+            "INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?) ON CONFLICT(key) DO UPDATE SET "
+            "value = "
+            "excluded.value, updated_at = excluded.updated_at");
+        if (!upsert) {
+            return std::unexpected(std::move(upsert.error()));
+        }
+        for (auto bound : {upsert->bind(1, key), upsert->bind(2, value), upsert->bind(3, updated_at)}) {
+            if (!bound) {
+                return std::unexpected(std::move(bound.error()));
+            }
+        }
+        if (auto ran = upsert->run(); !ran) {
+            return std::unexpected(std::move(ran.error()));
+        }
+        return {};
+    });
+}
+
+std::expected<bool, SettingsError> get_bool(db::Db& db, std::string_view key, bool fallback) {
+    auto stored = get(db, key);
+    if (!stored) {
+        return std::unexpected(std::move(stored.error()));
+    }
+    return parse_opt_bool(*stored).value_or(fallback);
+}
+
+std::expected<std::string, SettingsError> get_choice(db::Db& db, std::string_view key,
+                                                     std::span<const std::string_view> allowed,
+                                                     std::string_view fallback) {
+    auto stored = get(db, key);
+    if (!stored) {
+        return std::unexpected(std::move(stored.error()));
+    }
+    for (const auto& text : allowed) {
+        if (*stored == text) {
+            return std::move(**stored);
+        }
+    }
+    return std::string(fallback);
+}
+
+std::expected<std::optional<std::string>, SettingsError> get_machine_name(db::Db& db) {
+    return read_row<std::optional<std::string>>(db, "machine_name");
+}
+
+std::expected<std::vector<std::string>, SettingsError> get_lighting_sources(db::Db& db) {
+    return read_row<std::vector<std::string>>(db, "lighting_sources");
+}
+
+std::expected<std::optional<lighting::Theme>, SettingsError> get_lighting_default_theme(db::Db& db) {
+    return read_row<std::optional<lighting::Theme>>(db, "lighting_default_theme");
+}
+
+std::expected<std::optional<std::string>, SettingsError> get_lighting_board_rest(db::Db& db) {
+    return read_row<std::optional<std::string>>(db, "lighting_board_rest");
+}
+
+std::expected<std::optional<std::vector<std::string>>, SettingsError> get_lighting_govee_lights(db::Db& db) {
+    return read_row<std::optional<std::vector<std::string>>>(db, "lighting_govee_lights");
+}
+
+std::expected<std::optional<std::string>, SettingsError> get_store_region(db::Db& db) {
+    return read_row<std::optional<std::string>>(db, "store_region");
+}
+
+std::string default_machine_name() {
+    utsname names{};
+    if (uname(&names) != 0) {
+        return machine_name_from_host("");
+    }
+    return machine_name_from_host(names.nodename);
+}
+
+namespace {
+
+// The stored text of every key of the record that has a row, under one lock.
+std::expected<std::map<std::string, std::string, std::less<>>, SettingsError> read_all(db::Db& db) {
+    using Stored = std::map<std::string, std::string, std::less<>>;
+    return db.with([](db::Connection& c) -> std::expected<Stored, SettingsError> {
+        std::string sql = "SELECT key, value FROM settings WHERE key IN (";
+        for (std::size_t i = 0; i < kKeys.size(); ++i) {
+            sql += i == 0 ? "?" : ", ?";
+        }
+        sql += ")";
+        auto select = c.prepare(sql);
+        if (!select) {
+            return std::unexpected(std::move(select.error()));
+        }
+        for (std::size_t i = 0; i < kKeys.size(); ++i) {
+            if (auto bound = select->bind(static_cast<int>(i) + 1, kKeys[i].key); !bound) {
+                return std::unexpected(std::move(bound.error()));
+            }
+        }
+        Stored stored;
+        while (true) {
+            auto row = select->step();
+            if (!row) {
+                return std::unexpected(std::move(row.error()));
+            }
+            if (!*row) {
+                return stored;
+            }
+            auto key = select->text(0);
+            auto value = select->text(1);
+            if (!key) {
+                return std::unexpected(std::move(key.error()));
+            }
+            if (!value) {
+                return std::unexpected(std::move(value.error()));
+            }
+            stored.emplace(std::move(*key), std::move(*value));
+        }
+    });
+}
+
+}  // namespace
+
+std::expected<Settings, SettingsError> load(db::Db& db) {
+    auto stored = read_all(db);
+    if (!stored) {
+        return std::unexpected(std::move(stored.error()));
+    }
+    Settings settings;
+    for (const auto& spec : kKeys) {
+        const auto found = stored->find(spec.key);
+        Value value =
+            decode(spec, found == stored->end() ? std::nullopt : std::optional<std::string>(found->second));
+        std::visit(
+            [&](auto field) {
+                using T = std::remove_reference_t<decltype(settings.*field)>;
+                settings.*field = std::get<T>(std::move(value));
+            },
+            spec.field);
+    }
+    return settings;
+}
+
+}  // namespace settings
