@@ -18,11 +18,11 @@ std::expected<void, SettingsError> check_choice(std::string_view key, std::strin
 }
 
 std::expected<void, SettingsError> set_checked(db::Db& db, std::string_view key, std::string_view value) {
-    const KeySpec* spec = find_key(key);
-    if (spec == nullptr || !spec->settable) {
+    const SettingRow* row = find_key(key);
+    if (row == nullptr || !row->settable) {
         return std::unexpected(SettingsError::unknown_key(std::string(key)));
     }
-    if (!accepts(*spec, value)) {
+    if (!accepts(*row, value)) {
         return std::unexpected(SettingsError::invalid_value(std::string(key), std::string(value)));
     }
     return set(db, key, value, db::unix_now(db.clock()));
@@ -30,8 +30,8 @@ std::expected<void, SettingsError> set_checked(db::Db& db, std::string_view key,
 
 nlohmann::ordered_json to_json(const Settings& settings) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (const auto& spec : kKeys) {
-        const std::string key(spec.key);
+    for (const auto& row : kKeys) {
+        const std::string key(row.key);
         std::visit(
             [&](auto field) {
                 const auto& value = settings.*field;
@@ -46,7 +46,7 @@ nlohmann::ordered_json to_json(const Settings& settings) {
                     out[key] = value;
                 }
             },
-            spec.field);
+            row.field);
     }
     return out;
 }

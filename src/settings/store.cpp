@@ -13,12 +13,12 @@ namespace {
 // The record's value of a key, from the table; the key must be a row of the table.
 template <class T>
 std::expected<T, SettingsError> read_row(db::Db& db, std::string_view key) {
-    const KeySpec* spec = find_key(key);
+    const SettingRow* row = find_key(key);
     auto stored = get(db, key);
     if (!stored) {
         return std::unexpected(std::move(stored.error()));
     }
-    return std::get<T>(decode(*spec, *stored));
+    return std::get<T>(decode(*row, *stored));
 }
 
 }  // namespace
@@ -174,16 +174,16 @@ std::expected<Settings, SettingsError> load(db::Db& db) {
         return std::unexpected(std::move(stored.error()));
     }
     Settings settings;
-    for (const auto& spec : kKeys) {
-        const auto found = stored->find(spec.key);
+    for (const auto& row : kKeys) {
+        const auto found = stored->find(row.key);
         Value value =
-            decode(spec, found == stored->end() ? std::nullopt : std::optional<std::string>(found->second));
+            decode(row, found == stored->end() ? std::nullopt : std::optional<std::string>(found->second));
         std::visit(
             [&](auto field) {
                 using T = std::remove_reference_t<decltype(settings.*field)>;
                 settings.*field = std::get<T>(std::move(value));
             },
-            spec.field);
+            row.field);
     }
     return settings;
 }

@@ -31,7 +31,7 @@ using S = Settings;
 
 }  // namespace
 
-const std::array<KeySpec, kKeyCount> kKeys{{
+const std::array<SettingRow, kKeyCount> kKeys{{
     {"theme_accent", Kind::choice, "sky", kAccents, true, &S::theme_accent},
     {"theme_background", Kind::background, "default", {}, true, &S::theme_background},
     {"theme_background_overlay_opacity",
@@ -85,16 +85,16 @@ const std::array<KeySpec, kKeyCount> kKeys{{
     {"store_region", Kind::region, "", {}, true, &S::store_region},
 }};
 
-const KeySpec* find_key(std::string_view key) {
+const SettingRow* find_key(std::string_view key) {
     const auto it =
-        std::find_if(kKeys.begin(), kKeys.end(), [&](const KeySpec& spec) { return spec.key == key; });
+        std::find_if(kKeys.begin(), kKeys.end(), [&](const SettingRow& row) { return row.key == key; });
     return it == kKeys.end() ? nullptr : &*it;
 }
 
 namespace {
 
-bool is_choice(const KeySpec& spec, std::string_view text) {
-    return std::find(spec.choices.begin(), spec.choices.end(), text) != spec.choices.end();
+bool is_choice(const SettingRow& row, std::string_view text) {
+    return std::find(row.choices.begin(), row.choices.end(), text) != row.choices.end();
 }
 
 // The stored text when it passes the read rule of a kind that keeps text as stored, else none.
@@ -105,17 +105,17 @@ std::optional<std::string> stored_if(const std::optional<std::string>& stored,
 
 }  // namespace
 
-Value decode(const KeySpec& spec, const std::optional<std::string>& stored) {
-    switch (spec.kind) {
+Value decode(const SettingRow& row, const std::optional<std::string>& stored) {
+    switch (row.kind) {
         case Kind::choice:
-            return stored && is_choice(spec, *stored) ? *stored : std::string(spec.default_text);
+            return stored && is_choice(row, *stored) ? *stored : std::string(row.default_text);
         case Kind::background:
-            return stored && is_valid_theme_background(*stored) ? *stored : std::string(spec.default_text);
+            return stored && is_valid_theme_background(*stored) ? *stored : std::string(row.default_text);
         case Kind::opacity:
-            return stored ? parse_overlay_opacity(*stored).value_or(*parse_overlay_opacity(spec.default_text))
-                          : *parse_overlay_opacity(spec.default_text);
+            return stored ? parse_overlay_opacity(*stored).value_or(*parse_overlay_opacity(row.default_text))
+                          : *parse_overlay_opacity(row.default_text);
         case Kind::boolean:
-            return parse_opt_bool(stored).value_or(spec.default_text == "1");
+            return parse_opt_bool(stored).value_or(row.default_text == "1");
         case Kind::optional_integer:
             return parse_opt_i64(stored);
         case Kind::machine_name:
@@ -124,7 +124,7 @@ Value decode(const KeySpec& spec, const std::optional<std::string>& stored) {
             return default_machine_name();
         case Kind::sources: {
             auto list = stored ? parse_lighting_sources(*stored) : std::nullopt;
-            return list ? std::move(*list) : *parse_lighting_sources(spec.default_text);
+            return list ? std::move(*list) : *parse_lighting_sources(row.default_text);
         }
         case Kind::theme:
             return stored ? parse_theme(*stored) : std::nullopt;
@@ -138,13 +138,13 @@ Value decode(const KeySpec& spec, const std::optional<std::string>& stored) {
     return std::string();
 }
 
-bool accepts(const KeySpec& spec, std::string_view value) {
-    if (!spec.settable) {
+bool accepts(const SettingRow& row, std::string_view value) {
+    if (!row.settable) {
         return false;
     }
-    switch (spec.kind) {
+    switch (row.kind) {
         case Kind::choice:
-            return is_choice(spec, value);
+            return is_choice(row, value);
         case Kind::background:
             return is_valid_theme_background(value);
         case Kind::opacity:

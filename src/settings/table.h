@@ -86,7 +86,7 @@ using Field =
                  std::vector<std::string> Settings::*, std::optional<std::vector<std::string>> Settings::*,
                  std::optional<lighting::Theme> Settings::*>;
 
-struct KeySpec {
+struct SettingRow {
     std::string_view key;
     Kind kind;
     // The stored form of the default ("1"/"0", a choice, "0.25", a JSON list); empty where the default is
@@ -101,14 +101,14 @@ struct KeySpec {
 
 inline constexpr std::size_t kKeyCount = 39;
 // In record order: the order of the settings object.
-extern const std::array<KeySpec, kKeyCount> kKeys;
+extern const std::array<SettingRow, kKeyCount> kKeys;
 
 // The row of a key of the record; null for any other key (internal keys included).
-[[nodiscard]] const KeySpec* find_key(std::string_view key);
+[[nodiscard]] const SettingRow* find_key(std::string_view key);
 
 // The value of a row from its stored text (absent, or breaking the rule: the default).
-[[nodiscard]] Value decode(const KeySpec& spec, const std::optional<std::string>& stored);
+[[nodiscard]] Value decode(const SettingRow& row, const std::optional<std::string>& stored);
 // Whether the settings command may store `value` under this row's key.
-[[nodiscard]] bool accepts(const KeySpec& spec, std::string_view value);
+[[nodiscard]] bool accepts(const SettingRow& row, std::string_view value);
 
 }  // namespace settings
