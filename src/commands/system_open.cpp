@@ -1,0 +1,34 @@
+#include "commands/system_open.h"
+
+#include <cstdlib>
+
+#include "runtime/unicode.h"
+
+namespace commands {
+
+bool is_game_mode() {
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    if (value == nullptr) {
+        return false;
+    }
+    const std::string_view desktop(value);
+    return desktop.size() == 9 && runtime::unicode::is_valid_utf8(desktop) &&
+           runtime::unicode::iequals_ascii(desktop, "gamescope");
+}
+
+std::string game_mode_target(std::string_view link, bool game_mode) {
+    if (game_mode && (link.starts_with("https://") || link.starts_with("http://"))) {
+        return "steam://openurl_external/" + std::string(link);
+    }
+    return std::string(link);
+}
+
+bool open_url(platform::Opener& opener, std::string_view link) {
+    return !open_with_system(opener, game_mode_target(link, is_game_mode())).has_value();
+}
+
+std::expected<void, platform::OpenError> open_with_system(platform::Opener& opener, std::string target) {
+    return opener.open(std::move(target));
+}
+
+}  // namespace commands

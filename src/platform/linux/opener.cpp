@@ -1,0 +1,52 @@
+#include "platform/opener.h"
+
+#include <string>
+#include <utility>
+
+#include "runtime/process.h"
+
+namespace platform {
+
+namespace {
+
+// xdg-open has no "--" to end its options, so the target is checked before it is passed.
+class XdgOpener final : public Opener {
+  public:
+    explicit XdgOpener(OpenerOptions options) : options_(std::move(options)) {
+        if (options_.program.empty()) {
+            options_.program = "xdg-open";
+        }
+    }
+
+    std::expected<void, OpenError> open(std::string target) override {
+        if (!is_openable_target(target)) {
+            return std::unexpected(OpenError{"refused target: " + target});
+        }
+        runtime::process::Command command;
+        command.argv = {options_.program, std::move(target)};
+        const auto finished = runtime::process::run(command, options_.wait_limit);
+        if (!finished) {
+            return std::unexpected(OpenError{options_.program + ": " + finished.error().message()});
+        }
+        if (finished->timed_out || finished->exit_code == 0) {
+            return {};
+        }
+        if (finished->signal) {
+            return std::unexpected(
+                OpenError{options_.program + " ended by signal " + std::to_string(*finished->signal)});
+        }
+        return std::unexpected(
+            OpenError{options_.program + " exited with status " + std::to_string(finished->exit_code)});
+    }
+
+  private:
+    OpenerOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Opener> system_opener(OpenerOptions options) {
+    return std::make_unique<XdgOpener>(std::move(options));
+}
+
+}  // namespace platform

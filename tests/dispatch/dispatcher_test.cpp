@@ -1,0 +1,400 @@
+// The dispatcher over a table of probe commands: argument reading, the exact framework texts, the error
+// convention, answered-once and the sync/async modes.
+#include "lib/dispatcher.h"
+
+#include <array>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+
+#include "lib/invocation.h"
+#include "support/fake_app.h"
+#include "support/io_thread.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using lib::Answer;
+using lib::Invocation;
+using test_support::CallProbe;
+
+enum class Action { play, news, details, install, downloads, uninstall, controller };
+constexpr std::array<std::pair<std::string_view, Action>, 7> action_names = {
+    {{"play", Action::play},
+     {"news", Action::news},
+     {"details", Action::details},
+     {"install", Action::install},
+     {"downloads", Action::downloads},
+     {"uninstall", Action::uninstall},
+     {"controller", Action::controller}}};
+
+struct FakeDb {};
+
+// Async calls wait on a gate that the test opens, so their completion order is the test's choice.
+struct Gates {
+    explicit Gates(asio::any_io_executor executor) : executor_(std::move(executor)) {}
+    asio::steady_timer& gate(std::uint32_t id) {
+        std::lock_guard lock(mutex);
+        auto& slot = timers[id];
+        if (!slot) {
+            slot = std::make_unique<asio::steady_timer>(executor_, asio::steady_timer::time_point::max());
+        }
+        return *slot;
+    }
+    void open(std::uint32_t id) {
+        asio::post(executor_, [this, id] { gate(id).cancel(); });
+    }
+    std::mutex mutex;  // guards timers
+    std::map<std::uint32_t, std::unique_ptr<asio::steady_timer>> timers;
+
+  private:
+    asio::any_io_executor executor_;
+};
+
+template <class T>
+Answer echo(const lib::Input<T>& input) {
+    if (!input) {
+        return std::unexpected(input.error());
+    }
+    return nlohmann::ordered_json(*input);
+}
+
+Answer echo_bool(Invocation& call) {
+    return echo(call.boolean("flag"));
+}
+Answer echo_u32(Invocation& call) {
+    return echo(call.u32("appId"));
+}
+Answer echo_list(Invocation& call) {
+    return echo(call.u32_list("appIds"));
+}
+Answer echo_text(Invocation& call) {
+    return echo(call.text("input"));
+}
+Answer echo_opt(Invocation& call) {
+    const auto id = call.optional_u32("appId");
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    return *id ? nlohmann::ordered_json(**id) : nlohmann::ordered_json(nullptr);
+}
+Answer echo_enum(Invocation& call) {
+    const auto action = call.enumeration<Action>("action", action_names);
+    if (!action) {
+        return std::unexpected(action.error());
+    }
+    return static_cast<int>(*action);
+}
+Answer no_args(Invocation&) {
+    return "done";
+}
+// Reads the state first and the argument second, as commands with several inputs do.
+Answer state_then_arg(Invocation& call) {
+    const auto db = call.state<FakeDb>("db");
+    if (!db) {
+        return std::unexpected(db.error());
+    }
+    return echo(call.boolean("forgetApiKey"));
+}
+Answer fails_db(Invocation&) {
+    return std::unexpected(lib::module_failure("db_error"));
+}
+Answer fails_validation(Invocation&) {
+    return std::unexpected(lib::refusal("invalid_steam_id"));
+}
+Answer fails_umbrella(Invocation&) {
+    return std::unexpected(lib::Failure{"steam_io_error", "steam_cdp_error"});
+}
+Answer throws(Invocation&) {
+    throw std::runtime_error("boom");
+}
+Answer bad_utf8(Invocation&) {
+    return nlohmann::ordered_json("Caf\xE9");
+}
+
+asio::awaitable<Answer> gated(Invocation call) {
+    const auto id = call.u32("gate");
+    if (!id) {
+        co_return std::unexpected(id.error());
+    }
+    const auto gates = call.state<Gates>("gates");
+    if (!gates) {
+        co_return std::unexpected(gates.error());
+    }
+    boost::system::error_code ignored;
+    co_await (*gates)->gate(*id).async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    co_return nlohmann::ordered_json(*id);
+}
+asio::awaitable<Answer> async_throws(Invocation) {
+    throw std::logic_error("async boom");
+    co_return nullptr;
+}
+asio::awaitable<Answer> async_fails(Invocation) {
+    co_return std::unexpected(lib::module_failure("network_error"));
+}
+
+const std::array probe_table = {
+    lib::sync_command("echo_bool", "library", echo_bool),
+    lib::sync_command("echo_u32", "library", echo_u32),
+    lib::sync_command("echo_list", "library", echo_list),
+    lib::sync_command("echo_text", "group", echo_text),
+    lib::sync_command("echo_opt", "", echo_opt),
+    lib::sync_command("echo_enum", "commands", echo_enum),
+    lib::sync_command("no_args", "", no_args),
+    lib::sync_command("state_then_arg", "auth", state_then_arg),
+    lib::sync_command("fails_db", "auth", fails_db),
+    lib::sync_command("fails_dash", "", fails_db),
+    lib::sync_command("fails_validation", "commands", fails_validation),
+    lib::sync_command("fails_umbrella", "steam_cdp", fails_umbrella),
+    lib::sync_command("throws", "group", throws),
+    lib::sync_command("throws_dash", "", throws),
+    lib::sync_command("bad_utf8", "", bad_utf8),
+    lib::async_command("gated", "", gated),
+    lib::async_command("async_throws", "polls", async_throws),
+    lib::async_command("async_fails", "library", async_fails),
+};
+
+class DispatcherTest : public ::testing::Test {
+  protected:
+    DispatcherTest()
+        : services_{[this](std::string_view code, std::string_view module) { log_(code, module); }, nullptr},
+          dispatcher_(probe_table, app_, services_, io_.executor()) {}
+
+    void start_runtime() { io_.start(); }
+
+    // Dispatches one call and returns its only reply (failing the test when there is not exactly one).
+    CallProbe::Reply run(runtime::CommandCall call, CallProbe& probe) {
+        dispatcher_.dispatch(std::move(call));
+        const auto replies = probe.replies();
+        EXPECT_EQ(replies.size(), 1U);
+        return replies.empty() ? CallProbe::Reply{} : replies.front();
+    }
+
+    test_support::IoThread io_;
+    test_support::FakeApp app_;
+    test_support::RecordLog log_;
+    lib::Services services_;
+    lib::Dispatcher dispatcher_;
+};
+
+std::string json_string(const std::string& text) {
+    return nlohmann::json(text).dump();
+}
+
+TEST_F(DispatcherTest, ReadsArgumentsAndRefusesWithTheFrameworkTexts) {
+    struct Case {
+        std::string command;
+        bool bytes;
+        std::string payload;
+        bool ok;
+        std::string answer;  // the JSON result, or the rejection text
+    };
+    const std::string enum_list =
+        "expected one of `play`, `news`, `details`, `install`, `downloads`, `uninstall`, `controller`";
+    const std::vector<Case> cases = {
+        {"echo_bool", false, R"({"flag":true})", true, "true"},
+        {"echo_bool", false, R"({"flag":false,"other":1})", true, "false"},
+        {"echo_bool", false, "{}", false,
+         "invalid args `flag` for command `echo_bool`: command echo_bool missing required key flag"},
+        {"echo_bool", false, R"({"flag":"true"})", false,
+         "invalid args `flag` for command `echo_bool`: invalid type: string \"true\", expected a boolean"},
+        {"echo_bool", false, R"({"flag":null})", false,
+         "invalid args `flag` for command `echo_bool`: invalid type: null, expected a boolean"},
+        {"echo_bool", false, R"([true])", false,
+         "invalid args `flag` for command `echo_bool`: command echo_bool missing required key flag"},
+        {"echo_bool", false, "not json", false,
+         "invalid args `flag` for command `echo_bool`: command echo_bool missing required key flag"},
+        {"echo_bool", true, "\x01\x02", false,
+         "command echo_bool expected a value for key flag but the IPC call used a bytes payload"},
+        {"echo_u32", false, R"({"appId":0})", true, "0"},
+        {"echo_u32", false, R"({"appId":4294967295})", true, "4294967295"},
+        {"echo_u32", false, R"({"appId":-1})", false,
+         "invalid args `appId` for command `echo_u32`: invalid value: integer `-1`, expected u32"},
+        {"echo_u32", false, R"({"appId":4294967296})", false,
+         "invalid args `appId` for command `echo_u32`: invalid value: integer `4294967296`, expected u32"},
+        {"echo_u32", false, R"({"appId":1.5})", false,
+         "invalid args `appId` for command `echo_u32`: invalid type: floating point `1.5`, expected u32"},
+        {"echo_u32", false, R"({"appId":1.0})", false,
+         "invalid args `appId` for command `echo_u32`: invalid type: floating point `1.0`, expected u32"},
+        {"echo_u32", false, R"({"appId":"7"})", false,
+         "invalid args `appId` for command `echo_u32`: invalid type: string \"7\", expected u32"},
+        {"echo_list", false, R"({"appIds":[]})", true, "[]"},
+        {"echo_list", false, R"({"appIds":[10,20]})", true, "[10,20]"},
+        {"echo_list", false, R"({"appIds":[10,-1]})", false,
+         "invalid args `appIds` for command `echo_list`: invalid value: integer `-1`, expected u32"},
+        {"echo_list", false, R"({"appIds":10})", false,
+         "invalid args `appIds` for command `echo_list`: invalid type: integer `10`, expected a sequence"},
+        {"echo_text", false, R"({"input":"gaben"})", true, "\"gaben\""},
+        {"echo_text", false, R"({"input":76561197960287930})", false,
+         "invalid args `input` for command `echo_text`: invalid type: integer `76561197960287930`, expected "
+         "a "
+         "string"},
+        {"echo_opt", false, "{}", true, "null"},
+        {"echo_opt", false, R"({"appId":null})", true, "null"},
+        {"echo_opt", false, "5", true, "null"},
+        {"echo_opt", false, R"({"appId":440})", true, "440"},
+        {"echo_opt", false, R"({"appId":"440"})", false,
+         "invalid args `appId` for command `echo_opt`: invalid type: string \"440\", expected u32"},
+        {"echo_opt", true, "", false,
+         "command echo_opt expected a value for key appId but the IPC call used a bytes payload"},
+        {"echo_enum", false, R"({"action":"controller"})", true, "6"},
+        {"echo_enum", false, R"({"action":"play"})", true, "0"},
+        {"echo_enum", false, R"({"action":"Play"})", false,
+         "invalid args `action` for command `echo_enum`: unknown variant `Play`, " + enum_list},
+        {"echo_enum", false, R"({"action":"launch"})", false,
+         "invalid args `action` for command `echo_enum`: unknown variant `launch`, " + enum_list},
+        {"echo_enum", false, R"({"action":1})", false,
+         "invalid args `action` for command `echo_enum`: invalid type: integer `1`, expected variant "
+         "identifier"},
+        {"no_args", true, "\xFF\x00raw", true, "\"done\""},
+        {"no_args", false, "[1,2]", true, "\"done\""},
+    };
+    for (const auto& c : cases) {
+        CallProbe probe;
+        const auto reply =
+            run(c.bytes ? probe.bytes_call(c.command, c.payload) : probe.call(c.command, c.payload), probe);
+        EXPECT_EQ(reply.ok, c.ok) << c.command << " " << c.payload;
+        EXPECT_EQ(reply.json, c.ok ? c.answer : json_string(c.answer)) << c.command << " " << c.payload;
+    }
+    EXPECT_TRUE(log_.lines().empty()) << "framework refusals are never recorded";
+}
+
+TEST_F(DispatcherTest, UnknownNamesAreNotFoundAndNotRecorded) {
+    for (const std::string name : {"Echo_bool", "echo_bool ", "echo_boo", "", "ping"}) {
+        CallProbe probe;
+        EXPECT_FALSE(dispatcher_.dispatch(probe.call(name)));
+        const auto replies = probe.replies();
+        ASSERT_EQ(replies.size(), 1U) << name;
+        EXPECT_FALSE(replies[0].ok);
+        EXPECT_EQ(replies[0].json, json_string("Command " + name + " not found"));
+    }
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(DispatcherTest, StateInputsAreReadInOrderBeforeArguments) {
+    {
+        CallProbe probe;
+        const auto reply = run(probe.call("state_then_arg", "{}"), probe);
+        EXPECT_EQ(reply.json,
+                  json_string("state not managed for field `db` on command `state_then_arg`. You must "
+                              "call `manage()` before using this command"));
+    }
+    ASSERT_TRUE(app_.states().manage(std::make_shared<FakeDb>()));
+    {
+        CallProbe probe;
+        const auto reply = run(probe.call("state_then_arg", "{}"), probe);
+        EXPECT_EQ(
+            reply.json,
+            json_string("invalid args `forgetApiKey` for command `state_then_arg`: command state_then_arg "
+                        "missing required key forgetApiKey"));
+    }
+    {
+        CallProbe probe;
+        const auto reply = run(probe.call("state_then_arg", R"({"forgetApiKey":true})"), probe);
+        EXPECT_TRUE(reply.ok);
+        EXPECT_EQ(reply.json, "true");
+    }
+    EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(DispatcherTest, ModuleFailuresAreRecordedOnceUnderTheRowsModule) {
+    struct Case {
+        std::string command, rejection;
+        std::vector<std::pair<std::string, std::string>> lines;
+    };
+    const std::vector<Case> cases = {
+        {"fails_db", "db_error", {{"db_error", "auth"}}},
+        {"fails_dash", "db_error", {}},
+        {"fails_validation", "invalid_steam_id", {}},
+        {"fails_umbrella", "steam_io_error", {{"steam_cdp_error", "steam_cdp"}}},
+        {"throws", "internal_error", {{"internal_error", "group"}}},
+        {"throws_dash", "internal_error", {{"internal_error", "commands"}}},
+    };
+    for (const auto& c : cases) {
+        const auto before = log_.lines().size();
+        CallProbe probe;
+        const auto reply = run(probe.call(c.command), probe);
+        EXPECT_FALSE(reply.ok) << c.command;
+        EXPECT_EQ(reply.json, json_string(c.rejection)) << c.command;
+        const auto lines = log_.lines();
+        EXPECT_EQ(std::vector(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()), c.lines)
+            << c.command;
+    }
+}
+
+TEST_F(DispatcherTest, ResultsWithInvalidUtf8AreStillAnswered) {
+    CallProbe probe;
+    const auto reply = run(probe.call("bad_utf8"), probe);
+    EXPECT_TRUE(reply.ok);
+    EXPECT_EQ(reply.json, "\"Caf\xEF\xBF\xBD\"");
+}
+
+TEST_F(DispatcherTest, SyncCallsAreAnsweredBeforeDispatchReturns) {
+    // No runtime thread runs: a sync answer cannot come from anywhere but dispatch itself.
+    for (int i = 0; i < 3; ++i) {
+        CallProbe probe;
+        EXPECT_TRUE(dispatcher_.dispatch(probe.call("echo_u32", R"({"appId":)" + std::to_string(i) + "}")));
+        const auto replies = probe.replies();
+        ASSERT_EQ(replies.size(), 1U);
+        EXPECT_EQ(replies[0].json, std::to_string(i));
+    }
+}
+
+TEST_F(DispatcherTest, AsyncCallsReturnAtOnceAndAnswerInAnyOrder) {
+    auto gates = std::make_shared<Gates>(io_.executor());
+    ASSERT_TRUE(app_.states().manage(gates));
+    start_runtime();
+    CallProbe first, second;
+    EXPECT_TRUE(dispatcher_.dispatch(first.call("gated", R"({"gate":1})")));
+    EXPECT_TRUE(dispatcher_.dispatch(second.call("gated", R"({"gate":2})")));
+    EXPECT_TRUE(first.replies().empty());
+
+    gates->open(2);
+    const auto second_reply = second.wait();
+    ASSERT_TRUE(second_reply);
+    EXPECT_EQ(second_reply->json, "2");
+    EXPECT_TRUE(first.replies().empty()) << "the first call still waits at its gate";
+
+    gates->open(1);
+    const auto first_reply = first.wait();
+    ASSERT_TRUE(first_reply);
+    EXPECT_EQ(first_reply->json, "1");
+}
+
+TEST_F(DispatcherTest, AsyncFailuresFollowTheSameConvention) {
+    start_runtime();
+    struct Case {
+        std::string command, payload, rejection;
+        std::vector<std::pair<std::string, std::string>> lines;
+    };
+    const std::vector<Case> cases = {
+        {"gated",
+         "{}",
+         "invalid args `gate` for command `gated`: command gated missing required key gate",
+         {}},
+        {"async_throws", "{}", "internal_error", {{"internal_error", "polls"}}},
+        {"async_fails", "{}", "network_error", {{"network_error", "library"}}},
+    };
+    for (const auto& c : cases) {
+        const auto before = log_.lines().size();
+        CallProbe probe;
+        EXPECT_TRUE(dispatcher_.dispatch(probe.call(c.command, c.payload)));
+        const auto reply = probe.wait();
+        ASSERT_TRUE(reply) << c.command;
+        EXPECT_FALSE(reply->ok);
+        EXPECT_EQ(reply->json, json_string(c.rejection));
+        // The reply is sent after the record, so the lines are complete here.
+        const auto lines = log_.lines();
+        EXPECT_EQ(std::vector(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()), c.lines)
+            << c.command;
+        EXPECT_EQ(probe.replies().size(), 1U);
+    }
+}
+
+}  // namespace
