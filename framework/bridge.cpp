@@ -1,0 +1,80 @@
+#include "framework/bridge.h"
+
+#include <QWebEnginePage>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/call_gate.h"
+
+namespace framework {
+namespace {
+
+std::string gate_text(GateVerdict verdict) {
+    switch (verdict) {
+        case GateVerdict::wrong_key:
+            return "call refused: invalid invoke key";
+        case GateVerdict::wrong_window:
+            return "call refused: window may not call";
+        case GateVerdict::sub_frame:
+            return "call refused: not the top frame";
+        case GateVerdict::wrong_origin:
+            return "call refused: origin may not call";
+        case GateVerdict::accepted:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+Bridge::Bridge(const CallGate& gate, std::string window_label, QWebEnginePage* page, Router router,
+               QObject* parent)
+    : QObject(parent),
+      gate_(gate),
+      window_label_(std::move(window_label)),
+      page_(page),
+      router_(std::move(router)) {}
+
+runtime::CommandResponder Bridge::responder_for(int id) {
+    QPointer<Bridge> self(this);
+    return runtime::CommandResponder([self, id](bool ok, std::string json_text) {
+        // Answers may come from any thread; the signal must leave from the GUI thread, and queueing
+        // every answer keeps answers and events in the order they were posted.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, id, ok, text = QString::fromStdString(json_text)] {
+                if (self) {
+                    Q_EMIT self->resolved(id, ok, text);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Bridge::invoke(const QString& key, int id, const QString& command, const QString& kind,
+                    const QString& payload) {
+    const std::string key_text = key.toStdString();
+    const std::string url = page_ ? page_->url().toString(QUrl::FullyEncoded).toStdString() : std::string();
+    // The web channel's transport exists only in a page's top frame, so a call that reaches this object
+    // always comes from one; the flag stays in the check so the rule is stated in one place.
+    const CallSource source{key_text, window_label_, true, url};
+    auto responder = responder_for(id);
+    if (const GateVerdict verdict = gate_.check(source); verdict != GateVerdict::accepted) {
+        responder.reject(nlohmann::json(gate_text(verdict)).dump());
+        return;
+    }
+    runtime::CommandPayload body;
+    if (kind == QStringLiteral("bytes")) {
+        body.kind = runtime::CommandPayload::Kind::bytes;
+        body.data = QByteArray::fromBase64(payload.toLatin1()).toStdString();
+    } else {
+        body.data = payload.isEmpty() ? std::string("{}") : payload.toStdString();
+    }
+    router_(runtime::CommandCall{command.toStdString(), std::move(body), std::move(responder)});
+}
+
+void Bridge::send_event(const std::string& name, const std::string& json) {
+    Q_EMIT event(QString::fromStdString(name), QString::fromStdString(json));
+}
+
+}  // namespace framework

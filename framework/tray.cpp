@@ -1,0 +1,88 @@
+#include "framework/tray.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTextDocument>
+
+namespace framework {
+namespace {
+
+class QtTray final : public Tray {
+  public:
+    explicit QtTray(TraySpec spec) : spec_(std::move(spec)) {
+        for (const auto& item : spec_.menu) {
+            QAction* action = menu_.addAction(QString::fromStdString(item.text));
+            action->setData(QString::fromStdString(item.id));
+            QObject::connect(action, &QAction::triggered, &menu_, [this, id = item.id] {
+                if (spec_.on_menu) {
+                    spec_.on_menu(id);
+                }
+            });
+        }
+        icon_.setContextMenu(&menu_);
+        if (spec_.icon && spec_.icon->rgba.size() == static_cast<std::size_t>(spec_.icon->width) *
+                                                         static_cast<std::size_t>(spec_.icon->height) * 4) {
+            const QImage image(spec_.icon->rgba.data(), spec_.icon->width, spec_.icon->height,
+                               QImage::Format_RGBA8888);
+            icon_.setIcon(QIcon(QPixmap::fromImage(image.copy())));
+        }
+        QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_,
+                         [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
+        set_tooltip(spec_.tooltip);
+        icon_.show();
+    }
+
+    void set_tooltip(const std::string& text) override {
+        tooltip_ = text;
+        QString shown = QString::fromStdString(text);
+        // Qt renders tooltip text that looks like markup as rich text; outside names must show as typed.
+        if (Qt::mightBeRichText(shown)) {
+            shown = shown.toHtmlEscaped();
+        }
+        icon_.setToolTip(shown);
+    }
+
+    [[nodiscard]] std::string tooltip() const override { return tooltip_; }
+
+  private:
+    // Qt reports a completed left click (the release) as Trigger; the context menu opens by itself on the
+    // secondary button.
+    void activated(QSystemTrayIcon::ActivationReason reason) {
+        if (!spec_.on_icon) {
+            return;
+        }
+        TrayIconEvent event;
+        switch (reason) {
+            case QSystemTrayIcon::Trigger:
+                break;
+            case QSystemTrayIcon::DoubleClick:
+                event.kind = TrayIconEvent::Kind::double_click;
+                break;
+            case QSystemTrayIcon::Context:
+                event.button = TrayIconEvent::Button::right;
+                break;
+            case QSystemTrayIcon::MiddleClick:
+                event.button = TrayIconEvent::Button::middle;
+                break;
+            case QSystemTrayIcon::Unknown:
+                return;
+        }
+        spec_.on_icon(event);
+    }
+
+    TraySpec spec_;
+    QMenu menu_;
+    QSystemTrayIcon icon_;
+    std::string tooltip_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<Tray>, std::string> make_qt_tray(TraySpec spec) {
+    return std::make_unique<QtTray>(std::move(spec));
+}
+
+}  // namespace framework

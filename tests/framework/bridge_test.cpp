@@ -1,0 +1,242 @@
+// The invoke bridge through a real web engine page: calls, answers, events and the permission table.
+#include <QFile>
+#include <QTest>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "framework/page.h"
+#include "harness.h"
+
+using framework_test::eval;
+
+namespace {
+
+struct BridgeFixture : ::testing::Test {
+    std::shared_ptr<framework_test::Recorded> recorded = std::make_shared<framework_test::Recorded>();
+};
+
+TEST_F(BridgeFixture, AppCommandsCarryTheirPayloadAndAnswersSettleThePromise) {
+    auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+
+        auto ok = eval(page, "window.__LUMENHAVEN_IPC__.invoke('echo', {a: 1, s: 'é'})");
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(ok->ok);
+        EXPECT_EQ(ok->value["name"], "echo");
+        EXPECT_EQ(ok->value["kind"], "json");
+        EXPECT_EQ(nlohmann::json::parse(ok->value["data"].get<std::string>()),
+                  (nlohmann::json{{"a", 1}, {"s", "é"}}));
+
+        auto none = eval(page, "window.__LUMENHAVEN_IPC__.invoke('echo')");
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->value["data"], "{}");
+
+        auto bytes = eval(page, "window.__LUMENHAVEN_IPC__.invoke('echo', new Uint8Array([0, 1, 255]))");
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(bytes->value["kind"], "bytes");
+        EXPECT_EQ(bytes->value["data"], (nlohmann::json{0, 1, 255}));
+
+        auto rejected = eval(page, "window.__LUMENHAVEN_IPC__.invoke('fail', {})");
+        ASSERT_TRUE(rejected);
+        EXPECT_FALSE(rejected->ok);
+        EXPECT_EQ(rejected->value, "nope");
+    });
+    std::lock_guard lock(recorded->mutex);
+    EXPECT_EQ(recorded->names, (std::vector<std::string>{"echo", "echo", "echo", "fail"}));
+}
+
+TEST_F(BridgeFixture, ManyCallsInFlightAreAnsweredEachToItsOwnPromise) {
+    auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        auto all = eval(running.window("main")->page(),
+                        "Promise.all(Array.from({length: 50}, (_, i) => "
+                        "window.__LUMENHAVEN_IPC__.invoke('n' + i).then(r => r.name)))");
+        ASSERT_TRUE(all);
+        ASSERT_TRUE(all->ok);
+        ASSERT_EQ(all->value.size(), 50U);
+        for (std::size_t i = 0; i < 50; ++i) {
+            EXPECT_EQ(all->value[i], "n" + std::to_string(i));
+        }
+    });
+}
+
+// A script of the page that has the web channel but not the key: what a foreign script could do.
+TEST_F(BridgeFixture, CallsWithoutTheKeyAreRefusedBeforeTheHandler) {
+    auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+        QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        ASSERT_TRUE(library.open(QIODevice::ReadOnly));
+        page->runJavaScript(QString::fromUtf8(library.readAll()));
+        const char* forged = R"JS(new Promise((resolve) => {
+            new QWebChannel(qt.webChannelTransport, (channel) => {
+                const bridge = channel.objects.bridge;
+                bridge.resolved.connect((id, ok, json) => { if (id === 777) resolve({ok, json}); });
+                bridge.invoke(%1, 777, 'echo', 'json', '{}');
+            });
+        }))JS";
+        for (const QString& key : {QStringLiteral("'AAAAAAAAAAAAAAAAAAAA'"), QStringLiteral("''")}) {
+            auto answer = eval(page, QString::fromUtf8(forged).arg(key));
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->value["ok"], false);
+            EXPECT_EQ(answer->value["json"], "\"call refused: invalid invoke key\"");
+        }
+    });
+    std::lock_guard lock(recorded->mutex);
+    EXPECT_TRUE(recorded->names.empty());
+}
+
+TEST_F(BridgeFixture, FramesInsideThePageGetNeitherTheBridgeNorTheChannel) {
+    auto context = framework_test::test_context(
+        {{"/framed.html",
+          "<!doctype html><html><body><iframe id=f src=\"/child.html\"></iframe></body></html>"},
+         {"/child.html", "<!doctype html><html><body>child</body></html>"}});
+    context.windows[0].url = "framed.html";
+    auto app = framework_test::test_builder(recorded).build(std::move(context));
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto loaded =
+                    eval(page, "document.getElementById('f').contentDocument.readyState === 'complete'");
+                return loaded && loaded->value == true;
+            },
+            10000));
+        auto frame = eval(page,
+                          "[typeof document.getElementById('f').contentWindow.__LUMENHAVEN_IPC__,"
+                          " typeof document.getElementById('f').contentWindow.qt]");
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->value, (nlohmann::json{"undefined", "undefined"}));
+    });
+}
+
+TEST_F(BridgeFixture, TopFrameNavigationOffTheAppOriginIsRefused) {
+    auto context = framework_test::test_context({{"/second.html", "<!doctype html><title>second</title>"}});
+    auto app = framework_test::test_builder(recorded).build(std::move(context));
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+        // Loopback and closed port: even if the refusal failed, nothing leaves the machine.
+        page->runJavaScript("location.href = 'http://127.0.0.1:9/elsewhere'");
+        QTest::qWait(300);
+        EXPECT_EQ(page->url().toString().toStdString(), "lumenhaven://localhost/index.html");
+        // A new window is refused too: window.open gives nothing.
+        auto opened = eval(page,
+                           "new Promise(r => { const w = window.open('lumenhaven://localhost/second.html');"
+                           " setTimeout(() => r(w === null || w.closed), 300); })");
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->value, true);
+        EXPECT_EQ(running.windows().size(), 1U);
+        // Within the origin the page may move.
+        page->runJavaScript("location.href = 'lumenhaven://localhost/second.html'");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->title() == QStringLiteral("second"); }, 10000));
+    });
+}
+
+TEST_F(BridgeFixture, PluginCommandsFollowThePermissionTable) {
+    auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+        struct Case {
+            const char* call;
+            bool ok;
+            nlohmann::json value;
+        };
+        const Case cases[] = {
+            {"'plugin:app|version'", true, "1.2.3"},
+            {"'plugin:app|name'", true, "Testapp"},
+            {"'plugin:app|identifier'", true, "org.example.testapp"},
+            {"'plugin:window|is_visible'", true, false},
+            {"'plugin:window|close'", false, "Command plugin:window|close not allowed by ACL"},
+            {"'plugin:fs|read_file'", false, "Command plugin:fs|read_file not allowed by ACL"},
+            {"'plugin:dialog|message'", false, "Command plugin:dialog|message not allowed by ACL"},
+            {"'plugin:menu|new'", false, "Command plugin:menu|new not supported"},
+            {"'plugin:window|set_fullscreen', {value: 'yes'}", false,
+             "invalid args `value` for command `set_fullscreen`: expected a boolean"},
+        };
+        for (const Case& c : cases) {
+            auto answer = eval(page, QStringLiteral("window.__LUMENHAVEN_IPC__.invoke(%1)").arg(c.call));
+            ASSERT_TRUE(answer) << c.call;
+            EXPECT_EQ(answer->ok, c.ok) << c.call;
+            EXPECT_EQ(answer->value, c.value) << c.call;
+        }
+        // window.alert and window.confirm show nothing; confirm answers false.
+        auto confirm = eval(page, "(alert('x'), confirm('y'))");
+        ASSERT_TRUE(confirm);
+        EXPECT_EQ(confirm->value, false);
+    });
+    std::lock_guard lock(recorded->mutex);
+    EXPECT_TRUE(recorded->names.empty()) << "plugin commands never reach the app's handler";
+}
+
+TEST_F(BridgeFixture, EventsReachListenersFromAnyThreadUntilTheyUnlisten) {
+    auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+        auto listening =
+            eval(page,
+                 "(window.__got = [], window.__LUMENHAVEN_IPC__.listen('account-changed', "
+                 "p => window.__got.push(p)).then(u => { window.__unlisten = u; return true; }))");
+        ASSERT_TRUE(listening && listening->ok);
+        EXPECT_TRUE(running.has_listener("account-changed"));
+
+        std::thread([&running] {
+            running.emit("account-changed", R"({"n":1})");
+            running.emit("other-event", R"({"n":99})");
+            running.emit("account-changed", "null");
+        }).join();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto got = eval(page, "window.__got.length");
+                return got && got->value == 2;
+            },
+            5000));
+        auto got = eval(page, "window.__got");
+        EXPECT_EQ(got->value, (nlohmann::json{{{"n", 1}}, nullptr}));
+
+        // The page's own emit reaches its listeners too.
+        ASSERT_TRUE(eval(page,
+                         "window.__LUMENHAVEN_IPC__.invoke('plugin:event|emit', "
+                         "{event: 'account-changed', payload: 'self'})"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return eval(page, "window.__got.length")->value == 3; }, 5000));
+
+        ASSERT_TRUE(eval(page, "window.__unlisten()"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !running.has_listener("account-changed"); }, 5000));
+        running.emit("account-changed", R"({"n":2})");
+        QTest::qWait(100);
+        EXPECT_EQ(eval(page, "window.__got.length")->value, 3);
+    });
+}
+
+TEST_F(BridgeFixture, WindowCommandsDriveTheWindow) {
+    auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        framework::Window* window = running.window("main");
+        window->show();
+        window->setWindowState(Qt::WindowMaximized);
+        QWebEnginePage* page = window->page();
+        EXPECT_EQ(eval(page, "window.__LUMENHAVEN_IPC__.invoke('plugin:window|is_visible')")->value, true);
+        ASSERT_TRUE(
+            eval(page, "window.__LUMENHAVEN_IPC__.invoke('plugin:window|set_fullscreen', {value: true})")
+                ->ok);
+        EXPECT_EQ(eval(page, "window.__LUMENHAVEN_IPC__.invoke('plugin:window|is_fullscreen')")->value, true);
+        ASSERT_TRUE(
+            eval(page, "window.__LUMENHAVEN_IPC__.invoke('plugin:window|set_fullscreen', {value: false})")
+                ->ok);
+        EXPECT_EQ(eval(page, "window.__LUMENHAVEN_IPC__.invoke('plugin:window|is_fullscreen')")->value,
+                  false);
+        // Leaving fullscreen returns to the maximized state it came from.
+        EXPECT_TRUE(window->windowState().testFlag(Qt::WindowMaximized));
+    });
+}
+
+}  // namespace
