@@ -38,7 +38,8 @@ framework::Context test_context(std::map<std::string, std::string> files) {
         if (it == table->end()) {
             return std::nullopt;
         }
-        return framework::PageResponse{"text/html", it->second};
+        const bool css = path.ends_with(".css");
+        return framework::PageResponse{css ? "text/css" : "text/html", it->second};
     };
     context.permissions = test_permissions(
         {"plugin:window|is_visible", "plugin:window|is_fullscreen", "plugin:window|set_fullscreen",

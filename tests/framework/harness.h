@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/app.h"
+#include "framework/page.h"
 
 namespace framework_test {
 

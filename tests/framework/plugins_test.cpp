@@ -1,0 +1,175 @@
+// The page-facing plugins: opener (scope and link clicks), dialog (non-modal file chooser), process.
+#include <QApplication>
+#include <QFileDialog>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "framework/plugins/dialog.h"
+#include "framework/plugins/opener.h"
+#include "framework/plugins/process.h"
+#include "harness.h"
+
+using framework_test::eval;
+
+namespace {
+
+struct Opened {
+    std::mutex mutex;
+    std::vector<std::string> targets;
+    std::size_t size() {
+        std::lock_guard lock(mutex);
+        return targets.size();
+    }
+};
+
+TEST(Plugins, OpenerOpensOnlyUrlsInScopeAndOnlyLinksMeantForANewWindow) {
+    auto opened = std::make_shared<Opened>();
+    auto recorded = std::make_shared<framework_test::Recorded>();
+    auto builder = framework_test::test_builder(recorded);
+    builder.plugin(std::make_unique<framework::plugins::Opener>(
+        [](std::string_view url) { return url.starts_with("https://") || url.starts_with("mailto:"); },
+        [opened](const std::string& target) {
+            std::lock_guard lock(opened->mutex);
+            opened->targets.push_back(target);
+            return target.find("fails") == std::string::npos;
+        }));
+    auto context = framework_test::test_context(
+        {{"/links.html",
+          "<!doctype html><body>"
+          "<a id=blank target=_blank href='https://example.invalid/a'>a</a>"
+          "<a id=plain href='https://example.invalid/b'>b</a>"
+          "<a id=file target=_blank href='file:///etc/passwd'>c</a>"
+          "<a id=mail target=_blank href='mailto:x@example.invalid'>d</a>"
+          "<a id=taken target=_blank href='https://example.invalid/taken'>e</a>"
+          "<script>document.getElementById('taken').addEventListener('click', e => e.preventDefault());"
+          "</script></body>"}});
+    context.windows[0].url = "links.html";
+    auto app = builder.build(std::move(context));
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+
+        auto direct = eval(
+            page, "window.__LUMENHAVEN_IPC__.invoke('plugin:opener|open_url', {url: 'https://ok.invalid/'})");
+        ASSERT_TRUE(direct);
+        EXPECT_TRUE(direct->ok);
+        auto outside = eval(
+            page, "window.__LUMENHAVEN_IPC__.invoke('plugin:opener|open_url', {url: 'file:///etc/passwd'})");
+        ASSERT_TRUE(outside);
+        EXPECT_FALSE(outside->ok);
+        EXPECT_EQ(outside->value, "Not allowed to open url file:///etc/passwd");
+        auto failing = eval(
+            page,
+            "window.__LUMENHAVEN_IPC__.invoke('plugin:opener|open_url', {url: 'https://fails.invalid/'})");
+        ASSERT_TRUE(failing);
+        EXPECT_FALSE(failing->ok);
+        ASSERT_EQ(opened->size(), 2U);
+
+        // Clicks: only the _blank http(s)/mailto links that the page left alone go to the system; a
+        // Ctrl-click on a plain link counts as a new-window click.
+        for (const char* click :
+             {"document.getElementById('blank').click()", "document.getElementById('file').click()",
+              "document.getElementById('mail').click()", "document.getElementById('taken').click()",
+              "document.getElementById('plain').dispatchEvent(new MouseEvent('click', "
+              "{bubbles: true, cancelable: true, ctrlKey: true}))",
+              "document.getElementById('blank').dispatchEvent(new MouseEvent('click', "
+              "{bubbles: true, cancelable: true, altKey: true}))"}) {
+            ASSERT_TRUE(eval(page, QString::fromUtf8(click) + ", true"));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened->size() >= 5; }, 5000));
+        QTest::qWait(200);
+        std::lock_guard lock(opened->mutex);
+        EXPECT_EQ(opened->targets,
+                  (std::vector<std::string>{"https://ok.invalid/", "https://fails.invalid/",
+                                            "https://example.invalid/a", "mailto:x@example.invalid",
+                                            "https://example.invalid/b"}));
+    });
+}
+
+TEST(Plugins, TheFileDialogLeavesTheLoopRunningAndAnswersTheChoice) {
+    auto recorded = std::make_shared<framework_test::Recorded>();
+    auto builder = framework_test::test_builder(recorded);
+    builder.plugin(std::make_unique<framework::plugins::Dialog>());
+    auto app = builder.build(framework_test::test_context());
+    const auto file = std::filesystem::temp_directory_path() / "lumenhaven-dialog-test.png";
+    { std::ofstream(file) << "x"; }
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+        const auto find_dialog = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                    return dialog;
+                }
+            }
+            return static_cast<QFileDialog*>(nullptr);
+        };
+        const char* open =
+            "window.__LUMENHAVEN_IPC__.invoke('plugin:dialog|open', {options: {multiple: false,"
+            " filters: [{name: 'Images', extensions: ['png', 'jpg']}]}})";
+
+        page->runJavaScript(QStringLiteral("window.__choice = %1.then(v => ({v}));").arg(open));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find_dialog() != nullptr; }, 5000));
+        QFileDialog* dialog = find_dialog();
+        // Window-modal at most: it never blocks the event loop.
+        EXPECT_NE(dialog->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Images (*.png *.jpg)")});
+        // The page keeps running while the dialog is open.
+        EXPECT_EQ(eval(page, "1 + 1")->value, 2);
+        dialog->reject();
+        auto cancelled = eval(page, "window.__choice");
+        ASSERT_TRUE(cancelled);
+        EXPECT_EQ(cancelled->value, (nlohmann::json{{"v", nullptr}}));
+
+        page->runJavaScript(QStringLiteral("window.__choice = %1.then(v => ({v}));").arg(open));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find_dialog() != nullptr; }, 5000));
+        dialog = find_dialog();
+        // What the dialog reports when the user picks a file and confirms (the offscreen platform gives the
+        // widget no file view to click in); the close that follows must not overwrite the answer.
+        Q_EMIT dialog->filesSelected(QStringList{QString::fromStdString(file.string())});
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        auto chosen = eval(page, "window.__choice");
+        ASSERT_TRUE(chosen) << dialog;
+        EXPECT_EQ(chosen->value, (nlohmann::json{{"v", file.string()}}));
+    });
+    std::filesystem::remove(file);
+}
+
+TEST(Plugins, ProcessExitEndsTheLoopWithTheGivenCodeAndRestartReleasesFirst) {
+    auto recorded = std::make_shared<framework_test::Recorded>();
+    {
+        auto builder = framework_test::test_builder(recorded);
+        builder.plugin(std::make_unique<framework::plugins::Process>());
+        auto app = builder.build(framework_test::test_context());
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(framework_test::wait_for_page(*app));
+            app->window("main")->page()->runJavaScript(
+                "window.__LUMENHAVEN_IPC__.invoke('plugin:process|exit', {code: 3})");
+        });
+        EXPECT_EQ(app->run({}), 3);
+        EXPECT_FALSE(app->restart_requested());
+    }
+    auto builder = framework_test::test_builder(recorded);
+    int released = 0;
+    builder.plugin(std::make_unique<framework::plugins::Process>([&] { ++released; }));
+    auto context = framework_test::test_context();
+    auto granted = context.permissions.granted;
+    context.permissions.granted = [granted](std::string_view key) {
+        return key == "plugin:process|restart" || granted(key);
+    };
+    auto app = builder.build(std::move(context));
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(framework_test::wait_for_page(*app));
+        app->window("main")->page()->runJavaScript(
+            "window.__LUMENHAVEN_IPC__.invoke('plugin:process|restart')");
+    });
+    EXPECT_EQ(app->run({}), 0);
+    EXPECT_TRUE(app->restart_requested());
+    EXPECT_EQ(released, 1);
+}
+
+}  // namespace

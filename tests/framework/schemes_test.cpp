@@ -1,0 +1,78 @@
+// The two schemes through a real page: app files from the lookup, local files through the asset decision.
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "support/temp_home.h"
+
+using framework_test::eval;
+
+namespace {
+
+// Loads `src` as an image in the page; "load" or "error".
+QString image_outcome(QWebEnginePage* page, const QString& src) {
+    auto result = eval(page, QStringLiteral("new Promise(r => { const i = new Image();"
+                                            " i.onload = () => r('load:' + i.naturalWidth);"
+                                            " i.onerror = () => r('error'); i.src = '%1'; })")
+                                 .arg(src));
+    return result ? QString::fromStdString(result->value.get<std::string>()) : QStringLiteral("timeout");
+}
+
+TEST(Schemes, AppSchemeServesTheLookupAndAssetSchemeFollowsItsDecision) {
+    const auto dir = test_support::make_temp_dir("assets");
+    ASSERT_TRUE(QImage(3, 2, QImage::Format_RGB32).save(QString::fromStdString((dir / "ok.png").string())));
+    ASSERT_TRUE(
+        QImage(3, 2, QImage::Format_RGB32).save(QString::fromStdString((dir / "secret.png").string())));
+
+    std::vector<std::string> asked;
+    auto context = framework_test::test_context({{"/style.css", "body { color: rgb(1, 2, 3); }"}});
+    context.assets = [&](std::string_view encoded) {
+        asked.emplace_back(encoded);
+        const std::string name(encoded.substr(encoded.rfind("%2F") + 3));
+        framework::AssetAnswer answer;
+        if (name.find("secret") != std::string::npos) {
+            answer.status = framework::AssetAnswer::Status::forbidden;
+        } else if (std::filesystem::exists(dir / name)) {
+            answer = {framework::AssetAnswer::Status::ok, dir / name, "image/png"};
+        }
+        return answer;
+    };
+    auto recorded = std::make_shared<framework_test::Recorded>();
+    auto app = framework_test::test_builder(recorded).build(std::move(context));
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+        EXPECT_EQ(page->title(), QStringLiteral("test page"));
+
+        auto convert = eval(page, "window.__LUMENHAVEN_IPC__.convertFileSrc('/a b/ok.png')");
+        ASSERT_TRUE(convert);
+        EXPECT_EQ(convert->value, "asset://localhost/%2Fa%20b%2Fok.png");
+
+        const QString base =
+            QStringLiteral("asset://localhost/") +
+            QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(dir.string() + "/")));
+        EXPECT_EQ(image_outcome(page, base + "ok.png"), QStringLiteral("load:3"));
+        EXPECT_EQ(image_outcome(page, base + "secret.png"), QStringLiteral("error"));
+        EXPECT_EQ(image_outcome(page, base + "missing.png"), QStringLiteral("error"));
+        // Another host on the asset scheme never reaches the decision.
+        EXPECT_EQ(image_outcome(page, "asset://elsewhere/%2Fetc%2Fpasswd"), QStringLiteral("error"));
+
+        // A style sheet from the app scheme applies to the page.
+        auto styled =
+            eval(page,
+                 "new Promise(r => { const l = document.createElement('link'); l.rel = 'stylesheet';"
+                 " l.href = '/style.css'; l.onload = () => r(getComputedStyle(document.body).color);"
+                 " l.onerror = () => r('error'); document.head.appendChild(l); })");
+        ASSERT_TRUE(styled);
+        EXPECT_EQ(styled->value, "rgb(1, 2, 3)");
+    });
+    // The decision receives the path still encoded, exactly as requested.
+    ASSERT_EQ(asked.size(), 3U);
+    EXPECT_EQ(asked[0],
+              "/" + QUrl::toPercentEncoding(QString::fromStdString(dir.string() + "/ok.png")).toStdString());
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
