@@ -1,0 +1,36 @@
+#include "lib/qt/tray.h"
+
+#include "framework/app.h"
+#include "lib/app_handle.h"
+#include "lib/qt/app_handle_qt.h"
+
+namespace tray {
+
+void on_menu_event(lib::AppHandle& app, std::string_view item_id) {
+    if (item_id == "open") {
+        app.show_main_window();
+    } else if (item_id == "quit") {
+        app.request_exit(0);
+    }
+}
+
+void on_tray_icon_event(lib::AppHandle& app, const framework::TrayIconEvent& event) {
+    if (event.kind == framework::TrayIconEvent::Kind::click &&
+        event.button == framework::TrayIconEvent::Button::left && event.button_up) {
+        app.show_main_window();
+    }
+}
+
+std::expected<void, std::string> create(framework::App& app, lib::AppHandle& handle, std::string tooltip,
+                                        std::optional<framework::Icon> icon) {
+    framework::TraySpec spec;
+    spec.id = std::string(lib::qt::kTrayId);
+    spec.tooltip = std::move(tooltip);
+    spec.icon = std::move(icon);
+    spec.menu = {{"open", "Open Lumenhaven"}, {"quit", "Quit"}};
+    spec.on_menu = [&handle](std::string_view id) { on_menu_event(handle, id); };
+    spec.on_icon = [&handle](const framework::TrayIconEvent& event) { on_tray_icon_event(handle, event); };
+    return app.create_tray(std::move(spec));
+}
+
+}  // namespace tray
