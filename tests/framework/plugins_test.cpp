@@ -139,7 +139,7 @@ TEST(Plugins, TheFileDialogLeavesTheLoopRunningAndAnswersTheChoice) {
     std::filesystem::remove(file);
 }
 
-TEST(Plugins, ProcessExitEndsTheLoopWithTheGivenCodeAndRestartReleasesFirst) {
+TEST(Plugins, ProcessExitEndsTheLoopWithTheGivenCode) {
     auto recorded = std::make_shared<framework_test::Recorded>();
     {
         auto builder = framework_test::test_builder(recorded);
@@ -153,6 +153,10 @@ TEST(Plugins, ProcessExitEndsTheLoopWithTheGivenCodeAndRestartReleasesFirst) {
         EXPECT_EQ(app->run({}), 3);
         EXPECT_FALSE(app->restart_requested());
     }
+}
+
+TEST(Plugins, ProcessRestartReleasesTheInstanceLockFirstAndEndsTheLoop) {
+    auto recorded = std::make_shared<framework_test::Recorded>();
     auto builder = framework_test::test_builder(recorded);
     int released = 0;
     builder.plugin(std::make_unique<framework::plugins::Process>([&] { ++released; }));

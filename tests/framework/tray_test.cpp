@@ -2,6 +2,7 @@
 #include "lib/qt/tray.h"
 
 #include <QTest>
+#include <QTimer>
 #include <thread>
 
 #include <gtest/gtest.h>

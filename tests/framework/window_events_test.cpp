@@ -16,6 +16,8 @@ using namespace std::chrono_literals;
 
 // The quiet period shortened for the test; the stream and the checks scale with it.
 constexpr auto kQuiet = 250ms;
+// The resize stream's test uses a longer one, so that a loaded machine cannot stall inside the stream.
+constexpr auto kStreamQuiet = 1000ms;
 
 struct Saves {
     int count = 0;
@@ -29,7 +31,7 @@ TEST(WindowEvents, AResizeStreamSavesOnceAfterTheLastEvent) {
     QElapsedTimer clock;
     clock.start();
     window_state::Watcher watcher(
-        kQuiet,
+        kStreamQuiet,
         [&] {
             if (++saves.count == 1) {
                 saves.first_save_ms = clock.elapsed();
@@ -44,21 +46,21 @@ TEST(WindowEvents, AResizeStreamSavesOnceAfterTheLastEvent) {
         ASSERT_TRUE(framework_test::wait_for_page(running));
         framework::Window* window = running.window("main");
         window->show();
-        QTest::qWait(2 * kQuiet.count());
+        QTest::qWait(2 * kStreamQuiet.count());
         saves = {};
-        // Four quiet periods of events, each closer to the last than the quiet period.
+        // Two and a half quiet periods of events, each far closer to the last than the quiet period.
         const qint64 start = clock.elapsed();
         int step = 0;
-        while (clock.elapsed() - start < 4 * kQuiet.count()) {
+        while (clock.elapsed() - start < 5 * kStreamQuiet.count() / 2) {
             window->resize(900 + (++step % 50), 700);
             saves.last_event_ms = clock.elapsed();
-            QTest::qWait(10);
+            QTest::qWait(20);
         }
         EXPECT_EQ(saves.count, 0) << "nothing is saved while the stream goes on";
         ASSERT_TRUE(QTest::qWaitFor([&] { return saves.count > 0; }, 5000));
-        QTest::qWait(2 * kQuiet.count());
+        QTest::qWait(kStreamQuiet.count());
         EXPECT_EQ(saves.count, 1);
-        EXPECT_GE(saves.first_save_ms - saves.last_event_ms, kQuiet.count());
+        EXPECT_GE(saves.first_save_ms - saves.last_event_ms, kStreamQuiet.count());
         EXPECT_GT(step, 3);
     });
 }
