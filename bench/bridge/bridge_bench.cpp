@@ -1,0 +1,164 @@
+// Measures the invoke bridge through a real page: cold start to a loaded document, the round trip of
+// 1,000 sync and 1,000 async calls (page -> handler -> page, timed in the page), and the resident memory
+// of the program and its web-engine processes once idle. Run with QT_QPA_PLATFORM=offscreen when there is
+// no display (and QTWEBENGINE_DISABLE_SANDBOX=1 as root).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "framework/app.h"
+#include "framework/page.h"
+#include "framework/schemes.h"
+
+namespace {
+
+// Resident kilobytes of `pid` and of every process below it.
+long tree_rss_kb(pid_t root) {
+    std::vector<std::pair<pid_t, pid_t>> parent_of;  // (pid, ppid)
+    std::vector<std::pair<pid_t, long>> rss;
+    DIR* proc = ::opendir("/proc");
+    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) {
+            continue;
+        }
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        pid_t ppid = 0;
+        long kb = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("PPid:", 0) == 0) {
+                ppid = static_cast<pid_t>(std::stol(line.substr(5)));
+            } else if (line.rfind("VmRSS:", 0) == 0) {
+                kb = std::stol(line.substr(6));
+            }
+        }
+        parent_of.emplace_back(pid, ppid);
+        rss.emplace_back(pid, kb);
+    }
+    if (proc) {
+        ::closedir(proc);
+    }
+    std::vector<pid_t> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        for (const auto& [pid, ppid] : parent_of) {
+            if (ppid == tree[i]) {
+                tree.push_back(pid);
+            }
+        }
+    }
+    long total = 0;
+    for (const auto& [pid, kb] : rss) {
+        if (std::find(tree.begin(), tree.end(), pid) != tree.end()) {
+            total += kb;
+        }
+    }
+    return total;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[index];
+}
+
+// Runs `expression` (a promise of an array of numbers) and hands the numbers to `done`.
+void measure(QWebEnginePage* page, const QString& expression, std::function<void(std::vector<double>)> done) {
+    page->runJavaScript(
+        QStringLiteral("window.__bench = null; (%1).then(v => { window.__bench = JSON.stringify(v); });")
+            .arg(expression));
+    auto* poll = new QTimer(page);
+    QObject::connect(poll, &QTimer::timeout, page, [page, poll, done] {
+        page->runJavaScript(QStringLiteral("window.__bench"), [poll, done](const QVariant& value) {
+            if (value.typeId() != QMetaType::QString || !poll->isActive()) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            done(nlohmann::json::parse(value.toString().toStdString()).get<std::vector<double>>());
+        });
+    });
+    poll->start(50);
+}
+
+const char* kLoop = R"JS((async () => {
+  const times = [];
+  for (let i = 0; i < 1000; i++) {
+    const t = performance.now();
+    await window.__LUMENHAVEN_IPC__.invoke('%1');
+    times.push(performance.now() - t);
+  }
+  return times;
+})())JS";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer since_start;
+    since_start.start();
+    framework::register_schemes();
+    QApplication qapp(argc, argv);
+
+    framework::Context context;
+    context.identity = {"Bench", "1.0.0", "org.example.bench"};
+    framework::WindowDefinition main_window;
+    main_window.visible = true;
+    context.windows.push_back(main_window);
+    context.pages = [](std::string_view) -> std::optional<framework::PageResponse> {
+        return framework::PageResponse{"text/html", "<!doctype html><title>bench</title><body>bench</body>"};
+    };
+    context.permissions.granted = [](std::string_view) { return false; };
+
+    auto builder = framework::Builder::create();
+    if (!builder) {
+        std::fprintf(stderr, "%s\n", builder.error().c_str());
+        return 1;
+    }
+    builder->tray_factory(
+        [](framework::TraySpec) -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
+            return std::unexpected(std::string("no tray in the benchmark"));
+        });
+    const std::string pong = R"({"version":"0.6.0","name":"Lumenhaven"})";
+    builder->invoke_handler([pong](runtime::CommandCall call) {
+        if (call.name == "ping") {
+            call.responder.resolve(pong);
+            return;
+        }
+        // The async form: answered from a pool thread, as a runtime task would.
+        QThreadPool::globalInstance()->start([responder = call.responder] { responder.resolve("null"); });
+    });
+    auto app = builder->build(std::move(context));
+
+    QTimer::singleShot(0, [&] {
+        QWebEnginePage* page = app->window("main")->page();
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, [&, page](bool ok) {
+            std::printf("cold start to loaded document: %lld ms (ok=%d)\n", since_start.elapsed(),
+                        ok ? 1 : 0);
+            measure(page, QString::fromUtf8(kLoop).arg("ping"), [&, page](std::vector<double> sync) {
+                std::printf("sync ping round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
+                            percentile(sync, 0.5), percentile(sync, 0.99));
+                measure(page, QString::fromUtf8(kLoop).arg("noop_async"), [&](std::vector<double> async) {
+                    std::printf("async no-op round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
+                                percentile(async, 0.5), percentile(async, 0.99));
+                    QTimer::singleShot(3000, [&] {
+                        std::printf("idle resident memory, all processes: %.1f MiB\n",
+                                    static_cast<double>(tree_rss_kb(::getpid())) / 1024.0);
+                        app->request_exit(0);
+                    });
+                });
+            });
+        });
+    });
+    return app->run({});
+}
