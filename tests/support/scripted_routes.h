@@ -1,0 +1,36 @@
+#pragma once
+// Routes for fake peers read from JSON, so an end-to-end run can script a peer without compiling a test:
+//   {"STEAM_API": [{"method": "GET", "path": "/ISteamUser/GetFriendList/v1/", "status": 200,
+//                   "headers": {"content-type": "application/json"}, "body": {...} or "text",
+//                   "delay_ms": 0}], "PRODUCT_API": [...]}
+// Keys are endpoint names of the endpoints table; a JSON body is sent as compact JSON text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/endpoints.h"
+#include "support/fake_http_server.h"
+
+namespace test_support {
+
+struct ScriptedRoute {
+    std::string method;
+    std::string path;
+    FakeResponse response;
+};
+
+struct ScriptedPeer {
+    runtime::Endpoint endpoint;
+    std::vector<ScriptedRoute> routes;
+};
+
+// The peers of a route file, or an error text naming what is wrong (unknown endpoint, missing path, ...).
+[[nodiscard]] std::optional<std::vector<ScriptedPeer>> parse_scripted_routes(std::string_view json_text,
+                                                                             std::string& error);
+
+// Registers the peer's routes on `server`; every request of a route gets the same canned reply.
+void install_routes(FakeHttpServer& server, const ScriptedPeer& peer);
+
+}  // namespace test_support
