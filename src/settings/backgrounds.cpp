@@ -10,8 +10,8 @@
 #include "db/identity.h"
 #include "error_log/error_log.h"
 #include "runtime/unicode.h"
-#include "settings/settings.h"
-#include "settings/validation.h"
+#include "settings/commands.h"
+#include "settings/store.h"
 
 namespace settings {
 namespace {

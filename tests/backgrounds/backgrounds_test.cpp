@@ -16,7 +16,7 @@
 
 #include "db/db.h"
 #include "error_log/error_log.h"
-#include "settings/settings.h"
+#include "settings/store.h"
 #include "support/temp_home.h"
 
 namespace {
