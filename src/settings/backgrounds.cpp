@@ -11,13 +11,13 @@
 #include "error_log/error_log.h"
 #include "runtime/unicode.h"
 #include "settings/commands.h"
+#include "settings/error.h"
 #include "settings/store.h"
 
 namespace settings {
 namespace {
 
 constexpr std::string_view background_module = "background_store";
-constexpr std::string_view settings_module = "settings_store";
 
 std::unexpected<std::string> reject(std::string_view code, std::string_view module) {
     error_log::record(code, module);
@@ -29,7 +29,7 @@ std::unexpected<std::string> reject(const BackgroundError& error) {
 }
 
 std::unexpected<std::string> reject(const SettingsError& error) {
-    return reject(error_code(error), settings_module);
+    return reject(error_code(error), kModule);
 }
 
 BackgroundError io_error(const std::error_code& error) {
