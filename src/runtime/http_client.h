@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -26,13 +27,20 @@ namespace runtime {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
-    std::string method = "GET";
-    std::string url{};
+    // Deliberately not an aggregate: g++ 12 miscompiles a brace-initialised aggregate temporary that holds
+    // strings when it appears inside a co_await expression (a copy ends up freeing the original's buffer),
+    // and requests are typically built right inside `co_await client.send(...)`.
+    explicit HttpRequest(std::string url_, std::string method_ = "GET")
+        : method(std::move(method_)), url(std::move(url_)) {}
+
+    std::string method;
+    std::string url;
     HttpHeaders headers{};
     std::string body{};
     // Replaces the client's default time limit for this request (connect, headers and body together).
     std::optional<std::chrono::milliseconds> timeout{};
 };
+static_assert(!std::is_aggregate_v<HttpRequest>);
 
 struct HttpResponse {
     std::uint16_t status = 0;

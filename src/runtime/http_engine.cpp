@@ -2,12 +2,16 @@
 
 #include <stdexcept>
 
+#include <pthread.h>
+
 namespace runtime {
 
 namespace {
 
 // The thread sleeps at most this long between looks at its queue; a wake-up cuts it short.
 constexpr int idle_wait_ms = 1000;
+// At most this many finished easy handles are kept for reuse.
+constexpr std::size_t max_idle_handles = 64;
 
 }  // namespace
 
@@ -46,6 +50,7 @@ void HttpClient::Impl::submit(std::unique_ptr<http::Transfer> transfer) {
 }
 
 void HttpClient::Impl::run() {
+    pthread_setname_np(pthread_self(), "lumenhaven-http");
     for (;;) {
         std::vector<std::unique_ptr<http::Transfer>> incoming;
         bool stop = false;
@@ -68,7 +73,12 @@ void HttpClient::Impl::run() {
 
 void HttpClient::Impl::start_queued(std::vector<std::unique_ptr<http::Transfer>> incoming) {
     for (auto& transfer : incoming) {
-        if (!transfer->prepare(options_, share_.get()) ||
+        curl::Easy reuse;
+        if (!idle_.empty()) {
+            reuse = std::move(idle_.back());
+            idle_.pop_back();
+        }
+        if (!transfer->prepare(options_, share_.get(), std::move(reuse)) ||
             curl_multi_add_handle(multi_.get(), transfer->easy()) != CURLM_OK) {
             transfer->fail(HttpError::other);
             continue;
@@ -94,6 +104,11 @@ void HttpClient::Impl::collect_finished() {
         running_.erase(found);
         curl_multi_remove_handle(multi_.get(), easy);
         transfer->finish(code);
+        if (idle_.size() < max_idle_handles) {
+            if (curl::Easy handle = transfer->take_easy()) {
+                idle_.push_back(std::move(handle));
+            }
+        }
     }
 }
 
@@ -103,6 +118,7 @@ void HttpClient::Impl::cancel_all(std::vector<std::unique_ptr<http::Transfer>> q
         transfer->fail(HttpError::cancelled);
     }
     running_.clear();
+    idle_.clear();
     for (auto& transfer : queued) {
         transfer->fail(HttpError::cancelled);
     }

@@ -41,6 +41,8 @@ class HttpClient::Impl {
 
     // Touched only by the client's thread.
     std::unordered_map<CURL*, std::unique_ptr<http::Transfer>> running_;
+    // Finished easy handles kept for reuse: a fresh handle costs several allocations and a 16 KiB buffer.
+    std::vector<curl::Easy> idle_;
 
     std::thread thread_;  // last: starts after everything above exists
 };

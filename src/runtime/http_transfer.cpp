@@ -27,8 +27,8 @@ std::string_view trim_header_space(std::string_view text) {
 Transfer::Transfer(HttpRequest request, HttpChunkCallback on_chunk, Completion complete)
     : request_(std::move(request)), on_chunk_(std::move(on_chunk)), complete_(std::move(complete)) {}
 
-bool Transfer::prepare(const HttpClientOptions& options, CURLSH* share) {
-    easy_.reset(curl_easy_init());
+bool Transfer::prepare(const HttpClientOptions& options, CURLSH* share, curl::Easy reuse) {
+    easy_ = reuse ? std::move(reuse) : curl::Easy(curl_easy_init());
     CURL* e = easy_.get();
     if (e == nullptr) {
         return false;
@@ -193,6 +193,13 @@ void Transfer::finish(CURLcode code) {
     }
     refresh_status();
     complete_(HttpResult(std::move(response_)));
+}
+
+curl::Easy Transfer::take_easy() {
+    if (easy_) {
+        curl_easy_reset(easy_.get());
+    }
+    return std::move(easy_);
 }
 
 void Transfer::fail(HttpError error) {

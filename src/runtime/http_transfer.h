@@ -16,10 +16,13 @@ class Transfer {
 
     Transfer(HttpRequest request, HttpChunkCallback on_chunk, Completion complete);
 
-    // Builds the easy handle with the client's policy (time limit, redirects, TLS, proxy, user agent).
-    // Returns false when curl refuses an option; the transfer is then completed with HttpError::other.
-    [[nodiscard]] bool prepare(const HttpClientOptions& options, CURLSH* share);
+    // Sets up the easy handle with the client's policy (time limit, redirects, TLS, proxy, user agent),
+    // reusing `reuse` (a handle that curl_easy_reset has cleared) when given. Returns false when curl refuses
+    // an option; the transfer is then completed with HttpError::other.
+    [[nodiscard]] bool prepare(const HttpClientOptions& options, CURLSH* share, curl::Easy reuse);
     [[nodiscard]] CURL* easy() const { return easy_.get(); }
+    // Hands the easy handle back for reuse, already reset; the transfer must be out of the multi handle.
+    [[nodiscard]] curl::Easy take_easy();
 
     // Delivers the outcome of curl's run of this transfer. Call once.
     void finish(CURLcode code);

@@ -33,7 +33,9 @@ HttpResult send_one(HttpClient& client, HttpRequest request) {
 }
 
 HttpRequest get(std::string url, std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
-    return HttpRequest{.method = "GET", .url = std::move(url), .timeout = timeout};
+    HttpRequest request(std::move(url));
+    request.timeout = timeout;
+    return request;
 }
 
 std::size_t thread_count() {
@@ -69,11 +71,9 @@ TEST_F(HttpClientTest, RoundTripCarriesMethodHeadersBodyAndStatus) {
                             .headers = {{"X-Reply", "Yes"}, {"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}},
                             .body = "got " + request.body + " " + request.header("x-test").value_or("-")};
     });
-    HttpRequest request{.method = "POST",
-                        .url = server.url("/echo?q=1"),
-                        .headers = {{"X-Test", "abc"}, {"Content-Type", "application/json"}},
-                        .body = R"({"a":1})",
-                        .timeout = std::nullopt};
+    HttpRequest request(server.url("/echo?q=1"), "POST");
+    request.headers = {{"X-Test", "abc"}, {"Content-Type", "application/json"}};
+    request.body = R"({"a":1})";
 
     asio::io_context io;
     std::optional<HttpResult> result;
@@ -120,7 +120,7 @@ TEST_F(HttpClientTest, StatusIsNotAnErrorAndOtherMethodsWork) {
                  [](const RecordedRequest&) { return FakeResponse{.status = 500, .body = "boom"}; });
     server.route("GET", "/gone",
                  [](const RecordedRequest&) { return FakeResponse{.status = 404, .body = ""}; });
-    const HttpResult deleted = send_one(client, HttpRequest{.method = "DELETE", .url = server.url("/thing")});
+    const HttpResult deleted = send_one(client, HttpRequest(server.url("/thing"), "DELETE"));
     ASSERT_TRUE(deleted.has_value());
     EXPECT_EQ(deleted->status, 500);
     EXPECT_EQ(deleted->body, "boom");

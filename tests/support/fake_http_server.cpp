@@ -8,6 +8,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <pthread.h>
 
 #include "runtime/unicode.h"
 
@@ -33,7 +34,10 @@ class FakeHttpServer::Impl {
         port_ = acceptor_.local_endpoint().port();
         gate_.expires_at(asio::steady_timer::time_point::max());
         asio::co_spawn(io_, accept_loop(), asio::detached);
-        thread_ = std::thread([this] { io_.run(); });
+        thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "fake-http");
+            io_.run();
+        });
     }
 
     ~Impl() {
