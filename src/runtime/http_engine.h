@@ -1,9 +1,15 @@
 #pragma once
 // The HTTP client's thread: it owns the curl multi handle (the connection pool) and every running transfer.
-// Other threads only hand it new transfers through a locked queue and wake it.
+// Other threads only hand it new transfers through a locked queue and wake it through an eventfd.
+//
+// The thread drives curl's socket interface from its own epoll set: curl says which descriptors it waits on
+// and when its next timer is due, and the thread reports back only the descriptors that became ready, so the
+// cost of one event does not grow with the number of requests in flight.
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -25,12 +31,31 @@ class HttpClient::Impl {
     void submit(std::unique_ptr<http::Transfer> transfer);
 
   private:
+    class Descriptor {
+      public:
+        explicit Descriptor(int fd = -1) : fd_(fd) {}
+        ~Descriptor();
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        [[nodiscard]] int get() const { return fd_; }
+
+      private:
+        int fd_;
+    };
+
+    static int on_socket(CURL* easy, curl_socket_t socket, int what, void* self, void* socket_data);
+    static int on_timer(CURLM* multi, long timeout_ms, void* self);
+
     void run();
+    void wait_and_dispatch();
     void start_queued(std::vector<std::unique_ptr<http::Transfer>> incoming);
     void collect_finished();
     void cancel_all(std::vector<std::unique_ptr<http::Transfer>> queued);
+    void wake() const;
 
     const HttpClientOptions options_;
+    Descriptor epoll_;
+    Descriptor wake_;  // eventfd: written by submit() and the destructor
     // Declared before multi_ so that the pool (and its connections) goes first at destruction.
     curl::Share share_;
     curl::Multi multi_;
@@ -43,6 +68,8 @@ class HttpClient::Impl {
     std::unordered_map<CURL*, std::unique_ptr<http::Transfer>> running_;
     // Finished easy handles kept for reuse: a fresh handle costs several allocations and a 16 KiB buffer.
     std::vector<curl::Easy> idle_;
+    // When curl's timer is due; none while curl has no timer.
+    std::optional<std::chrono::steady_clock::time_point> timer_due_;
 
     std::thread thread_;  // last: starts after everything above exists
 };
