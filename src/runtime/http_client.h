@@ -30,8 +30,8 @@ struct HttpRequest {
     // Deliberately not an aggregate: g++ 12 miscompiles a brace-initialised aggregate temporary that holds
     // strings when it appears inside a co_await expression (a copy ends up freeing the original's buffer),
     // and requests are typically built right inside `co_await client.send(...)`.
-    explicit HttpRequest(std::string url_, std::string method_ = "GET")
-        : method(std::move(method_)), url(std::move(url_)) {}
+    explicit HttpRequest(std::string request_url, std::string request_method = "GET")
+        : method(std::move(request_method)), url(std::move(request_url)) {}
 
     std::string method;
     std::string url;
@@ -85,7 +85,8 @@ class HttpClient {
   public:
     // Starts the client's thread. curl_global_init must have run before.
     explicit HttpClient(HttpClientOptions options = {});
-    // Stops and joins the thread; requests still in flight complete with HttpError::cancelled.
+    // Stops and joins the thread; requests still in flight complete with HttpError::cancelled. Their results
+    // are posted to the callers' executors, so destroy the client before the io_contexts its callers use.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
