@@ -47,9 +47,9 @@ TEST(ScriptedRoutes, ServesTheScriptedReplies) {
         io,
         [&]() -> asio::awaitable<void> {
             // Requests are named first: g++ 12 destroys a braced temporary inside co_await twice.
-            for (auto request : {runtime::HttpRequest{.method = "POST", .url = server.url("/v1/errors")},
-                                 runtime::HttpRequest{.url = server.url("/v1/me")},
-                                 runtime::HttpRequest{.url = server.url("/v1/unscripted")}}) {
+            for (auto request : {runtime::HttpRequest(server.url("/v1/errors"), "POST"),
+                                 runtime::HttpRequest(server.url("/v1/me")),
+                                 runtime::HttpRequest(server.url("/v1/unscripted"))}) {
                 results.push_back(co_await client.send(std::move(request)));
             }
         },
