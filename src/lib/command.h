@@ -11,8 +11,9 @@
 #include <nlohmann/json.hpp>
 
 namespace platform {
+class Autostart;
 class Opener;
-}
+}  // namespace platform
 
 namespace lib {
 
@@ -42,6 +43,7 @@ using Recorder = std::function<void(std::string_view code, std::string_view modu
 struct Services {
     Recorder record;
     platform::Opener* opener = nullptr;
+    platform::Autostart* autostart = nullptr;
 };
 
 }  // namespace lib

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "commands/current_user.h"
+#include "commands/settings_commands.h"
 #include "commands/shell.h"
 
 namespace lib {
@@ -12,9 +14,13 @@ namespace {
 constexpr std::array rows = {
     // Application shell
     sync_command("ping", "", commands::ping),
+    sync_command("auth_get_current_user", "auth", commands::auth_get_current_user),
     sync_command("open_external", "commands", commands::open_external),
     sync_command("session_get", "", commands::session_get),
     sync_command("tray_playing_set", "", commands::tray_playing_set),
+    // Local store
+    sync_command("settings_get", "settings_store", commands::settings_get),
+    sync_command("settings_set", "settings_store", commands::settings_set),
 };
 
 }  // namespace

@@ -1,0 +1,59 @@
+// Dispatcher alone, in process: sync calls per second through the real command table, from the name match
+// to the answer's JSON text.
+#include <benchmark/benchmark.h>
+
+#include "lib/command_table.h"
+#include "lib/dispatcher.h"
+#include "runtime/managed_state.h"
+#include "support/io_thread.h"
+
+namespace {
+
+// Keeps nothing, so a long run does not grow.
+class NullApp final : public lib::AppHandle {
+  public:
+    void emit(std::string_view, std::string) override {}
+    void show_main_window() override {}
+    void set_tray_tooltip(std::string text) override { benchmark::DoNotOptimize(text.data()); }
+    void request_exit(int) override {}
+    runtime::ManagedStates& states() override { return states_; }
+    [[nodiscard]] std::string identifier() const override { return "bench"; }
+
+  private:
+    runtime::ManagedStates states_;
+};
+
+void dispatch_loop(benchmark::State& state, const std::string& name, const std::string& args) {
+    test_support::IoThread io;
+    NullApp app;
+    lib::Services services{[](std::string_view, std::string_view) {}, nullptr};
+    lib::Dispatcher dispatcher(lib::command_table(), app, services, io.executor());
+    std::size_t answered = 0;
+    for (auto _ : state) {
+        runtime::CommandCall call{
+            name,
+            {runtime::CommandPayload::Kind::json, args},
+            runtime::CommandResponder([&answered](bool, std::string json) { answered += json.size(); })};
+        benchmark::DoNotOptimize(dispatcher.dispatch(std::move(call)));
+    }
+    benchmark::DoNotOptimize(answered);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_DispatchPing(benchmark::State& state) {
+    dispatch_loop(state, "ping", "{}");
+}
+BENCHMARK(BM_DispatchPing);
+
+// A sync command that reads an optional argument and reaches the application handle.
+void BM_DispatchTrayPlayingSet(benchmark::State& state) {
+    dispatch_loop(state, "tray_playing_set", R"({"name":"  Half-Life 2  "})");
+}
+BENCHMARK(BM_DispatchTrayPlayingSet);
+
+void BM_DispatchUnknownName(benchmark::State& state) {
+    dispatch_loop(state, "ping_", "{}");
+}
+BENCHMARK(BM_DispatchUnknownName);
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "lib/setup.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "context/identity.h"
+#include "db/db.h"
+#include "db/identity.h"
+#include "error_log/error_log.h"
+#include "platform/os.h"
+#include "platform/paths.h"
+#include "runtime/managed_state.h"
+#include "settings/commands.h"
+#include "settings/store.h"
+
+namespace lib {
+
+namespace {
+
+// The error log runs only with the installation's identity; without it the log stays off for this run.
+void start_error_log(db::Db& db, const std::filesystem::path& app_data) {
+    const auto identity = db::client_identity(db);
+    if (!identity) {
+        return;
+    }
+    error_log::Options options;
+    options.app_data_dir = app_data;
+    options.client_id = identity->client_id;
+    options.app_version = std::string(context::version);
+    options.os = std::string(platform::os_name());
+    error_log::init(std::move(options));
+}
+
+}  // namespace
+
+bool started_in_background(std::span<const std::string> args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& a) { return a == background_argument; });
+}
+
+std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args,
+                                       const Services& services) {
+    const auto app_data = platform::app_data_dir(app.identifier());
+    if (!app_data) {
+        return std::unexpected("app data dir: " +
+                               std::string(platform::path_error_message(app_data.error())));
+    }
+    std::error_code error;
+    std::filesystem::create_directories(*app_data, error);
+    if (error) {
+        return std::unexpected("cannot create " + app_data->string() + ": " + error.message());
+    }
+    // Opens or creates the file, runs the schema, the add-column steps and the one-time migrations.
+    auto db = db::open(*app_data);
+    if (!db) {
+        return std::unexpected("database: " + db.error().message());
+    }
+    start_error_log(**db, *app_data);
+    // From here on the connection is reached only through the managed Db's lock.
+    std::shared_ptr<db::Db> managed = *db;
+    app.states().manage(managed);
+
+    // The tray is built by the Qt side before this runs. A failed read counts as false.
+    if (services.autostart != nullptr) {
+        const bool launch = settings::get_bool(*managed, "launch_at_login", false).value_or(false);
+        const settings::Recorder record =
+            services.record ? services.record : [](std::string_view, std::string_view) {};
+        settings::apply_launch_at_login(*services.autostart, launch, record);
+    }
+
+    if (!started_in_background(args)) {
+        app.show_main_window();
+    }
+    return {};
+}
+
+Services production_services(platform::Opener& opener, platform::Autostart& autostart) {
+    return Services{[](std::string_view code, std::string_view module) { error_log::record(code, module); },
+                    &opener, &autostart};
+}
+
+}  // namespace lib

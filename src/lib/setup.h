@@ -1,0 +1,32 @@
+#pragma once
+// The start-up sequence's core steps, run once on the main thread when the event loop is ready and the
+// main window exists (hidden): the data folder, the database, the error log, the managed Db, and whether
+// the window is shown. The Qt side runs it from its setup hook and owns what lies outside the core.
+
+#include <expected>
+#include <span>
+#include <string>
+
+#include "lib/app_handle.h"
+#include "lib/command.h"
+#include "platform/autostart.h"
+#include "platform/opener.h"
+
+namespace lib {
+
+// The argument of a start by the login item; the window then stays hidden.
+inline constexpr std::string_view background_argument = "--background";
+
+// `args` are the process's arguments, the program path included. An error is fatal: its text is the
+// message for standard error, and the process ends.
+// `services` supplies the login item and the error log's recorder for its step.
+[[nodiscard]] std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args,
+                                                     const Services& services);
+
+// True when one argument equals "--background" exactly.
+[[nodiscard]] bool started_in_background(std::span<const std::string> args);
+
+// The services of the running program: the process's error log, the system opener and the login item.
+[[nodiscard]] Services production_services(platform::Opener& opener, platform::Autostart& autostart);
+
+}  // namespace lib

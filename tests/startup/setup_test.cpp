@@ -1,0 +1,150 @@
+// The core start-up steps against a private home folder.
+#include "lib/setup.h"
+
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "db/db.h"
+#include "settings/commands.h"
+#include "support/fake_app.h"
+#include "support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeAutostart final : public platform::Autostart {
+  public:
+    std::expected<void, std::string> enable() override {
+        calls.push_back("enable");
+        enabled = true;
+        return {};
+    }
+    std::expected<void, std::string> disable() override {
+        calls.push_back("disable");
+        enabled = false;
+        return {};
+    }
+    std::expected<bool, std::string> is_enabled() override {
+        calls.push_back("is_enabled");
+        return enabled;
+    }
+    bool enabled = false;
+    std::vector<std::string> calls;
+};
+
+const lib::Services no_services{};
+
+std::set<std::string> columns(db::Db& db, const std::string& table) {
+    std::set<std::string> out;
+    const auto read = db.with([&](db::Connection& c) -> std::expected<void, db::DbError> {
+        auto statement = c.prepare("SELECT name FROM pragma_table_info('" + table + "')");
+        if (!statement) {
+            return std::unexpected(statement.error());
+        }
+        while (true) {
+            auto row = statement->step();
+            if (!row) {
+                return std::unexpected(row.error());
+            }
+            if (!*row) {
+                return {};
+            }
+            out.insert(statement->text(0).value_or(""));
+        }
+    });
+    EXPECT_TRUE(read);
+    return out;
+}
+
+// Declared first: the process's error log is set once, by the first setup that runs.
+TEST(Setup, FirstStartCreatesTheDatabaseAndTheLogsThenShowsTheWindow) {
+    test_support::TempHome home;
+    test_support::FakeApp app;
+    const std::vector<std::string> args = {"/usr/bin/lumenhaven"};
+    ASSERT_TRUE(lib::setup(app, args, no_services));
+
+    const fs::path data = home.data_home() / app.identifier();
+    EXPECT_TRUE(fs::is_regular_file(data / "lumenhaven.db"));
+    EXPECT_TRUE(fs::is_directory(data / "logs"));
+    EXPECT_EQ(app.show_count, 1);
+    const auto db = app.states().get<db::Db>();
+    ASSERT_TRUE(db);
+    const auto metadata = columns(*db, "app_metadata");
+    for (const auto* column : {"price_cents", "price_currency", "discount_percent", "price_fetched_at",
+                               "cover_url", "header_url", "tag_ids", "hero_url", "price_region"}) {
+        EXPECT_TRUE(metadata.contains(column)) << column;
+    }
+    const auto games = columns(*db, "game_cache");
+    EXPECT_TRUE(games.contains("last_played"));
+    EXPECT_TRUE(games.contains("playtime_2weeks"));
+
+    // A second start over the same folder changes nothing and succeeds.
+    test_support::FakeApp again;
+    ASSERT_TRUE(lib::setup(again, args, no_services));
+    ASSERT_TRUE(again.states().get<db::Db>());
+    EXPECT_EQ(columns(*again.states().get<db::Db>(), "app_metadata"), metadata);
+}
+
+TEST(Setup, BackgroundArgumentKeepsTheWindowHidden) {
+    struct Case {
+        std::vector<std::string> args;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {{"/usr/bin/lumenhaven", "--background"}, false},
+        {{"--background"}, false},
+        {{"/usr/bin/lumenhaven", "--verbose", "--background"}, false},
+        {{"/usr/bin/lumenhaven", "x--background"}, true},
+        {{"/usr/bin/lumenhaven", "--background=1"}, true},
+        {{"/usr/bin/lumenhaven", "--Background"}, true},
+        {{"/usr/bin/lumenhaven", " --background"}, true},
+        {{}, true},
+    };
+    for (const auto& c : cases) {
+        test_support::TempHome home;
+        test_support::FakeApp app;
+        ASSERT_TRUE(lib::setup(app, c.args, no_services));
+        EXPECT_EQ(app.show_count, c.shown ? 1 : 0) << (c.args.empty() ? "" : c.args.back());
+        EXPECT_TRUE(app.states().get<db::Db>()) << "the database is managed either way";
+    }
+}
+
+TEST(Setup, AppliesTheLoginItemSetting) {
+    test_support::TempHome home;
+    FakeAutostart autostart;
+    autostart.enabled = true;
+    test_support::RecordLog log;
+    lib::Services services{[&log](std::string_view c, std::string_view m) { log(c, m); }, nullptr,
+                           &autostart};
+    const std::vector<std::string> args = {"lumenhaven", "--background"};
+
+    // Missing setting: false, so a registered login item is removed.
+    test_support::FakeApp first;
+    ASSERT_TRUE(lib::setup(first, args, services));
+    EXPECT_EQ(autostart.calls, (std::vector<std::string>{"is_enabled", "disable"}));
+
+    ASSERT_TRUE(settings::set_checked(*first.states().get<db::Db>(), "launch_at_login", "1"));
+    autostart.calls.clear();
+    test_support::FakeApp second;
+    ASSERT_TRUE(lib::setup(second, args, services));
+    EXPECT_EQ(autostart.calls, std::vector<std::string>{"enable"});
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(Setup, UnusableDataFolderIsFatal) {
+    test_support::TempHome home;
+    // A file where the data folder's parent should be.
+    test_support::write_file(home.root() / "blocked", "not a folder");
+    home.set_env("XDG_DATA_HOME", (home.root() / "blocked").string());
+    test_support::FakeApp app;
+    const auto result = lib::setup(app, std::vector<std::string>{"lumenhaven"}, no_services);
+    ASSERT_FALSE(result);
+    EXPECT_FALSE(result.error().empty());
+    EXPECT_EQ(app.show_count, 0);
+    EXPECT_FALSE(app.states().get<db::Db>());
+}
+
+}  // namespace
