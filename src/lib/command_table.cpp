@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "commands/background_commands.h"
 #include "commands/current_user.h"
 #include "commands/settings_commands.h"
 #include "commands/shell.h"
@@ -21,6 +22,11 @@ constexpr std::array rows = {
     // Local store
     sync_command("settings_get", "settings_store", commands::settings_get),
     sync_command("settings_set", "settings_store", commands::settings_set),
+    // These bodies record their own failures (settings_store, background_store, app, error_log).
+    sync_command("theme_background_set_custom", "settings_store", commands::theme_background_set_custom),
+    sync_command("theme_background_clear", "settings_store", commands::theme_background_clear),
+    sync_command("theme_background_path", "settings_store", commands::theme_background_path),
+    sync_command("error_log_reveal", "error_log", commands::error_log_reveal),
 };
 
 }  // namespace

@@ -1,0 +1,86 @@
+// The custom background commands and error_log_reveal through the real table.
+#include <gtest/gtest.h>
+
+#include "db/db.h"
+#include "lib/command_table.h"
+#include "lib/dispatcher.h"
+#include "platform/opener.h"
+#include "support/fake_app.h"
+#include "support/io_thread.h"
+#include "support/temp_home.h"
+
+namespace {
+
+class FolderOpener final : public platform::Opener {
+  public:
+    std::expected<void, platform::OpenError> open(std::string target) override {
+        opened.push_back(std::move(target));
+        return {};
+    }
+    std::vector<std::string> opened;
+};
+
+class BackgroundCommands : public ::testing::Test {
+  protected:
+    BackgroundCommands()
+        : services_{[](std::string_view, std::string_view) {}, &opener_, nullptr},
+          dispatcher_(lib::command_table(), app_, services_, io_.executor()) {
+        auto db = db::open(home_.data_home() / app_.identifier());
+        EXPECT_TRUE(db);
+        if (db) {
+            app_.states().manage(*db);
+        }
+    }
+
+    test_support::CallProbe::Reply call(const std::string& name, const std::string& args = "{}") {
+        test_support::CallProbe probe;
+        dispatcher_.dispatch(probe.call(name, args));
+        EXPECT_EQ(probe.replies().size(), 1U);
+        return probe.replies().empty() ? test_support::CallProbe::Reply{} : probe.replies()[0];
+    }
+
+    test_support::TempHome home_;
+    test_support::IoThread io_;
+    test_support::FakeApp app_;
+    FolderOpener opener_;
+    lib::Services services_;
+    lib::Dispatcher dispatcher_;
+};
+
+TEST_F(BackgroundCommands, SetReadAndClearACustomImage) {
+    EXPECT_EQ(call("theme_background_path").json, "null");
+    const auto image = home_.root() / "picked.png";
+    test_support::write_file(image, std::string("\x89PNG\r\n\x1A\n", 8) + "pixels");
+
+    const auto set = call("theme_background_set_custom", nlohmann::json{{"path", image.string()}}.dump());
+    ASSERT_TRUE(set.ok) << set.json;
+    const auto path = call("theme_background_path");
+    ASSERT_TRUE(path.ok);
+    const std::filesystem::path stored = nlohmann::json::parse(path.json).get<std::string>();
+    EXPECT_EQ(stored.parent_path(), home_.data_home() / app_.identifier() / "backgrounds");
+    EXPECT_EQ(test_support::read_file(stored), test_support::read_file(image));
+
+    EXPECT_EQ(call("theme_background_clear").json, "null");
+    EXPECT_EQ(call("theme_background_path").json, "null");
+    EXPECT_FALSE(std::filesystem::exists(stored));
+}
+
+TEST_F(BackgroundCommands, RefusalsCarryTheModulesText) {
+    const auto missing = call("theme_background_set_custom", R"({"path":"/no/such/image.png"})");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.json, "\"\"");
+    const auto no_arg = call("theme_background_set_custom", "{}");
+    EXPECT_EQ(no_arg.json,
+              nlohmann::json("invalid args `path` for command `theme_background_set_custom`: command "
+                             "theme_background_set_custom missing required key path")
+                  .dump());
+}
+
+TEST_F(BackgroundCommands, ErrorLogRevealOpensTheLogFolder) {
+    const auto reply = call("error_log_reveal");
+    EXPECT_TRUE(reply.ok) << reply.json;
+    ASSERT_EQ(opener_.opened.size(), 1U);
+    EXPECT_EQ(std::filesystem::path(opener_.opened[0]), home_.data_home() / app_.identifier() / "logs");
+}
+
+}  // namespace
