@@ -1,0 +1,133 @@
+#include "steam_local/installed.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/unicode_case.h"
+#include "steam_local/file_text.h"
+#include "steam_local/last_played.h"
+#include "steam_local/library_folders.h"
+#include "steam_local/steam_dir.h"
+
+namespace steam_local {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ManifestFile {
+    std::string name;
+    fs::path path;
+};
+
+// The manifest files of one "steamapps" folder, by file name so that the scan does not depend on the
+// order the file system lists them in. Empty when the folder cannot be listed.
+std::vector<ManifestFile> manifest_files(const fs::path& steamapps) {
+    std::vector<ManifestFile> files;
+    std::error_code ec;
+    fs::directory_iterator it(steamapps, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (manifest_app_id(name)) {
+            files.push_back(ManifestFile{std::move(name), it->path()});
+        }
+    }
+    std::ranges::sort(files, {}, &ManifestFile::name);
+    return files;
+}
+
+void scan_library(const fs::path& library, std::vector<InstalledSteamGame>& out) {
+    const fs::path steamapps = library / "steamapps";
+    for (const ManifestFile& file : manifest_files(steamapps)) {
+        // The file that matched is the one read; for "+" names that differs from the rebuilt name below.
+        const auto text = read_text_file(file.path);
+        if (!text) {
+            continue;
+        }
+        auto game = game_from_manifest(*text);
+        if (!game) {
+            continue;
+        }
+        // LastPlayed comes from the manifest named after the app id inside the file, not the file name.
+        const auto last_played = manifest_last_played(steamapps / manifest_file_name(game->app_id));
+        if (last_played && *last_played > 0) {
+            game->last_played = last_played;
+        }
+        out.push_back(std::move(*game));
+    }
+}
+
+template <class T>
+nlohmann::ordered_json or_null(const std::optional<T>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+std::vector<InstalledSteamGame> installed_games_in(const fs::path& steam_dir) {
+    std::vector<InstalledSteamGame> games;
+    const auto list = read_text_file(library_list_file(steam_dir));
+    if (!list) {
+        return games;
+    }
+    const auto libraries = library_paths_in(*list);
+    if (!libraries) {
+        return games;
+    }
+    for (const fs::path& library : *libraries) {
+        scan_library(library, games);
+    }
+    sort_by_name(games);
+    return games;
+}
+
+std::vector<InstalledSteamGame> installed_games() {
+    try {
+        const auto dir = steam_dir();
+        if (!dir) {
+            return {};
+        }
+        return installed_games_in(*dir);
+    } catch (...) {
+        // Only allocation or path-conversion failures land here; the scan promises a list either way.
+        return {};
+    }
+}
+
+void sort_by_name(std::vector<InstalledSteamGame>& games) {
+    std::vector<std::pair<std::string, InstalledSteamGame>> keyed;
+    keyed.reserve(games.size());
+    for (auto& game : games) {
+        keyed.emplace_back(runtime::unicode::to_lower_full(game.name), std::move(game));
+    }
+    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, InstalledSteamGame>::first);
+    games.clear();
+    for (auto& [key, game] : keyed) {
+        games.push_back(std::move(game));
+    }
+}
+
+nlohmann::ordered_json to_json(const std::vector<InstalledSteamGame>& games) {
+    auto out = nlohmann::ordered_json::array();
+    for (const auto& g : games) {
+        nlohmann::ordered_json o;
+        o["app_id"] = g.app_id;
+        o["name"] = g.name;
+        o["size_bytes"] = or_null(g.size_bytes);
+        o["state_flags"] = g.state_flags;
+        o["last_updated"] = or_null(g.last_updated);
+        o["fully_installed"] = g.fully_installed;
+        o["build_id"] = or_null(g.build_id);
+        o["last_played"] = or_null(g.last_played);
+        o["bytes_to_download"] = or_null(g.bytes_to_download);
+        o["bytes_downloaded"] = or_null(g.bytes_downloaded);
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+}  // namespace steam_local
