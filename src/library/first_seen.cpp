@@ -1,0 +1,86 @@
+#include "library/first_seen.h"
+
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+namespace library {
+
+std::expected<void, db::DbError> seed_first_seen(db::Db& db, std::span<const std::uint32_t> app_ids) {
+    const std::int64_t now = db::unix_now(db.clock());
+    return db.with([&](db::Connection& c) -> std::expected<void, db::DbError> {
+        auto transaction = db::Transaction::begin(c, "BEGIN DEFERRED");
+        if (!transaction) {
+            return std::unexpected(std::move(transaction.error()));
+        }
+        auto empty = c.prepare("SELECT NOT EXISTS (SELECT 1 FROM game_first_seen)");
+        if (!empty) {
+            return std::unexpected(std::move(empty.error()));
+        }
+        auto row = empty->step();
+        if (!row) {
+            return std::unexpected(std::move(row.error()));
+        }
+        auto was_empty = empty->integer(0);
+        if (!was_empty) {
+            return std::unexpected(std::move(was_empty.error()));
+        }
+        const std::int64_t value = *was_empty != 0 ? 0 : now;
+        auto insert = c.prepare(
+            "INSERT OR IGNORE INTO game_first_seen (app_id, "
+            "first_seen) VALUES (?, ?)");
+        if (!insert) {
+            return std::unexpected(std::move(insert.error()));
+        }
+        for (const std::uint32_t id : app_ids) {
+            for (auto step : {insert->bind(1, std::int64_t{id}), insert->bind(2, value), insert->run(),
+                              insert->reset()}) {
+                if (!step) {
+                    return step;
+                }
+            }
+        }
+        return transaction->commit();
+    });
+}
+
+std::expected<std::vector<FirstSeen>, db::DbError> read_first_seen(db::Db& db) {
+    return db.with([](db::Connection& c) -> std::expected<std::vector<FirstSeen>, db::DbError> {
+        auto select = c.prepare("SELECT app_id, first_seen FROM game_first_seen");
+        if (!select) {
+            return std::unexpected(std::move(select.error()));
+        }
+        std::vector<FirstSeen> rows;
+        while (true) {
+            auto row = select->step();
+            if (!row) {
+                return std::unexpected(std::move(row.error()));
+            }
+            if (!*row) {
+                return rows;
+            }
+            auto id = select->integer(0);
+            auto seen = select->integer(1);
+            if (!id) {
+                return std::unexpected(std::move(id.error()));
+            }
+            if (!seen) {
+                return std::unexpected(std::move(seen.error()));
+            }
+            if (*id < 0 || *id > std::numeric_limits<std::uint32_t>::max()) {
+                return std::unexpected(db::IoError{"game_first_seen app_id out of range"});
+            }
+            rows.push_back(FirstSeen{static_cast<std::uint32_t>(*id), *seen});
+        }
+    });
+}
+
+nlohmann::ordered_json to_json(const std::vector<FirstSeen>& rows) {
+    auto out = nlohmann::ordered_json::array();
+    for (const auto& r : rows) {
+        out.push_back({{"app_id", r.app_id}, {"first_seen", r.first_seen}});
+    }
+    return out;
+}
+
+}  // namespace library

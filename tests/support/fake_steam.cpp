@@ -1,0 +1,119 @@
+#include "support/fake_steam.h"
+
+#include <optional>
+
+namespace test_support {
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string decode_component(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out.push_back(' ');
+        } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+                   hex_value(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QueryPairs decode_query(std::string_view query) {
+    QueryPairs pairs;
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const auto part = query.substr(0, amp);
+        const auto eq = part.find('=');
+        pairs.emplace_back(decode_component(part.substr(0, eq)), eq == std::string_view::npos
+                                                                     ? std::string()
+                                                                     : decode_component(part.substr(eq + 1)));
+        if (amp == std::string_view::npos) {
+            break;
+        }
+        query.remove_prefix(amp + 1);
+    }
+    return pairs;
+}
+
+std::string SteamRequest::param(std::string_view key) const {
+    for (const auto& [k, v] : query) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return "<absent>";
+}
+
+FakeSteam::FakeSteam() = default;
+
+void FakeSteam::script(std::string_view path, std::vector<FakeResponse> replies) {
+    {
+        const std::lock_guard lock(mutex_);
+        bool found = false;
+        for (auto& [p, s] : scripts_) {
+            if (p == path) {
+                s = Script{std::move(replies), 0};
+                found = true;
+            }
+        }
+        if (!found) {
+            scripts_.emplace_back(std::string(path), Script{std::move(replies), 0});
+        }
+    }
+    server_.route("GET", std::string(path), [this, p = std::string(path)](const RecordedRequest&) {
+        const std::lock_guard lock(mutex_);
+        for (auto& [name, s] : scripts_) {
+            if (name == p && !s.replies.empty()) {
+                const std::size_t i = std::min(s.next, s.replies.size() - 1);
+                ++s.next;
+                return s.replies[i];
+            }
+        }
+        return FakeResponse{.status = 404, .body = "unscripted"};
+    });
+}
+
+std::vector<SteamRequest> FakeSteam::requests(std::string_view path) const {
+    std::vector<SteamRequest> out;
+    for (const auto& r : server_.requests()) {
+        if (r.path() != path) {
+            continue;
+        }
+        const auto q = r.target.find('?');
+        out.push_back(SteamRequest{
+            r.path(),
+            q == std::string::npos ? QueryPairs{} : decode_query(std::string_view(r.target).substr(q + 1)),
+            r.headers});
+    }
+    return out;
+}
+
+runtime::Endpoints FakeSteam::endpoints() const {
+    const std::string base = server_.url();
+    return runtime::Endpoints::from([base](const std::string& name) -> std::optional<std::string> {
+        if (name.starts_with("LUMENHAVEN_STEAM_")) {
+            return base;
+        }
+        return std::nullopt;
+    });
+}
+
+}  // namespace test_support

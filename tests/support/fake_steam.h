@@ -1,0 +1,70 @@
+#pragma once
+// Steam's Web API and store as one loopback fake: every path these calls use
+// answers from a per-path script (replies used in order, the last one
+// repeating), and every request is kept with its query decoded. The paths do
+// not collide, so one server stands in for the Web API, store and media hosts
+// together.
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runtime/endpoints.h"
+#include "support/fake_http_server.h"
+
+namespace test_support {
+
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+// "a=1&b=%2C+x" -> {{"a","1"},{"b",", x"}}: %XX and "+" decoded, order kept.
+[[nodiscard]] QueryPairs decode_query(std::string_view query);
+
+struct SteamRequest {
+    std::string path;
+    QueryPairs query;
+    FakeHeaders headers;
+
+    // The value of the first pair named `key`, or "<absent>".
+    [[nodiscard]] std::string param(std::string_view key) const;
+};
+
+class FakeSteam {
+  public:
+    static constexpr std::string_view player_summaries = "/ISteamUser/GetPlayerSummaries/v2/";
+    static constexpr std::string_view friend_list = "/ISteamUser/GetFriendList/v1/";
+    static constexpr std::string_view owned_games = "/IPlayerService/GetOwnedGames/v1/";
+    static constexpr std::string_view store_items = "/IStoreBrowseService/GetItems/v1/";
+    static constexpr std::string_view tag_list = "/IStoreService/GetTagList/v1/";
+
+    FakeSteam();
+
+    // Replaces the script of `path` (GET). Without a script a path answers 404.
+    void script(std::string_view path, std::vector<FakeResponse> replies);
+    void reply(std::string_view path, FakeResponse response) { script(path, {std::move(response)}); }
+    void reply(std::string_view path, unsigned status, std::string body) {
+        reply(path, FakeResponse{.status = status, .body = std::move(body)});
+    }
+
+    [[nodiscard]] std::vector<SteamRequest> requests(std::string_view path) const;
+    [[nodiscard]] std::size_t count(std::string_view path) const { return requests(path).size(); }
+
+    // Every Steam base address (Web API, store, media, assets) pointed at this
+    // server.
+    [[nodiscard]] runtime::Endpoints endpoints() const;
+    [[nodiscard]] FakeHttpServer& server() { return server_; }
+
+  private:
+    struct Script {
+        std::vector<FakeResponse> replies;
+        std::size_t next = 0;
+    };
+
+    FakeHttpServer server_;
+    mutable std::mutex mutex_;  // guards scripts_
+    std::vector<std::pair<std::string, Script>> scripts_;
+};
+
+}  // namespace test_support
