@@ -9,8 +9,7 @@ namespace steam_api {
 boost::asio::awaitable<std::expected<Body, SteamApiError>> get(
     const Web& web, runtime::Endpoint endpoint, std::string_view path,
     std::span<const runtime::url::QueryParam> query, StatusRule rule) {
-    runtime::HttpRequest request;
-    request.url = runtime::url::with_query(web.endpoints.url(endpoint, path), query);
+    runtime::HttpRequest request(runtime::url::with_query(web.endpoints.url(endpoint, path), query));
     auto reply = co_await web.http.send(std::move(request));
     if (!reply) {
         co_return std::unexpected(SteamApiError::http(reply.error()));
