@@ -12,6 +12,11 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: false,
     rolldownOptions: {
+      // Libraries marked "use client" for server rendering; the page renders only in the browser.
+      onwarn(warning, warn) {
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
+        warn(warning);
+      },
       output: {
         codeSplitting: false,
       },
@@ -21,5 +26,7 @@ export default defineConfig({
     environment: 'jsdom',
     setupFiles: ['./src/test-setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
+    // Date rules are checked in a zone with daylight saving time; the npm script sets TZ for the run.
+    env: { TZ: 'Europe/Berlin' },
   },
 });

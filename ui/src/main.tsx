@@ -1,14 +1,23 @@
+import '@fontsource/space-grotesk/500.css';
+import '@fontsource/space-grotesk/600.css';
+import '@fontsource/space-grotesk/700.css';
+import { QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './App';
+import { Root } from './gates/Root';
+import { createQueryClient } from './query/client';
+import { text } from './ui/strings';
 import './index.css';
 
-const root = document.getElementById('root');
-if (!root) {
-  throw new Error('the page has no #root element to mount into');
+const rootElement = document.getElementById('root');
+if (!rootElement) {
+  throw new Error(text.rootMissing);
 }
-createRoot(root).render(
+const client = createQueryClient();
+createRoot(rootElement).render(
   <StrictMode>
-    <App />
+    <QueryClientProvider client={client}>
+      <Root />
+    </QueryClientProvider>
   </StrictMode>,
 );

@@ -1,5 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { BridgeMissingError, invoke, listen, type CommandArgs, type IpcBridge } from './ipc';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  BRIDGE_WAIT_MS,
+  BridgeMissingError,
+  convertFileSrc,
+  invoke,
+  listen,
+  subscribe,
+  type CommandArgs,
+  type IpcBridge,
+} from './ipc';
 
 // Stands in for the program's side of the bridge: scripted command replies and a registry of event
 // handlers that the test can fire into.
@@ -77,13 +86,75 @@ describe('ipc over the program bridge', () => {
     expect(second).toEqual(['bad_signature', 'auth_timeout']);
   });
 
-  it('rejects, never throws, when the page runs without the program', async () => {
-    delete window.__LUMENHAVEN_IPC__;
+  it('queues calls made before the bridge exists and sends them in order once it appears', async () => {
+    vi.useFakeTimers();
+    try {
+      delete window.__LUMENHAVEN_IPC__;
+      fake.replies.set('ping', () => Promise.resolve('pong'));
+      fake.replies.set('session_get', () => Promise.resolve({ os: 'linux' }));
 
-    const call = invoke('auth_get_current_user');
-    const subscription = listen('account-changed', () => {});
+      const first = invoke('ping');
+      const second = invoke('session_get');
+      await vi.advanceTimersByTimeAsync(100);
+      expect(fake.calls).toEqual([]);
 
-    await expect(call).rejects.toBeInstanceOf(BridgeMissingError);
-    await expect(subscription).rejects.toBeInstanceOf(BridgeMissingError);
+      window.__LUMENHAVEN_IPC__ = fake;
+      await vi.advanceTimersByTimeAsync(50);
+
+      await expect(first).resolves.toBe('pong');
+      await expect(second).resolves.toEqual({ os: 'linux' });
+      expect(fake.calls.map((c) => c.cmd)).toEqual(['ping', 'session_get']);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('rejects, never throws, when no bridge appears in time', async () => {
+    vi.useFakeTimers();
+    try {
+      delete window.__LUMENHAVEN_IPC__;
+      const call = invoke('auth_get_current_user');
+      const subscription = listen('account-changed', () => {});
+      const settled = Promise.allSettled([call, subscription]);
+
+      await vi.advanceTimersByTimeAsync(BRIDGE_WAIT_MS + 100);
+
+      const [a, b] = await settled;
+      expect(a.status === 'rejected' && a.reason instanceof BridgeMissingError).toBe(true);
+      expect(b.status === 'rejected' && b.reason instanceof BridgeMissingError).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('prefers an injected test bridge over the program bridge', async () => {
+    const injected = new FakeBridge();
+    injected.replies.set('ping', () => Promise.resolve('injected'));
+    window.__LH_TEST_BRIDGE__ = injected;
+    try {
+      await expect(invoke('ping')).resolves.toBe('injected');
+      expect(fake.calls).toEqual([]);
+    } finally {
+      delete window.__LH_TEST_BRIDGE__;
+    }
+  });
+
+  it('subscribe: a stop before the subscription completes still ends it, and nothing is delivered', async () => {
+    const got: unknown[] = [];
+    const stop = subscribe('account-changed', (p) => got.push(p));
+    stop();
+    await Promise.resolve();
+    await Promise.resolve();
+    fake.emit('account-changed', 1);
+    expect(got).toEqual([]);
+  });
+});
+
+describe('convertFileSrc', () => {
+  it.each([
+    ['/home/ada/.local/share/lumenhaven/backgrounds/a b.png', 'asset://localhost/%2Fhome%2Fada%2F.local%2Fshare%2Flumenhaven%2Fbackgrounds%2Fa%20b.png'],
+    ['/tmp/#?%.jpg', 'asset://localhost/%2Ftmp%2F%23%3F%25.jpg'],
+  ])('%s is one encoded component', (path, url) => {
+    expect(convertFileSrc(path)).toBe(url);
   });
 });

@@ -1,0 +1,185 @@
+/** Records as the program's commands return them. */
+
+export type Accent = 'sky' | 'violet' | 'emerald' | 'rose' | 'amber' | 'slate';
+export type TabName = 'library' | 'group' | 'stats';
+
+/** The settings record: every key, defaults applied, typed. */
+export interface SettingsRecord {
+  theme_accent: string;
+  theme_background: string;
+  theme_background_overlay_opacity: number;
+  home_active_tab: string;
+  library_view_mode: string;
+  library_installed_filter: string;
+  library_sort: string;
+  group_ownership_filter: string;
+  error_log_opt_out: boolean;
+  onboarding_completed: boolean;
+  auto_update_check: boolean;
+  last_update_check_at: number | null;
+  update_notifications: boolean;
+  steam_direct_updates: boolean;
+  launch_at_login: boolean;
+  play_sync_enabled: boolean;
+  machine_name: string | null;
+  default_machine_name: string;
+  big_screen_on_start: boolean;
+  big_screen_theme: string;
+  ps_button_big_screen: boolean;
+  game_mode_quit_on_play: boolean;
+  big_screen_sound_volume: string;
+  big_screen_sound_set: string;
+  big_screen_shelf_style: string;
+  remote_achievements: boolean;
+  lighting_enabled: boolean;
+  lighting_sources: string[];
+  lighting_default_theme: Record<string, unknown> | null;
+  lighting_trigger: string;
+  lighting_sync_vividness: string;
+  lighting_sync_capture: string;
+  lighting_sync_all: boolean;
+  lighting_board_rest: string | null;
+  lighting_govee_lights: string[];
+  lighting_govee_color: string;
+  friends_playing_scope: string;
+  friends_playing_library_collapsed: boolean;
+  store_region: string | null;
+}
+
+export type SettingKey = keyof SettingsRecord;
+
+export interface UserRecord {
+  steam_id: string;
+  persona_name: string;
+  avatar_url: string | null;
+  game_details_private: boolean;
+  created_at: number;
+}
+
+export interface SessionInfo {
+  os: string;
+  game_mode: boolean;
+  big_picture: boolean;
+}
+
+export interface AccountStatus {
+  signedIn: boolean;
+  steamId: string | null;
+  deviceName: string | null;
+  features: string[];
+  enabledFeatures: string[];
+  channel: string | null;
+}
+
+export interface ApiKeyResult {
+  valid: boolean;
+  error: string | null;
+}
+
+export interface CrowdsourceStatus {
+  client_id: string;
+  opt_out: boolean;
+  last_submission_at: number | null;
+}
+
+export interface LibraryGame {
+  app_id: number;
+  name: string;
+  playtime_minutes: number;
+  icon_url: string | null;
+  fetched_at: number;
+  last_played: number | null;
+  playtime_2weeks?: number;
+}
+
+export interface LibraryResult {
+  games: LibraryGame[];
+  fetched_at: number;
+  source: 'fresh' | 'cache' | 'stale_cache';
+}
+
+export interface InstalledGame {
+  app_id: number;
+  name: string;
+  size_bytes: number | null;
+  state_flags: number;
+  last_updated: number | null;
+  fully_installed: boolean;
+  build_id: string | null;
+  last_played: number | null;
+  bytes_to_download: number | null;
+  bytes_downloaded: number | null;
+}
+
+export interface BattlenetGame {
+  uid: string;
+  name: string;
+  version: string;
+  install_dir: string;
+  last_played: number | null;
+  cover_url: string | null;
+  multiplayer: boolean;
+  update_pending: boolean;
+}
+
+export interface AppMetadata {
+  app_id: number;
+  is_multiplayer: boolean | null;
+  category_ids: string | null;
+  fetched_at: number;
+  price_cents: number | null;
+  price_currency: string | null;
+  discount_percent: number | null;
+  price_fetched_at: number | null;
+  cover_url: string | null;
+  header_url: string | null;
+  hero_url: string | null;
+  tag_ids: string | null;
+  price_region: string | null;
+}
+
+export interface MetadataBundleResult {
+  entries: AppMetadata[];
+  needs_fetch: number[];
+}
+
+/** Art of a game: a metadata record, or for a Battle.net game just its cover. */
+export interface ArtRecord {
+  cover_url?: string | null;
+  header_url?: string | null;
+  hero_url?: string | null;
+}
+
+/** One element of the merged game list. `bnet` is present only on Battle.net entries. */
+export interface GameEntry {
+  app_id: number;
+  name: string;
+  playtime_minutes: number;
+  icon_url: string | null;
+  fetched_at: number;
+  last_played: number | null;
+  playtime_2weeks?: number;
+  installed: boolean;
+  size_bytes: number | null;
+  bnet?: BattlenetGame;
+}
+
+export interface StoreTag {
+  tagid: number;
+  name: string;
+}
+
+export interface StoreAbout {
+  description: string;
+  developers: string[];
+  publishers: string[];
+}
+
+export type EstimateStatus = 'ready' | 'needs_speed_test' | 'size_unknown' | 'size_unavailable';
+
+export interface DownloadEstimate {
+  status: EstimateStatus;
+  estimate_seconds?: number | null;
+  sample_count?: number | null;
+  mbps?: number | null;
+}

@@ -1,0 +1,355 @@
+import { useQuery } from '@tanstack/react-query';
+import { act, fireEvent, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { pseudoAppId } from '../data/games';
+import type { InstalledGame, LibraryResult, UserRecord } from '../data/types';
+import { invokeCommand } from '../platform/commands';
+import { WINDOW_FOCUS_EVENT } from '../platform/plugins';
+import { keys } from '../query/keys';
+import { appUpdateActions, detailsRequestStore, loungeStore } from '../stores/globals';
+import { removeFakeBridge, type FakeBridge, type Scenario } from '../testing/fakeBridge';
+import { freshPage, lastClient, renderPage } from '../testing/render';
+import { defaultSettings } from '../testing/settingsDefaults';
+import { Frame, KeptScreen } from './Frame';
+
+const ada: UserRecord = {
+  steam_id: '76561197960287930',
+  persona_name: 'Ada',
+  avatar_url: 'https://avatars.example/ada.jpg',
+  game_details_private: false,
+  created_at: 1,
+};
+
+const library: LibraryResult = {
+  games: [{ app_id: 570, name: 'Dota 2', playtime_minutes: 10, icon_url: null, fetched_at: 1, last_played: null }],
+  fetched_at: 1,
+  source: 'cache',
+};
+
+const installed = (app_id: number, extra: Partial<InstalledGame> = {}): InstalledGame => ({
+  app_id,
+  name: `Installed ${app_id}`,
+  size_bytes: 1,
+  state_flags: 4,
+  last_updated: null,
+  fully_installed: true,
+  build_id: null,
+  last_played: null,
+  bytes_to_download: null,
+  bytes_downloaded: null,
+  ...extra,
+});
+
+const flush = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+function mountFrame(scenario: Partial<Scenario> = {}): FakeBridge {
+  const page = freshPage({
+    apiKeyPresent: true,
+    user: ada,
+    library,
+    settings: { ...defaultSettings(), onboarding_completed: true, auto_update_check: false },
+    ...scenario,
+  });
+  renderPage(<Frame />, page.client);
+  return page.fake;
+}
+
+/** Advances the page clock until the running-game query has been asked once more. */
+async function untilNextPoll(fake: FakeBridge) {
+  const before = fake.callsOf('steam_running_app_get').length;
+  for (let i = 0; i < 100 && fake.callsOf('steam_running_app_get').length === before; i++) await flush(100);
+  expect(fake.callsOf('steam_running_app_get').length).toBe(before + 1);
+}
+
+const trayNames = (fake: FakeBridge) => fake.callsOf('tray_playing_set').map((c) => c.args.name);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  removeFakeBridge();
+});
+
+describe('running-game watch', () => {
+  it('shows the chip and tray text, and clears them 6 s after the game ends unless it comes back', async () => {
+    const fake = mountFrame({ runningSteamApp: 570 });
+    await flush(10);
+    expect(screen.getByRole('button', { name: 'Playing Dota 2. Show details' })).toBeInTheDocument();
+    expect(loungeStore.get().runningAppId).toBe(570);
+    expect(trayNames(fake)).toEqual([null, 'Dota 2']);
+
+    fake.state.runningSteamApp = null;
+    await untilNextPoll(fake);
+    await flush(4000);
+    expect(loungeStore.get().runningAppId).toBe(570);
+    fake.state.runningSteamApp = 570; // back within the grace
+    await untilNextPoll(fake);
+    await flush(3000);
+    expect(loungeStore.get().runningAppId).toBe(570);
+
+    fake.state.runningSteamApp = null;
+    await untilNextPoll(fake);
+    await flush(5900);
+    expect(loungeStore.get().runningAppId).toBe(570);
+    await flush(200);
+    expect(loungeStore.get().runningAppId).toBeNull();
+    expect(screen.queryByRole('button', { name: /^Playing / })).toBeNull();
+    expect(trayNames(fake)).toEqual([null, 'Dota 2', null]);
+  });
+
+  it.each([
+    ['a Battle.net game under its pseudo id', { runningBattlenet: 'wow', battlenet: [{ uid: 'wow', name: 'World of Warcraft', version: '1', install_dir: '/', last_played: null, cover_url: 'https://art.example/wow.jpg', multiplayer: true, update_pending: false }] }, pseudoAppId('wow'), 'World of Warcraft'],
+    ['an installed game missing from the library', { runningSteamApp: 730, installed: [installed(730)] }, 730, 'Installed 730'],
+    ['an unknown app', { runningSteamApp: 99 }, 99, 'App 99'],
+  ])('names %s', async (_case, scenario, id, name) => {
+    mountFrame(scenario as Partial<Scenario>);
+    await flush(10);
+    expect(loungeStore.get().runningAppId).toBe(id);
+    expect(screen.getByRole('button', { name: `Playing ${name}. Show details` })).toHaveAttribute('title', `Playing ${name}`);
+  });
+
+  it('a failed Battle.net check counts as nothing running', async () => {
+    const fake = mountFrame();
+    fake.fail('battlenet_running_get', 'io_error', 5);
+    await flush(10);
+    expect(loungeStore.get().runningAppId).toBeNull();
+  });
+
+  it('the chip opens the game details on the Library tab', async () => {
+    const fake = mountFrame({ runningSteamApp: 570, settings: { ...defaultSettings(), onboarding_completed: true, home_active_tab: 'stats' } });
+    await flush(10);
+    fireEvent.click(screen.getByRole('button', { name: 'Playing Dota 2. Show details' }));
+    await flush(0);
+    expect(detailsRequestStore.get().detailsRequest).toBe(570);
+    expect(fake.callsOf('settings_set').map((c) => c.args)).toEqual([{ key: 'home_active_tab', value: 'library' }]);
+    expect(screen.getByRole('tab', { name: 'Library' })).toHaveAttribute('aria-selected', 'true');
+  });
+});
+
+describe('installation-size submission', () => {
+  it('submits once 5 s after the library loads, again after each refresh, not on redraws', async () => {
+    const fake = mountFrame();
+    await flush(4900);
+    expect(fake.callsOf('installation_sizes_submit')).toHaveLength(0);
+    fireEvent.click(screen.getByRole('tab', { name: 'Group' })); // redraws the frame
+    await flush(200);
+    expect(fake.callsOf('installation_sizes_submit')).toHaveLength(1);
+    await flush(20_000);
+    expect(fake.callsOf('installation_sizes_submit')).toHaveLength(1);
+
+    // A forced refresh that returns equal data still counts as a new result.
+    await act(async () => {
+      const result = await invokeCommand<LibraryResult>('library_get', { forceRefresh: true });
+      const client = lastClient();
+      client.setQueryData(keys.library, result);
+    });
+    await flush(5000);
+    expect(fake.callsOf('installation_sizes_submit')).toHaveLength(2);
+  });
+
+  it('holds back while opted out', async () => {
+    const fake = mountFrame({ crowdsource: { client_id: 'x', opt_out: true, last_submission_at: null } });
+    await flush(20_000);
+    expect(fake.callsOf('installation_sizes_submit')).toHaveLength(0);
+  });
+});
+
+describe('top bar', () => {
+  it('counts pending updates of Steam and Battle.net games on the Updates button', async () => {
+    mountFrame({
+      installed: [installed(1, { state_flags: 6 }), installed(2, { state_flags: 6, fully_installed: false }), installed(3)],
+      battlenet: [{ uid: 'd3', name: 'Diablo', version: '1', install_dir: '/', last_played: null, cover_url: null, multiplayer: false, update_pending: true }],
+    });
+    await flush(10);
+    const button = screen.getByRole('button', { name: 'Updates, 2 pending' });
+    expect(button).toHaveAttribute('title', 'Updates (2 pending)');
+    expect(button).toHaveTextContent('2');
+    fireEvent.click(button);
+    expect(screen.getByRole('button', { name: 'Updates, 2 pending' })).toHaveAttribute('aria-pressed', 'true');
+    expect(screen.queryByRole('tablist')).toBeNull();
+  });
+
+  it('with nothing pending the button is plain "Updates"', async () => {
+    mountFrame();
+    await flush(10);
+    expect(screen.getByRole('button', { name: 'Updates' })).toHaveAttribute('title', 'Updates');
+  });
+
+  it('keeps the search text while another tab hides the box; a failed tab write rolls back', async () => {
+    const fake = mountFrame();
+    await flush(10);
+    fireEvent.change(screen.getByRole('searchbox', { name: 'Search library' }), { target: { value: 'dot' } });
+    fake.fail('settings_set', 'db_error');
+    fake.hold('settings_set');
+    fireEvent.click(screen.getByRole('tab', { name: 'Group' }));
+    await flush(0);
+    expect(screen.getByRole('tab', { name: 'Group' })).toHaveAttribute('aria-selected', 'true');
+    expect(screen.queryByRole('searchbox')).toBeNull();
+    fake.release('settings_set');
+    await flush(10);
+    expect(screen.getByRole('tab', { name: 'Library' })).toHaveAttribute('aria-selected', 'true');
+    expect(screen.getByRole('searchbox', { name: 'Search library' })).toHaveValue('dot');
+  });
+
+  it('the user menu signs out with the key kept', async () => {
+    const fake = mountFrame();
+    await flush(10);
+    const menuButton = screen.getByRole('button', { name: /Ada/ });
+    expect(menuButton).toHaveAttribute('aria-haspopup', 'menu');
+    fireEvent.click(menuButton);
+    expect(menuButton).toHaveAttribute('aria-expanded', 'true');
+    fireEvent.keyDown(screen.getByRole('menuitem', { name: 'Sign out' }), { key: 'Enter' });
+    await flush(10);
+    expect(fake.callsOf('auth_sign_out').map((c) => c.args)).toEqual([{ forgetApiKey: false }]);
+    expect(screen.queryByRole('tablist')).toBeNull();
+  });
+
+  it('shows the private-library banner and opens the privacy page', async () => {
+    const fake = mountFrame({ user: { ...ada, game_details_private: true } });
+    await flush(10);
+    expect(screen.getByText("Lumenhaven can't read your Steam library.")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Open Steam privacy settings' }));
+    await flush(0);
+    expect(fake.callsOf('open_external')[0]?.args.url).toBe('https://steamcommunity.com/my/edit/settings');
+  });
+});
+
+describe('Lounge entry and fullscreen', () => {
+  it('F11 in the search box toggles the Lounge, and fullscreen follows', async () => {
+    const fake = mountFrame();
+    await flush(10);
+    const box = screen.getByRole('searchbox', { name: 'Search library' });
+    const event = new KeyboardEvent('keydown', { key: 'F11', bubbles: true, cancelable: true });
+    box.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+    expect(loungeStore.get().active).toBe(true);
+    await flush(10);
+    expect(fake.state.window.fullscreen).toBe(true);
+    fireEvent.keyDown(document, { key: 'F11' });
+    await flush(10);
+    expect(fake.state.window.fullscreen).toBe(false);
+    expect(fake.callsOf('plugin:window|set_fullscreen').map((c) => c.args.value)).toEqual([true, false]);
+  });
+
+  it('starting in the Lounge with a hidden window waits for the first focus', async () => {
+    const fake = mountFrame({
+      settings: { ...defaultSettings(), onboarding_completed: true, big_screen_on_start: true },
+      window: { visible: false, fullscreen: false, minimized: false, focused: false },
+    });
+    await flush(50);
+    expect(loungeStore.get().active).toBe(false);
+    act(() => fake.emit(WINDOW_FOCUS_EVENT, null));
+    expect(loungeStore.get().active).toBe(true);
+  });
+
+  it('a window already fullscreen opens the Lounge; a game ending inside it restores the window', async () => {
+    const fake = mountFrame({ runningSteamApp: 570, window: { visible: true, fullscreen: true, minimized: true, focused: false } });
+    await flush(10);
+    expect(loungeStore.get().active).toBe(true);
+    fake.state.runningSteamApp = null;
+    await flush(1500 + 6000 + 100);
+    expect(fake.state.window).toMatchObject({ minimized: false, focused: true });
+  });
+
+  it('the tray text belongs to the visible frame and is sent again on return', async () => {
+    const fake = mountFrame({ runningSteamApp: 570 });
+    await flush(10);
+    act(() => loungeStore.set({ active: true }));
+    await flush(10);
+    act(() => loungeStore.set({ active: false }));
+    await flush(10);
+    expect(trayNames(fake)).toEqual([null, 'Dota 2', 'Dota 2']);
+  });
+});
+
+describe('update prompt', () => {
+  const update = { currentVersion: '0.6.0', version: '0.7.0', date: null, body: 'Line one\nLine two', rawJson: {} };
+
+  it('offers an available update and hides after Later', async () => {
+    mountFrame();
+    await flush(10);
+    act(() => appUpdateActions.setAvailable(update));
+    expect(screen.getByRole('dialog', { name: 'Update available' })).toHaveTextContent('v0.6.0 \u2192 v0.7.0');
+    fireEvent.click(screen.getByRole('button', { name: 'Later' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('a failed check after an available update does not pose as an install failure', async () => {
+    mountFrame();
+    await flush(10);
+    act(() => {
+      appUpdateActions.setAvailable(update);
+      appUpdateActions.setChecking();
+      appUpdateActions.setError('manifest unreachable');
+    });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('a failed install keeps the prompt open with its message and both buttons usable', async () => {
+    const fake = mountFrame();
+    fake.state.updater.installError = 'signature mismatch';
+    await flush(10);
+    act(() => appUpdateActions.setAvailable(update));
+    fireEvent.click(screen.getByRole('button', { name: 'Install and restart' }));
+    await flush(10);
+    expect(screen.getByRole('alert')).toHaveTextContent('Install failed: signature mismatch');
+    expect(screen.getByRole('button', { name: 'Later' })).toBeEnabled();
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('shows download progress while installing and cannot be dismissed then', async () => {
+    mountFrame();
+    await flush(10);
+    act(() => {
+      appUpdateActions.setAvailable(update);
+      appUpdateActions.setInstalling(true);
+      appUpdateActions.setDownloadProgress(1536, 3 * 1048576);
+    });
+    expect(screen.getByText('Downloading\u2026 0% (1.5 KB / 3.0 MB)')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Dismiss update prompt' })).toBeNull();
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(screen.getByRole('dialog')).toBeInTheDocument();
+    act(() => appUpdateActions.setDownloadProgress(2048, null));
+    expect(screen.getByText('Downloading\u2026 2.0 KB')).toBeInTheDocument();
+  });
+});
+
+describe('hidden screens', () => {
+  function Poller() {
+    useQuery({ queryKey: ['remote', 'status'], queryFn: () => invokeCommand('remote_status'), refetchInterval: 3000 });
+    return null;
+  }
+
+  it('a hidden kept screen stops polling and starts again when shown', async () => {
+    const page = freshPage();
+    const view = renderPage(
+      <KeptScreen visible={true}>
+        <Poller />
+      </KeptScreen>,
+      page.client,
+    );
+    await flush(10);
+    await flush(9000);
+    const shown = page.fake.callsOf('remote_status').length;
+    expect(shown).toBeGreaterThanOrEqual(3);
+
+    view.rerender(
+      <KeptScreen visible={false}>
+        <Poller />
+      </KeptScreen>,
+    );
+    await flush(60_000);
+    expect(page.fake.callsOf('remote_status')).toHaveLength(shown);
+
+    view.rerender(
+      <KeptScreen visible={true}>
+        <Poller />
+      </KeptScreen>,
+    );
+    await flush(6100);
+    expect(page.fake.callsOf('remote_status').length).toBeGreaterThan(shown);
+  });
+});

@@ -1,0 +1,220 @@
+/**
+ * The main window frame: top bar, tabs and overlays, the update prompt, and the page-wide watches. The
+ * watches sit outside the hidden boundary, so they keep running while the Lounge hides the frame.
+ */
+import { Activity, useState, type ReactNode } from 'react';
+import { BrandMark } from '../components/BrandMark';
+import { ExternalIcon, GroupIcon, LibraryIcon, LoungeIcon, StatsIcon, SyncIcon, UpdatesIcon } from '../components/icons';
+import { useAppearance } from '../appearance/useAppearance';
+import { pendingUpdateCount, STEAM_COMMUNITY_BASE } from '../data/games';
+import type { TabName } from '../data/types';
+import { invokeCommand } from '../platform/commands';
+import {
+  useAccountChangeWatch,
+  useBattlenetQuery,
+  useCurrentUserQuery,
+  useGameList,
+  useHasAccountFeature,
+  useSettingsQuery,
+} from '../query/accessors';
+import { useWriteSetting } from '../query/settingsWriter';
+import { loungeActions, loungeStore, requestDetails } from '../stores/globals';
+import { useStore } from '../stores/store';
+import { text, textFor } from '../ui/strings';
+import { useLoungeWatch } from './loungeWatch';
+import { NowPlayingChip, runningName, TrayText } from './NowPlaying';
+import { useRunningGameWatch } from './runningGame';
+import { useSizeSubmission } from './sizeSubmission';
+import { UpdatePrompt } from './UpdatePrompt';
+import { UserMenu } from './UserMenu';
+
+export type Overlay = 'settings' | 'updates' | null;
+
+const TABS: ReadonlyArray<{ value: TabName; label: string; icon: ReactNode }> = [
+  { value: 'library', label: text.tabLibrary, icon: <LibraryIcon /> },
+  { value: 'group', label: text.tabGroup, icon: <GroupIcon /> },
+  { value: 'stats', label: text.tabStats, icon: <StatsIcon /> },
+];
+
+function asTab(value: string | undefined): TabName {
+  return value === 'group' || value === 'stats' ? value : 'library';
+}
+
+/** A screen kept mounted while hidden: its state stays, its effects (timers, polls, listeners) stop. */
+export function KeptScreen({ visible, children }: { visible: boolean; children: ReactNode }) {
+  return <Activity mode={visible ? 'visible' : 'hidden'}>{children}</Activity>;
+}
+
+function FrameWatches() {
+  useAppearance();
+  useAccountChangeWatch();
+  useRunningGameWatch();
+  useLoungeWatch();
+  useSizeSubmission();
+  return null;
+}
+
+export function Frame() {
+  const active = useStore(loungeStore, (s) => s.active);
+  return (
+    <>
+      <FrameWatches />
+      <KeptScreen visible={!active}>
+        <FrameView />
+      </KeptScreen>
+    </>
+  );
+}
+
+function PrivateBanner() {
+  return (
+    <div className="banner" role="note">
+      <p>
+        <strong>{text.bannerLead}</strong>
+      </p>
+      <p>
+        {text.bannerBody}
+        <strong>{text.bannerPublic}</strong>
+        {text.bannerTail}
+      </p>
+      <button
+        type="button"
+        className="link-button"
+        onClick={() =>
+          void invokeCommand('open_external', { url: `${STEAM_COMMUNITY_BASE}/my/edit/settings` }).catch(() => {})
+        }
+      >
+        {text.bannerButton}
+        <ExternalIcon />
+      </button>
+    </div>
+  );
+}
+
+function FrameView() {
+  const [overlay, setOverlay] = useState<Overlay>(null);
+  const [search, setSearch] = useState('');
+  const user = useCurrentUserQuery().data ?? null;
+  const settings = useSettingsQuery().data;
+  const tab = asTab(settings?.home_active_tab);
+  const writeTab = useWriteSetting('home_active_tab');
+  const writeSync = useWriteSetting('lighting_sync_all');
+  const hasLighting = useHasAccountFeature('lighting');
+  const { games, installed } = useGameList();
+  const battlenet = useBattlenetQuery();
+  const runningAppId = useStore(loungeStore, (s) => s.runningAppId);
+
+  const chipEntry = runningAppId === null ? undefined : games.find((g) => g.app_id === runningAppId);
+  const chipName = runningAppId === null ? null : runningName(runningAppId, games, installed.data);
+  const pending = pendingUpdateCount(installed.data, battlenet.data);
+  const syncOn = settings?.lighting_sync_all ?? false;
+
+  const selectTab = (value: TabName) => {
+    if (value !== tab) writeTab.write(value);
+  };
+
+  return (
+    <>
+      <TrayText name={chipName} />
+      {user !== null && (
+        <div className="frame canvas">
+          <header className="topbar">
+            <BrandMark size="base" />
+            <span className="gap" />
+            {overlay === null && tab === 'library' && (
+              <input
+                className="input search"
+                type="search"
+                placeholder={text.searchPlaceholder}
+                aria-label={text.searchLabel}
+                value={search}
+                onChange={(e) => setSearch(e.target.value)}
+              />
+            )}
+            {runningAppId !== null && chipName !== null && (
+              <NowPlayingChip
+                appId={runningAppId}
+                name={chipName}
+                entry={chipEntry}
+                onOpen={() => {
+                  setOverlay(null);
+                  selectTab('library');
+                  requestDetails(runningAppId);
+                }}
+              />
+            )}
+            {hasLighting && settings?.lighting_enabled === true && (
+              <button
+                type="button"
+                className="icon-button"
+                aria-label={text.syncLabel}
+                aria-pressed={syncOn}
+                title={syncOn ? text.syncOn : text.syncOff}
+                onClick={() => writeSync.write(!syncOn)}
+              >
+                <SyncIcon />
+              </button>
+            )}
+            <button
+              type="button"
+              className="icon-button"
+              aria-label={textFor.updatesLabel(pending)}
+              title={textFor.updatesTooltip(pending)}
+              aria-pressed={overlay === 'updates'}
+              onClick={() => setOverlay((o) => (o === 'updates' ? null : 'updates'))}
+            >
+              <UpdatesIcon />
+              {pending > 0 && (
+                <span className="badge" aria-hidden="true">
+                  {pending}
+                </span>
+              )}
+            </button>
+            <button
+              type="button"
+              className="icon-button"
+              aria-label={text.loungeLabel}
+              title={text.loungeTooltip}
+              onClick={() => loungeActions.setActive(true)}
+            >
+              <LoungeIcon />
+            </button>
+            <UserMenu user={user} onOpenSettings={() => setOverlay('settings')} />
+          </header>
+          {overlay === null && (
+            <nav className="tabs" role="tablist">
+              {TABS.map((t) => (
+                <button
+                  key={t.value}
+                  type="button"
+                  role="tab"
+                  className="tab"
+                  aria-selected={t.value === tab}
+                  onClick={() => selectTab(t.value)}
+                >
+                  {t.icon}
+                  {t.label}
+                </button>
+              ))}
+            </nav>
+          )}
+          <main className="main">
+            {overlay === null && (
+              <>
+                {user.game_details_private && <PrivateBanner />}
+                {TABS.map((t) => (
+                  <KeptScreen key={t.value} visible={t.value === tab}>
+                    {/* The tab's screen mounts here; its content arrives with its own screen. */}
+                    <div role="tabpanel" aria-label={t.label} data-tab={t.value} />
+                  </KeptScreen>
+                ))}
+              </>
+            )}
+            {/* The Settings and Updates overlays mount here with a close action setting the overlay to none. */}
+          </main>
+        </div>
+      )}
+      <UpdatePrompt />
+    </>
+  );
+}

@@ -1,0 +1,28 @@
+import { BrandMark } from '../components/BrandMark';
+import { invokeCommand } from '../platform/commands';
+import { useStartSteamSignIn } from '../query/accessors';
+import { text, textFor } from '../ui/strings';
+
+/** The second gate: sign in with Steam in the browser; the outcome arrives as an event at the root. */
+export function SignInScreen({ lastError }: { lastError: string | null }) {
+  const start = useStartSteamSignIn();
+  const signIn = () => {
+    start.mutate(undefined, {
+      onSuccess: (url) => void invokeCommand('open_external', { url }).catch(() => {}),
+    });
+  };
+  return (
+    <div className="canvas gate">
+      <BrandMark size="hero" />
+      <p className="muted">{text.signInBody}</p>
+      <button type="button" className="btn-primary" disabled={start.isPending} onClick={signIn}>
+        {start.isPending ? text.signInOpening : text.signInButton}
+      </button>
+      {lastError !== null && (
+        <p className="error-line" role="alert">
+          {textFor.signInFailed(lastError)}
+        </p>
+      )}
+    </div>
+  );
+}
