@@ -1,0 +1,128 @@
+// Runs the built page in Debian's chromium against the fake program: builds dist/ as shipped and the
+// fake bridge as an init script, serves them on 127.0.0.1, and blocks every request to another address.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { build } from 'vite';
+
+const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+export const CHROMIUM = process.env.LUMENHAVEN_CHROMIUM ?? '/usr/bin/chromium';
+export const artifactsDir = join(uiRoot, 'e2e-artifacts');
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+};
+
+async function buildAll(outRoot) {
+  const dist = join(outRoot, 'dist');
+  const bridge = join(outRoot, 'bridge');
+  const nodeEnv = process.env.NODE_ENV;
+  process.env.NODE_ENV = 'production';
+  try {
+    await build({ root: uiRoot, mode: 'production', logLevel: 'silent', build: { outDir: dist, emptyOutDir: true } });
+    await build({
+      root: uiRoot,
+      configFile: false,
+      logLevel: 'silent',
+      build: {
+        outDir: bridge,
+        emptyOutDir: true,
+        target: 'chrome102',
+        lib: {
+          entry: join(uiRoot, 'src/testing/e2eBridge.ts'),
+          formats: ['iife'],
+          name: 'LumenhavenFakeBridge',
+          fileName: () => 'fake-bridge.js',
+        },
+      },
+    });
+  } finally {
+    process.env.NODE_ENV = nodeEnv;
+  }
+  return { dist, bridgeScript: join(bridge, 'fake-bridge.js') };
+}
+
+function serve(dist) {
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? '/', 'http://127.0.0.1').pathname));
+    let file = join(dist, path);
+    // Unknown paths get the page, as the program's own file table does.
+    if (!file.startsWith(dist) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
+      file = join(dist, 'index.html');
+    }
+    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+/** Everything a page test needs; `close` stops it all. */
+export async function startHarness() {
+  const outRoot = mkdtempSync(join(tmpdir(), 'lh-e2e-'));
+  const { dist, bridgeScript } = await buildAll(outRoot);
+  const server = await serve(dist);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--autoplay-policy=no-user-gesture-required',
+    ],
+  });
+  mkdirSync(artifactsDir, { recursive: true });
+  const blocked = [];
+
+  async function openPage(scenario) {
+    const context = await browser.newContext({ locale: 'en-US', timezoneId: 'Europe/Berlin' });
+    await context.route(
+      (u) => !/^https?:\/\/(127\.0\.0\.1|localhost)(:|\/)/.test(u.href),
+      (route) => {
+        blocked.push(route.request().url());
+        return route.abort();
+      },
+    );
+    await context.addInitScript((s) => {
+      window.__LH_SCENARIO__ = s;
+    }, scenario);
+    await context.addInitScript({ path: bridgeScript });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.clock.install();
+    await page.goto(url);
+    return { page, context, errors };
+  }
+
+  return {
+    url,
+    blocked,
+    openPage,
+    async close() {
+      await browser.close();
+      server.close();
+      rmSync(outRoot, { recursive: true, force: true });
+    },
+  };
+}
+
+/** The fake program's call log, read from the page. */
+export function calls(page, cmd) {
+  return page.evaluate((c) => window.__LH_TEST_BRIDGE__.calls.filter((x) => x.cmd === c), cmd);
+}
+
+export async function screenshot(page, name) {
+  await page.screenshot({ path: join(artifactsDir, `${name}.png`) });
+}
