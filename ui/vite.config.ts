@@ -26,6 +26,7 @@ export default defineConfig({
     environment: 'jsdom',
     setupFiles: ['./src/test-setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
+    benchmark: { include: ['src/**/*.bench.ts'] },
     // Date rules are checked in a zone with daylight saving time; the npm script sets TZ for the run.
     env: { TZ: 'Europe/Berlin' },
   },

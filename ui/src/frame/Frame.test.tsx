@@ -193,6 +193,27 @@ describe('top bar', () => {
     expect(screen.getByRole('searchbox', { name: 'Search library' })).toHaveValue('dot');
   });
 
+  it.each([
+    ['feature and setting on', ['lighting'], true, true],
+    ['setting on without the account feature', [], true, false],
+    ['feature without the setting', ['lighting'], false, false],
+  ])('screen-sync toggle: %s', async (_case, features, enabled, shown) => {
+    const fake = mountFrame({
+      account: { signedIn: true, steamId: null, deviceName: null, features, enabledFeatures: features, channel: null },
+      settings: { ...defaultSettings(), onboarding_completed: true, auto_update_check: false, lighting_enabled: enabled },
+    });
+    await flush(10);
+    const toggle = screen.queryByRole('button', { name: 'Sync lights to the screen' });
+    expect(toggle !== null).toBe(shown);
+    if (!toggle) return;
+    expect(toggle).toHaveAttribute('title', 'Screen sync off');
+    fireEvent.click(toggle);
+    await flush(0);
+    expect(toggle).toHaveAttribute('aria-pressed', 'true');
+    expect(toggle).toHaveAttribute('title', 'Screen sync on: every game follows the screen');
+    expect(fake.callsOf('settings_set').map((c) => c.args)).toEqual([{ key: 'lighting_sync_all', value: '1' }]);
+  });
+
   it('the user menu signs out with the key kept', async () => {
     const fake = mountFrame();
     await flush(10);
