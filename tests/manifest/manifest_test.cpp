@@ -194,7 +194,9 @@ TEST_F(Manifest, TableRowsAndManifestAgreeOnNamesAndModes) {
         const std::string name(row.name);
         in_table.insert(name);
         ASSERT_TRUE(manifest_.contains(name)) << "table row missing from the manifest: " << name;
-        EXPECT_EQ(manifest_.at(name).at("mode"), row.mode() == lib::Mode::sync ? "sync" : "async") << name;
+        EXPECT_EQ(manifest_.at(name).at("mode").get<std::string>(),
+                  std::string(row.mode() == lib::Mode::sync ? "sync" : "async"))
+            << name;
         EXPECT_FALSE(not_yet_in_table.contains(name))
             << name << " now has a table row: remove it from not_yet_in_table";
     }

@@ -1,4 +1,4 @@
-import { screen, waitFor } from '@testing-library/react';
+import { waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { DownloadEstimate } from '../data/types';
 import { removeFakeBridge } from '../testing/fakeBridge';
