@@ -27,6 +27,8 @@ export default defineConfig({
     setupFiles: ['./src/test-setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
     benchmark: { include: ['src/**/*.bench.ts'] },
+    // Other builds share the machine; these bounds only guard against hangs.
+    testTimeout: 30_000,
     // Date rules are checked in a zone with daylight saving time; the npm script sets TZ for the run.
     env: { TZ: 'Europe/Berlin' },
   },
