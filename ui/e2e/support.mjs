@@ -85,7 +85,7 @@ export async function startHarness() {
   mkdirSync(artifactsDir, { recursive: true });
   const blocked = [];
 
-  async function openPage(scenario) {
+  async function openPage(scenario, { fakeClock = true } = {}) {
     const context = await browser.newContext({ locale: 'en-US', timezoneId: 'Europe/Berlin' });
     await context.route(
       (u) => !/^https?:\/\/(127\.0\.0\.1|localhost)(:|\/)/.test(u.href),
@@ -101,7 +101,7 @@ export async function startHarness() {
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
-    await page.clock.install();
+    if (fakeClock) await page.clock.install();
     await page.goto(url);
     return { page, context, errors };
   }

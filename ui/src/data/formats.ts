@@ -44,9 +44,9 @@ export function dayText(time: number, nowMs: number = Date.now()): string {
 export function ageText(time: number, nowMs: number = Date.now()): string {
   const age = Math.max(0, Math.floor(nowMs / 1000 - time));
   if (age < 60) return text.justNow;
-  if (age < 3600) return `${Math.floor(age / 60)}m ago`;
-  if (age < 86400) return `${Math.floor(age / 3600)}h ago`;
-  return `${Math.floor(age / 86400)}d ago`;
+  if (age < 3600) return `${Math.floor(age / 60)}${text.minutesAgoSuffix}`;
+  if (age < 86400) return `${Math.floor(age / 3600)}${text.hoursAgoSuffix}`;
+  return `${Math.floor(age / 86400)}${text.daysAgoShortSuffix}`;
 }
 
 export function durationText(seconds: number): string {

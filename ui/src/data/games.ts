@@ -8,6 +8,8 @@ import type {
   LibraryGame,
 } from './types';
 
+import { genreLabels, sortLabels } from '../ui/strings';
+
 export const STEAM_CDN_BASE = 'https://cdn.akamai.steamstatic.com';
 export const STEAM_COMMUNITY_BASE = 'https://steamcommunity.com';
 export const STEAM_KEY_PAGE = 'steamcommunity.com/dev/apikey';
@@ -167,32 +169,32 @@ export function parseIdList(textValue: string | null | undefined): number[] {
 }
 
 export const GENRES: ReadonlyArray<{ id: number; label: string }> = [
-  { id: 19, label: 'Action' },
-  { id: 21, label: 'Adventure' },
-  { id: 122, label: 'RPG' },
-  { id: 9, label: 'Strategy' },
-  { id: 599, label: 'Simulation' },
-  { id: 1774, label: 'Shooter' },
-  { id: 699, label: 'Racing' },
-  { id: 701, label: 'Sports' },
-  { id: 1743, label: 'Fighting' },
-  { id: 1625, label: 'Platformer' },
-  { id: 1664, label: 'Puzzle' },
-  { id: 1667, label: 'Horror' },
-  { id: 1662, label: 'Survival' },
-  { id: 128, label: 'Massively Multiplayer' },
-  { id: 597, label: 'Casual' },
-  { id: 492, label: 'Indie' },
-  { id: 113, label: 'Free to Play' },
-  { id: 493, label: 'Early Access' },
+  { id: 19, label: genreLabels[19]! },
+  { id: 21, label: genreLabels[21]! },
+  { id: 122, label: genreLabels[122]! },
+  { id: 9, label: genreLabels[9]! },
+  { id: 599, label: genreLabels[599]! },
+  { id: 1774, label: genreLabels[1774]! },
+  { id: 699, label: genreLabels[699]! },
+  { id: 701, label: genreLabels[701]! },
+  { id: 1743, label: genreLabels[1743]! },
+  { id: 1625, label: genreLabels[1625]! },
+  { id: 1664, label: genreLabels[1664]! },
+  { id: 1667, label: genreLabels[1667]! },
+  { id: 1662, label: genreLabels[1662]! },
+  { id: 128, label: genreLabels[128]! },
+  { id: 597, label: genreLabels[597]! },
+  { id: 492, label: genreLabels[492]! },
+  { id: 113, label: genreLabels[113]! },
+  { id: 493, label: genreLabels[493]! },
 ];
 
 export type SortOption = 'name' | 'last_played' | 'playtime';
 
 export const SORT_OPTIONS: ReadonlyArray<{ value: SortOption; label: string }> = [
-  { value: 'name', label: 'Name' },
-  { value: 'last_played', label: 'Last played' },
-  { value: 'playtime', label: 'Playtime' },
+  { value: 'name', label: sortLabels.name },
+  { value: 'last_played', label: sortLabels.last_played },
+  { value: 'playtime', label: sortLabels.playtime },
 ];
 
 // One collator for every game-name comparison: creating one per comparison is slow on thousands of names.

@@ -4,7 +4,7 @@ import { battlenetArt } from '../data/games';
 import type { GameEntry, InstalledGame } from '../data/types';
 import { invokeCommand } from '../platform/commands';
 import { useMetadataBundle } from '../query/metadata';
-import { textFor } from '../ui/strings';
+import { text, textFor } from '../ui/strings';
 
 /** The name shown for the running game: list entry, else installed game, else "App <id>". */
 export function runningName(appId: number, games: GameEntry[], installed: InstalledGame[] | undefined): string {
@@ -33,7 +33,7 @@ export function NowPlayingChip({
       <ArtTile appId={appId} name={name} art={art} />
       <LiveDot />
       <span>
-        <span className="chip-soft">Playing </span>
+        <span className="chip-soft">{text.playingPrefix}</span>
         {name}
       </span>
     </button>

@@ -11,6 +11,9 @@ export const text = {
   yesterday: 'Yesterday',
   daysAgoSuffix: ' days ago',
   justNow: 'just now',
+  minutesAgoSuffix: 'm ago',
+  hoursAgoSuffix: 'h ago',
+  daysAgoShortSuffix: 'd ago',
   priceFree: 'Free',
   priceUnavailable: 'Unavailable',
 
@@ -110,3 +113,40 @@ export const textFor = {
   estimateTip: (samples: number, mbps: number) =>
     `Based on ${samples} reported installs at ${mbps.toFixed(1)} Mbps`,
 };
+
+/** Labels of the genre table, by Steam store tag id. */
+export const genreLabels: Record<number, string> = {
+  19: 'Action',
+  21: 'Adventure',
+  122: 'RPG',
+  9: 'Strategy',
+  599: 'Simulation',
+  1774: 'Shooter',
+  699: 'Racing',
+  701: 'Sports',
+  1743: 'Fighting',
+  1625: 'Platformer',
+  1664: 'Puzzle',
+  1667: 'Horror',
+  1662: 'Survival',
+  128: 'Massively Multiplayer',
+  597: 'Casual',
+  492: 'Indie',
+  113: 'Free to Play',
+  493: 'Early Access',
+};
+
+export const sortLabels = {
+  name: 'Name',
+  last_played: 'Last played',
+  playtime: 'Playtime',
+} as const;
+
+export const accentLabels = {
+  sky: 'Sky',
+  violet: 'Violet',
+  emerald: 'Emerald',
+  rose: 'Rose',
+  amber: 'Amber',
+  slate: 'Slate',
+} as const;
