@@ -122,4 +122,22 @@ describe('onboarding', () => {
     expect(await screen.findByRole('button', { name: 'Share install sizes' })).toBeEnabled();
     expect(page.fake.callsOf('installation_sizes_opt_out')[0]?.args).toEqual({ optOut: false });
   });
+
+  it('an error event behind the frame shows nothing until the sign-in screen returns; signing in again skips the question', async () => {
+    const page = freshPage({ apiKeyPresent: true, user: ada, settings: { ...defaultSettings(), onboarding_completed: true } });
+    renderPage(<Root />, page.client);
+    await screen.findByRole('tab', { name: 'Library' });
+    act(() => page.fake.emit('auth://error', 'openid_timeout'));
+    expect(screen.queryByText(/Sign-in failed/)).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: /Ada/ }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Sign out' }));
+    expect(await screen.findByRole('alert')).toHaveTextContent('Sign-in failed (openid_timeout). Please try again.');
+
+    page.fake.state.user = ada;
+    act(() => page.fake.emit('auth://signed-in', ada));
+    await screen.findByRole('tab', { name: 'Library' });
+    expect(screen.queryByRole('heading', { name: 'Help others estimate download times?' })).toBeNull();
+    expect(page.fake.callsOf('installation_sizes_opt_out')).toHaveLength(0);
+  });
 });

@@ -6,7 +6,7 @@ import { invokeCommand } from '../platform/commands';
 import { removeFakeBridge } from '../testing/fakeBridge';
 import { freshPage, renderHookIn } from '../testing/render';
 import { defaultSettings } from '../testing/settingsDefaults';
-import { useMachinesQuery, useSettingsQuery } from './accessors';
+import { useBattlenetQuery, useGameList, useLibraryRefresh, useMachinesQuery, useSettingsQuery } from './accessors';
 import { useAppUpdateControl } from './appUpdate';
 import { keys } from './keys';
 import { useMetadataBundle } from './metadata';
@@ -222,5 +222,24 @@ describe('metadata bundle', () => {
     renderHookIn(() => useMetadataBundle([4]), page.client);
     await waitFor(() => expect(page.fake.callsOf('app_metadata_get')).toHaveLength(2));
     expect(page.fake.callsOf('app_metadata_refresh')).toHaveLength(1);
+  });
+});
+
+describe('library refresh', () => {
+  it('writes the fresh library straight into the cache and re-reads only the installed list', async () => {
+    const page = freshPage();
+    const hook = renderHookIn(() => ({ list: useGameList(), bnet: useBattlenetQuery(), refresh: useLibraryRefresh() }), page.client);
+    await waitFor(() => expect(hook.result.current.list.isLoading).toBe(false));
+    await waitFor(() => expect(hook.result.current.bnet.isSuccess).toBe(true));
+    page.fake.state.library = {
+      games: [{ app_id: 570, name: 'Dota 2', playtime_minutes: 1, icon_url: null, fetched_at: 2, last_played: null }],
+      fetched_at: 2,
+      source: 'fresh',
+    };
+    await act(() => hook.result.current.refresh.mutateAsync());
+    await waitFor(() => expect(page.fake.callsOf('installed_games_get')).toHaveLength(2));
+    expect(hook.result.current.list.games.map((g) => g.name)).toEqual(['Dota 2']);
+    expect(page.fake.callsOf('library_get').map((c) => c.args)).toEqual([{ forceRefresh: false }, { forceRefresh: true }]);
+    expect(page.fake.callsOf('battlenet_games_get')).toHaveLength(1);
   });
 });
