@@ -37,7 +37,7 @@ void Session::finish_check(const std::expected<std::optional<Update>, UpdaterErr
     state_ = update_ ? State::offered : State::idle;
 }
 
-std::expected<Update, UpdaterError> Session::begin_download() {
+std::expected<Update, UpdaterError> Session::begin_download(std::optional<std::string_view> version) {
     if (running(state_)) {
         return refuse(UpdaterError::Kind::busy);
     }
@@ -46,6 +46,10 @@ std::expected<Update, UpdaterError> Session::begin_download() {
     }
     if (!update_) {
         return refuse(UpdaterError::Kind::no_update);
+    }
+    if (version && *version != update_->version) {
+        return refuse(UpdaterError::Kind::no_update,
+                      "version " + std::string(*version) + " is not the one offered");
     }
     artifact_.reset();
     state_ = State::downloading;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "updater/error.h"
 #include "updater/manifest.h"
@@ -25,8 +26,10 @@ class Session {
     // leaves the previous state.
     void finish_check(const std::expected<std::optional<Update>, UpdaterError>& result);
 
-    // The update to download.
-    [[nodiscard]] std::expected<Update, UpdaterError> begin_download();
+    // The update to download. With `version`, the offered update must be that version (the one the page
+    // showed), else no_update.
+    [[nodiscard]] std::expected<Update, UpdaterError> begin_download(
+        std::optional<std::string_view> version = std::nullopt);
     // `verified` holds the artifact's bytes only when its signature was checked.
     void finish_download(std::expected<std::string, UpdaterError> verified);
 

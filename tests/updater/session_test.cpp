@@ -142,6 +142,14 @@ TEST(Session, FailuresFallBackWithoutLosingWhatWasAlreadyGood) {
     EXPECT_EQ(s.state(), State::idle);
     EXPECT_EQ(s.begin_install().error().kind, Kind::not_downloaded);
 
+    // The page names the version it showed; another one is refused without changing anything.
+    s = session_in(State::offered);
+    const auto other = s.begin_download("0.8.0");
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error().kind, Kind::no_update);
+    EXPECT_EQ(s.state(), State::offered);
+    EXPECT_TRUE(s.begin_download("0.7.0"));
+
     // Finishes that arrive in the wrong state are ignored.
     s = session_in(State::offered);
     s.finish_download(std::string("stray"));
