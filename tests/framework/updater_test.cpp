@@ -79,7 +79,7 @@ TEST(UpdaterPlugin, ThePageChecksInstallsWithProgressRefusesTamperingAndRestarts
         };
         ASSERT_TRUE(
             eval(page,
-                 "window.__events = [];"
+                 "window.__events = [], "
                  "window.__LUMENHAVEN_IPC__.listen('updater://progress', e => window.__events.push(e))"));
 
         // Steps out of order are refused with a text.
