@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "context/permissions.h"
+#include "context/updater_key.h"
 #include "framework/plugins/process.h"
 #include "harness.h"
+#include "lib/generate_context.h"
 #include "runtime/async.h"
+#include "runtime/endpoints.h"
 #include "runtime/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_updater.h"
@@ -160,6 +163,25 @@ TEST(UpdaterPlugin, ThePageChecksInstallsWithProgressRefusesTamperingAndRestarts
     EXPECT_TRUE(app->restart_requested());
     EXPECT_EQ(released, 1);
     fs::remove_all(folder);
+}
+
+TEST(UpdaterPlugin, TakesItsEndpointAndKeyFromTheProgramsContext) {
+    const auto ctx = lib::generate_context({});
+    const auto options =
+        framework::plugins::Updater::options_for_this_program(ctx.plugins["updater"], ctx.version);
+    ASSERT_TRUE(options) << options.error();
+    EXPECT_EQ(options->settings.endpoint, std::string(runtime::default_base(runtime::Endpoint::product_api)) +
+                                              std::string(context::updater_manifest_path));
+    EXPECT_EQ(options->settings.pubkey, context::updater_pubkey);
+    EXPECT_EQ(options->current_version, "0.6.0");
+    EXPECT_TRUE(options->platform_key.starts_with("linux-"));
+    // The running executable is what an install replaces.
+    EXPECT_EQ(options->target.filename(), "test_framework");
+
+    const auto broken =
+        framework::plugins::Updater::options_for_this_program(nlohmann::ordered_json::object(), "0.6.0");
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error(), "The updater is not configured correctly: no endpoint");
 }
 
 }  // namespace
