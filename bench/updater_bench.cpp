@@ -8,7 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/update_install.h"
+#include "runtime/http_client.h"
+#include "support/curl_global.h"
 #include "support/fake_updater.h"
+#include "support/run_awaitable.h"
+#include "updater/client.h"
 #include "updater/minisign.h"
 
 namespace {
@@ -57,5 +61,38 @@ void BM_ReplaceExecutable(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ReplaceExecutable)->Arg(32 << 20)->Unit(benchmark::kMillisecond);
+
+// Manifest check plus the streamed download with progress events and the signature check, over loopback.
+// The synthetic artifact fails only the final comparison, after all the work a genuine one costs.
+void BM_CheckAndDownload(benchmark::State& state) {
+    runtime::HttpClient http;
+    test_support::FakeUpdater server;
+    test_support::Release release;
+    release.signature_file = test_support::updater_fixture("artifact.bin.minisig");
+    server.publish(release, artifact_of(static_cast<std::size_t>(state.range(0))));
+    updater::Client client(
+        http,
+        updater::Settings{server.manifest_url(),
+                          test_support::base64_of(test_support::updater_fixture("test.pub"))},
+        "0.6.0", "linux-x86_64");
+    std::uint64_t events = 0;
+    for (auto _ : state) {
+        auto offer = test_support::run_awaitable(client.check());
+        if (!offer || !*offer) {
+            state.SkipWithError("no update offered");
+            break;
+        }
+        auto result = test_support::run_awaitable(
+            client.download(**offer, [&events](const updater::DownloadEvent&) { ++events; }));
+        if (result || result.error().kind != updater::UpdaterError::Kind::signature_mismatch) {
+            state.SkipWithError("unexpected download result");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+    state.counters["events_per_download"] = benchmark::Counter(
+        static_cast<double>(events) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1)));
+}
+BENCHMARK(BM_CheckAndDownload)->Arg(32 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
