@@ -21,13 +21,17 @@ std::error_code errno_code(int value) {
 // The one .app folder that the archive held.
 std::expected<std::filesystem::path, std::error_code> only_app_in(const std::filesystem::path& folder) {
     std::filesystem::path found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.is_directory() && entry.path().extension() == ".app") {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.is_directory(error) && entry.path().extension() == ".app") {
             if (!found.empty()) {
                 return std::unexpected(errno_code(EINVAL));
             }
             found = entry.path();
         }
+    }
+    if (error) {
+        return std::unexpected(error);
     }
     if (found.empty()) {
         return std::unexpected(errno_code(ENOENT));
