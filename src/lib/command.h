@@ -14,6 +14,15 @@ namespace platform {
 class Autostart;
 class Opener;
 }  // namespace platform
+namespace steam_api {
+struct Web;
+}
+namespace keychain {
+class KeyStore;
+}
+namespace metadata {
+class RegionCache;
+}
 
 namespace lib {
 
@@ -40,10 +49,20 @@ using Answer = std::expected<nlohmann::ordered_json, Failure>;
 using Recorder = std::function<void(std::string_view code, std::string_view module)>;
 
 // Built once by the composition root; outlives every call and every task.
+class AppHandle;
+
 struct Services {
     Recorder record;
     platform::Opener* opener = nullptr;
     platform::Autostart* autostart = nullptr;
+    // Steam Web API and store requests: the process's HTTP client and base addresses.
+    const steam_api::Web* steam_web = nullptr;
+    // The key store that morvaine_api::api_key reads the Steam Web API key from.
+    const keychain::KeyStore* key_store = nullptr;
+    // The user's store country, remembered for a day across price refreshes.
+    metadata::RegionCache* region_cache = nullptr;
+    // Starts the game-mode quit timer; commands::spawn_quit_timer when unset.
+    std::function<void(AppHandle&)> quit_timer = {};
 };
 
 }  // namespace lib

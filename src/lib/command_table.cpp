@@ -6,6 +6,10 @@
 #include "commands/current_user.h"
 #include "commands/settings_commands.h"
 #include "commands/shell.h"
+#include "commands/steam_launch.h"
+#include "library/commands.h"
+#include "metadata/commands.h"
+#include "steam_local/commands.h"
 
 namespace lib {
 
@@ -27,6 +31,18 @@ constexpr std::array rows = {
     sync_command("theme_background_clear", "settings_store", commands::theme_background_clear),
     sync_command("theme_background_path", "settings_store", commands::theme_background_path),
     sync_command("error_log_reveal", "error_log", commands::error_log_reveal),
+    // Game library and launchers
+    async_command("store_tags_get", "metadata", metadata::store_tags_get),
+    async_command("steam_running_app_get", "", steam_local::steam_running_app_get),
+    async_command("library_get", "library", library::library_get),
+    async_command("installed_games_get", "", steam_local::installed_games_get),
+    sync_command("app_metadata_get", "metadata", metadata::app_metadata_get),
+    async_command("app_metadata_refresh", "metadata", metadata::app_metadata_refresh),
+    async_command("app_price_refresh", "metadata", metadata::app_price_refresh),
+    async_command("store_about_get", "metadata", metadata::store_about_get),
+    sync_command("open_steam_game", "commands", commands::open_steam_game),
+    sync_command("games_first_seen_get", "library", library::games_first_seen_get),
+    sync_command("open_steam_store_page", "commands", commands::open_steam_store_page),
 };
 
 }  // namespace

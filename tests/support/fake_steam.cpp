@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 namespace test_support {
 namespace {
 
@@ -89,6 +91,49 @@ void FakeSteam::script(std::string_view path, std::vector<FakeResponse> replies)
         }
         return FakeResponse{.status = 404, .body = "unscripted"};
     });
+}
+
+void FakeSteam::store_catalogue(std::map<std::uint32_t, std::string> items,
+                                std::chrono::milliseconds latency) {
+    {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(scripts_, [](const auto& entry) { return entry.first == store_items; });
+    }
+    server_.route("GET", std::string(store_items),
+                  [items = std::move(items), latency](const RecordedRequest& request) {
+                      const auto q = request.target.find('?');
+                      SteamRequest decoded{request.path(),
+                                           q == std::string::npos
+                                               ? QueryPairs{}
+                                               : decode_query(std::string_view(request.target).substr(q + 1)),
+                                           request.headers};
+                      std::string body = R"({"response":{"store_items":[)";
+                      bool first = true;
+                      for (const std::uint32_t id : requested_app_ids(decoded)) {
+                          const auto it = items.find(id);
+                          if (it == items.end()) {
+                              continue;
+                          }
+                          body += (first ? "" : ",") + it->second;
+                          first = false;
+                      }
+                      body += "]}}";
+                      return FakeResponse{.status = 200, .body = std::move(body), .delay = latency};
+                  });
+}
+
+std::vector<std::uint32_t> FakeSteam::requested_app_ids(const SteamRequest& request) {
+    std::vector<std::uint32_t> ids;
+    const auto input = nlohmann::json::parse(request.param("input_json"), nullptr, false);
+    if (input.is_discarded() || !input.contains("ids") || !input["ids"].is_array()) {
+        return ids;
+    }
+    for (const auto& entry : input["ids"]) {
+        if (entry.is_object() && entry.contains("appid") && entry["appid"].is_number_unsigned()) {
+            ids.push_back(entry["appid"].get<std::uint32_t>());
+        }
+    }
+    return ids;
 }
 
 std::vector<SteamRequest> FakeSteam::requests(std::string_view path) const {

@@ -5,7 +5,10 @@
 // not collide, so one server stands in for the Web API, store and media hosts
 // together.
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -48,7 +51,15 @@ class FakeSteam {
         reply(path, FakeResponse{.status = status, .body = std::move(body)});
     }
 
+    // GetItems answers like the store: the item (JSON text, "appid" included) of every requested app id
+    // that the catalogue holds, in request order; ids it lacks are left out. Each reply waits `latency`.
+    // Replaces any script of the path.
+    void store_catalogue(std::map<std::uint32_t, std::string> items,
+                         std::chrono::milliseconds latency = std::chrono::milliseconds(0));
+
     [[nodiscard]] std::vector<SteamRequest> requests(std::string_view path) const;
+    // The app ids of one GetItems request, from its input_json.
+    [[nodiscard]] static std::vector<std::uint32_t> requested_app_ids(const SteamRequest& request);
     [[nodiscard]] std::size_t count(std::string_view path) const { return requests(path).size(); }
 
     // Every Steam base address (Web API, store, media, assets) pointed at this
