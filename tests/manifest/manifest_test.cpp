@@ -27,18 +27,8 @@ const std::set<std::string> not_yet_in_table = {
     "open_steam_friend_game",
     "group_members_list",
     "account_sign_out",
-    "store_tags_get",
     "battlenet_running_get",
-    "steam_running_app_get",
-    "library_get",
-    "installed_games_get",
-    "app_metadata_get",
-    "app_metadata_refresh",
-    "app_price_refresh",
-    "store_about_get",
-    "open_steam_game",
     "battlenet_games_get",
-    "games_first_seen_get",
     "open_battlenet_game",
     "steam_direct_status",
     "steam_direct_set",
@@ -46,7 +36,6 @@ const std::set<std::string> not_yet_in_table = {
     "steam_downloads_get",
     "steam_update_start",
     "steam_update_pause",
-    "open_steam_store_page",
     "account_status",
     "api_key_status",
     "api_key_set",
@@ -149,6 +138,7 @@ class Manifest : public ::testing::Test {
         if (db) {
             app_.states().manage(*db);
         }
+        io_.start();  // asynchronous commands run on it
     }
 
     const lib::Services& services() {

@@ -11,7 +11,7 @@ describe('fake bridge argument checks follow the program texts', () => {
     ['library_get', { forceRefresh: 'true' }, 'invalid args `forceRefresh` for command `library_get`: invalid type: string "true", expected a boolean'],
     ['app_metadata_get', { appIds: 4 }, 'invalid args `appIds` for command `app_metadata_get`: invalid type: integer `4`, expected a sequence'],
     ['app_metadata_get', { appIds: [4, 'x'] }, 'invalid args `appIds` for command `app_metadata_get`: invalid type: string "x", expected u32'],
-    ['open_steam_game', { appId: 4, action: 'Play' }, 'invalid args `action` for command `open_steam_game`: unknown variant `Play`, expected one of `play`, `news`, `details`, `install`, `downloads`, `uninstall`, `controller`'],
+    ['open_steam_game', { appId: 4, action: 'Play' }, 'invalid args `action` for command `open_steam_game`: unknown variant `Play`, expected one of `details`, `play`, `install`, `downloads`, `news`, `controller`, `uninstall`'],
     ['friend_add', { input: 12345 }, 'invalid args `input` for command `friend_add`: invalid type: integer `12345`, expected a string'],
     ['tray_playing_set', { name: 5 }, 'invalid args `name` for command `tray_playing_set`: invalid type: integer `5`, expected a string'],
     ['settings_set', { key: 'theme_accent' }, 'invalid args `value` for command `settings_set`: command settings_set missing required key value'],
