@@ -3,6 +3,7 @@
 // folder and an in-memory key store.
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <map>
 
 #include <gmock/gmock.h>
@@ -287,13 +288,29 @@ TEST_F(GameCommands, QuitTimerMatrix) {
     EXPECT_EQ(quit_timers_.load(), 2);
 }
 
+// Hands the first exit request to the waiting test.
+class ExitProbe final : public lib::AppHandle {
+  public:
+    void emit(std::string_view, std::string) override {}
+    void show_main_window() override {}
+    void set_tray_tooltip(std::string) override {}
+    void request_exit(int code) override { exit_.set_value(code); }
+    runtime::ManagedStates& states() override { return states_; }
+    [[nodiscard]] std::string identifier() const override { return "exit-probe"; }
+
+    std::future<int> exit_code() { return exit_.get_future(); }
+
+  private:
+    std::promise<int> exit_;
+    runtime::ManagedStates states_;
+};
+
 TEST(QuitTimer, AsksForAnOrderlyExitWithCodeZero) {
-    test_support::FakeApp app;
+    ExitProbe app;
+    auto code = app.exit_code();
     commands::spawn_quit_timer(app, std::chrono::milliseconds(20));
-    for (int i = 0; i < 500 && app.exit_codes.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(app.exit_codes, std::vector<int>{0});
+    ASSERT_EQ(code.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(code.get(), 0);
     EXPECT_EQ(commands::quit_delay, std::chrono::seconds(5));
 }
 
