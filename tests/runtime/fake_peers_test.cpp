@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/http_client.h"
+#include "runtime/url.h"
 #include "support/curl_global.h"
 #include "support/scripted_routes.h"
 
@@ -63,6 +64,35 @@ TEST(ScriptedRoutes, ServesTheScriptedReplies) {
     EXPECT_EQ(results[1]->body, R"({"id":7,"name":"Ada"})");
     EXPECT_EQ(results[1]->header("x-kind"), "fake");
     EXPECT_EQ(results[2]->status, 404);
+}
+
+TEST(ScriptedRoutes, StoreItemsAnswerTheRequestedIds) {
+    std::string error;
+    const auto peers = parse_scripted_routes(R"({"STEAM_API":[{"path":"/IStoreBrowseService/GetItems/v1/",
+        "store_items":{"440":{"appid":440,"tagids":[19]},"570":{"appid":570}}}]})",
+                                             error);
+    ASSERT_TRUE(peers) << error;
+    test_support::FakeHttpServer server;
+    test_support::install_routes(server, (*peers)[0]);
+    runtime::HttpClient client;
+    asio::io_context io;
+    std::optional<runtime::HttpResult> result;
+    const std::string input = R"({"ids":[{"appid":570},{"appid":1},{"appid":440}]})";
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+            const runtime::url::QueryParam query[] = {{"input_json", input}};
+            runtime::HttpRequest request(
+                runtime::url::with_query(server.url("/IStoreBrowseService/GetItems/v1/"), query));
+            result = co_await client.send(std::move(request));
+        },
+        asio::detached);
+    io.run();
+    ASSERT_TRUE(result && *result);
+    EXPECT_EQ((*result)->body, R"({"response":{"store_items":[{"appid":570},{"appid":440,"tagids":[19]}]}})");
+
+    EXPECT_FALSE(parse_scripted_routes(R"({"STEAM_API":[{"path":"/x","store_items":{"abc":{}}}]})", error));
+    EXPECT_FALSE(parse_scripted_routes(R"({"STEAM_API":[{"path":"/x","store_items":[]}]})", error));
 }
 
 }  // namespace

@@ -101,25 +101,28 @@ void FakeSteam::store_catalogue(std::map<std::uint32_t, std::string> items,
     }
     server_.route("GET", std::string(store_items),
                   [items = std::move(items), latency](const RecordedRequest& request) {
-                      const auto q = request.target.find('?');
-                      SteamRequest decoded{request.path(),
-                                           q == std::string::npos
-                                               ? QueryPairs{}
-                                               : decode_query(std::string_view(request.target).substr(q + 1)),
-                                           request.headers};
-                      std::string body = R"({"response":{"store_items":[)";
-                      bool first = true;
-                      for (const std::uint32_t id : requested_app_ids(decoded)) {
-                          const auto it = items.find(id);
-                          if (it == items.end()) {
-                              continue;
-                          }
-                          body += (first ? "" : ",") + it->second;
-                          first = false;
-                      }
-                      body += "]}}";
-                      return FakeResponse{.status = 200, .body = std::move(body), .delay = latency};
+                      return FakeResponse{
+                          .status = 200, .body = store_items_body(items, request.target), .delay = latency};
                   });
+}
+
+std::string store_items_body(const std::map<std::uint32_t, std::string>& catalogue, std::string_view target) {
+    const auto q = target.find('?');
+    const SteamRequest request{
+        std::string(target.substr(0, q)),
+        q == std::string_view::npos ? QueryPairs{} : decode_query(target.substr(q + 1)),
+        {}};
+    std::string body = R"({"response":{"store_items":[)";
+    bool first = true;
+    for (const std::uint32_t id : FakeSteam::requested_app_ids(request)) {
+        const auto it = catalogue.find(id);
+        if (it == catalogue.end()) {
+            continue;
+        }
+        body += (first ? "" : ",") + it->second;
+        first = false;
+    }
+    return body + "]}}";
 }
 
 std::vector<std::uint32_t> FakeSteam::requested_app_ids(const SteamRequest& request) {

@@ -34,6 +34,11 @@ struct SteamRequest {
     [[nodiscard]] std::string param(std::string_view key) const;
 };
 
+// The body GetItems answers for a request target: the catalogue's item (JSON text) of every app id named
+// in the target's input_json, in request order; ids the catalogue lacks are left out, as the store does.
+[[nodiscard]] std::string store_items_body(const std::map<std::uint32_t, std::string>& catalogue,
+                                           std::string_view target);
+
 class FakeSteam {
   public:
     static constexpr std::string_view player_summaries = "/ISteamUser/GetPlayerSummaries/v2/";

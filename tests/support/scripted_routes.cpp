@@ -1,6 +1,8 @@
 #include "support/scripted_routes.h"
 
+#include "runtime/decimal.h"
 #include "runtime/json.h"
+#include "support/fake_steam.h"
 
 namespace test_support {
 namespace {
@@ -42,6 +44,21 @@ std::optional<ScriptedRoute> parse_route(const nlohmann::json& item, std::string
     if (item.contains("body")) {
         const auto& body = item["body"];
         route.response.body = body.is_string() ? body.get<std::string>() : runtime::json::dump(body);
+    }
+    if (item.contains("store_items")) {
+        if (!item["store_items"].is_object()) {
+            error = "route " + route.path + ": \"store_items\" must map app ids to items";
+            return std::nullopt;
+        }
+        route.store_items.emplace();
+        for (const auto& [id, store_item] : item["store_items"].items()) {
+            const auto app_id = runtime::parse_decimal<std::uint32_t>(id);
+            if (!app_id || !store_item.is_object()) {
+                error = "route " + route.path + ": store item " + id + " needs a numeric key and an object";
+                return std::nullopt;
+            }
+            (*route.store_items)[*app_id] = runtime::json::dump(store_item);
+        }
     }
     const auto delay = runtime::json::as_integer<unsigned>(item.value("delay_ms", nlohmann::json(0)));
     if (!delay) {
@@ -87,6 +104,16 @@ std::optional<std::vector<ScriptedPeer>> parse_scripted_routes(std::string_view 
 
 void install_routes(FakeHttpServer& server, const ScriptedPeer& peer) {
     for (const auto& route : peer.routes) {
+        if (route.store_items) {
+            server.route(
+                route.method, route.path,
+                [response = route.response, items = *route.store_items](const RecordedRequest& request) {
+                    FakeResponse reply = response;
+                    reply.body = store_items_body(items, request.target);
+                    return reply;
+                });
+            continue;
+        }
         server.route(route.method, route.path,
                      [response = route.response](const RecordedRequest&) { return response; });
     }

@@ -3,8 +3,12 @@
 //   {"STEAM_API": [{"method": "GET", "path": "/ISteamUser/GetFriendList/v1/", "status": 200,
 //                   "headers": {"content-type": "application/json"}, "body": {...} or "text",
 //                   "delay_ms": 0}], "PRODUCT_API": [...]}
+// A route with "store_items": {"440": {"appid": 440, ...}, ...} in place of a body answers like the store's
+// GetItems: the items of the app ids its request names, in request order.
 // Keys are endpoint names of the endpoints table; a JSON body is sent as compact JSON text.
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +23,7 @@ struct ScriptedRoute {
     std::string method;
     std::string path;
     FakeResponse response;
+    std::optional<std::map<std::uint32_t, std::string>> store_items = {};
 };
 
 struct ScriptedPeer {
