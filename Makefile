@@ -30,6 +30,9 @@ test-ui:
 
 bench: deps build
 	@$(BUILD_DIR)/bench/lumenhaven_bench
+	@env QT_QPA_PLATFORM=offscreen $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1) \
+		$(BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
+	@$(BUILD_DIR)/bench/bridge/lumenhaven_program_bench
 
 clean:
 	@rm -rf $(BUILD_DIR) dist

@@ -1,12 +1,13 @@
 // Measures the invoke bridge through a real page: cold start to a loaded document, the round trip of
-// 1,000 sync and 1,000 async calls (page -> handler -> page, timed in the page), and the resident memory
-// of the program and its web-engine processes once idle. Run with QT_QPA_PLATFORM=offscreen when there is
+// 1,000 sync and 1,000 async calls (page -> bridge -> dispatcher -> page, timed in the page; the sync call is
+// the real ping, the async one a no-op run as a task on the async runtime), and the resident memory of the
+// program and its web-engine processes once idle. Run with QT_QPA_PLATFORM=offscreen when there is
 // no display (and QTWEBENGINE_DISABLE_SANDBOX=1 as root).
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,11 +18,39 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "commands/shell.h"
 #include "framework/app.h"
 #include "framework/page.h"
 #include "framework/schemes.h"
+#include "lib/command_table.h"
+#include "lib/dispatcher.h"
+#include "lib/invocation.h"
+#include "runtime/async.h"
+#include "runtime/managed_state.h"
 
 namespace {
+
+class NullApp final : public lib::AppHandle {
+  public:
+    void emit(std::string_view, std::string) override {}
+    void show_main_window() override {}
+    void set_tray_tooltip(std::string) override {}
+    void request_exit(int) override {}
+    runtime::ManagedStates& states() override { return states_; }
+    [[nodiscard]] std::string identifier() const override { return "bench"; }
+
+  private:
+    runtime::ManagedStates states_;
+};
+
+boost::asio::awaitable<lib::Answer> noop_async(lib::Invocation /*call*/) {
+    lib::Answer answer = nlohmann::ordered_json();
+    co_return answer;
+}
+
+// The real ping row beside an async no-op: the program's table has no async command without side effects.
+constexpr std::array kTable = {lib::sync_command("ping", "", commands::ping),
+                               lib::async_command("noop_async", "", noop_async)};
 
 // Resident kilobytes of `pid` and of every process below it.
 long tree_rss_kb(pid_t root) {
@@ -129,15 +158,12 @@ int main(int argc, char** argv) {
         [](framework::TraySpec) -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
             return std::unexpected(std::string("no tray in the benchmark"));
         });
-    const std::string pong = R"({"version":"0.6.0","name":"Lumenhaven"})";
-    builder->invoke_handler([pong](runtime::CommandCall call) {
-        if (call.name == "ping") {
-            call.responder.resolve(pong);
-            return;
-        }
-        // The async form: answered from a pool thread, as a runtime task would.
-        QThreadPool::globalInstance()->start([responder = call.responder] { responder.resolve("null"); });
-    });
+    runtime::Runtime tasks(runtime::RuntimeOptions{.io_threads = 2});
+    NullApp handle;
+    const lib::Services services{};
+    lib::Dispatcher dispatcher(kTable, handle, services, tasks.executor());
+    builder->invoke_handler(
+        [&dispatcher](runtime::CommandCall call) { dispatcher.dispatch(std::move(call)); });
     auto app = builder->build(std::move(context));
 
     QTimer::singleShot(0, [&] {

@@ -40,7 +40,7 @@ bool started_in_background(std::span<const std::string> args) {
 }
 
 std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args,
-                                       const Services& services) {
+                                       const Services& services, const TrayStep& tray) {
     const auto app_data = platform::app_data_dir(app.identifier());
     if (!app_data) {
         return std::unexpected("app data dir: " +
@@ -61,7 +61,13 @@ std::expected<void, std::string> setup(AppHandle& app, std::span<const std::stri
     std::shared_ptr<db::Db> managed = *db;
     app.states().manage(managed);
 
-    // The tray is built by the Qt side before this runs. A failed read counts as false.
+    if (tray) {
+        if (auto made = tray(); !made) {
+            return std::unexpected("tray: " + made.error());
+        }
+    }
+
+    // A failed read counts as false.
     if (services.autostart != nullptr) {
         const bool launch = settings::get_bool(*managed, "launch_at_login", false).value_or(false);
         const settings::Recorder record =

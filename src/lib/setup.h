@@ -4,6 +4,7 @@
 // the window is shown. The Qt side runs it from its setup hook and owns what lies outside the core.
 
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -17,11 +18,16 @@ namespace lib {
 // The argument of a start by the login item; the window then stays hidden.
 inline constexpr std::string_view background_argument = "--background";
 
+// Builds the tray icon; the Qt side supplies it. Its error is fatal like every other setup error.
+using TrayStep = std::function<std::expected<void, std::string>()>;
+
 // `args` are the process's arguments, the program path included. An error is fatal: its text is the
 // message for standard error, and the process ends.
-// `services` supplies the login item and the error log's recorder for its step.
+// `services` supplies the login item and the error log's recorder for its step. `tray` runs once the
+// database is managed and before the login item is applied, so a start that cannot open its database
+// never shows a tray icon.
 [[nodiscard]] std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args,
-                                                     const Services& services);
+                                                     const Services& services, const TrayStep& tray = {});
 
 // True when one argument equals "--background" exactly.
 [[nodiscard]] bool started_in_background(std::span<const std::string> args);

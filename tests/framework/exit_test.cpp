@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lib/qt/exit_steps.h"
 #include "lib/qt/exit_wait.h"
 
 namespace {
@@ -57,6 +58,36 @@ TEST(Exit, TerminationSignalsEndTheLoopWithCodeZeroThroughTheExitHandler) {
         const int code = app->run([&](framework::App&, framework::RunEvent) { ++handled; });
         EXPECT_EQ(code, 0) << signal;
         EXPECT_EQ(handled, 1) << signal;
+    }
+}
+
+TEST(Exit, TheFinalExitWaitsForLightingAtMostItsBoundAndThenStopsTheRemoteServer) {
+    // A stand-in lighting manager that keeps its reply and never answers; the production bound applies.
+    struct Case {
+        const char* name;
+        bool answers;
+    };
+    for (const Case c : {Case{"silent", false}, Case{"answering", true}}) {
+        auto recorded = std::make_shared<framework_test::Recorded>();
+        auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
+        std::vector<std::string> order;
+        std::optional<std::promise<void>> kept;
+        lib::ExitSteps steps;
+        steps.lighting_shutdown = [&](std::promise<void> reply) {
+            order.emplace_back("lighting");
+            if (c.answers) {
+                reply.set_value();
+            } else {
+                kept.emplace(std::move(reply));
+            }
+            return true;
+        };
+        steps.remote_stop = [&] { order.emplace_back("remote"); };
+        QTimer::singleShot(50, [&] { app->request_exit(0); });
+        const int code = app->run([&](framework::App&, framework::RunEvent) { lib::on_final_exit(steps); });
+        EXPECT_EQ(code, 0) << c.name;
+        EXPECT_EQ(order, (std::vector<std::string>{"lighting", "remote"})) << c.name;
+        EXPECT_EQ(kept.has_value(), !c.answers) << c.name;
     }
 }
 

@@ -147,4 +147,48 @@ TEST(Setup, UnusableDataFolderIsFatal) {
     EXPECT_FALSE(app.states().get<db::Db>());
 }
 
+TEST(Setup, TheTrayStepRunsOnceTheDatabaseIsManagedAndItsFailureIsFatal) {
+    const std::vector<std::string> args = {"lumenhaven"};
+    {
+        test_support::TempHome home;
+        test_support::FakeApp app;
+        int built = 0;
+        bool db_was_managed = false;
+        ASSERT_TRUE(lib::setup(app, args, no_services, [&]() -> std::expected<void, std::string> {
+            ++built;
+            db_was_managed = app.states().get<db::Db>() != nullptr;
+            return {};
+        }));
+        EXPECT_EQ(built, 1);
+        EXPECT_TRUE(db_was_managed);
+    }
+    {
+        // A failing tray ends the start before the login item is applied or the window is shown.
+        test_support::TempHome home;
+        test_support::FakeApp app;
+        FakeAutostart autostart;
+        lib::Services services{{}, nullptr, &autostart};
+        const auto result = lib::setup(app, args, services, []() -> std::expected<void, std::string> {
+            return std::unexpected(std::string("no menu"));
+        });
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().find("no menu"), std::string::npos);
+        EXPECT_TRUE(autostart.calls.empty());
+        EXPECT_EQ(app.show_count, 0);
+    }
+    {
+        // A database that cannot be opened ends the start before the tray exists.
+        test_support::TempHome home;
+        test_support::write_file(home.root() / "blocked", "not a folder");
+        home.set_env("XDG_DATA_HOME", (home.root() / "blocked").string());
+        test_support::FakeApp app;
+        int built = 0;
+        EXPECT_FALSE(lib::setup(app, args, no_services, [&]() -> std::expected<void, std::string> {
+            ++built;
+            return {};
+        }));
+        EXPECT_EQ(built, 0);
+    }
+}
+
 }  // namespace

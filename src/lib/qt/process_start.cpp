@@ -1,0 +1,60 @@
+#include "lib/qt/process_start.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <system_error>
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <unistd.h>
+
+namespace lib::qt {
+
+void prepare_process() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // open() takes the lowest free descriptor, which is this one.
+            const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened != fd && opened >= 0) {
+                ::close(opened);
+            }
+        }
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+std::filesystem::path own_executable() {
+    if (const char* appimage = std::getenv("APPIMAGE"); appimage != nullptr && *appimage == '/') {
+        return appimage;
+    }
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+void exec_self(const std::filesystem::path& executable, const std::vector<std::string>& args) {
+    if (executable.empty() || args.empty()) {
+        return;
+    }
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const auto& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    // Nothing of this run may reach the next one: a listening socket kept open (the web engine's) would hold
+    // its port, and the new run opens its own.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    // The ignored SIGPIPE would be inherited; the new program sets up its own handling.
+    struct sigaction restore {};
+    restore.sa_handler = SIG_DFL;
+    sigemptyset(&restore.sa_mask);
+    ::sigaction(SIGPIPE, &restore, nullptr);
+    ::execv(executable.c_str(), argv.data());
+}
+
+}  // namespace lib::qt

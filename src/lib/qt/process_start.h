@@ -1,0 +1,22 @@
+#pragma once
+// What the process does before anything else, and how it starts itself again after a restart request.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lib::qt {
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file or socket opened
+// later lands on one of them, and ignores SIGPIPE, so that a write to a closed socket or pipe fails with
+// an error instead of ending the process.
+void prepare_process();
+
+// The file to start again on a restart or at login: the AppImage when the program runs from one (the
+// mounted executable disappears with the process), else this process's executable.
+[[nodiscard]] std::filesystem::path own_executable();
+
+// Replaces the process with `executable` and `args` (args[0] included). Returns only when that failed.
+void exec_self(const std::filesystem::path& executable, const std::vector<std::string>& args);
+
+}  // namespace lib::qt

@@ -1,0 +1,145 @@
+#include "lib/qt/shell.h"
+
+#include "context/identity.h"
+#include "db/db.h"
+#include "framework/paths.h"
+#include "framework/plugins/dialog.h"
+#include "framework/plugins/opener.h"
+#include "framework/plugins/process.h"
+#include "framework/plugins/single_instance.h"
+#include "framework/plugins/window_state.h"
+#include "lib/command_table.h"
+#include "lib/qt/process_start.h"
+#include "lib/qt/tray.h"
+#include "lib/setup.h"
+#include "platform/autostart.h"
+#include "platform/opener.h"
+#include "platform/paths.h"
+#include "settings/store.h"
+
+namespace lib::qt {
+
+namespace {
+
+constexpr std::string_view kWindowStateFile = ".window-state.json";
+
+}  // namespace
+
+ShellOptions program_options(std::string identifier, std::vector<std::string> args) {
+    ShellOptions options;
+    if (auto runtime = framework::paths::runtime_dir(identifier)) {
+        options.instance_dir = *runtime;
+    }
+    if (auto config = platform::app_config_dir(identifier)) {
+        options.window_state_file = *config / kWindowStateFile;
+    }
+    options.executable = own_executable();
+    options.identifier = std::move(identifier);
+    options.args = std::move(args);
+    return options;
+}
+
+Shell::Shell(ShellOptions options)
+    : options_(std::move(options)),
+      handle_(options_.identifier),
+      opener_(platform::system_opener()),
+      autostart_(platform::make_autostart(std::string(context::product_name), options_.executable,
+                                          {std::string(background_argument)})),
+      services_(production_services(*opener_, *autostart_)),
+      dispatcher_(command_table(), handle_, services_, runtime_.executor()),
+      watcher_(
+          window_state::kQuietPeriod,
+          [this] {
+              if (app_ != nullptr && window_state_ != nullptr) {
+                  // A failed write is not reported anywhere; the next save or the exit tries again.
+                  [[maybe_unused]] const bool saved = window_state_->save(*app_);
+              }
+          },
+          [this] { return update_notifications(); }) {}
+
+Shell::~Shell() {
+    handle_.attach(nullptr);
+    runtime_.stop();
+    runtime_.join();
+}
+
+void Shell::configure(framework::Builder& builder) {
+    auto single_instance = std::make_unique<framework::plugins::SingleInstance>(
+        options_.instance_dir, options_.identifier,
+        [this](std::vector<std::string> args, std::string cwd) { on_second_instance(handle_, args, cwd); });
+    single_instance_ = single_instance.get();
+    builder.plugin(std::move(single_instance));
+    // The login item is the platform's autostart entry (services_.autostart), applied by setup and by
+    // settings_set; the page reaches none of it.
+    builder.plugin(std::make_unique<framework::plugins::Opener>(
+        [](std::string_view url) { return context::opener_url_allowed(url); },
+        [this](const std::string& target) { return opener_->open(target).has_value(); }));
+    builder.plugin(std::make_unique<framework::plugins::Dialog>());
+    // A restart must not find this process still answering as the running instance.
+    builder.plugin(std::make_unique<framework::plugins::Process>([this] {
+        if (single_instance_ != nullptr) {
+            single_instance_->release();
+        }
+    }));
+    auto window_state = std::make_unique<framework::plugins::WindowState>(options_.window_state_file);
+    window_state_ = window_state.get();
+    builder.plugin(std::move(window_state));
+
+    builder.setup([this](framework::App& app) { return setup(app); });
+    builder.on_window_event([this](framework::Window& window, framework::WindowEvent& event) {
+        watcher_.on_window_event(window, event);
+    });
+    builder.invoke_handler([this](runtime::CommandCall call) { dispatcher_.dispatch(std::move(call)); });
+}
+
+std::expected<void, std::string> Shell::setup(framework::App& app) {
+    const std::optional<framework::Icon> icon = app.context().icon;
+    return lib::setup(handle_, options_.args, services_, [this, &app, icon] {
+        return tray::create(app, handle_, std::string(context::product_name), icon);
+    });
+}
+
+std::optional<bool> Shell::update_notifications() {
+    const auto db = handle_.states().get<db::Db>();
+    if (!db) {
+        return std::nullopt;
+    }
+    const auto value = settings::get_bool(*db, "update_notifications", true);
+    if (!value) {
+        return std::nullopt;
+    }
+    return *value;
+}
+
+int Shell::run(framework::App& app) {
+    app_ = &app;
+    handle_.attach(&app);
+    // The lighting manager and the remote server add their steps here once they exist; until then the
+    // exit has nothing of its own to wait for.
+    const ExitSteps steps;
+    const int code = app.run([&steps](framework::App&, framework::RunEvent) { on_final_exit(steps); });
+    restart_requested_ = app.restart_requested();
+    handle_.attach(nullptr);
+    // No task may reach the app or the window while they are torn down.
+    runtime_.stop();
+    runtime_.join();
+    app_ = nullptr;
+    single_instance_ = nullptr;
+    window_state_ = nullptr;
+    return code;
+}
+
+}  // namespace lib::qt
+
+namespace lib {
+
+void show_main_window(AppHandle& app) {
+    app.show_main_window();
+}
+
+void on_second_instance(AppHandle& app, const std::vector<std::string>& /*args*/,
+                        const std::string& /*cwd*/) {
+    show_main_window(app);
+}
+
+}  // namespace lib

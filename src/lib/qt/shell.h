@@ -1,0 +1,90 @@
+#pragma once
+// The composition root of the running program: owns the async runtime, the application handle, the
+// system services and the dispatcher, and wires them into the framework's builder as its plugins and
+// hooks. Members are declared in dependency order; the exit stops them in reverse.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app.h"
+#include "lib/command.h"
+#include "lib/dispatcher.h"
+#include "lib/qt/app_handle_qt.h"
+#include "lib/qt/exit_steps.h"
+#include "runtime/async.h"
+#include "window_state/watcher.h"
+
+namespace framework::plugins {
+class SingleInstance;
+class WindowState;
+}  // namespace framework::plugins
+namespace platform {
+class Autostart;
+class Opener;
+}  // namespace platform
+
+namespace lib::qt {
+
+struct ShellOptions {
+    std::string identifier;
+    // The process's arguments, the program path included.
+    std::vector<std::string> args;
+    // Where the single-instance socket and lock live (the user's runtime folder).
+    std::filesystem::path instance_dir;
+    // The window-state file.
+    std::filesystem::path window_state_file;
+    // The program that the login item starts.
+    std::filesystem::path executable;
+};
+
+// The options of the real program: folders from the environment's XDG variables.
+[[nodiscard]] ShellOptions program_options(std::string identifier, std::vector<std::string> args);
+
+class Shell {
+  public:
+    explicit Shell(ShellOptions options);
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // Adds the plugins in their order (single instance, opener, dialog, process, window state) and the
+    // hooks (setup, window event, invoke handler) to a fresh builder.
+    void configure(framework::Builder& builder);
+    // Runs the built app to its end and returns its exit code. The handle reaches the app only while this
+    // runs; the runtime is stopped and joined before it returns, so no task outlives the app.
+    int run(framework::App& app);
+
+    [[nodiscard]] AppHandle& handle() { return handle_; }
+    [[nodiscard]] bool restart_requested() const { return restart_requested_; }
+
+  private:
+    [[nodiscard]] std::expected<void, std::string> setup(framework::App& app);
+    [[nodiscard]] std::optional<bool> update_notifications();
+
+    ShellOptions options_;
+    runtime::Runtime runtime_;
+    QtAppHandle handle_;
+    std::unique_ptr<platform::Opener> opener_;
+    std::unique_ptr<platform::Autostart> autostart_;
+    Services services_;
+    Dispatcher dispatcher_;
+    window_state::Watcher watcher_;
+    // Owned by the app; valid while it lives.
+    framework::App* app_ = nullptr;
+    framework::plugins::SingleInstance* single_instance_ = nullptr;
+    framework::plugins::WindowState* window_state_ = nullptr;
+    bool restart_requested_ = false;
+};
+
+}  // namespace lib::qt
+
+namespace lib {
+
+// Shows, unminimises and focuses the window "main"; nothing when there is none. Any thread.
+void show_main_window(AppHandle& app);
+// A later start of the program: its arguments and folder are ignored, the running window comes forward.
+void on_second_instance(AppHandle& app, const std::vector<std::string>& args, const std::string& cwd);
+
+}  // namespace lib

@@ -1,0 +1,157 @@
+#include "cdp_client.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <curl/curl.h>
+
+namespace e2e {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+std::optional<std::string> find_page_target(std::uint16_t port, const std::string& url_prefix) {
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        return std::nullopt;
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/json/list";
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode done = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    if (done != CURLE_OK) {
+        return std::nullopt;
+    }
+    const auto targets = nlohmann::json::parse(body, nullptr, false);
+    if (!targets.is_array()) {
+        return std::nullopt;
+    }
+    for (const auto& target : targets) {
+        if (target.value("type", "") == "page" && target.value("url", "").starts_with(url_prefix) &&
+            target.contains("webSocketDebuggerUrl")) {
+            return target["webSocketDebuggerUrl"].get<std::string>();
+        }
+    }
+    return std::nullopt;
+}
+
+struct CdpClient::Impl {
+    asio::io_context io;
+    beast::websocket::stream<tcp::socket> ws{io};
+    int next_id = 1;
+
+    // Runs one asynchronous operation to its end or until `limit`; a late operation is cancelled.
+    template <class Start>
+    bool run(Start start, std::chrono::milliseconds limit) {
+        bool done = false;
+        beast::error_code result;
+        start([&](beast::error_code error) {
+            result = error;
+            done = true;
+        });
+        io.restart();
+        io.run_for(limit);
+        if (!done) {
+            beast::error_code ignored;
+            ws.next_layer().cancel(ignored);
+            io.restart();
+            io.run();
+            return false;
+        }
+        return !result;
+    }
+};
+
+CdpClient::CdpClient() : impl_(std::make_unique<Impl>()) {}
+CdpClient::~CdpClient() = default;
+
+bool CdpClient::connect(const std::string& websocket_url, std::chrono::milliseconds limit) {
+    // ws://127.0.0.1:PORT/devtools/page/ID
+    constexpr std::string_view scheme = "ws://";
+    if (!websocket_url.starts_with(scheme)) {
+        return false;
+    }
+    const auto slash = websocket_url.find('/', scheme.size());
+    const std::string authority = websocket_url.substr(scheme.size(), slash - scheme.size());
+    const std::string path = slash == std::string::npos ? "/" : websocket_url.substr(slash);
+    const auto colon = authority.rfind(':');
+    const std::string host = authority.substr(0, colon);
+    if (host != "127.0.0.1") {
+        return false;  // loopback only
+    }
+    const tcp::endpoint endpoint(asio::ip::make_address(host),
+                                 static_cast<std::uint16_t>(std::stoi(authority.substr(colon + 1))));
+    Impl& s = *impl_;
+    if (!s.run([&](auto done) { s.ws.next_layer().async_connect(endpoint, done); }, limit)) {
+        return false;
+    }
+    s.ws.read_message_max(64 * 1024 * 1024);
+    return s.run([&](auto done) { s.ws.async_handshake(authority, path, done); }, limit);
+}
+
+CdpClient::Evaluated CdpClient::evaluate(const std::string& expression, std::chrono::milliseconds limit) {
+    Impl& s = *impl_;
+    const int id = s.next_id++;
+    const nlohmann::json request = {
+        {"id", id},
+        {"method", "Runtime.evaluate"},
+        {"params", {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}}}};
+    const std::string text = request.dump();
+    s.ws.text(true);
+    if (!s.run(
+            [&](auto done) {
+                s.ws.async_write(asio::buffer(text), [done](auto error, std::size_t) { done(error); });
+            },
+            limit)) {
+        return {false, "write failed"};
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // Events and answers to other ids may come first; they are skipped.
+    while (std::chrono::steady_clock::now() < deadline) {
+        beast::flat_buffer buffer;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!s.run(
+                [&](auto done) { s.ws.async_read(buffer, [done](auto error, std::size_t) { done(error); }); },
+                left)) {
+            return {false, "read failed or timed out"};
+        }
+        const auto message = nlohmann::json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+        if (!message.is_object() || message.value("id", 0) != id) {
+            continue;
+        }
+        if (message.contains("error")) {
+            return {false, message["error"]};
+        }
+        const auto& result = message["result"];
+        if (result.contains("exceptionDetails")) {
+            const auto& details = result["exceptionDetails"];
+            if (details.contains("exception") && details["exception"].contains("value")) {
+                return {false, details["exception"]["value"]};
+            }
+            return {false, details.value("text", std::string("exception"))};
+        }
+        const auto& value = result["result"];
+        return {true, value.contains("value") ? value["value"] : nlohmann::json()};
+    }
+    return {false, "timed out"};
+}
+
+}  // namespace e2e

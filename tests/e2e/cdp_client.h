@@ -1,0 +1,41 @@
+#pragma once
+// A small Chrome DevTools protocol client for driving the program's page: finds the page target over the
+// debugging port's HTTP list and evaluates script in it over a WebSocket. Loopback only; every wait is
+// bounded.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace e2e {
+
+// The WebSocket URL of the first page target whose URL starts with `url_prefix`, or nothing (yet).
+[[nodiscard]] std::optional<std::string> find_page_target(std::uint16_t port, const std::string& url_prefix);
+
+class CdpClient {
+  public:
+    CdpClient();
+    ~CdpClient();
+    CdpClient(const CdpClient&) = delete;
+    CdpClient& operator=(const CdpClient&) = delete;
+
+    // Connects to "ws://127.0.0.1:PORT/devtools/page/ID".
+    [[nodiscard]] bool connect(const std::string& websocket_url, std::chrono::milliseconds limit);
+
+    struct Evaluated {
+        bool ok = false;       // false: the script threw, the promise rejected, or the call failed
+        nlohmann::json value;  // the value (by value), or the exception's description
+    };
+    // Evaluates `expression` in the page; a promise is awaited.
+    [[nodiscard]] Evaluated evaluate(const std::string& expression, std::chrono::milliseconds limit);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace e2e
