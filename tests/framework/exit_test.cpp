@@ -3,6 +3,9 @@
 #include <QTimer>
 #include <csignal>
 #include <future>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 

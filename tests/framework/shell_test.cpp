@@ -75,7 +75,9 @@ TEST(Shell, CommandsTrayLaterStartsAndTheCloseRuleRunThroughTheRealWiring) {
         EXPECT_EQ(unknown.value, "Command Ping not found");
         const auto bad_args = call(*app, "window.__LUMENHAVEN_IPC__.invoke('settings_set', {key: 'x'})");
         EXPECT_FALSE(bad_args.ok);
-        EXPECT_EQ(bad_args.value, "command settings_set missing required key value");
+        EXPECT_EQ(bad_args.value,
+                  "invalid args `value` for command `settings_set`: command settings_set missing required "
+                  "key value");
 
         // The tooltip command reaches the tray through the application handle.
         EXPECT_TRUE(call(*app,

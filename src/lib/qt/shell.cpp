@@ -1,6 +1,7 @@
 #include "lib/qt/shell.h"
 
 #include "context/identity.h"
+#include "context/permissions.h"
 #include "db/db.h"
 #include "framework/paths.h"
 #include "framework/plugins/dialog.h"
@@ -100,11 +101,11 @@ std::expected<void, std::string> Shell::setup(framework::App& app) {
 }
 
 std::optional<bool> Shell::update_notifications() {
-    const auto db = handle_.states().get<db::Db>();
-    if (!db) {
+    const auto store = handle_.states().get<db::Db>();
+    if (!store) {
         return std::nullopt;
     }
-    const auto value = settings::get_bool(*db, "update_notifications", true);
+    const auto value = settings::get_bool(*store, "update_notifications", true);
     if (!value) {
         return std::nullopt;
     }

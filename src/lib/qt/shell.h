@@ -3,8 +3,10 @@
 // system services and the dispatcher, and wires them into the framework's builder as its plugins and
 // hooks. Members are declared in dependency order; the exit stops them in reverse.
 
+#include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
