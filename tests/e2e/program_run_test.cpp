@@ -173,8 +173,12 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
 
     // A restart from the page runs the program again in the same process, and the new run becomes the
     // running instance instead of handing over to the dying one.
-    // The answer may not reach the page before its run ends, so the call is not awaited.
-    EXPECT_EQ(js(cdp, "window.__LUMENHAVEN_IPC__.invoke('plugin:process|restart'), 'sent'"), "sent");
+    // The run may end before the call's answer, or this evaluation's, gets out: the call is made after the
+    // evaluation has returned and is not awaited.
+    EXPECT_EQ(js(cdp,
+                 "setTimeout(() => window.__LUMENHAVEN_IPC__.invoke('plugin:process|restart'), 200), "
+                 "'scheduled'"),
+              "scheduled");
     e2e::CdpClient restarted;
     ASSERT_TRUE(attach(restarted, *first, *page)) << first->log();
     EXPECT_EQ(js(restarted, "window.__LUMENHAVEN_IPC__.invoke('ping').then(v => JSON.stringify(v))"),
