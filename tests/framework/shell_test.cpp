@@ -11,6 +11,7 @@
 
 #include "framework/plugins/single_instance.h"
 #include "harness.h"
+#include "lib/generate_context.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -34,7 +35,7 @@ lib::qt::ShellOptions options_for(const test_support::TempHome& home, std::vecto
 std::unique_ptr<framework::App> build(lib::qt::Shell& shell, framework_test::FakeTray*& tray) {
     auto builder = framework::Builder::create();
     EXPECT_TRUE(builder.has_value());
-    shell.configure(*builder);
+    EXPECT_TRUE(shell.configure(*builder, lib::generate_context({}).plugins["updater"]));
     builder->tray_factory(
         [&tray](framework::TraySpec spec) -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
             auto made = std::make_unique<framework_test::FakeTray>(std::move(spec));

@@ -96,9 +96,12 @@ int run(int argc, char** argv) {
         if (!builder) {
             fatal(builder.error());
         }
-        qt::Shell shell(qt::program_options(identifier, args));
-        shell.configure(*builder);
+        // The context comes first here: the updater plugin takes its endpoint and key from it.
         const context::AppContext app_context = context_on_large_stack();
+        qt::Shell shell(qt::program_options(identifier, args));
+        if (auto configured = shell.configure(*builder, app_context.plugins["updater"]); !configured) {
+            fatal("error while running lumenhaven: " + configured.error());
+        }
         // Without a data folder the asset scope covers nothing; setup then fails on the same folder.
         const auto app_data = platform::app_data_dir(identifier);
         std::unique_ptr<framework::App> app =

@@ -8,6 +8,7 @@
 #include "framework/plugins/opener.h"
 #include "framework/plugins/process.h"
 #include "framework/plugins/single_instance.h"
+#include "framework/plugins/updater.h"
 #include "framework/plugins/window_state.h"
 #include "lib/command_table.h"
 #include "lib/qt/process_start.h"
@@ -42,6 +43,10 @@ ShellOptions program_options(std::string identifier, std::vector<std::string> ar
 
 Shell::Shell(ShellOptions options)
     : options_(std::move(options)),
+      endpoints_(runtime::Endpoints::from_environment()),
+      steam_web_{http_, endpoints_},
+      // The identifier names the program's key-store service.
+      key_store_(keychain::system_key_store(options_.identifier)),
       handle_(options_.identifier),
       opener_(platform::system_opener()),
       autostart_(platform::make_autostart(std::string(context::product_name), options_.executable,
@@ -56,7 +61,11 @@ Shell::Shell(ShellOptions options)
                   [[maybe_unused]] const bool saved = window_state_->save(*app_);
               }
           },
-          [this] { return update_notifications(); }) {}
+          [this] { return update_notifications(); }) {
+    services_.steam_web = &steam_web_;
+    services_.key_store = &key_store_;
+    services_.region_cache = &region_cache_;
+}
 
 Shell::~Shell() {
     handle_.attach(nullptr);
@@ -64,7 +73,13 @@ Shell::~Shell() {
     runtime_.join();
 }
 
-void Shell::configure(framework::Builder& builder) {
+std::expected<void, std::string> Shell::configure(framework::Builder& builder,
+                                                  const nlohmann::ordered_json& updater) {
+    auto updater_options =
+        framework::plugins::Updater::options_for_this_program(updater, std::string(context::version));
+    if (!updater_options) {
+        return std::unexpected(updater_options.error());
+    }
     auto single_instance = std::make_unique<framework::plugins::SingleInstance>(
         options_.instance_dir, options_.identifier,
         [this](std::vector<std::string> args, std::string cwd) { on_second_instance(handle_, args, cwd); });
@@ -82,6 +97,8 @@ void Shell::configure(framework::Builder& builder) {
             single_instance_->release();
         }
     }));
+    builder.plugin(
+        std::make_unique<framework::plugins::Updater>(runtime_, http_, std::move(*updater_options)));
     auto window_state = std::make_unique<framework::plugins::WindowState>(options_.window_state_file);
     window_state_ = window_state.get();
     builder.plugin(std::move(window_state));
@@ -91,6 +108,7 @@ void Shell::configure(framework::Builder& builder) {
         watcher_.on_window_event(window, event);
     });
     builder.invoke_handler([this](runtime::CommandCall call) { dispatcher_.dispatch(std::move(call)); });
+    return {};
 }
 
 std::expected<void, std::string> Shell::setup(framework::App& app) {

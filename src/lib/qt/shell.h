@@ -10,12 +10,19 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "framework/app.h"
+#include "keychain/key_store.h"
 #include "lib/command.h"
 #include "lib/dispatcher.h"
 #include "lib/qt/app_handle_qt.h"
 #include "lib/qt/exit_steps.h"
+#include "metadata/region.h"
 #include "runtime/async.h"
+#include "runtime/endpoints.h"
+#include "runtime/http_client.h"
+#include "steam_api/web.h"
 #include "window_state/watcher.h"
 
 namespace framework::plugins {
@@ -51,9 +58,11 @@ class Shell {
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
-    // Adds the plugins in their order (single instance, opener, dialog, process, window state) and the
-    // hooks (setup, window event, invoke handler) to a fresh builder.
-    void configure(framework::Builder& builder);
+    // Adds the plugins in their order (single instance, opener, dialog, process, updater, window state)
+    // and the hooks (setup, window event, invoke handler) to a fresh builder. `updater` is the context's
+    // updater entry; an entry the updater cannot use is an error.
+    [[nodiscard]] std::expected<void, std::string> configure(framework::Builder& builder,
+                                                             const nlohmann::ordered_json& updater);
     // Runs the built app to its end and returns its exit code. The handle reaches the app only while this
     // runs; the runtime is stopped and joined before it returns, so no task outlives the app.
     int run(framework::App& app);
@@ -67,6 +76,12 @@ class Shell {
 
     ShellOptions options_;
     runtime::Runtime runtime_;
+    // Declared after the runtime: the client goes first, while the contexts its callers use still exist.
+    runtime::HttpClient http_;
+    runtime::Endpoints endpoints_;
+    steam_api::Web steam_web_;
+    keychain::KeyStore key_store_;
+    metadata::RegionCache region_cache_;
     QtAppHandle handle_;
     std::unique_ptr<platform::Opener> opener_;
     std::unique_ptr<platform::Autostart> autostart_;
