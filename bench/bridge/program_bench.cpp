@@ -149,6 +149,15 @@ int main(int argc, char** argv) {
     const auto cold = std::chrono::duration<double, std::milli>(Clock::now() - spawned).count();
     std::printf("cold start to document.readyState complete: %.0f ms (polled every 5-10 ms)\n", cold);
 
+    // The bridge's global appears once the page's web channel is connected, which may follow the load.
+    bool bridge = false;
+    while (!bridge && Clock::now() - spawned < 120s) {
+        const auto defined = cdp.evaluate("typeof window.__LUMENHAVEN_IPC__ === 'object'", 30s);
+        bridge = defined.ok && defined.value == true;
+        if (!bridge) {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
     const auto times = cdp.evaluate(kPingLoop, 120s);
     if (times.ok && times.value.is_array() && !times.value.empty()) {
         const auto values = times.value.get<std::vector<double>>();
