@@ -106,13 +106,11 @@ bool CdpClient::connect(const std::string& websocket_url, std::chrono::milliseco
     return s.run([&](auto done) { s.ws.async_handshake(authority, path, done); }, limit);
 }
 
-CdpClient::Evaluated CdpClient::evaluate(const std::string& expression, std::chrono::milliseconds limit) {
+CdpClient::Evaluated CdpClient::call(const std::string& method, const nlohmann::json& params,
+                                     std::chrono::milliseconds limit) {
     Impl& s = *impl_;
     const int id = s.next_id++;
-    const nlohmann::json request = {
-        {"id", id},
-        {"method", "Runtime.evaluate"},
-        {"params", {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}}}};
+    const nlohmann::json request = {{"id", id}, {"method", method}, {"params", params}};
     const std::string text = request.dump();
     s.ws.text(true);
     if (!s.run(
@@ -133,25 +131,35 @@ CdpClient::Evaluated CdpClient::evaluate(const std::string& expression, std::chr
                 left)) {
             return {false, "read failed or timed out"};
         }
-        const auto message = nlohmann::json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+        auto message = nlohmann::json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
         if (!message.is_object() || message.value("id", 0) != id) {
             continue;
         }
         if (message.contains("error")) {
             return {false, message["error"]};
         }
-        const auto& result = message["result"];
-        if (result.contains("exceptionDetails")) {
-            const auto& details = result["exceptionDetails"];
-            if (details.contains("exception") && details["exception"].contains("value")) {
-                return {false, details["exception"]["value"]};
-            }
-            return {false, details.value("text", std::string("exception"))};
-        }
-        const auto& value = result["result"];
-        return {true, value.contains("value") ? value["value"] : nlohmann::json()};
+        return {true, std::move(message["result"])};
     }
     return {false, "timed out"};
+}
+
+CdpClient::Evaluated CdpClient::evaluate(const std::string& expression, std::chrono::milliseconds limit) {
+    const nlohmann::json params = {
+        {"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}};
+    auto answer = call("Runtime.evaluate", params, limit);
+    if (!answer.ok) {
+        return answer;
+    }
+    const auto& result = answer.value;
+    if (result.contains("exceptionDetails")) {
+        const auto& details = result["exceptionDetails"];
+        if (details.contains("exception") && details["exception"].contains("value")) {
+            return {false, details["exception"]["value"]};
+        }
+        return {false, details.value("text", std::string("exception"))};
+    }
+    const auto& value = result["result"];
+    return {true, value.contains("value") ? value["value"] : nlohmann::json()};
 }
 
 }  // namespace e2e

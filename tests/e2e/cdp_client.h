@@ -32,6 +32,9 @@ class CdpClient {
     };
     // Evaluates `expression` in the page; a promise is awaited.
     [[nodiscard]] Evaluated evaluate(const std::string& expression, std::chrono::milliseconds limit);
+    // Sends one protocol method and gives its "result" object, or the error.
+    [[nodiscard]] Evaluated call(const std::string& method, const nlohmann::json& params,
+                                 std::chrono::milliseconds limit);
 
   private:
     struct Impl;
