@@ -23,6 +23,9 @@ class KeyStore;
 namespace metadata {
 class RegionCache;
 }
+namespace runtime {
+class Runtime;
+}
 
 namespace lib {
 
@@ -63,6 +66,9 @@ struct Services {
     metadata::RegionCache* region_cache = nullptr;
     // Starts the game-mode quit timer; commands::spawn_quit_timer when unset.
     std::function<void(AppHandle&)> quit_timer = {};
+    // Runs detached tasks (error reports, play sync, account refresh) and blocking scans; null in a core
+    // that runs without one.
+    runtime::Runtime* runtime = nullptr;
 };
 
 }  // namespace lib

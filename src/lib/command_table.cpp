@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "account/commands.h"
+#include "auth/commands.h"
 #include "commands/background_commands.h"
 #include "commands/current_user.h"
 #include "commands/settings_commands.h"
@@ -10,6 +12,7 @@
 #include "library/commands.h"
 #include "metadata/commands.h"
 #include "steam_local/commands.h"
+#include "play_sync/commands.h"
 
 namespace lib {
 
@@ -23,6 +26,7 @@ constexpr std::array rows = {
     sync_command("open_external", "commands", commands::open_external),
     sync_command("session_get", "", commands::session_get),
     sync_command("tray_playing_set", "", commands::tray_playing_set),
+    sync_command("account_sign_out", "", account::account_sign_out),
     // Local store
     sync_command("settings_get", "settings_store", commands::settings_get),
     sync_command("settings_set", "settings_store", commands::settings_set),
@@ -43,6 +47,18 @@ constexpr std::array rows = {
     sync_command("open_steam_game", "commands", commands::open_steam_game),
     sync_command("games_first_seen_get", "library", library::games_first_seen_get),
     sync_command("open_steam_store_page", "commands", commands::open_steam_store_page),
+    // Accounts and product service
+    async_command("account_status", "", account::account_status),
+    async_command("api_key_status", "", auth::api_key_status),
+    async_command("api_key_set", "", auth::api_key_set),
+    async_command("api_key_clear", "auth", auth::api_key_clear),
+    async_command("account_sign_in_start", "account", account::account_sign_in_start),
+    async_command("account_sign_in_poll", "account", account::account_sign_in_poll),
+    async_command("account_refresh", "", account::account_refresh),
+    async_command("auth_sign_in_start", "auth", auth::auth_sign_in_start),
+    sync_command("auth_sign_out", "auth", auth::auth_sign_out),
+    async_command("play_sync_run", "play_sync", play_sync::play_sync_run),
+    async_command("machines_list", "play_sync", play_sync::machines_list),
 };
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace lib {
 using ApiKeyReader = std::function<morvaine_api::ApiKeyResult()>;
 
 [[nodiscard]] Input<const steam_api::Web*> steam_web(const Invocation& call);
-// Reads the Steam Web API key through morvaine_api::api_key on each call.
+// Reads the Steam Web API key through the application's key cache (morvaine_api::api_key).
 [[nodiscard]] Input<ApiKeyReader> api_key_reader(const Invocation& call);
 
 }  // namespace lib

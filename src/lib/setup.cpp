@@ -4,22 +4,34 @@
 #include <filesystem>
 #include <memory>
 
+#include "account/account.h"
+#include "account/commands.h"
+#include "account/features.h"
+#include "auth/api_key.h"
+#include "auth/openid.h"
 #include "context/identity.h"
 #include "db/db.h"
 #include "db/identity.h"
 #include "error_log/error_log.h"
+#include "error_log/upload.h"
+#include "keychain/key_store.h"
+#include "morvaine_api/api_key.h"
 #include "platform/os.h"
 #include "platform/paths.h"
+#include "play_sync/commands.h"
+#include "runtime/async.h"
 #include "runtime/managed_state.h"
 #include "settings/commands.h"
 #include "settings/store.h"
+#include "steam_local/installed.h"
 
 namespace lib {
 
 namespace {
 
 // The error log runs only with the installation's identity; without it the log stays off for this run.
-void start_error_log(db::Db& db, const std::filesystem::path& app_data) {
+void start_error_log(db::Db& db, const std::filesystem::path& app_data, AppHandle& app,
+                     const Services& services) {
     const auto identity = db::client_identity(db);
     if (!identity) {
         return;
@@ -29,7 +41,33 @@ void start_error_log(db::Db& db, const std::filesystem::path& app_data) {
     options.client_id = identity->client_id;
     options.app_version = std::string(context::version);
     options.os = std::string(platform::os_name());
+    options.uploader = error_log::uploader(app, services);
     error_log::init(std::move(options));
+}
+
+// The process-wide account states, one each, and the Steam Web API key read once: a stored key is written
+// back, which keeps the key store item current. Key-store failures here are ignored.
+void start_key_cache(AppHandle& app, const Services& services) {
+    if (services.key_store == nullptr) {
+        return;
+    }
+    auto cache = std::make_shared<morvaine_api::ApiKeyCache>(*services.key_store);
+    app.states().manage(cache);
+    app.states().manage(std::make_shared<auth::openid::NonceLedger>());
+    if (const auto key = morvaine_api::api_key(*cache); key && *key) {
+        (void)auth::store_api_key(*services.key_store, *cache, **key);
+    }
+}
+
+// The cached account's features when a device token is stored, else none; no event at start-up.
+void publish_cached_features(AppHandle& app, const Services& services, db::Db& db) {
+    auto features = std::make_shared<account::FeatureList>();
+    if (services.key_store != nullptr && account::device_token(*services.key_store)) {
+        if (auto cached = account::cached_account(db)) {
+            (void)features->set(std::move(cached->features));
+        }
+    }
+    app.states().manage(std::move(features));
 }
 
 }  // namespace
@@ -56,10 +94,11 @@ std::expected<void, std::string> setup(AppHandle& app, std::span<const std::stri
     if (!db) {
         return std::unexpected("database: " + db.error().message());
     }
-    start_error_log(**db, *app_data);
+    start_error_log(**db, *app_data, app, services);
     // From here on the connection is reached only through the managed Db's lock.
     std::shared_ptr<db::Db> managed = *db;
     app.states().manage(managed);
+    start_key_cache(app, services);
 
     if (tray) {
         if (auto made = tray(); !made) {
@@ -73,6 +112,16 @@ std::expected<void, std::string> setup(AppHandle& app, std::span<const std::stri
         const settings::Recorder record =
             services.record ? services.record : [](std::string_view, std::string_view) {};
         settings::apply_launch_at_login(*services.autostart, launch, record);
+    }
+
+    if (services.runtime != nullptr) {
+        play_sync::spawn_background_sync(services.runtime->executor(), app, services,
+                                         [] { return steam_local::installed_games(); });
+    }
+    app.states().manage(std::make_shared<account::PendingSignIn>());
+    publish_cached_features(app, services, *managed);
+    if (services.runtime != nullptr) {
+        account::spawn_refresh_loop(services.runtime->executor(), app, services);
     }
 
     if (!started_in_background(args)) {

@@ -37,6 +37,11 @@ class FakeApp final : public lib::AppHandle {
         exit_codes.push_back(code);
     }
     runtime::ManagedStates& states() override { return states_; }
+    // A copy of the events so far, safe while tasks still emit.
+    [[nodiscard]] std::vector<std::pair<std::string, std::string>> emitted() {
+        std::lock_guard lock(mutex_);
+        return events;
+    }
     [[nodiscard]] std::string identifier() const override { return "com.example.lumenhaven-test"; }
 
     std::vector<std::pair<std::string, std::string>> events;

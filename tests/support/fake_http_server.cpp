@@ -83,6 +83,15 @@ class FakeHttpServer::Impl {
             records_.push_back(request);
             if (const auto found = routes_.find({request.method, request.path()}); found != routes_.end()) {
                 handler = found->second;
+            } else {
+                // A route whose path ends in "*" serves every path that starts with the text before it.
+                for (const auto& [key, candidate] : routes_) {
+                    if (key.first == request.method && key.second.ends_with('*') &&
+                        request.path().starts_with(std::string_view(key.second).substr(0, key.second.size() - 1))) {
+                        handler = candidate;
+                        break;
+                    }
+                }
             }
         }
         if (!handler) {

@@ -56,6 +56,7 @@ class FakeHttpServer {
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
     // Handlers run on the server's thread; a later route for the same method and path replaces the earlier.
+    // A path ending in "*" is a prefix route, used when no exact route matches.
     // A request without a route gets 404.
     void route(std::string method, std::string path, FakeHandler handler);
 

@@ -1,0 +1,79 @@
+#include "account/account.h"
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/json.h"
+#include "settings/store.h"
+
+namespace account {
+
+std::string device_name(db::Db& db) {
+    if (auto name = settings::get_machine_name(db); name && *name) {
+        return std::move(**name);
+    }
+    return settings::default_machine_name();
+}
+
+std::optional<runtime::Secret> device_token(const keychain::KeyStore& keys) {
+    auto token = keys.get(keychain::device_token_account);
+    if (!token) {
+        return std::nullopt;
+    }
+    return std::move(*token);
+}
+
+std::optional<morvaine_api::Account> cached_account(db::Db& db) {
+    const auto stored = settings::get(db, cache_key);
+    if (!stored || !*stored || (*stored)->empty()) {
+        return std::nullopt;
+    }
+    return morvaine_api::decode_account(**stored);
+}
+
+void apply_features(lib::AppHandle& app, FeatureList& features, std::vector<std::string> list) {
+    // A change would also reload the lighting manager; this build has none to tell.
+    (void)features.set(std::move(list));
+    app.emit(changed_event, "null");
+}
+
+void store_account(const Reach& reach, const morvaine_api::Account& account) {
+    nlohmann::ordered_json cached;
+    cached["steamId"] = account.steam_id;
+    cached["features"] = account.features;
+    (void)settings::set(reach.db, cache_key, runtime::json::dump(cached), db::unix_now(reach.db.clock()));
+    apply_features(reach.app, reach.features, account.features);
+}
+
+void clear_sign_in(const Reach& reach) {
+    (void)reach.keys.remove(keychain::device_token_account);
+    (void)settings::set(reach.db, cache_key, "", db::unix_now(reach.db.clock()));
+    apply_features(reach.app, reach.features, {});
+}
+
+boost::asio::awaitable<void> refresh(const Reach& reach) {
+    auto token = device_token(reach.keys);
+    if (!token) {
+        co_return;
+    }
+    const auto account = co_await reach.client.fetch_account(std::move(*token));
+    if (account) {
+        store_account(reach, *account);
+    } else if (account.error().kind() == morvaine_api::ApiError::Kind::status &&
+               account.error().http_status() == 401) {
+        clear_sign_in(reach);
+    }
+}
+
+nlohmann::ordered_json status(db::Db& db, const keychain::KeyStore& keys, const FeatureList& features) {
+    const auto cached = device_token(keys) ? cached_account(db) : std::nullopt;
+    nlohmann::ordered_json out;
+    out["signedIn"] = cached.has_value();
+    out["steamId"] = cached ? nlohmann::ordered_json(cached->steam_id) : nlohmann::ordered_json(nullptr);
+    out["deviceName"] = device_name(db);
+    out["features"] = cached ? cached->features : std::vector<std::string>{};
+    out["enabledFeatures"] = enabled_features(features);
+    out["channel"] = "live";
+    return out;
+}
+
+}  // namespace account

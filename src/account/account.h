@@ -1,0 +1,58 @@
+#pragma once
+// The product account on this machine: the device token in the key store, the cached account in the
+// settings, the published feature list, the refresh that keeps them current and the local sign-out.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "account/features.h"
+#include "db/db.h"
+#include "keychain/key_store.h"
+#include "lib/app_handle.h"
+#include "morvaine_api/client.h"
+#include "morvaine_api/records.h"
+
+namespace account {
+
+inline constexpr std::string_view kModule = "account";
+inline constexpr std::string_view changed_event = "account-changed";
+inline constexpr std::string_view cache_key = "account_features";
+inline constexpr std::chrono::seconds refresh_period{21600};
+
+// What the account operations touch; all of it outlives the call.
+struct Reach {
+    lib::AppHandle& app;
+    db::Db& db;
+    const keychain::KeyStore& keys;
+    FeatureList& features;
+    const morvaine_api::Client& client;
+};
+
+// The machine_name setting when set (trimmed, not empty), else this computer's default name.
+[[nodiscard]] std::string device_name(db::Db& db);
+// The stored device token; a key-store failure counts as none.
+[[nodiscard]] std::optional<runtime::Secret> device_token(const keychain::KeyStore& keys);
+// The cached account; none when it cannot be read, is empty or does not parse.
+[[nodiscard]] std::optional<morvaine_api::Account> cached_account(db::Db& db);
+
+// Publishes a feature list: replaces it and emits "account-changed" (also when it did not change).
+void apply_features(lib::AppHandle& app, FeatureList& features, std::vector<std::string> list);
+// Caches the account (a failed write is ignored) and publishes its features.
+void store_account(const Reach& reach, const morvaine_api::Account& account);
+// The local sign-out: token deleted, cache emptied, empty list published. Never fails.
+void clear_sign_in(const Reach& reach);
+// One refresh: nothing without a token; the account stored on success; signed out on 401; other errors
+// change nothing.
+[[nodiscard]] boost::asio::awaitable<void> refresh(const Reach& reach);
+
+// {"signedIn","steamId","deviceName","features","enabledFeatures","channel"}.
+[[nodiscard]] nlohmann::ordered_json status(db::Db& db, const keychain::KeyStore& keys,
+                                            const FeatureList& features);
+
+}  // namespace account

@@ -1,0 +1,137 @@
+#include "account/commands.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include "account/sign_in.h"
+#include "lib/invocation.h"
+#include "morvaine_api/context.h"
+#include "steam_api/web.h"
+
+namespace account {
+
+namespace {
+
+// Everything an account operation reaches, kept alive together for one call or one refresh.
+struct Held {
+    std::shared_ptr<db::Db> db;
+    std::shared_ptr<FeatureList> features;
+    morvaine_api::Client client;
+    const keychain::KeyStore& keys;
+    lib::AppHandle& app;
+
+    [[nodiscard]] Reach reach() { return Reach{app, *db, keys, *features, client}; }
+};
+
+std::optional<Held> hold(lib::AppHandle& app, const lib::Services& services) {
+    auto db = app.states().get<db::Db>();
+    auto features = app.states().get<FeatureList>();
+    if (!db || !features || services.steam_web == nullptr || services.key_store == nullptr) {
+        return std::nullopt;
+    }
+    return Held{std::move(db), std::move(features),
+                morvaine_api::Client(services.steam_web->http, services.steam_web->endpoints), *services.key_store,
+                app};
+}
+
+lib::Input<Held> held_for(const lib::Invocation& call) {
+    auto held = hold(call.app(), call.services());
+    if (!held) {
+        return std::unexpected(lib::refusal(lib::texts::state_not_managed(call.command(), "account")));
+    }
+    return std::move(*held);
+}
+
+lib::Failure api_failure(const morvaine_api::ApiError& error) {
+    return lib::module_failure(std::string(morvaine_api::error_code(error)));
+}
+
+}  // namespace
+
+boost::asio::awaitable<lib::Answer> account_status(lib::Invocation call) {
+    auto held = held_for(call);
+    if (!held) {
+        co_return std::unexpected(held.error());
+    }
+    co_return status(*held->db, held->keys, *held->features);
+}
+
+boost::asio::awaitable<lib::Answer> account_refresh(lib::Invocation call) {
+    auto held = held_for(call);
+    if (!held) {
+        co_return std::unexpected(held.error());
+    }
+    const Reach reach = held->reach();
+    co_await refresh(reach);
+    co_return nullptr;
+}
+
+boost::asio::awaitable<lib::Answer> account_sign_in_start(lib::Invocation call) {
+    auto held = held_for(call);
+    if (!held) {
+        co_return std::unexpected(held.error());
+    }
+    auto pending = call.state<PendingSignIn>("pending");
+    if (!pending) {
+        co_return std::unexpected(pending.error());
+    }
+    const Reach reach = held->reach();
+    const auto code = co_await start_sign_in(reach, **pending);
+    if (!code) {
+        co_return std::unexpected(api_failure(code.error()));
+    }
+    co_return morvaine_api::to_json(*code);
+}
+
+boost::asio::awaitable<lib::Answer> account_sign_in_poll(lib::Invocation call) {
+    auto held = held_for(call);
+    if (!held) {
+        co_return std::unexpected(held.error());
+    }
+    auto pending = call.state<PendingSignIn>("pending");
+    if (!pending) {
+        co_return std::unexpected(pending.error());
+    }
+    const Reach reach = held->reach();
+    const auto polled = co_await poll_sign_in(reach, **pending);
+    if (!polled) {
+        co_return std::unexpected(api_failure(polled.error()));
+    }
+    nlohmann::ordered_json out;
+    out["status"] = *polled;
+    co_return out;
+}
+
+lib::Answer account_sign_out(lib::Invocation& call) {
+    auto held = held_for(call);
+    if (!held) {
+        return std::unexpected(held.error());
+    }
+    clear_sign_in(held->reach());
+    return nullptr;
+}
+
+void spawn_refresh_loop(const boost::asio::any_io_executor& executor, lib::AppHandle& app,
+                        const lib::Services& services, std::chrono::steady_clock::duration period) {
+    auto held = hold(app, services);
+    if (!held) {
+        return;
+    }
+    boost::asio::co_spawn(
+        executor,
+        [held = std::move(*held), period]() mutable -> boost::asio::awaitable<void> {
+            boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+            const Reach reach = held.reach();
+            while (true) {
+                co_await refresh(reach);
+                timer.expires_after(period);
+                co_await timer.async_wait(boost::asio::use_awaitable);
+            }
+        },
+        boost::asio::detached);
+}
+
+}  // namespace account

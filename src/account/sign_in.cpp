@@ -1,0 +1,44 @@
+#include "account/sign_in.h"
+
+namespace account {
+
+boost::asio::awaitable<std::expected<morvaine_api::DeviceCode, morvaine_api::ApiError>> start_sign_in(
+    const Reach& reach, PendingSignIn& pending) {
+    auto code = co_await reach.client.request_device_code(device_name(reach.db));
+    if (code) {
+        pending.replace(code->device_code);
+    }
+    co_return code;
+}
+
+boost::asio::awaitable<std::expected<std::string, morvaine_api::ApiError>> poll_sign_in(
+    const Reach& reach, PendingSignIn& pending) {
+    auto code = pending.code();
+    if (!code) {
+        co_return "expired";
+    }
+    auto reply = co_await reach.client.poll_device_token(std::move(*code));
+    if (!reply) {
+        co_return std::unexpected(std::move(reply.error()));
+    }
+    if (reply->status == "pending") {
+        co_return "pending";
+    }
+    if (reply->status != "approved" || !reply->token) {
+        co_return "expired";
+    }
+    // Emptied before the token is stored: whatever happens next, this code is used up.
+    pending.clear();
+    const runtime::Secret token(std::move(*reply->token));
+    if (auto stored = reach.keys.set(keychain::device_token_account, token); !stored) {
+        co_return std::unexpected(morvaine_api::ApiError::key_store(std::move(stored.error())));
+    }
+    auto account = co_await reach.client.fetch_account(token);
+    if (!account) {
+        co_return std::unexpected(std::move(account.error()));
+    }
+    store_account(reach, *account);
+    co_return "approved";
+}
+
+}  // namespace account

@@ -1,0 +1,181 @@
+#include "auth/local_server.h"
+
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <nlohmann/json.hpp>
+
+#include "auth/sign_in.h"
+#include "auth/user.h"
+
+// g++ 12 follows asio's coroutine frame allocator into aligned_alloc once the frame of the callback task is
+// inlined into start(), but not into the matching member operator delete, and calls the pair mismatched.
+// Both go through asio's own recycling allocator; the warning is wrong for this file.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace auth::local_server {
+
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+
+constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
+
+std::string page(std::string_view title, std::string_view heading, std::string_view paragraph) {
+    std::string out = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
+    out.append(title);
+    out.append(
+        "</title><style>html,body{height:100%;margin:0}"
+        "body{font-family:system-ui,-apple-system,Segoe UI,sans-serif;"
+        "background:linear-gradient(#0ea5e9,#0c4a6e);color:#fff;display:flex;align-items:center;"
+        "justify-content:center;text-align:center;padding:2rem}"
+        "h1{font-size:2rem;margin:0 0 0.5rem}p{opacity:0.85}</style></head><body><div><h1>");
+    out.append(heading);
+    out.append("</h1><p>");
+    out.append(paragraph);
+    out.append("</p></div></body></html>");
+    return out;
+}
+
+// Reads until the first line feed, request_limit bytes or the end of the stream. None when the deadline
+// passed first; an empty optional error for a read failure (the attempt then ends without page or event).
+struct Read {
+    bool timed_out = false;
+    bool failed = false;
+    std::string bytes;
+};
+
+asio::awaitable<Read> read_request(tcp::socket& socket, asio::steady_timer& deadline) {
+    Read read;
+    std::vector<char> buffer(request_limit);
+    while (read.bytes.size() < request_limit && read.bytes.find('\n') == std::string::npos) {
+        auto outcome =
+            co_await (socket.async_read_some(asio::buffer(buffer.data(), request_limit - read.bytes.size()),
+                                             tuple_awaitable) ||
+                      deadline.async_wait(tuple_awaitable));
+        if (outcome.index() == 1) {
+            read.timed_out = true;
+            co_return read;
+        }
+        const auto [error, count] = std::get<0>(outcome);
+        read.bytes.append(buffer.data(), count);
+        if (error == asio::error::eof) {
+            break;
+        }
+        if (error) {
+            read.failed = true;
+            co_return read;
+        }
+    }
+    co_return read;
+}
+
+void emit_error(lib::AppHandle& app, std::string_view text) {
+    app.emit(error_event, nlohmann::json(std::string(text)).dump());
+}
+
+asio::awaitable<std::expected<db::User, AuthError>> handle(const Attempt& attempt,
+                                                           const openid::Expected& expected,
+                                                           const std::string& request) {
+    const auto callback = openid::parse_callback(expected.port, openid::request_target(request));
+    if (!callback) {
+        co_return std::unexpected(AuthError(OpenIdError{OpenIdError::Kind::invalid_callback}));
+    }
+    auto steam_id = co_await verify(attempt.context.web.http, *callback, expected, *attempt.nonces);
+    if (!steam_id) {
+        co_return std::unexpected(AuthError(std::move(steam_id.error())));
+    }
+    co_return co_await complete_sign_in(*attempt.db, attempt.context, std::move(*steam_id));
+}
+
+asio::awaitable<void> serve(tcp::acceptor acceptor, Attempt attempt, openid::Expected expected,
+                            std::chrono::steady_clock::duration limit) {
+    const auto executor = co_await asio::this_coro::executor;
+    asio::steady_timer deadline(executor);
+    deadline.expires_after(limit);
+    tcp::socket socket(executor);
+    auto accepted =
+        co_await (acceptor.async_accept(socket, tuple_awaitable) || deadline.async_wait(tuple_awaitable));
+    if (accepted.index() == 1) {
+        emit_error(attempt.app, "auth_timeout");
+        co_return;
+    }
+    if (const auto [error] = std::get<0>(accepted); error) {
+        emit_error(attempt.app, "accept_error: " + error.message());
+        co_return;
+    }
+    const Read read = co_await read_request(socket, deadline);
+    if (read.timed_out) {
+        emit_error(attempt.app, "auth_timeout");
+        co_return;
+    }
+    if (read.failed) {
+        co_return;
+    }
+    const auto outcome = co_await handle(attempt, expected, read.bytes);
+    const std::string reply = page_reply(outcome.has_value());
+    co_await asio::async_write(socket, asio::buffer(reply), tuple_awaitable);
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+    if (outcome) {
+        attempt.app.emit(signed_in_event, serialize(*outcome));
+    } else {
+        emit_error(attempt.app, error_code(outcome.error()));
+    }
+    socket.close(ignored);
+    acceptor.close(ignored);
+}
+
+}  // namespace
+
+std::string page_reply(bool success) {
+    const std::string body =
+        success ? page("Signed in \xE2\x80\x94 Lumenhaven", "You&rsquo;re signed in.",
+                       "You can close this tab and return to Lumenhaven.")
+                : page("Sign-in failed \xE2\x80\x94 Lumenhaven", "Sign-in didn&rsquo;t complete.",
+                       "You can close this tab and try again in Lumenhaven.");
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::expected<std::string, boost::system::error_code> start(const asio::any_io_executor& executor,
+                                                            Attempt attempt,
+                                                            std::chrono::steady_clock::duration deadline) {
+    boost::system::error_code error;
+    tcp::acceptor acceptor(executor);
+    const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
+    acceptor.open(loopback.protocol(), error);
+    if (!error) {
+        acceptor.bind(loopback, error);
+    }
+    if (!error) {
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (error) {
+        return std::unexpected(error);
+    }
+    const auto local = acceptor.local_endpoint(error);
+    if (error) {
+        return std::unexpected(error);
+    }
+    auto state = openid::new_state();
+    if (!state) {
+        return std::unexpected(boost::system::errc::make_error_code(boost::system::errc::io_error));
+    }
+    openid::Expected expected{local.port(), std::move(*state), attempt.provider};
+    std::string url = openid::login_url(expected.provider, expected.port, expected.state);
+    asio::co_spawn(executor, serve(std::move(acceptor), std::move(attempt), std::move(expected), deadline),
+                   asio::detached);
+    return url;
+}
+
+}  // namespace auth::local_server

@@ -1,0 +1,50 @@
+#pragma once
+// The one-shot web server that receives the browser back from the OpenID provider: a listener on
+// 127.0.0.1 at a port the system picks, one connection, one request read until its first line is complete,
+// a static page in reply and one event to the page ("auth://signed-in" or "auth://error").
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "auth/openid.h"
+#include "db/db.h"
+#include "lib/app_handle.h"
+#include "morvaine_api/context.h"
+
+namespace auth::local_server {
+
+// How long an attempt waits for the browser, connection and request line together.
+inline constexpr std::chrono::seconds callback_deadline{300};
+// The most bytes read while waiting for the request line.
+inline constexpr std::size_t request_limit = 8192;
+
+inline constexpr std::string_view signed_in_event = "auth://signed-in";
+inline constexpr std::string_view error_event = "auth://error";
+
+// What one attempt works with; everything is shared with or owned by the application and outlives it.
+struct Attempt {
+    lib::AppHandle& app;
+    std::shared_ptr<db::Db> db;
+    morvaine_api::Context context;
+    std::shared_ptr<openid::NonceLedger> nonces;
+    openid::Provider provider;
+};
+
+// Binds the listener, spawns the attempt's task on `executor` and gives the login URL for the browser. The
+// task ends by itself: with the callback served, or with "auth_timeout" at the deadline.
+[[nodiscard]] std::expected<std::string, boost::system::error_code> start(
+    const boost::asio::any_io_executor& executor, Attempt attempt,
+    std::chrono::steady_clock::duration deadline = callback_deadline);
+
+// The complete HTTP reply (status line, headers, page) for the success or the failure page.
+[[nodiscard]] std::string page_reply(bool success);
+
+}  // namespace auth::local_server

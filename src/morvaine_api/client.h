@@ -1,0 +1,78 @@
+#pragma once
+// The client of the product web service: one base URL (the endpoints table's product entry), every path
+// under "/lumenhaven/", JSON bodies, a bearer credential where the service needs one, and the installation's
+// client id in "x-client-id" where the service needs it. Bearer credentials are only ever sent over https,
+// or over plain http to a loopback origin (test peers on this machine).
+//
+// A status outside 200-299 is ApiError::status and its body is never read; a 2xx reply whose record does
+// not decode is ApiError::network. Nothing here records or logs.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "morvaine_api/error.h"
+#include "morvaine_api/records.h"
+#include "runtime/endpoints.h"
+#include "runtime/http_client.h"
+#include "runtime/secret.h"
+
+namespace morvaine_api {
+
+inline constexpr std::string_view device_code_path = "/lumenhaven/device/code";
+inline constexpr std::string_view device_token_path = "/lumenhaven/device/token";
+inline constexpr std::string_view account_path = "/lumenhaven/account";
+inline constexpr std::string_view machine_path = "/lumenhaven/machine";
+inline constexpr std::string_view machines_path = "/lumenhaven/machines";
+inline constexpr std::string_view error_report_path = "/lumenhaven/error";
+
+template <class T>
+using ApiResult = std::expected<T, ApiError>;
+
+// Sets "x-client-id" on a request under construction.
+void with_client_id(runtime::HttpRequest& request, std::string_view client_id);
+
+class Client {
+  public:
+    // Both must outlive the client.
+    Client(runtime::HttpClient& http, const runtime::Endpoints& endpoints)
+        : http_(http), endpoints_(endpoints) {}
+
+    // POST device/code with {"name", "platform"} (the platform text of this build).
+    [[nodiscard]] boost::asio::awaitable<ApiResult<DeviceCode>> request_device_code(std::string name) const;
+    // POST device/token with {"deviceCode"}.
+    [[nodiscard]] boost::asio::awaitable<ApiResult<DeviceTokenReply>> poll_device_token(
+        std::string device_code) const;
+    // GET account with the device token.
+    [[nodiscard]] boost::asio::awaitable<ApiResult<Account>> fetch_account(runtime::Secret token) const;
+    // PUT machine with the Steam Web API key and the client id; any 2xx is success, whatever its body.
+    [[nodiscard]] boost::asio::awaitable<ApiResult<void>> put_machine(runtime::Secret key,
+                                                                      std::string client_id,
+                                                                      MachineReport report) const;
+    // GET machines with the Steam Web API key.
+    [[nodiscard]] boost::asio::awaitable<ApiResult<MachinesResponse>> list_machines(
+        runtime::Secret key) const;
+    // DELETE machines/{client id} with the Steam Web API key.
+    [[nodiscard]] boost::asio::awaitable<ApiResult<void>> delete_machine(runtime::Secret key,
+                                                                         std::string client_id) const;
+    // POST error with the Steam Web API key, the client id and a ready JSON body.
+    [[nodiscard]] boost::asio::awaitable<ApiResult<void>> post_error_report(runtime::Secret key,
+                                                                            std::string client_id,
+                                                                            std::string body) const;
+
+    struct Call;
+
+  private:
+    // Sends one call; the body of a 2xx reply, or the call's error.
+    [[nodiscard]] boost::asio::awaitable<ApiResult<std::string>> send(Call call) const;
+
+    runtime::HttpClient& http_;
+    const runtime::Endpoints& endpoints_;
+};
+
+// True when a bearer credential may travel to `url`: https, or plain http to a loopback origin.
+[[nodiscard]] bool may_carry_credential(std::string_view url);
+
+}  // namespace morvaine_api

@@ -1,0 +1,244 @@
+#include "support/fake_product.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+namespace test_support {
+
+namespace {
+
+constexpr const char* kJson = "application/json";
+
+FakeResponse json_reply(unsigned status, const nlohmann::ordered_json& body) {
+    return FakeResponse{.status = status, .headers = {{"content-type", kJson}}, .body = body.dump()};
+}
+
+std::optional<nlohmann::json> json_body(const RecordedRequest& request) {
+    if (request.header("content-type") != std::optional<std::string>(kJson)) {
+        return std::nullopt;
+    }
+    auto parsed = nlohmann::json::parse(request.body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<std::string> bearer(const RecordedRequest& request) {
+    const auto value = request.header("authorization");
+    if (!value || !value->starts_with("Bearer ") || value->size() == 7) {
+        return std::nullopt;
+    }
+    return value->substr(7);
+}
+
+}  // namespace
+
+FakeProduct::FakeProduct() {
+    install();
+}
+
+void FakeProduct::install() {
+    const auto handler = [this](const RecordedRequest& request) { return handle(request); };
+    server_.route("POST", "/lumenhaven/device/code", handler);
+    server_.route("POST", "/lumenhaven/device/token", handler);
+    server_.route("GET", "/lumenhaven/account", handler);
+    server_.route("PUT", "/lumenhaven/machine", handler);
+    server_.route("GET", "/lumenhaven/machines", handler);
+    server_.route("POST", "/lumenhaven/error", handler);
+    server_.route("DELETE", "/lumenhaven/machines/*", handler);
+}
+
+void FakeProduct::script(const std::string& method, const std::string& path,
+                         std::vector<FakeResponse> replies) {
+    {
+        std::lock_guard lock(mutex_);
+        scripts_[method + " " + path] = Script{std::move(replies), 0};
+    }
+    server_.route(method, path, [this](const RecordedRequest& request) { return handle(request); });
+}
+
+void FakeProduct::approve(const std::string& device_code) {
+    std::lock_guard lock(mutex_);
+    codes_[device_code].approved = true;
+}
+
+void FakeProduct::auto_approve_after(std::optional<int> polls) {
+    std::lock_guard lock(mutex_);
+    auto_approve_ = polls;
+}
+
+void FakeProduct::set_account(std::string steam_id, std::vector<std::string> features) {
+    std::lock_guard lock(mutex_);
+    steam_id_ = std::move(steam_id);
+    features_ = std::move(features);
+}
+
+void FakeProduct::require_api_key(std::optional<std::string> key) {
+    std::lock_guard lock(mutex_);
+    api_key_ = std::move(key);
+}
+
+void FakeProduct::revoke_tokens() {
+    std::lock_guard lock(mutex_);
+    tokens_.clear();
+}
+
+std::vector<RecordedRequest> FakeProduct::requests(const std::string& method, const std::string& path) const {
+    std::vector<RecordedRequest> out;
+    for (auto& request : server_.requests()) {
+        if (request.method == method && request.path() == path) {
+            out.push_back(std::move(request));
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> FakeProduct::machines() const {
+    std::lock_guard lock(mutex_);
+    return machines_;
+}
+
+runtime::Endpoints FakeProduct::endpoints() const {
+    const std::string base = server_.url();
+    return runtime::Endpoints::from([base](const std::string& name) -> std::optional<std::string> {
+        if (name == "LUMENHAVEN_PRODUCT_API_URL") {
+            return base;
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<FakeResponse> FakeProduct::scripted(const RecordedRequest& request) {
+    const auto it = scripts_.find(request.method + " " + request.path());
+    if (it == scripts_.end() || it->second.replies.empty()) {
+        return std::nullopt;
+    }
+    Script& script = it->second;
+    const std::size_t i = std::min(script.next, script.replies.size() - 1);
+    ++script.next;
+    return script.replies[i];
+}
+
+FakeResponse FakeProduct::handle(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    if (auto reply = scripted(request)) {
+        return *reply;
+    }
+    const std::string path = request.path();
+    if (path == "/lumenhaven/device/code") {
+        return device_code(request);
+    }
+    if (path == "/lumenhaven/device/token") {
+        return device_token(request);
+    }
+    if (path == "/lumenhaven/account") {
+        return account(request);
+    }
+    return machines_route(request);
+}
+
+FakeResponse FakeProduct::device_code(const RecordedRequest& request) {
+    const auto body = json_body(request);
+    if (!body || !body->contains("name") || !body->contains("platform")) {
+        return FakeResponse{.status = 400};
+    }
+    const std::string n = std::to_string(++issued_);
+    const std::string code = "dc-" + n;
+    const std::string user_code = "ABCD-" + n;
+    codes_[code] = Code{};
+    nlohmann::ordered_json out;
+    out["deviceCode"] = code;
+    out["userCode"] = user_code;
+    out["verifyUrl"] = server_.url("/verify");
+    out["verifyUrlComplete"] = server_.url("/verify?code=" + user_code);
+    out["interval"] = 5;
+    out["expiresIn"] = 900;
+    return json_reply(200, out);
+}
+
+FakeResponse FakeProduct::device_token(const RecordedRequest& request) {
+    const auto body = json_body(request);
+    if (!body || !body->contains("deviceCode") || !(*body)["deviceCode"].is_string()) {
+        return FakeResponse{.status = 400};
+    }
+    nlohmann::ordered_json out;
+    const auto it = codes_.find((*body)["deviceCode"].get<std::string>());
+    if (it == codes_.end() || it->second.redeemed) {
+        out["status"] = "expired";
+        return json_reply(200, out);
+    }
+    Code& code = it->second;
+    if (!code.approved && auto_approve_ && code.polls >= *auto_approve_) {
+        code.approved = true;
+    }
+    ++code.polls;
+    if (!code.approved) {
+        out["status"] = "pending";
+        return json_reply(200, out);
+    }
+    code.redeemed = true;
+    tokens_.push_back("tok-" + std::to_string(++issued_));
+    out["status"] = "approved";
+    out["token"] = tokens_.back();
+    return json_reply(200, out);
+}
+
+FakeResponse FakeProduct::account(const RecordedRequest& request) {
+    const auto token = bearer(request);
+    if (!token || std::ranges::find(tokens_, *token) == tokens_.end()) {
+        return FakeResponse{.status = 401};
+    }
+    nlohmann::ordered_json out;
+    out["steamId"] = steam_id_;
+    out["features"] = features_;
+    return json_reply(200, out);
+}
+
+bool FakeProduct::key_accepted(const RecordedRequest& request) const {
+    const auto key = bearer(request);
+    return key && (!api_key_ || *key == *api_key_);
+}
+
+FakeResponse FakeProduct::machines_route(const RecordedRequest& request) {
+    if (!key_accepted(request)) {
+        return FakeResponse{.status = 401};
+    }
+    const std::string path = request.path();
+    const auto client_id = request.header("x-client-id");
+    if (request.method == "PUT" && path == "/lumenhaven/machine") {
+        if (!client_id || !json_body(request)) {
+            return FakeResponse{.status = 400};
+        }
+        machines_[*client_id] = request.body;
+        return FakeResponse{.status = 204};
+    }
+    if (request.method == "POST" && path == "/lumenhaven/error") {
+        return FakeResponse{.status = client_id && json_body(request) ? 204u : 400u};
+    }
+    if (request.method == "GET" && path == "/lumenhaven/machines") {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const auto& [id, report] : machines_) {
+            const auto body = nlohmann::ordered_json::parse(report);
+            nlohmann::ordered_json machine;
+            machine["client_id"] = id;
+            machine["machine_name"] = body.value("machine_name", "");
+            machine["platform"] = body.value("platform", "");
+            machine["updated_at"] = 1'700'000'000;
+            machine["games"] = body.value("games", nlohmann::ordered_json::array());
+            list.push_back(std::move(machine));
+        }
+        nlohmann::ordered_json out;
+        out["machines"] = std::move(list);
+        return json_reply(200, out);
+    }
+    const std::string prefix = "/lumenhaven/machines/";
+    if (request.method == "DELETE" && path.starts_with(prefix)) {
+        machines_.erase(path.substr(prefix.size()));
+        return FakeResponse{.status = 204};
+    }
+    return FakeResponse{.status = 404};
+}
+
+}  // namespace test_support
