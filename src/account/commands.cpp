@@ -33,8 +33,8 @@ std::optional<Held> hold(lib::AppHandle& app, const lib::Services& services) {
         return std::nullopt;
     }
     return Held{std::move(db), std::move(features),
-                morvaine_api::Client(services.steam_web->http, services.steam_web->endpoints), *services.key_store,
-                app};
+                morvaine_api::Client(services.steam_web->http, services.steam_web->endpoints),
+                *services.key_store, app};
 }
 
 lib::Input<Held> held_for(const lib::Invocation& call) {

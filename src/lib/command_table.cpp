@@ -11,8 +11,8 @@
 #include "commands/steam_launch.h"
 #include "library/commands.h"
 #include "metadata/commands.h"
-#include "steam_local/commands.h"
 #include "play_sync/commands.h"
+#include "steam_local/commands.h"
 
 namespace lib {
 
