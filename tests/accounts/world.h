@@ -81,8 +81,6 @@ class World {
             }
             return std::nullopt;
         });
-    runtime::HttpClient http;
-    steam_api::Web web{http, endpoints};
     std::shared_ptr<morvaine_api::ApiKeyCache> cache =
         std::make_shared<morvaine_api::ApiKeyCache>(keys.store);
     std::shared_ptr<account::FeatureList> features = std::make_shared<account::FeatureList>();
@@ -91,8 +89,11 @@ class World {
     test_support::FakeApp app;
     test_support::RecordLog log;
     lib::Services services;
-    // Declared last: its tasks use everything above, and it stops first.
+    // Its tasks use everything above; it stops after the HTTP client below, whose results and work guards
+    // point into its context, is gone.
     test_support::IoThread io;
+    runtime::HttpClient http;
+    steam_api::Web web{http, endpoints};
     lib::Dispatcher dispatcher{lib::command_table(), app, services, io.executor()};
 };
 
