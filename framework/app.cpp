@@ -172,12 +172,12 @@ std::vector<Window*> App::windows() const {
     return out;
 }
 
-std::expected<void, std::string> App::create_tray(TraySpec spec) {
+std::expected<void, std::string> App::create_tray(TrayOptions options) {
     if (!tray_factory_) {
         return std::unexpected(std::string("no tray factory"));
     }
-    std::string id = spec.id;
-    auto made = tray_factory_(std::move(spec));
+    std::string id = options.id;
+    auto made = tray_factory_(std::move(options));
     if (!made) {
         return std::unexpected(made.error());
     }

@@ -97,7 +97,7 @@ class App {
     [[nodiscard]] Window* window(std::string_view label) const;
     [[nodiscard]] std::vector<Window*> windows() const;
     // Makes a tray icon and keeps it under its id.
-    [[nodiscard]] std::expected<void, std::string> create_tray(TraySpec spec);
+    [[nodiscard]] std::expected<void, std::string> create_tray(TrayOptions options);
     [[nodiscard]] Tray* tray(std::string_view id) const;
     [[nodiscard]] bool has_listener(std::string_view event) const;
     template <class P>

@@ -12,26 +12,26 @@ namespace {
 
 class QtTray final : public Tray {
   public:
-    explicit QtTray(TraySpec spec) : spec_(std::move(spec)) {
-        for (const auto& item : spec_.menu) {
+    explicit QtTray(TrayOptions options) : options_(std::move(options)) {
+        for (const auto& item : options_.menu) {
             QAction* action = menu_.addAction(QString::fromStdString(item.text));
             action->setData(QString::fromStdString(item.id));
             QObject::connect(action, &QAction::triggered, &menu_, [this, id = item.id] {
-                if (spec_.on_menu) {
-                    spec_.on_menu(id);
+                if (options_.on_menu) {
+                    options_.on_menu(id);
                 }
             });
         }
         icon_.setContextMenu(&menu_);
-        if (spec_.icon && spec_.icon->rgba.size() == static_cast<std::size_t>(spec_.icon->width) *
-                                                         static_cast<std::size_t>(spec_.icon->height) * 4) {
-            const QImage image(spec_.icon->rgba.data(), spec_.icon->width, spec_.icon->height,
+        if (options_.icon && options_.icon->rgba.size() == static_cast<std::size_t>(options_.icon->width) *
+                                                         static_cast<std::size_t>(options_.icon->height) * 4) {
+            const QImage image(options_.icon->rgba.data(), options_.icon->width, options_.icon->height,
                                QImage::Format_RGBA8888);
             icon_.setIcon(QIcon(QPixmap::fromImage(image.copy())));
         }
         QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_,
                          [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
-        set_tooltip(spec_.tooltip);
+        set_tooltip(options_.tooltip);
         icon_.show();
     }
 
@@ -51,7 +51,7 @@ class QtTray final : public Tray {
     // Qt reports a completed left click (the release) as Trigger; the context menu opens by itself on the
     // secondary button.
     void activated(QSystemTrayIcon::ActivationReason reason) {
-        if (!spec_.on_icon) {
+        if (!options_.on_icon) {
             return;
         }
         TrayIconEvent event;
@@ -70,10 +70,10 @@ class QtTray final : public Tray {
             case QSystemTrayIcon::Unknown:
                 return;
         }
-        spec_.on_icon(event);
+        options_.on_icon(event);
     }
 
-    TraySpec spec_;
+    TrayOptions options_;
     QMenu menu_;
     QSystemTrayIcon icon_;
     std::string tooltip_;
@@ -81,8 +81,8 @@ class QtTray final : public Tray {
 
 }  // namespace
 
-std::expected<std::unique_ptr<Tray>, std::string> make_qt_tray(TraySpec spec) {
-    return std::make_unique<QtTray>(std::move(spec));
+std::expected<std::unique_ptr<Tray>, std::string> make_qt_tray(TrayOptions options) {
+    return std::make_unique<QtTray>(std::move(options));
 }
 
 }  // namespace framework

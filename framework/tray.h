@@ -27,7 +27,7 @@ struct TrayIconEvent {
     bool button_up = true;
 };
 
-struct TraySpec {
+struct TrayOptions {
     std::string id;
     std::string tooltip;
     std::optional<Icon> icon;
@@ -45,9 +45,9 @@ class Tray {
     [[nodiscard]] virtual std::string tooltip() const = 0;
 };
 
-using TrayFactory = std::function<std::expected<std::unique_ptr<Tray>, std::string>(TraySpec spec)>;
+using TrayFactory = std::function<std::expected<std::unique_ptr<Tray>, std::string>(TrayOptions options)>;
 
 // The QSystemTrayIcon-backed tray.
-[[nodiscard]] std::expected<std::unique_ptr<Tray>, std::string> make_qt_tray(TraySpec spec);
+[[nodiscard]] std::expected<std::unique_ptr<Tray>, std::string> make_qt_tray(TrayOptions options);
 
 }  // namespace framework

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     builder->tray_factory(
-        [](framework::TraySpec) -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
+        [](framework::TrayOptions) -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
             return std::unexpected(std::string("no tray in the benchmark"));
         });
     runtime::Runtime tasks(runtime::RuntimeOptions{.io_threads = 2});

@@ -53,8 +53,8 @@ framework::Builder test_builder(std::shared_ptr<Recorded> recorded) {
     auto builder = framework::Builder::create();
     EXPECT_TRUE(builder.has_value());
     builder->tray_factory(
-        [](framework::TraySpec spec) -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
-            return std::make_unique<FakeTray>(std::move(spec));
+        [](framework::TrayOptions options) -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
+            return std::make_unique<FakeTray>(std::move(options));
         });
     builder->invoke_handler([recorded](runtime::CommandCall call) {
         {

@@ -27,10 +27,10 @@ framework::Context test_context(std::map<std::string, std::string> files = {});
 
 class FakeTray final : public framework::Tray {
   public:
-    explicit FakeTray(framework::TraySpec made) : spec(std::move(made)), tooltip_(spec.tooltip) {}
+    explicit FakeTray(framework::TrayOptions made) : options(std::move(made)), tooltip_(options.tooltip) {}
     void set_tooltip(const std::string& text) override { tooltip_ = text; }
     [[nodiscard]] std::string tooltip() const override { return tooltip_; }
-    framework::TraySpec spec;
+    framework::TrayOptions options;
 
   private:
     std::string tooltip_;

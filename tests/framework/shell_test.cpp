@@ -37,8 +37,8 @@ std::unique_ptr<framework::App> build(lib::qt::Shell& shell, framework_test::Fak
     EXPECT_TRUE(builder.has_value());
     EXPECT_TRUE(shell.configure(*builder, lib::generate_context({}).plugins["updater"]));
     builder->tray_factory(
-        [&tray](framework::TraySpec spec) -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
-            auto made = std::make_unique<framework_test::FakeTray>(std::move(spec));
+        [&tray](framework::TrayOptions options) -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
+            auto made = std::make_unique<framework_test::FakeTray>(std::move(options));
             tray = made.get();
             return made;
         });
@@ -64,9 +64,9 @@ TEST(Shell, CommandsTrayLaterStartsAndTheCloseRuleRunThroughTheRealWiring) {
         EXPECT_FALSE(window->isVisible()) << "--background keeps the window hidden";
         ASSERT_NE(tray, nullptr) << "setup builds the tray";
         EXPECT_EQ(tray->tooltip(), "Lumenhaven");
-        ASSERT_EQ(tray->spec.menu.size(), 2u);
-        EXPECT_EQ(tray->spec.menu[0].id, "open");
-        EXPECT_EQ(tray->spec.menu[1].id, "quit");
+        ASSERT_EQ(tray->options.menu.size(), 2u);
+        EXPECT_EQ(tray->options.menu[0].id, "open");
+        EXPECT_EQ(tray->options.menu[1].id, "quit");
 
         const auto ping = call(*app, "window.__LUMENHAVEN_IPC__.invoke('ping')");
         EXPECT_TRUE(ping.ok);
@@ -100,7 +100,7 @@ TEST(Shell, CommandsTrayLaterStartsAndTheCloseRuleRunThroughTheRealWiring) {
         QTest::qWait(200);
         ASSERT_EQ(app->window("main"), window);
         EXPECT_FALSE(window->isVisible());
-        tray->spec.on_menu("open");
+        tray->options.on_menu("open");
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000)) << "the tray's Open";
 
         // Stored "0" through the page: closing now ends the program with code 0.
@@ -129,7 +129,7 @@ TEST(Shell, TrayQuitEndsTheProgramWithCodeZeroAndSavesTheWindowState) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return app->window("main")->isVisible(); }, 10000))
             << "a start without --background shows the window";
         ASSERT_NE(tray, nullptr);
-        tray->spec.on_menu("quit");
+        tray->options.on_menu("quit");
     });
     EXPECT_EQ(shell.run(*app), 0);
     ASSERT_TRUE(std::filesystem::is_regular_file(state_file));

@@ -24,11 +24,11 @@ TEST(Tray, MenuAndClicksFollowTheirRules) {
         auto* fake = dynamic_cast<framework_test::FakeTray*>(app->tray("main"));
         ASSERT_NE(fake, nullptr);
         EXPECT_EQ(fake->tooltip(), "Lumenhaven");
-        ASSERT_EQ(fake->spec.menu.size(), 2U);
-        EXPECT_EQ(fake->spec.menu[0].id, "open");
-        EXPECT_EQ(fake->spec.menu[0].text, "Open Lumenhaven");
-        EXPECT_EQ(fake->spec.menu[1].id, "quit");
-        EXPECT_EQ(fake->spec.menu[1].text, "Quit");
+        ASSERT_EQ(fake->options.menu.size(), 2U);
+        EXPECT_EQ(fake->options.menu[0].id, "open");
+        EXPECT_EQ(fake->options.menu[0].text, "Open Lumenhaven");
+        EXPECT_EQ(fake->options.menu[1].id, "quit");
+        EXPECT_EQ(fake->options.menu[1].text, "Quit");
 
         framework::Window* window = app->window("main");
         const auto shown_after = [&](const std::function<void()>& action) {
@@ -38,27 +38,27 @@ TEST(Tray, MenuAndClicksFollowTheirRules) {
             return window->isVisible();
         };
         EXPECT_FALSE(shown_after([&] {
-            fake->spec.on_icon({Event::Kind::click, Event::Button::right, true});
+            fake->options.on_icon({Event::Kind::click, Event::Button::right, true});
         }));
         EXPECT_FALSE(shown_after([&] {
-            fake->spec.on_icon({Event::Kind::click, Event::Button::left, false});
+            fake->options.on_icon({Event::Kind::click, Event::Button::left, false});
         }));
         EXPECT_FALSE(shown_after([&] {
-            fake->spec.on_icon({Event::Kind::double_click, Event::Button::left, true});
+            fake->options.on_icon({Event::Kind::double_click, Event::Button::left, true});
         }));
-        EXPECT_FALSE(shown_after([&] { fake->spec.on_menu("other"); }));
+        EXPECT_FALSE(shown_after([&] { fake->options.on_menu("other"); }));
         EXPECT_TRUE(shown_after([&] {
-            fake->spec.on_icon({Event::Kind::click, Event::Button::left, true});
+            fake->options.on_icon({Event::Kind::click, Event::Button::left, true});
         }));
-        EXPECT_TRUE(shown_after([&] { fake->spec.on_menu("open"); }));
+        EXPECT_TRUE(shown_after([&] { fake->options.on_menu("open"); }));
         window->setWindowState(Qt::WindowMinimized);
-        fake->spec.on_menu("open");
+        fake->options.on_menu("open");
         QTest::qWait(50);
         EXPECT_FALSE(window->windowState().testFlag(Qt::WindowMinimized));
 
         std::thread([&handle] { handle.set_tray_tooltip("Playing <b>Portal</b>"); }).join();
         ASSERT_TRUE(QTest::qWaitFor([&] { return fake->tooltip() == "Playing <b>Portal</b>"; }, 2000));
-        fake->spec.on_menu("quit");
+        fake->options.on_menu("quit");
     });
     EXPECT_EQ(app->run({}), 0);
     handle.attach(nullptr);

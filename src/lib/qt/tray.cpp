@@ -23,14 +23,14 @@ void on_tray_icon_event(lib::AppHandle& app, const framework::TrayIconEvent& eve
 
 std::expected<void, std::string> create(framework::App& app, lib::AppHandle& handle, std::string tooltip,
                                         std::optional<framework::Icon> icon) {
-    framework::TraySpec spec;
-    spec.id = std::string(lib::qt::kTrayId);
-    spec.tooltip = std::move(tooltip);
-    spec.icon = std::move(icon);
-    spec.menu = {{"open", "Open Lumenhaven"}, {"quit", "Quit"}};
-    spec.on_menu = [&handle](std::string_view id) { on_menu_event(handle, id); };
-    spec.on_icon = [&handle](const framework::TrayIconEvent& event) { on_tray_icon_event(handle, event); };
-    return app.create_tray(std::move(spec));
+    framework::TrayOptions options;
+    options.id = std::string(lib::qt::kTrayId);
+    options.tooltip = std::move(tooltip);
+    options.icon = std::move(icon);
+    options.menu = {{"open", "Open Lumenhaven"}, {"quit", "Quit"}};
+    options.on_menu = [&handle](std::string_view id) { on_menu_event(handle, id); };
+    options.on_icon = [&handle](const framework::TrayIconEvent& event) { on_tray_icon_event(handle, event); };
+    return app.create_tray(std::move(options));
 }
 
 }  // namespace tray
