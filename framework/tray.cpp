@@ -23,8 +23,9 @@ class QtTray final : public Tray {
             });
         }
         icon_.setContextMenu(&menu_);
-        if (options_.icon && options_.icon->rgba.size() == static_cast<std::size_t>(options_.icon->width) *
-                                                         static_cast<std::size_t>(options_.icon->height) * 4) {
+        if (options_.icon &&
+            options_.icon->rgba.size() == static_cast<std::size_t>(options_.icon->width) *
+                                              static_cast<std::size_t>(options_.icon->height) * 4) {
             const QImage image(options_.icon->rgba.data(), options_.icon->width, options_.icon->height,
                                QImage::Format_RGBA8888);
             icon_.setIcon(QIcon(QPixmap::fromImage(image.copy())));
