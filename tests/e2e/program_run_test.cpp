@@ -78,6 +78,13 @@ class ProgramRun : public ::testing::Test {
         port_ = free_port();
         ASSERT_NE(port_, 0);
         home_.set_env("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_));
+        // Every outside service points at a closed loopback port, so nothing the program starts leaves
+        // this machine.
+        for (const char* name : {"STEAM_API", "STEAM_STORE", "STEAM_MEDIA", "STEAM_ASSETS", "STEAM_OPENID",
+                                 "PRODUCT_API", "SPEED_TEST", "BATTLENET_VERSION", "BATTLENET_ART",
+                                 "ACHIEVEMENT_POINTS"}) {
+            home_.set_env("LUMENHAVEN_" + std::string(name) + "_URL", "http://127.0.0.1:9");
+        }
     }
 
     std::unique_ptr<e2e::Program> start(std::vector<std::string> extra, const std::string& log_name) {

@@ -65,6 +65,7 @@ Shell::Shell(ShellOptions options)
     services_.steam_web = &steam_web_;
     services_.key_store = &key_store_;
     services_.region_cache = &region_cache_;
+    services_.runtime = &runtime_;
 }
 
 Shell::~Shell() {
