@@ -14,6 +14,7 @@
 
 #include "cdp_client.h"
 #include "program.h"
+#include "runtime/endpoints.h"
 #include "support/temp_home.h"
 #include "updater/base64.h"
 
@@ -80,10 +81,8 @@ class ProgramRun : public ::testing::Test {
         home_.set_env("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_));
         // Every outside service points at a closed loopback port, so nothing the program starts leaves
         // this machine.
-        for (const char* name : {"STEAM_API", "STEAM_STORE", "STEAM_MEDIA", "STEAM_ASSETS", "STEAM_OPENID",
-                                 "PRODUCT_API", "SPEED_TEST", "BATTLENET_VERSION", "BATTLENET_ART",
-                                 "ACHIEVEMENT_POINTS"}) {
-            home_.set_env("LUMENHAVEN_" + std::string(name) + "_URL", "http://127.0.0.1:9");
+        for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
+            home_.set_env(runtime::override_variable(static_cast<runtime::Endpoint>(i)), "http://127.0.0.1:9");
         }
     }
 
