@@ -4,59 +4,22 @@
 #include <csignal>
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <nlohmann/json.hpp>
 
-#include "cdp_client.h"
-#include "program.h"
-#include "runtime/endpoints.h"
+#include "program_fixture.h"
 #include "support/temp_home.h"
 #include "updater/base64.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-// Generous: a loaded two-core machine takes many seconds to start a web engine.
-constexpr auto kStartLimit = 120s;
-constexpr auto kCallLimit = 30s;
-constexpr std::string_view kAppOrigin = "lumenhaven://localhost/";
-constexpr std::string_view kIdentifier = "com.morvaine.lumenhaven";
-
-// A port that was free a moment ago on 127.0.0.1.
-std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-// Polls `condition` every 200 ms until it holds or `limit` passes.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(200ms);
-    }
-    return condition();
-}
+using e2e::eventually;
+using e2e::kAppOrigin;
+using e2e::kCallLimit;
+using e2e::kIdentifier;
+using e2e::kStartLimit;
 
 // The <title> of the page as the build left it in dist/.
 std::string built_title() {
@@ -66,67 +29,7 @@ std::string built_title() {
     return std::regex_search(html, match, title) ? match[1].str() : std::string();
 }
 
-class ProgramRun : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ::mkdir(home_.runtime_dir().c_str(), 0700);
-        home_.set_env("XDG_RUNTIME_DIR", home_.runtime_dir().string());
-        home_.set_env("QT_QPA_PLATFORM", "offscreen");
-        home_.set_env("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-        if (::geteuid() == 0) {
-            home_.set_env("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        }
-        port_ = free_port();
-        ASSERT_NE(port_, 0);
-        home_.set_env("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_));
-        // Every outside service points at a closed loopback port, so nothing the program starts leaves
-        // this machine.
-        for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
-            home_.set_env(runtime::override_variable(static_cast<runtime::Endpoint>(i)), "http://127.0.0.1:9");
-        }
-    }
-
-    std::unique_ptr<e2e::Program> start(std::vector<std::string> extra, const std::string& log_name) {
-        std::vector<std::string> argv{LUMENHAVEN_E2E_PROGRAM};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        return std::make_unique<e2e::Program>(std::move(argv), home_.root() / log_name);
-    }
-
-    // Connects to the program's page once it exists and its bridge is defined; a target other than
-    // `previous` (the page of an earlier run of the same process). Gives the target's address.
-    std::optional<std::string> attach(e2e::CdpClient& cdp, e2e::Program& program,
-                                      const std::string& previous = {}) {
-        std::optional<std::string> target;
-        const bool found = eventually(
-            [&] {
-                target =
-                    program.running() ? e2e::find_page_target(port_, std::string(kAppOrigin)) : std::nullopt;
-                return (target && *target != previous) || !program.running();
-            },
-            kStartLimit);
-        if (!found || !target || *target == previous || !cdp.connect(*target, kCallLimit)) {
-            return std::nullopt;
-        }
-        const bool ready = eventually(
-            [&] {
-                const auto answer = cdp.evaluate(
-                    "document.readyState === 'complete' && typeof window.__LUMENHAVEN_IPC__ === 'object'",
-                    kCallLimit);
-                return answer.ok && answer.value == true;
-            },
-            kStartLimit);
-        return ready ? target : std::nullopt;
-    }
-
-    std::string js(e2e::CdpClient& cdp, const std::string& expression) {
-        const auto result = cdp.evaluate(expression, kCallLimit);
-        return result.ok && result.value.is_string() ? result.value.get<std::string>()
-                                                     : "evaluation failed: " + result.value.dump();
-    }
-
-    test_support::TempHome home_;
-    std::uint16_t port_ = 0;
-};
+class ProgramRun : public e2e::ProgramTest {};
 
 TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndExitsInOrder) {
     // Started by the login item: hidden until the second start below brings it forward.

@@ -2,33 +2,99 @@
 // gets its own server; the program prints one LUMENHAVEN_<NAME>_URL=... line per peer (ready to export),
 // then serves until SIGINT or SIGTERM.
 //
-//   fake-peers ROUTES.json
+//   fake-peers [--product] [--openid] [ROUTES.json]
+//
+// --product runs the product web service with its own state: device codes are approved after the first
+// pending poll, tokens unlock the account, machine reports are kept. --openid runs Steam's OpenID provider:
+// its login page sends the browser straight back to the program with a signed assertion, as if the user
+// had signed in, and confirms exactly the assertions it issued.
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include <signal.h>
 
+#include "support/fake_openid.h"
+#include "support/fake_product.h"
 #include "support/scripted_routes.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: fake-peers ROUTES.json\n";
-        return 2;
+namespace {
+
+constexpr const char* kUsage = "usage: fake-peers [--product] [--openid] [ROUTES.json]\n";
+
+struct Options {
+    bool product = false;
+    bool openid = false;
+    std::optional<std::string> routes_file;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--product") {
+            options.product = true;
+        } else if (arg == "--openid") {
+            options.openid = true;
+        } else if (!arg.starts_with("-") && !options.routes_file) {
+            options.routes_file = std::string(arg);
+        } else {
+            return std::nullopt;
+        }
     }
-    std::ifstream file(argv[1], std::ios::binary);
+    if (!options.product && !options.openid && !options.routes_file) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::optional<std::vector<test_support::ScriptedPeer>> read_routes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
-        std::cerr << "fake-peers: cannot read " << argv[1] << "\n";
-        return 1;
+        std::cerr << "fake-peers: cannot read " << path << "\n";
+        return std::nullopt;
     }
     std::stringstream text;
     text << file.rdbuf();
     std::string error;
-    const auto peers = test_support::parse_scripted_routes(text.str(), error);
+    auto peers = test_support::parse_scripted_routes(text.str(), error);
     if (!peers) {
         std::cerr << "fake-peers: " << error << "\n";
-        return 1;
+    }
+    return peers;
+}
+
+void announce(runtime::Endpoint endpoint, const std::string& url) {
+    std::cout << runtime::override_variable(endpoint) << "=" << url << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parse_options(argc, argv);
+    if (!options) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::vector<test_support::ScriptedPeer> peers;
+    if (options->routes_file) {
+        auto read = read_routes(*options->routes_file);
+        if (!read) {
+            return 1;
+        }
+        peers = std::move(*read);
+    }
+    for (const auto& peer : peers) {
+        const bool builtin = (options->product && peer.endpoint == runtime::Endpoint::product_api) ||
+                             (options->openid && peer.endpoint == runtime::Endpoint::steam_openid);
+        if (builtin) {
+            std::cerr << "fake-peers: " << runtime::endpoint_name(peer.endpoint)
+                      << " is both scripted and built in\n";
+            return 1;
+        }
     }
 
     // Block the stop signals before any server thread starts, so only sigwait below receives them.
@@ -39,11 +105,22 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     std::vector<std::unique_ptr<test_support::FakeHttpServer>> servers;
-    for (const auto& peer : *peers) {
+    for (const auto& peer : peers) {
         auto server = std::make_unique<test_support::FakeHttpServer>();
         test_support::install_routes(*server, peer);
-        std::cout << runtime::override_variable(peer.endpoint) << "=" << server->url() << "\n";
+        announce(peer.endpoint, server->url());
         servers.push_back(std::move(server));
+    }
+    std::unique_ptr<test_support::FakeProduct> product;
+    if (options->product) {
+        product = std::make_unique<test_support::FakeProduct>();
+        product->auto_approve_after(1);
+        announce(runtime::Endpoint::product_api, product->base_url());
+    }
+    std::unique_ptr<test_support::FakeOpenId> openid;
+    if (options->openid) {
+        openid = std::make_unique<test_support::FakeOpenId>();
+        announce(runtime::Endpoint::steam_openid, openid->base());
     }
     std::cout.flush();
 
