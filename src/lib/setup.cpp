@@ -114,6 +114,10 @@ std::expected<void, std::string> setup(AppHandle& app, std::span<const std::stri
         settings::apply_launch_at_login(*services.autostart, launch, record);
     }
 
+    if (!started_in_background(args)) {
+        app.show_main_window();
+    }
+
     if (services.runtime != nullptr) {
         play_sync::spawn_background_sync(services.runtime->executor(), app, services,
                                          [] { return steam_local::installed_games(); });
@@ -122,10 +126,6 @@ std::expected<void, std::string> setup(AppHandle& app, std::span<const std::stri
     publish_cached_features(app, services, *managed);
     if (services.runtime != nullptr) {
         account::spawn_refresh_loop(services.runtime->executor(), app, services);
-    }
-
-    if (!started_in_background(args)) {
-        app.show_main_window();
     }
     return {};
 }

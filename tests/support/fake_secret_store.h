@@ -20,6 +20,7 @@ class FakeSecretStore final : public platform::SecretStore {
         std::mutex mutex;  // guards every member below
         std::map<std::string, std::string, std::less<>> items;
         std::map<std::string, int, std::less<>> reads;
+        std::map<std::string, int, std::less<>> writes;
         bool fail_reads = false;
         bool fail_writes = false;
     };
@@ -42,6 +43,7 @@ class FakeSecretStore final : public platform::SecretStore {
     std::expected<void, keychain::KeychainError> write(std::string_view, std::string_view account,
                                                        const runtime::Secret& secret) const override {
         std::lock_guard lock(state_->mutex);
+        ++state_->writes[std::string(account)];
         if (state_->fail_writes) {
             return std::unexpected(keychain::KeychainError::tool("store locked"));
         }
@@ -82,6 +84,12 @@ struct MemoryKeys {
         std::lock_guard lock(state->mutex);
         const auto it = state->reads.find(account);
         return it == state->reads.end() ? 0 : it->second;
+    }
+    // Writes attempted, failed ones included.
+    [[nodiscard]] int writes(const std::string& account) const {
+        std::lock_guard lock(state->mutex);
+        const auto it = state->writes.find(account);
+        return it == state->writes.end() ? 0 : it->second;
     }
     void fail_reads(bool fail) {
         std::lock_guard lock(state->mutex);

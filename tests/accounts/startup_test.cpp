@@ -1,0 +1,138 @@
+// Start-up's accounts steps: the stored Steam Web API key written back and cached, the cached account's
+// features published without an event, and where these steps stand relative to showing the window.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "account/features.h"
+#include "db/db.h"
+#include "lib/setup.h"
+#include "morvaine_api/api_key.h"
+#include "runtime/managed_state.h"
+#include "settings/store.h"
+#include "support/fake_secret_store.h"
+#include "support/temp_home.h"
+
+namespace {
+
+const std::vector<std::string> kArgs = {"lumenhaven"};
+const std::string kKeyAccount = "steam-api-key";
+const std::string kTokenAccount = "device-token";
+
+// An application that notes, when the window is shown, which states exist: the database, the key cache,
+// the pending sign-in and the feature list, in that order.
+class WatchingApp final : public lib::AppHandle {
+  public:
+    void emit(std::string_view event, std::string payload) override {
+        events.emplace_back(event, std::move(payload));
+    }
+    void show_main_window() override {
+        ++shown;
+        managed_when_shown = {
+            states_.get<db::Db>() != nullptr, states_.get<morvaine_api::ApiKeyCache>() != nullptr,
+            states_.get<account::PendingSignIn>() != nullptr, states_.get<account::FeatureList>() != nullptr};
+    }
+    void set_tray_tooltip(std::string) override {}
+    void request_exit(int) override {}
+    runtime::ManagedStates& states() override { return states_; }
+    [[nodiscard]] std::string identifier() const override { return "com.example.lumenhaven-test"; }
+
+    std::vector<std::pair<std::string, std::string>> events;
+    int shown = 0;
+    std::array<bool, 4> managed_when_shown{};
+
+  private:
+    runtime::ManagedStates states_;
+};
+
+TEST(StartupAccounts, AStoredKeyIsWrittenBackOnceAndLeavesTheCacheLoaded) {
+    struct Case {
+        std::optional<std::string> stored;
+        bool store_fails;
+        int writes;
+        bool cache_loaded;
+    };
+    const std::vector<Case> cases = {
+        {"KEY", false, 1, true},
+        {std::nullopt, false, 0, true},  // absence is cached too
+        {"KEY", true, 0, false},         // a failed read is ignored and leaves the cache unloaded
+    };
+    for (const auto& c : cases) {
+        test_support::TempHome home;
+        test_support::MemoryKeys keys;
+        if (c.stored) {
+            keys.put(kKeyAccount, *c.stored);
+        }
+        keys.fail_reads(c.store_fails);
+        lib::Services services;
+        services.key_store = &keys.store;
+        WatchingApp app;
+        ASSERT_TRUE(lib::setup(app, kArgs, services));
+
+        EXPECT_EQ(keys.writes(kKeyAccount), c.writes) << c.stored.value_or("<none>") << c.store_fails;
+        EXPECT_EQ(keys.item(kKeyAccount), c.stored);
+        const auto cache = app.states().get<morvaine_api::ApiKeyCache>();
+        ASSERT_TRUE(cache);
+        keys.fail_reads(false);
+        const int reads = keys.reads(kKeyAccount);
+        const auto key = morvaine_api::api_key(*cache);
+        EXPECT_EQ(keys.reads(kKeyAccount), reads + (c.cache_loaded ? 0 : 1)) << c.store_fails;
+        ASSERT_TRUE(key);
+        EXPECT_EQ(*key ? std::optional((*key)->reveal()) : std::nullopt, c.stored);
+    }
+}
+
+TEST(StartupAccounts, PublishesTheCachedFeaturesOnlyWithATokenAndWithoutAnEvent) {
+    const std::string account = R"({"steamId":"9","features":["lighting","x"]})";
+    struct Case {
+        bool token;
+        std::optional<std::string> cached;
+        std::vector<std::string> features;
+    };
+    const std::vector<Case> cases = {
+        {true, account, {"lighting", "x"}},
+        {false, account, {}},
+        {true, std::nullopt, {}},
+        {true, "", {}},
+        {true, "not json", {}},
+        {true, R"({"steamId":"9"})", {}},
+    };
+    for (const auto& c : cases) {
+        test_support::TempHome home;
+        WatchingApp app;
+        if (c.cached) {
+            const auto db = db::open(home.data_home() / app.identifier());
+            ASSERT_TRUE(db);
+            ASSERT_TRUE(settings::set(**db, "account_features", *c.cached, 1));
+        }
+        test_support::MemoryKeys keys;
+        if (c.token) {
+            keys.put(kTokenAccount, "tok");
+        }
+        lib::Services services;
+        services.key_store = &keys.store;
+        ASSERT_TRUE(lib::setup(app, kArgs, services));
+
+        const auto features = app.states().get<account::FeatureList>();
+        ASSERT_TRUE(features);
+        EXPECT_EQ(features->snapshot(), c.features) << c.token << " " << c.cached.value_or("<absent>");
+        EXPECT_TRUE(app.events.empty());
+        EXPECT_TRUE(app.states().get<account::PendingSignIn>());
+    }
+}
+
+TEST(StartupAccounts, TheWindowIsShownAfterTheKeyStepAndBeforeTheAccountStatesAreMade) {
+    test_support::TempHome home;
+    test_support::MemoryKeys keys;
+    lib::Services services;
+    services.key_store = &keys.store;
+    WatchingApp app;
+    ASSERT_TRUE(lib::setup(app, kArgs, services));
+    ASSERT_EQ(app.shown, 1);
+    EXPECT_EQ(app.managed_when_shown, (std::array<bool, 4>{true, true, false, false}));
+}
+
+}  // namespace
