@@ -14,6 +14,7 @@
 
 #include "auth/sign_in.h"
 #include "auth/user.h"
+#include "runtime/json.h"
 
 // g++ 12 follows asio's coroutine frame allocator into aligned_alloc once the frame of the callback task is
 // inlined into start(), but not into the matching member operator delete, and calls the pair mismatched.
@@ -79,8 +80,11 @@ asio::awaitable<Read> read_request(tcp::socket& socket, asio::steady_timer& dead
     co_return read;
 }
 
+// The text can carry the system's error message, which need not be valid UTF-8 in every locale; the
+// lenient dump replaces bad bytes instead of throwing inside the detached task, where the event would be
+// lost.
 void emit_error(lib::AppHandle& app, std::string_view text) {
-    app.emit(error_event, nlohmann::json(std::string(text)).dump());
+    app.emit(error_event, runtime::json::dump(nlohmann::json(std::string(text))));
 }
 
 asio::awaitable<std::expected<db::User, AuthError>> handle(const Attempt& attempt,
