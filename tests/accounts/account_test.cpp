@@ -103,6 +103,27 @@ TEST(DeviceSignIn, ServiceAndKeyStoreFailuresAreRecordedUnderAccount) {
                                      {"key_store_error", "account"}}));
 }
 
+TEST(DeviceSignIn, AnAccountFetchThatFailsAfterApprovalKeepsTheTokenAndPublishesNothing) {
+    World w;
+    ASSERT_TRUE(w.call("account_sign_in_start").ok);
+    w.product.reply("POST", "/lumenhaven/device/token", 200, R"({"status":"approved","token":"tok-9"})");
+    w.product.reply("GET", "/lumenhaven/account", 500);
+    EXPECT_EQ(w.call("account_sign_in_poll").json, R"("morvaine_error")");
+    EXPECT_EQ(w.keys.item(kTokenAccount), "tok-9");
+    EXPECT_EQ(cached(w), "<absent>");
+    EXPECT_TRUE(w.app.emitted().empty());
+    EXPECT_EQ(nlohmann::json::parse(w.call("account_status").json)["signedIn"], false);
+    EXPECT_EQ(w.log.lines(), (Events{{"morvaine_error", "account"}}));
+
+    // The next refresh fetches the account with the stored token.
+    w.product.reply("GET", "/lumenhaven/account", 200, R"({"steamId":"9","features":[]})");
+    EXPECT_EQ(w.call("account_refresh").json, "null");
+    EXPECT_EQ(w.product.requests("GET", "/lumenhaven/account").back().header("authorization"),
+              "Bearer tok-9");
+    EXPECT_EQ(nlohmann::json::parse(w.call("account_status").json)["signedIn"], true);
+    EXPECT_EQ(w.app.emitted(), (Events{kChanged}));
+}
+
 TEST(AccountRefresh, StoresOnSuccessSignsOutOn401AndIgnoresOtherFailures) {
     World w;
     // No token: nothing is fetched.
