@@ -4,26 +4,12 @@
 
 #include <openssl/rand.h>
 
+#include "runtime/percent_encoding.h"
 #include "runtime/unicode.h"
 
 namespace auth::openid {
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool is_digits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -136,56 +122,18 @@ Provider provider_at(std::string_view openid_base) {
 }
 
 std::string form_encode(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (const char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-            c == '-' || c == '.' || c == '_') {
-            out.push_back(ch);
-        } else if (c == ' ') {
-            out.push_back('+');
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-    return out;
+    return runtime::percent_encoding::encode_form(value);
 }
 
 std::string form_decode(std::string_view value) {
-    std::string bytes;
-    bytes.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '+') {
-            bytes.push_back(' ');
-        } else if (value[i] == '%' && i + 2 < value.size() && hex_value(value[i + 1]) >= 0 &&
-                   hex_value(value[i + 2]) >= 0) {
-            bytes.push_back(static_cast<char>(hex_value(value[i + 1]) * 16 + hex_value(value[i + 2])));
-            i += 2;
-        } else {
-            bytes.push_back(value[i]);
-        }
-    }
-    return runtime::unicode::decode_lossy(bytes);
+    return runtime::unicode::decode_lossy(runtime::percent_encoding::decode_form(value));
 }
 
 Params parse_form(std::string_view query) {
     Params params;
-    while (!query.empty()) {
-        const auto amp = query.find('&');
-        const auto piece = query.substr(0, amp);
-        if (!piece.empty()) {
-            const auto eq = piece.find('=');
-            auto name = form_decode(piece.substr(0, eq));
-            auto value = eq == std::string_view::npos ? std::string() : form_decode(piece.substr(eq + 1));
-            params.insert_or_assign(std::move(name), std::move(value));
-        }
-        if (amp == std::string_view::npos) {
-            break;
-        }
-        query.remove_prefix(amp + 1);
+    for (const auto& [name, value] :
+         runtime::percent_encoding::decode_form_pairs(query, runtime::percent_encoding::EmptyPieces::skip)) {
+        params.insert_or_assign(runtime::unicode::decode_lossy(name), runtime::unicode::decode_lossy(value));
     }
     return params;
 }

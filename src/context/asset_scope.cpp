@@ -1,6 +1,6 @@
 #include "context/asset_scope.h"
 
-#include "context/page_serving.h"
+#include "runtime/percent_encoding.h"
 
 namespace context {
 
@@ -13,7 +13,7 @@ std::expected<std::filesystem::path, AssetDenial> resolve_asset(std::string_view
     if (url_path.starts_with('/')) {
         url_path.remove_prefix(1);
     }
-    const std::string decoded = percent_decode(url_path);
+    const std::string decoded = runtime::percent_encoding::decode_component(url_path);
     // A NUL would cut the path short in every system call after this check.
     if (decoded.empty() || decoded.find('\0') != std::string::npos) {
         return std::unexpected(AssetDenial::forbidden);

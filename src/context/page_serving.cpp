@@ -3,24 +3,12 @@
 #include <array>
 #include <utility>
 
+#include "runtime/percent_encoding.h"
 #include "runtime/unicode.h"
 
 namespace context {
 
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -90,24 +78,6 @@ std::string_view by_extension(std::string_view path) {
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 std::string_view content_type(std::string_view path, std::string_view content) {
     if (!path.ends_with(".svg")) {
         if (const auto sniffed = sniff(content)) {
@@ -122,7 +92,7 @@ std::optional<PageResponse> serve_page(const AssetTable& table, std::string_view
     if (raw.ends_with('/')) {
         raw.remove_suffix(1);
     }
-    std::string path = percent_decode(raw);
+    std::string path = runtime::percent_encoding::decode_component(raw);
     if (path.empty()) {
         path = "index.html";
     } else if (path.front() == '/') {

@@ -24,7 +24,4 @@ struct PageResponse {
 // The content type: a known file signature decides first (skipped for ".svg"), then the extension.
 [[nodiscard]] std::string_view content_type(std::string_view path, std::string_view content);
 
-// Decodes %XX sequences; a '%' that starts no valid sequence stays as it is.
-[[nodiscard]] std::string percent_decode(std::string_view text);
-
 }  // namespace context

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/json.h"
+#include "runtime/percent_encoding.h"
 
 namespace lighting {
 
@@ -51,19 +52,6 @@ std::expected<Enum, std::string> read_name(const nlohmann::json& value,
     }
     return std::unexpected(
         join({field, ": unknown variant `", text, "`, expected one of ", expected_names(names)}));
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Reads the four fields from their values; `vividness` may be null (absent).
@@ -128,8 +116,8 @@ std::optional<Rgb> parse_hex_color(std::string_view text) {
     }
     std::array<std::uint8_t, 3> channels{};
     for (std::size_t i = 0; i < 3; ++i) {
-        const int high = hex_digit(text[1 + 2 * i]);
-        const int low = hex_digit(text[2 + 2 * i]);
+        const int high = runtime::percent_encoding::hex_value(text[1 + 2 * i]);
+        const int low = runtime::percent_encoding::hex_value(text[2 + 2 * i]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -7,6 +7,7 @@
 
 #include "platform/os.h"
 #include "runtime/json.h"
+#include "runtime/percent_encoding.h"
 #include "runtime/url.h"
 
 namespace morvaine_api {
@@ -124,7 +125,7 @@ boost::asio::awaitable<ApiResult<MachinesResponse>> Client::list_machines(runtim
 boost::asio::awaitable<ApiResult<void>> Client::delete_machine(runtime::Secret key,
                                                                std::string client_id) const {
     std::string path(machines_path);
-    path.append("/").append(runtime::url::encode_component(client_id));
+    path.append("/").append(runtime::percent_encoding::encode_component(client_id));
     Call call("DELETE", std::move(path));
     call.bearer = std::move(key);
     auto reply = co_await send(std::move(call));

@@ -6,16 +6,12 @@
 #include <arpa/inet.h>
 
 #include "runtime/curl_handles.h"
+#include "runtime/percent_encoding.h"
 #include "runtime/unicode.h"
 
 namespace runtime::url {
 
 namespace {
-
-bool is_unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
 
 std::optional<std::string> url_part(CURLU* parsed, CURLUPart part) {
     char* raw = nullptr;
@@ -41,23 +37,6 @@ std::string join(std::string_view base, std::string_view path) {
     return out;
 }
 
-std::string encode_component(std::string_view value) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (is_unreserved(c)) {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0x0F]);
-        }
-    }
-    return out;
-}
-
 std::string with_query(std::string_view url, std::span<const QueryParam> params) {
     std::string out(url);
     if (params.empty()) {
@@ -75,9 +54,9 @@ std::string with_query(std::string_view url, std::span<const QueryParam> params)
             out.push_back('&');
         }
         first = false;
-        out += encode_component(key);
+        out += percent_encoding::encode_component(key);
         out.push_back('=');
-        out += encode_component(value);
+        out += percent_encoding::encode_component(value);
     }
     return out;
 }

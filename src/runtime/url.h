@@ -13,11 +13,8 @@ namespace runtime::url {
 // base + "/" + path with exactly one "/" between them, whatever slashes either side brings.
 [[nodiscard]] std::string join(std::string_view base, std::string_view path);
 
-// Percent-encodes every byte except A-Z a-z 0-9 - . _ ~ (upper-case hex digits).
-[[nodiscard]] std::string encode_component(std::string_view value);
-
 using QueryParam = std::pair<std::string_view, std::string_view>;
-// The URL with "key=value" pairs appended in the given order, keys and values encoded.
+// The URL with "key=value" pairs appended in the given order, keys and values encoded as URL components.
 [[nodiscard]] std::string with_query(std::string_view url, std::span<const QueryParam> params);
 
 // A host as it appears in a URL: localhost, a name under .localhost, 127.0.0.0/8 or [::1].

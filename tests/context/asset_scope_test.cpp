@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/percent_encoding.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -13,18 +14,7 @@ namespace fs = std::filesystem;
 
 // The page's encoding: the whole absolute path as one component, slashes included.
 std::string encode(const std::string& path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out = "/";
-    for (const unsigned char c : path) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return "/" + runtime::percent_encoding::encode_component(path);
 }
 
 TEST(AssetScope, ServesOnlyRegularFilesDirectlyInsideBackgrounds) {

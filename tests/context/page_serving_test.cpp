@@ -172,12 +172,4 @@ TEST(ContentType, SignatureFirstThenExtension) {
     }
 }
 
-TEST(PercentDecode, DecodesValidSequencesOnly) {
-    EXPECT_EQ(context::percent_decode("%2D%2d%20a%2Fb"), "-- a/b");
-    EXPECT_EQ(context::percent_decode("100%"), "100%");
-    EXPECT_EQ(context::percent_decode("%zz%4"), "%zz%4");
-    EXPECT_EQ(context::percent_decode("%252F"), "%2F");
-    EXPECT_EQ(context::percent_decode("%00x"), std::string("\0x", 2));
-}
-
 }  // namespace

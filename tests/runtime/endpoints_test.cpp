@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/percent_encoding.h"
 #include "runtime/url.h"
 
 namespace {
@@ -111,10 +112,11 @@ TEST(Url, JoinPutsExactlyOneSlash) {
 }
 
 TEST(Url, QueryValuesArePercentEncoded) {
-    EXPECT_EQ(runtime::url::encode_component("AZaz09-._~"), "AZaz09-._~");
-    EXPECT_EQ(runtime::url::encode_component("a b&c=d/e?f+g,h%"), "a%20b%26c%3Dd%2Fe%3Ff%2Bg%2Ch%25");
-    EXPECT_EQ(runtime::url::encode_component("Caf\xC3\xA9"), "Caf%C3%A9");
-    EXPECT_EQ(runtime::url::encode_component(std::string_view("\0\xFF", 2)), "%00%FF");
+    EXPECT_EQ(runtime::percent_encoding::encode_component("AZaz09-._~"), "AZaz09-._~");
+    EXPECT_EQ(runtime::percent_encoding::encode_component("a b&c=d/e?f+g,h%"),
+              "a%20b%26c%3Dd%2Fe%3Ff%2Bg%2Ch%25");
+    EXPECT_EQ(runtime::percent_encoding::encode_component("Caf\xC3\xA9"), "Caf%C3%A9");
+    EXPECT_EQ(runtime::percent_encoding::encode_component(std::string_view("\0\xFF", 2)), "%00%FF");
 
     const std::vector<runtime::url::QueryParam> params = {{"key", "K&Y"}, {"steamids", "1,2"}, {"empty", ""}};
     EXPECT_EQ(runtime::url::with_query("https://a/x", params), "https://a/x?key=K%26Y&steamids=1%2C2&empty=");

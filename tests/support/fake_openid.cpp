@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/url.h"
+#include "runtime/percent_encoding.h"
 #include "support/fake_steam.h"
 
 namespace test_support {
@@ -29,7 +29,9 @@ std::string form_body(const std::vector<std::pair<std::string, std::string>>& pa
         if (!out.empty()) {
             out.push_back('&');
         }
-        out.append(runtime::url::encode_component(k)).append("=").append(runtime::url::encode_component(v));
+        out.append(runtime::percent_encoding::encode_component(k))
+            .append("=")
+            .append(runtime::percent_encoding::encode_component(v));
     }
     return out;
 }

@@ -4,55 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/percent_encoding.h"
+
 namespace test_support {
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string decode_component(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-                   hex_value(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 QueryPairs decode_query(std::string_view query) {
-    QueryPairs pairs;
-    while (!query.empty()) {
-        const auto amp = query.find('&');
-        const auto part = query.substr(0, amp);
-        const auto eq = part.find('=');
-        pairs.emplace_back(decode_component(part.substr(0, eq)), eq == std::string_view::npos
-                                                                     ? std::string()
-                                                                     : decode_component(part.substr(eq + 1)));
-        if (amp == std::string_view::npos) {
-            break;
-        }
-        query.remove_prefix(amp + 1);
-    }
-    return pairs;
+    return runtime::percent_encoding::decode_form_pairs(query, runtime::percent_encoding::EmptyPieces::keep);
 }
 
 std::string SteamRequest::param(std::string_view key) const {
