@@ -6,19 +6,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "commands/shell.h"
+#include "figures.h"
 #include "framework/app.h"
 #include "framework/page.h"
 #include "framework/schemes.h"
@@ -52,56 +50,6 @@ boost::asio::awaitable<lib::Answer> noop_async(lib::Invocation /*call*/) {
 constexpr std::array kTable = {lib::sync_command("ping", "", commands::ping),
                                lib::async_command("noop_async", "", noop_async)};
 
-// Resident kilobytes of `pid` and of every process below it.
-long tree_rss_kb(pid_t root) {
-    std::vector<std::pair<pid_t, pid_t>> parent_of;  // (pid, ppid)
-    std::vector<std::pair<pid_t, long>> rss;
-    DIR* proc = ::opendir("/proc");
-    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) {
-            continue;
-        }
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        pid_t ppid = 0;
-        long kb = 0;
-        while (std::getline(status, line)) {
-            if (line.rfind("PPid:", 0) == 0) {
-                ppid = static_cast<pid_t>(std::stol(line.substr(5)));
-            } else if (line.rfind("VmRSS:", 0) == 0) {
-                kb = std::stol(line.substr(6));
-            }
-        }
-        parent_of.emplace_back(pid, ppid);
-        rss.emplace_back(pid, kb);
-    }
-    if (proc) {
-        ::closedir(proc);
-    }
-    std::vector<pid_t> tree{root};
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-        for (const auto& [pid, ppid] : parent_of) {
-            if (ppid == tree[i]) {
-                tree.push_back(pid);
-            }
-        }
-    }
-    long total = 0;
-    for (const auto& [pid, kb] : rss) {
-        if (std::find(tree.begin(), tree.end(), pid) != tree.end()) {
-            total += kb;
-        }
-    }
-    return total;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[index];
-}
-
 // Runs `expression` (a promise of an array of numbers) and hands the numbers to `done`.
 void measure(QWebEnginePage* page, const QString& expression, std::function<void(std::vector<double>)> done) {
     page->runJavaScript(
@@ -120,16 +68,6 @@ void measure(QWebEnginePage* page, const QString& expression, std::function<void
     });
     poll->start(50);
 }
-
-const char* kLoop = R"JS((async () => {
-  const times = [];
-  for (let i = 0; i < 1000; i++) {
-    const t = performance.now();
-    await window.__LUMENHAVEN_IPC__.invoke('%1');
-    times.push(performance.now() - t);
-  }
-  return times;
-})())JS";
 
 }  // namespace
 
@@ -171,19 +109,23 @@ int main(int argc, char** argv) {
         QObject::connect(page, &QWebEnginePage::loadFinished, page, [&, page](bool ok) {
             std::printf("cold start to loaded document: %lld ms (ok=%d)\n", since_start.elapsed(),
                         ok ? 1 : 0);
-            measure(page, QString::fromUtf8(kLoop).arg("ping"), [&, page](std::vector<double> sync) {
-                std::printf("sync ping round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
-                            percentile(sync, 0.5), percentile(sync, 0.99));
-                measure(page, QString::fromUtf8(kLoop).arg("noop_async"), [&](std::vector<double> async) {
-                    std::printf("async no-op round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
-                                percentile(async, 0.5), percentile(async, 0.99));
-                    QTimer::singleShot(3000, [&] {
-                        std::printf("idle resident memory, all processes: %.1f MiB\n",
-                                    static_cast<double>(tree_rss_kb(::getpid())) / 1024.0);
-                        app->request_exit(0);
+            measure(page, QString::fromStdString(e2e::invoke_loop_script("ping")),
+                    [&, page](std::vector<double> sync) {
+                        std::printf("sync ping round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
+                                    e2e::percentile(sync, 0.5), e2e::percentile(sync, 0.99));
+                        measure(page, QString::fromStdString(e2e::invoke_loop_script("noop_async")),
+                                [&](std::vector<double> async) {
+                                    std::printf(
+                                        "async no-op round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
+                                        e2e::percentile(async, 0.5), e2e::percentile(async, 0.99));
+                                    QTimer::singleShot(3000, [&] {
+                                        std::printf(
+                                            "idle resident memory, all processes: %.1f MiB\n",
+                                            static_cast<double>(e2e::tree_rss_kb(::getpid())) / 1024.0);
+                                        app->request_exit(0);
+                                    });
+                                });
                     });
-                });
-            });
         });
     });
     return app->run({});

@@ -3,25 +3,21 @@
 // setup and the page load), the round trip of 1,000 ping calls from the page through the real bridge and
 // dispatcher, and the resident memory of all its processes once idle. The page is driven over the
 // DevTools protocol on 127.0.0.1. Usage: lumenhaven_program_bench [PROGRAM]
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
-#include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cdp_client.h"
+#include "figures.h"
+#include "free_port.h"
 #include "program.h"
 
 namespace {
@@ -29,76 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
-// Resident kilobytes of `root` and every process below it.
-long tree_rss_kb(pid_t root) {
-    std::vector<std::tuple<pid_t, pid_t, long>> processes;  // pid, parent, kB
-    DIR* proc = ::opendir("/proc");
-    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) {
-            continue;
-        }
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        pid_t parent = 0;
-        long kb = 0;
-        while (std::getline(status, line)) {
-            if (line.rfind("PPid:", 0) == 0) {
-                parent = static_cast<pid_t>(std::stol(line.substr(5)));
-            } else if (line.rfind("VmRSS:", 0) == 0) {
-                kb = std::stol(line.substr(6));
-            }
-        }
-        processes.emplace_back(pid, parent, kb);
-    }
-    if (proc) {
-        ::closedir(proc);
-    }
-    std::vector<pid_t> tree{root};
-    long total = 0;
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-        for (const auto& [pid, parent, kb] : processes) {
-            if (pid == tree[i]) {
-                total += kb;
-            }
-            if (parent == tree[i]) {
-                tree.push_back(pid);
-            }
-        }
-    }
-    return total;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
-}
-
-const char* kPingLoop = R"JS((async () => {
-  const times = [];
-  for (let i = 0; i < 1000; i++) {
-    const t = performance.now();
-    await window.__LUMENHAVEN_IPC__.invoke('ping');
-    times.push(performance.now() - t);
-  }
-  return times;
-})())JS";
 
 }  // namespace
 
@@ -121,7 +47,7 @@ int main(int argc, char** argv) {
     if (::geteuid() == 0) {
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     }
-    const std::uint16_t port = free_port();
+    const std::uint16_t port = e2e::free_port();
     ::setenv("QTWEBENGINE_REMOTE_DEBUGGING", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
 
     const auto spawned = Clock::now();
@@ -158,18 +84,18 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(5ms);
         }
     }
-    const auto times = cdp.evaluate(kPingLoop, 120s);
+    const auto times = cdp.evaluate(e2e::invoke_loop_script("ping"), 120s);
     if (times.ok && times.value.is_array() && !times.value.empty()) {
         const auto values = times.value.get<std::vector<double>>();
         std::printf("ping round trip through the program's bridge, %zu calls: median %.3f ms, p99 %.3f ms\n",
-                    values.size(), percentile(values, 0.5), percentile(values, 0.99));
+                    values.size(), e2e::percentile(values, 0.5), e2e::percentile(values, 0.99));
     } else {
         std::fprintf(stderr, "ping loop failed: %s\n", times.value.dump().c_str());
     }
 
     std::this_thread::sleep_for(5s);
     std::printf("idle resident memory, all processes, 5 s after the calls: %.1f MiB\n",
-                static_cast<double>(tree_rss_kb(running.pid())) / 1024.0);
+                static_cast<double>(e2e::tree_rss_kb(running.pid())) / 1024.0);
     running.signal(SIGTERM);
     const auto code = running.wait(60s);
     std::printf("exit after SIGTERM: %s\n", code ? std::to_string(*code).c_str() : "still running");

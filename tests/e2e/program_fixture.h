@@ -12,12 +12,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cdp_client.h"
+#include "free_port.h"
 #include "program.h"
 #include "runtime/endpoints.h"
 #include "support/temp_home.h"
@@ -31,22 +30,6 @@ inline constexpr auto kStartLimit = 120s;
 inline constexpr auto kCallLimit = 30s;
 inline constexpr std::string_view kAppOrigin = "lumenhaven://localhost/";
 inline constexpr std::string_view kIdentifier = "com.morvaine.lumenhaven";
-
-// A port that was free a moment ago on 127.0.0.1.
-inline std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
 
 // Polls `condition` every 200 ms until it holds or `limit` passes.
 template <class Condition>
