@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <ranges>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "db/db.h"
+#include "db/rows.h"
 #include "settings/commands.h"
 #include "support/temp_home.h"
 
@@ -76,20 +78,16 @@ std::expected<void, db::DbError> rewrite_game_cache(db::Db& db, int round) {
         if (!insert) {
             return std::unexpected(insert.error());
         }
-        for (std::int64_t app = 0; app < 5000; ++app) {
+        const auto bind = [round](db::Statement& statement, std::int64_t app) {
             const std::string name = "Game " + std::to_string(app);
-            for (auto bound : {insert->bind(1, app * 10), insert->bind(2, name), insert->bind(3, app + round),
-                               insert->bind(4, std::int64_t{1'700'000'000}), insert->bind(5, app)}) {
-                if (!bound) {
-                    return bound;
-                }
-            }
-            if (auto ran = insert->run(); !ran) {
-                return ran;
-            }
-            if (auto reset = insert->reset(); !reset) {
-                return reset;
-            }
+            return db::first_failure(
+                {statement.bind(1, app * 10), statement.bind(2, name), statement.bind(3, app + round),
+                 statement.bind(4, std::int64_t{1'700'000'000}), statement.bind(5, app)});
+        };
+        if (auto inserted =
+                db::run_for_each(*insert, std::views::iota(std::int64_t{0}, std::int64_t{5000}), bind);
+            !inserted) {
+            return inserted;
         }
         return transaction->commit();
     });

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "db/rows.h"
+
 namespace db {
 namespace {
 
@@ -18,48 +20,25 @@ std::expected<std::uint32_t, DbError> u32_column(const Statement& row, int colum
 }
 
 std::expected<CachedGame, DbError> read_row(const Statement& row) {
-    auto app_id = u32_column(row, 0);
-    auto name = row.text(1);
-    auto playtime = u32_column(row, 2);
-    auto icon_url = row.optional_text(3);
-    auto fetched_at = row.integer(4);
-    auto last_played = row.optional_integer(5);
-    auto two_weeks = row.is_null(6) ? std::expected<std::uint32_t, DbError>(0) : u32_column(row, 6);
-    if (!app_id)
-        return std::unexpected(std::move(app_id.error()));
-    if (!name)
-        return std::unexpected(std::move(name.error()));
-    if (!playtime)
-        return std::unexpected(std::move(playtime.error()));
-    if (!icon_url)
-        return std::unexpected(std::move(icon_url.error()));
-    if (!fetched_at)
-        return std::unexpected(std::move(fetched_at.error()));
-    if (!last_played)
-        return std::unexpected(std::move(last_played.error()));
-    if (!two_weeks)
-        return std::unexpected(std::move(two_weeks.error()));
-    return CachedGame{*app_id,     std::move(*name), *playtime, std::move(*icon_url),
-                      *fetched_at, *last_played,     *two_weeks};
+    CachedGame game;
+    if (auto read = first_failure(
+            {take(u32_column(row, 0), game.app_id), take(row.text(1), game.name),
+             take(u32_column(row, 2), game.playtime_minutes), take(row.optional_text(3), game.icon_url),
+             take(row.integer(4), game.fetched_at), take(row.optional_integer(5), game.last_played),
+             take(row.is_null(6) ? std::expected<std::uint32_t, DbError>(0) : u32_column(row, 6),
+                  game.playtime_2weeks)});
+        !read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    return game;
 }
 
 std::expected<void, DbError> bind_game(Statement& insert, std::string_view steam_id, const CachedGame& g) {
-    const auto bind_opt_text = [&](int i, const std::optional<std::string>& v) {
-        return v ? insert.bind(i, std::string_view(*v)) : insert.bind_null(i);
-    };
-    const auto bind_opt_int = [&](int i, const std::optional<std::int64_t>& v) {
-        return v ? insert.bind(i, *v) : insert.bind_null(i);
-    };
-    for (auto step :
-         {insert.bind(1, steam_id), insert.bind(2, std::int64_t{g.app_id}),
-          insert.bind(3, std::string_view(g.name)), insert.bind(4, std::int64_t{g.playtime_minutes}),
-          bind_opt_text(5, g.icon_url), insert.bind(6, g.fetched_at), bind_opt_int(7, g.last_played),
-          insert.bind(8, std::int64_t{g.playtime_2weeks})}) {
-        if (!step) {
-            return step;
-        }
-    }
-    return {};
+    return first_failure(
+        {insert.bind(1, steam_id), insert.bind(2, std::int64_t{g.app_id}),
+         insert.bind(3, std::string_view(g.name)), insert.bind(4, std::int64_t{g.playtime_minutes}),
+         bind_or_null(insert, 5, g.icon_url), insert.bind(6, g.fetched_at),
+         bind_or_null(insert, 7, g.last_played), insert.bind(8, std::int64_t{g.playtime_2weeks})});
 }
 
 }  // namespace
@@ -76,21 +55,7 @@ std::expected<std::vector<CachedGame>, DbError> read_cached_games(Db& db, std::s
         if (auto bound = select->bind(1, steam_id); !bound) {
             return std::unexpected(std::move(bound.error()));
         }
-        std::vector<CachedGame> games;
-        while (true) {
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return games;
-            }
-            auto game = read_row(*select);
-            if (!game) {
-                return std::unexpected(std::move(game.error()));
-            }
-            games.push_back(std::move(*game));
-        }
+        return read_rows(*select, read_row);
     });
 }
 
@@ -103,14 +68,12 @@ std::expected<std::optional<std::int64_t>, DbError> newest_cached_fetch(Db& db, 
         if (auto bound = select->bind(1, steam_id); !bound) {
             return std::unexpected(std::move(bound.error()));
         }
-        auto row = select->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
+        // MAX() gives one row, NULL when the user has no cached games.
+        auto newest = read_first(*select, [](const Statement& row) { return row.optional_integer(0); });
+        if (!newest) {
+            return std::unexpected(std::move(newest.error()));
         }
-        if (!*row) {
-            return std::nullopt;
-        }
-        return select->optional_integer(0);
+        return newest->value_or(std::nullopt);
     });
 }
 
@@ -138,16 +101,11 @@ std::expected<void, DbError> replace_cached_games(Db& db, std::string_view steam
         if (!insert) {
             return std::unexpected(std::move(insert.error()));
         }
-        for (const CachedGame& game : games) {
-            if (auto bound = bind_game(*insert, steam_id, game); !bound) {
-                return bound;
-            }
-            if (auto ran = insert->run(); !ran) {
-                return ran;
-            }
-            if (auto reset = insert->reset(); !reset) {
-                return reset;
-            }
+        const auto bind = [steam_id](Statement& statement, const CachedGame& game) {
+            return bind_game(statement, steam_id, game);
+        };
+        if (auto inserted = run_for_each(*insert, games, bind); !inserted) {
+            return inserted;
         }
         // Any early return above leaves the transaction to roll back in its
         // destructor.

@@ -4,6 +4,8 @@
 
 #include <openssl/rand.h>
 
+#include "db/rows.h"
+
 namespace db {
 
 std::expected<std::optional<User>, DbError> read_user(Db& db) {
@@ -13,35 +15,19 @@ std::expected<std::optional<User>, DbError> read_user(Db& db) {
         if (!select) {
             return std::unexpected(std::move(select.error()));
         }
-        auto row = select->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        if (!*row) {
-            return std::nullopt;
-        }
-        auto steam_id = select->text(0);
-        auto persona_name = select->text(1);
-        auto avatar_url = select->text(2);
-        auto game_details_private = select->integer(3);
-        auto created_at = select->integer(4);
-        if (!steam_id) {
-            return std::unexpected(std::move(steam_id.error()));
-        }
-        if (!persona_name) {
-            return std::unexpected(std::move(persona_name.error()));
-        }
-        if (!avatar_url) {
-            return std::unexpected(std::move(avatar_url.error()));
-        }
-        if (!game_details_private) {
-            return std::unexpected(std::move(game_details_private.error()));
-        }
-        if (!created_at) {
-            return std::unexpected(std::move(created_at.error()));
-        }
-        return User{std::move(*steam_id), std::move(*persona_name), std::move(*avatar_url),
-                    *game_details_private != 0, *created_at};
+        return read_first(*select, [](const Statement& row) -> std::expected<User, DbError> {
+            User user;
+            std::int64_t game_details_private = 0;
+            if (auto read = first_failure(
+                    {take(row.text(0), user.steam_id), take(row.text(1), user.persona_name),
+                     take(row.text(2), user.avatar_url), take(row.integer(3), game_details_private),
+                     take(row.integer(4), user.created_at)});
+                !read) {
+                return std::unexpected(std::move(read.error()));
+            }
+            user.game_details_private = game_details_private != 0;
+            return user;
+        });
     });
 }
 
@@ -73,26 +59,18 @@ std::expected<std::optional<ClientIdentity>, DbError> select_identity(Connection
     if (!select) {
         return std::unexpected(std::move(select.error()));
     }
-    auto row = select->step();
-    if (!row) {
-        return std::unexpected(std::move(row.error()));
-    }
-    if (!*row) {
-        return std::nullopt;
-    }
-    auto client_id = select->text(0);
-    if (!client_id) {
-        return std::unexpected(std::move(client_id.error()));
-    }
-    auto created_at = select->integer(1);
-    if (!created_at) {
-        return std::unexpected(std::move(created_at.error()));
-    }
-    auto opt_out = select->integer(2);
-    if (!opt_out) {
-        return std::unexpected(std::move(opt_out.error()));
-    }
-    return ClientIdentity{std::move(*client_id), *created_at, *opt_out != 0};
+    return read_first(*select, [](const Statement& row) -> std::expected<ClientIdentity, DbError> {
+        ClientIdentity identity;
+        std::int64_t opt_out = 0;
+        if (auto read =
+                first_failure({take(row.text(0), identity.client_id),
+                               take(row.integer(1), identity.created_at), take(row.integer(2), opt_out)});
+            !read) {
+            return std::unexpected(std::move(read.error()));
+        }
+        identity.crowdsource_opt_out = opt_out != 0;
+        return identity;
+    });
 }
 
 std::expected<ClientIdentity, DbError> insert_identity(Connection& connection, const runtime::Clock& clock) {
@@ -106,10 +84,9 @@ std::expected<ClientIdentity, DbError> insert_identity(Connection& connection, c
     if (!insert) {
         return std::unexpected(std::move(insert.error()));
     }
-    if (auto bound = insert->bind(1, identity.client_id); !bound) {
-        return std::unexpected(std::move(bound.error()));
-    }
-    if (auto bound = insert->bind(2, identity.created_at); !bound) {
+    if (auto bound =
+            first_failure({insert->bind(1, identity.client_id), insert->bind(2, identity.created_at)});
+        !bound) {
         return std::unexpected(std::move(bound.error()));
     }
     if (auto ran = insert->run(); !ran) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/db.h"
+#include "db/rows.h"
 #include "runtime/unicode.h"
 
 namespace db {
@@ -102,22 +103,11 @@ std::expected<void, DbError> add_column_if_missing(Connection& connection, std::
     if (!info) {
         return std::unexpected(std::move(info.error()));
     }
-    std::vector<std::string> names;
-    while (true) {
-        auto row = info->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        if (!*row) {
-            break;
-        }
-        auto name = info->text(1);
-        if (!name) {
-            return std::unexpected(std::move(name.error()));
-        }
-        names.push_back(std::move(*name));
+    const auto names = read_rows(*info, [](const Statement& row) { return row.text(1); });
+    if (!names) {
+        return std::unexpected(names.error());
     }
-    for (const auto& name : names) {
+    for (const auto& name : *names) {
         if (runtime::unicode::iequals_ascii(name, column)) {
             return {};
         }

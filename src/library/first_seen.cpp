@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/rows.h"
+
 namespace library {
 
 std::expected<void, db::DbError> seed_first_seen(db::Db& db, std::span<const std::uint32_t> app_ids) {
@@ -32,13 +34,11 @@ std::expected<void, db::DbError> seed_first_seen(db::Db& db, std::span<const std
         if (!insert) {
             return std::unexpected(std::move(insert.error()));
         }
-        for (const std::uint32_t id : app_ids) {
-            for (auto step : {insert->bind(1, std::int64_t{id}), insert->bind(2, value), insert->run(),
-                              insert->reset()}) {
-                if (!step) {
-                    return step;
-                }
-            }
+        const auto bind = [value](db::Statement& statement, std::uint32_t id) {
+            return db::first_failure({statement.bind(1, std::int64_t{id}), statement.bind(2, value)});
+        };
+        if (auto inserted = db::run_for_each(*insert, app_ids, bind); !inserted) {
+            return inserted;
         }
         return transaction->commit();
     });
@@ -50,28 +50,18 @@ std::expected<std::vector<FirstSeen>, db::DbError> read_first_seen(db::Db& db) {
         if (!select) {
             return std::unexpected(std::move(select.error()));
         }
-        std::vector<FirstSeen> rows;
-        while (true) {
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
+        return db::read_rows(*select, [](const db::Statement& row) -> std::expected<FirstSeen, db::DbError> {
+            std::int64_t id = 0;
+            std::int64_t seen = 0;
+            if (auto read = db::first_failure({db::take(row.integer(0), id), db::take(row.integer(1), seen)});
+                !read) {
+                return std::unexpected(std::move(read.error()));
             }
-            if (!*row) {
-                return rows;
-            }
-            auto id = select->integer(0);
-            auto seen = select->integer(1);
-            if (!id) {
-                return std::unexpected(std::move(id.error()));
-            }
-            if (!seen) {
-                return std::unexpected(std::move(seen.error()));
-            }
-            if (*id < 0 || *id > std::numeric_limits<std::uint32_t>::max()) {
+            if (id < 0 || id > std::numeric_limits<std::uint32_t>::max()) {
                 return std::unexpected(db::IoError{"game_first_seen app_id out of range"});
             }
-            rows.push_back(FirstSeen{static_cast<std::uint32_t>(*id), *seen});
-        }
+            return FirstSeen{static_cast<std::uint32_t>(id), seen};
+        });
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/utsname.h>
 
+#include "db/rows.h"
 #include "settings/rules.h"
 
 namespace settings {
@@ -32,18 +33,7 @@ std::expected<std::optional<std::string>, SettingsError> get(db::Db& db, std::st
         if (auto bound = select->bind(1, key); !bound) {
             return std::unexpected(std::move(bound.error()));
         }
-        auto row = select->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        if (!*row) {
-            return std::nullopt;
-        }
-        auto value = select->text(0);
-        if (!value) {
-            return std::unexpected(std::move(value.error()));
-        }
-        return std::move(*value);
+        return db::read_first(*select, [](const db::Statement& row) { return row.text(0); });
     });
 }
 
@@ -130,12 +120,8 @@ namespace {
 std::expected<std::map<std::string, std::string, std::less<>>, SettingsError> read_all(db::Db& db) {
     using Stored = std::map<std::string, std::string, std::less<>>;
     return db.with([](db::Connection& c) -> std::expected<Stored, SettingsError> {
-        std::string sql = "SELECT key, value FROM settings WHERE key IN (";
-        for (std::size_t i = 0; i < kKeys.size(); ++i) {
-            sql += i == 0 ? "?" : ", ?";
-        }
-        sql += ")";
-        auto select = c.prepare(sql);
+        auto select = c.prepare("SELECT key, value FROM settings WHERE key IN (" +
+                                db::placeholders(kKeys.size()) + ")");
         if (!select) {
             return std::unexpected(std::move(select.error()));
         }
@@ -145,24 +131,21 @@ std::expected<std::map<std::string, std::string, std::less<>>, SettingsError> re
             }
         }
         Stored stored;
-        while (true) {
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return stored;
-            }
-            auto key = select->text(0);
-            auto value = select->text(1);
-            if (!key) {
-                return std::unexpected(std::move(key.error()));
-            }
-            if (!value) {
-                return std::unexpected(std::move(value.error()));
-            }
-            stored.emplace(std::move(*key), std::move(*value));
+        auto walked =
+            db::for_each_row(*select, [&](const db::Statement& row) -> std::expected<void, db::DbError> {
+                std::string key;
+                std::string value;
+                if (auto read = db::first_failure({db::take(row.text(0), key), db::take(row.text(1), value)});
+                    !read) {
+                    return read;
+                }
+                stored.emplace(std::move(key), std::move(value));
+                return {};
+            });
+        if (!walked) {
+            return std::unexpected(std::move(walked.error()));
         }
+        return stored;
     });
 }
 
