@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,18 @@ namespace lib {
 
 template <class T>
 using Input = std::expected<T, Failure>;
+
+// Several inputs as one: every value in the order given, or the failure of the first that failed. Reading an
+// input changes nothing, so reading them all first gives the answer that reading them one by one would.
+template <class... T>
+[[nodiscard]] Input<std::tuple<T...>> inputs(Input<T>... read) {
+    std::optional<Failure> failed;
+    ((failed || read ? void() : void(failed = std::move(read.error()))), ...);
+    if (failed) {
+        return std::unexpected(std::move(*failed));
+    }
+    return std::tuple<T...>(std::move(*read)...);
+}
 
 class Invocation {
   public:

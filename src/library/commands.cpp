@@ -7,24 +7,14 @@
 namespace library {
 
 boost::asio::awaitable<lib::Answer> library_get(lib::Invocation call) {
-    auto db = call.state<db::Db>("db");
-    if (!db) {
-        co_return std::unexpected(std::move(db.error()));
+    auto read = lib::inputs(call.state<db::Db>("db"), call.boolean("forceRefresh"), lib::steam_web(call),
+                            lib::api_key_reader(call));
+    if (!read) {
+        co_return std::unexpected(std::move(read.error()));
     }
-    auto force = call.boolean("forceRefresh");
-    if (!force) {
-        co_return std::unexpected(std::move(force.error()));
-    }
-    auto web = lib::steam_web(call);
-    if (!web) {
-        co_return std::unexpected(std::move(web.error()));
-    }
-    auto key = lib::api_key_reader(call);
-    if (!key) {
-        co_return std::unexpected(std::move(key.error()));
-    }
-    const ApiKeySource source = std::move(*key);
-    auto result = co_await signed_in_library(**db, **web, source, *force);
+    auto& [db, force, web, key] = *read;
+    const ApiKeySource source = std::move(key);
+    auto result = co_await signed_in_library(*db, *web, source, force);
     if (!result) {
         co_return std::unexpected(lib::module_failure(std::string(error_code(result.error()))));
     }

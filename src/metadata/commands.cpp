@@ -25,15 +25,12 @@ nlohmann::ordered_json entries_with(std::span<const AppMetadata> rows, std::stri
 }  // namespace
 
 lib::Answer app_metadata_get(lib::Invocation& call) {
-    const auto db = call.state<db::Db>("db");
-    if (!db) {
-        return std::unexpected(db.error());
+    const auto read = lib::inputs(call.state<db::Db>("db"), call.u32_list("appIds"));
+    if (!read) {
+        return std::unexpected(read.error());
     }
-    const auto ids = call.u32_list("appIds");
-    if (!ids) {
-        return std::unexpected(ids.error());
-    }
-    const auto cached = cached_with_stale_ids(**db, *ids);
+    const auto& [db, ids] = *read;
+    const auto cached = cached_with_stale_ids(*db, ids);
     if (!cached) {
         return std::unexpected(failure(MetadataError(cached.error())));
     }
@@ -41,19 +38,12 @@ lib::Answer app_metadata_get(lib::Invocation& call) {
 }
 
 boost::asio::awaitable<lib::Answer> app_metadata_refresh(lib::Invocation call) {
-    auto db = call.state<db::Db>("db");
-    if (!db) {
-        co_return std::unexpected(std::move(db.error()));
+    auto read = lib::inputs(call.state<db::Db>("db"), call.u32_list("appIds"), lib::steam_web(call));
+    if (!read) {
+        co_return std::unexpected(std::move(read.error()));
     }
-    auto ids = call.u32_list("appIds");
-    if (!ids) {
-        co_return std::unexpected(std::move(ids.error()));
-    }
-    auto web = lib::steam_web(call);
-    if (!web) {
-        co_return std::unexpected(std::move(web.error()));
-    }
-    auto result = co_await refresh(**db, **web, std::move(*ids));
+    auto& [db, ids, web] = *read;
+    auto result = co_await refresh(*db, *web, std::move(ids));
     if (!result) {
         co_return std::unexpected(failure(result.error()));
     }
@@ -61,52 +51,38 @@ boost::asio::awaitable<lib::Answer> app_metadata_refresh(lib::Invocation call) {
 }
 
 boost::asio::awaitable<lib::Answer> app_price_refresh(lib::Invocation call) {
-    auto db = call.state<db::Db>("db");
-    if (!db) {
-        co_return std::unexpected(std::move(db.error()));
+    auto read = lib::inputs(call.state<db::Db>("db"), call.u32("appId"), lib::steam_web(call),
+                            lib::api_key_reader(call));
+    if (!read) {
+        co_return std::unexpected(std::move(read.error()));
     }
-    auto app_id = call.u32("appId");
-    if (!app_id) {
-        co_return std::unexpected(std::move(app_id.error()));
-    }
-    auto web = lib::steam_web(call);
-    if (!web) {
-        co_return std::unexpected(std::move(web.error()));
-    }
-    auto key = lib::api_key_reader(call);
-    if (!key) {
-        co_return std::unexpected(std::move(key.error()));
-    }
+    auto& [db, app_id, web, key] = *read;
     RegionCache* cache = call.services().region_cache;
     if (cache == nullptr) {
         co_return std::unexpected(
             lib::refusal(lib::texts::state_not_managed(call.command(), "region_cache")));
     }
-    const ApiKeyReader reader = std::move(*key);
-    std::string region = co_await price_region(**db, **web, reader, *cache);
-    std::vector<std::uint32_t> ids{*app_id};
-    auto rows = co_await refresh_prices(**db, **web, std::move(ids), region);
+    const ApiKeyReader reader = std::move(key);
+    std::string region = co_await price_region(*db, *web, reader, *cache);
+    std::vector<std::uint32_t> ids{app_id};
+    auto rows = co_await refresh_prices(*db, *web, std::move(ids), region);
     if (!rows) {
         co_return std::unexpected(failure(rows.error()));
     }
     if (rows->empty()) {
         // Nothing cached and the store did not answer: a row that says so, not stored.
-        co_return lib::Answer(
-            write_app_metadata(empty_price_row(*app_id, region, db::unix_now((*db)->clock()))));
+        co_return lib::Answer(write_app_metadata(empty_price_row(app_id, region, db::unix_now(db->clock()))));
     }
     co_return lib::Answer(write_app_metadata(rows->back()));
 }
 
 boost::asio::awaitable<lib::Answer> store_about_get(lib::Invocation call) {
-    auto app_id = call.u32("appId");
-    if (!app_id) {
-        co_return std::unexpected(std::move(app_id.error()));
+    auto read = lib::inputs(call.u32("appId"), lib::steam_web(call));
+    if (!read) {
+        co_return std::unexpected(std::move(read.error()));
     }
-    auto web = lib::steam_web(call);
-    if (!web) {
-        co_return std::unexpected(std::move(web.error()));
-    }
-    auto about = co_await store_about(**web, *app_id);
+    auto& [app_id, web] = *read;
+    auto about = co_await store_about(*web, app_id);
     if (!about) {
         co_return std::unexpected(failure(MetadataError(std::move(about.error()))));
     }
@@ -117,15 +93,12 @@ boost::asio::awaitable<lib::Answer> store_about_get(lib::Invocation call) {
 }
 
 boost::asio::awaitable<lib::Answer> store_tags_get(lib::Invocation call) {
-    auto db = call.state<db::Db>("db");
-    if (!db) {
-        co_return std::unexpected(std::move(db.error()));
+    auto read = lib::inputs(call.state<db::Db>("db"), lib::steam_web(call));
+    if (!read) {
+        co_return std::unexpected(std::move(read.error()));
     }
-    auto web = lib::steam_web(call);
-    if (!web) {
-        co_return std::unexpected(std::move(web.error()));
-    }
-    auto tags = co_await store_tags(**db, **web);
+    auto& [db, web] = *read;
+    auto tags = co_await store_tags(*db, *web);
     if (!tags) {
         co_return std::unexpected(failure(tags.error()));
     }
