@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ enum class Duplicates { refuse, keep_last };
                                                   Duplicates duplicates = Duplicates::refuse);
 [[nodiscard]] std::optional<nlohmann::ordered_json> parse_ordered(std::string_view text,
                                                                   Duplicates duplicates = Duplicates::refuse);
+
+// As parse, but only a repeat of one of `keys` refuses the text; any other repeated key keeps its last value.
+[[nodiscard]] std::optional<nlohmann::json> parse_refusing_repeats_of(std::string_view text,
+                                                                      std::span<const std::string_view> keys);
 
 // Compact text; invalid UTF-8 in strings becomes U+FFFD instead of throwing.
 [[nodiscard]] std::string dump(const nlohmann::json& value);

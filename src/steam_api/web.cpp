@@ -1,8 +1,6 @@
 #include "steam_api/web.h"
 
-#include <algorithm>
-#include <set>
-#include <vector>
+#include "runtime/json.h"
 
 namespace steam_api {
 
@@ -29,31 +27,7 @@ boost::asio::awaitable<std::expected<Body, SteamApiError>> get(
 
 std::optional<nlohmann::json> parse_reply(std::string_view body,
                                           std::initializer_list<std::string_view> listed) {
-    std::vector<std::set<std::string>> open_objects;
-    bool repeated = false;
-    const nlohmann::json::parser_callback_t callback = [&](int, nlohmann::json::parse_event_t event,
-                                                           nlohmann::json& parsed) {
-        using Event = nlohmann::json::parse_event_t;
-        if (event == Event::object_start) {
-            open_objects.emplace_back();
-        } else if (event == Event::object_end) {
-            if (!open_objects.empty()) {
-                open_objects.pop_back();
-            }
-        } else if (event == Event::key && !open_objects.empty()) {
-            const auto& key = parsed.get_ref<const std::string&>();
-            if (!open_objects.back().insert(key).second && std::ranges::find(listed, key) != listed.end()) {
-                repeated = true;
-            }
-        }
-        return true;
-    };
-    nlohmann::json value =
-        nlohmann::json::parse(body.begin(), body.end(), callback, /*allow_exceptions=*/false);
-    if (value.is_discarded() || repeated) {
-        return std::nullopt;
-    }
-    return value;
+    return runtime::json::parse_refusing_repeats_of(body, std::span(listed.begin(), listed.size()));
 }
 
 }  // namespace steam_api

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "runtime/json.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,6 +35,23 @@ TEST(JsonParse, KeepLastAllowsRepeatedKeys) {
     const auto value = runtime::json::parse(R"({"a":1,"a":2})", Duplicates::keep_last);
     ASSERT_TRUE(value);
     EXPECT_EQ((*value)["a"], 2);
+}
+
+TEST(JsonParse, RefusingRepeatsOfNamedKeysOnly) {
+    constexpr std::string_view keys[] = {"id", "name"};
+    const std::vector<ParseCase> cases = {
+        {"named key repeated", R"({"id":1,"id":2})", false},
+        {"named key repeated in a nested object", R"({"x":[{"name":"a","name":"b"}]})", false},
+        {"other key repeated keeps the last", R"({"id":1,"y":1,"y":2})", true},
+        {"named key once per object", R"([{"id":1},{"id":2}])", true},
+        {"not json", "{", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(runtime::json::parse_refusing_repeats_of(c.text, keys).has_value(), c.accepted) << c.name;
+    }
+    const auto value = runtime::json::parse_refusing_repeats_of(R"({"y":1,"y":2})", keys);
+    ASSERT_TRUE(value);
+    EXPECT_EQ((*value)["y"], 2);
 }
 
 TEST(JsonParse, OrderedKeepsMemberOrder) {
