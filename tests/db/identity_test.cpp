@@ -8,26 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "db_test_support.h"
-#include "support/fake_clock.h"
-#include "support/temp_home.h"
+#include "support/db_fixture.h"
 
 namespace {
 
 using db_test::rows;
 using db_test::Rows;
 
-class DbStore : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        ASSERT_TRUE(opened) << opened.error().message();
-        db_ = *opened;
-    }
-
-    test_support::TempHome home_;
-    test_support::FakeClock clock_{1'700'000'000};
-    std::shared_ptr<db::Db> db_;
-};
+using DbStore = test_support::DbFixture;
 
 TEST_F(DbStore, ReadUser) {
     auto none = db::read_user(*db_);

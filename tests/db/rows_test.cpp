@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "db_test_support.h"
-#include "support/fake_clock.h"
-#include "support/temp_home.h"
+#include "support/db_fixture.h"
 
 namespace {
 
@@ -27,12 +26,13 @@ std::expected<Pair, db::DbError> read_pair(const db::Statement& row) {
     return pair;
 }
 
-class Rows : public ::testing::Test {
+class Rows : public test_support::DbFixture {
   protected:
     void SetUp() override {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        ASSERT_TRUE(opened) << opened.error().message();
-        db_ = *opened;
+        DbFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         db_test::exec(*db_, "CREATE TABLE pairs (n INTEGER PRIMARY KEY, label TEXT)");
     }
 
@@ -47,10 +47,6 @@ class Rows : public ::testing::Test {
             return use(*statement);
         });
     }
-
-    test_support::TempHome home_;
-    test_support::FakeClock clock_{1'700'000'000};
-    std::shared_ptr<db::Db> db_;
 };
 
 TEST_F(Rows, ReadRowsAndFirstRowInOrder) {

@@ -7,6 +7,7 @@
 #include "library/signed_in.h"
 #include "runtime/json.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fake_steam.h"
 #include "support/run_awaitable.h"
@@ -21,7 +22,7 @@ using library::OwnedLibrary;
 using test_support::FakeResponse;
 using test_support::FakeSteam;
 
-constexpr std::int64_t kNow = 1'700'000'000;
+constexpr std::int64_t kNow = test_support::DbFixture::kStart;
 constexpr const char* kUser = "76561198000000001";
 
 const char* const kThreeGames =
@@ -30,12 +31,13 @@ const char* const kThreeGames =
     R"({"appid":10,"name":"Counter-Strike","img_icon_url":"","rtime_last_played":0},)"
     R"({"appid":440,"name":"Team Fortress 2","playtime_forever":7}]}})";
 
-class Library : public ::testing::Test {
+class Library : public test_support::DbFixture {
   protected:
     void SetUp() override {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        ASSERT_TRUE(opened) << opened.error().message();
-        db_ = *opened;
+        DbFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         db_test::exec(*db_, std::string("INSERT INTO user (steam_id, persona_name, "
                                         "avatar_url, created_at) VALUES ('") +
                                 kUser + "', 'Me', 'https://a', 1)");
@@ -61,9 +63,6 @@ class Library : public ::testing::Test {
         return out;
     }
 
-    test_support::TempHome home_;
-    test_support::FakeClock clock_{kNow};
-    std::shared_ptr<db::Db> db_;
     FakeSteam steam_;
     runtime::Endpoints endpoints_ = steam_.endpoints();
     runtime::HttpClient http_;

@@ -9,6 +9,7 @@
 #include "metadata/region.h"
 #include "metadata/tags.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fake_steam.h"
 #include "support/run_awaitable.h"
@@ -20,7 +21,7 @@ using metadata::AppMetadata;
 using test_support::FakeResponse;
 using test_support::FakeSteam;
 
-constexpr std::int64_t kNow = 1'700'000'000;
+constexpr std::int64_t kNow = test_support::DbFixture::kStart;
 constexpr const char* kUser = "76561198000000001";
 
 std::string item(std::uint32_t id, const std::string& rest = "") {
@@ -44,14 +45,8 @@ std::string items_reply(const std::vector<std::string>& items) {
     return body + "]}}";
 }
 
-class MetadataStore : public ::testing::Test {
+class MetadataStore : public test_support::DbFixture {
   protected:
-    void SetUp() override {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        ASSERT_TRUE(opened) << opened.error().message();
-        db_ = *opened;
-    }
-
     void sign_in() {
         db_test::exec(*db_, std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) "
                                         "VALUES ('") +
@@ -78,9 +73,6 @@ class MetadataStore : public ::testing::Test {
         return out;
     }
 
-    test_support::TempHome home_;
-    test_support::FakeClock clock_{kNow};
-    std::shared_ptr<db::Db> db_;
     FakeSteam steam_;
     runtime::Endpoints endpoints_ = steam_.endpoints();
     runtime::HttpClient http_;
