@@ -7,18 +7,10 @@
 #include "platform/opener.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
+#include "support/recording_opener.h"
 #include "support/temp_home.h"
 
 namespace {
-
-class FolderOpener final : public platform::Opener {
-  public:
-    std::expected<void, platform::OpenError> open(std::string target) override {
-        opened.push_back(std::move(target));
-        return {};
-    }
-    std::vector<std::string> opened;
-};
 
 class BackgroundCommands : public ::testing::Test {
   protected:
@@ -42,7 +34,7 @@ class BackgroundCommands : public ::testing::Test {
     test_support::TempHome home_;
     test_support::IoThread io_;
     test_support::FakeApp app_;
-    FolderOpener opener_;
+    test_support::RecordingOpener opener_;
     lib::Services services_;
     lib::Dispatcher dispatcher_;
 };

@@ -9,22 +9,12 @@
 #include "platform/opener.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
+#include "support/recording_opener.h"
 #include "support/temp_home.h"
 
 namespace {
 
-class RecordingOpener final : public platform::Opener {
-  public:
-    std::expected<void, platform::OpenError> open(std::string target) override {
-        opened.push_back(std::move(target));
-        if (fail) {
-            return std::unexpected(platform::OpenError{"opener exited with status 4"});
-        }
-        return {};
-    }
-    std::vector<std::string> opened;
-    bool fail = false;
-};
+using test_support::RecordingOpener;
 
 class ShellCommands : public ::testing::Test {
   protected:

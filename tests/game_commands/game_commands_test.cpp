@@ -26,6 +26,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_steam.h"
 #include "support/io_thread.h"
+#include "support/recording_opener.h"
 #include "support/steam_tree.h"
 #include "support/temp_home.h"
 
@@ -38,18 +39,7 @@ using ::testing::StartsWith;
 constexpr std::int64_t kNow = 1'700'000'000;
 constexpr const char* kUser = "76561198000000001";
 
-class RecordingOpener final : public platform::Opener {
-  public:
-    std::expected<void, platform::OpenError> open(std::string target) override {
-        opened.push_back(std::move(target));
-        if (fail) {
-            return std::unexpected(platform::OpenError{"opener exited with status 4"});
-        }
-        return {};
-    }
-    std::vector<std::string> opened;
-    bool fail = false;
-};
+using test_support::RecordingOpener;
 
 class MemorySecrets final : public platform::SecretStore {
   public:
