@@ -20,19 +20,13 @@
 #include "runtime/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_updater.h"
+#include "support/temp_home.h"
 
 using framework_test::eval;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 constexpr const char* kInstalled = "#!/bin/sh\necho 'lumenhaven 0.6.0'\n";
 
@@ -113,7 +107,7 @@ TEST(UpdaterPlugin, ThePageChecksInstallsWithProgressRefusesTamperingAndRestarts
         ASSERT_TRUE(refused);
         EXPECT_FALSE(refused->ok);
         EXPECT_EQ(refused->value, "The update does not match its signature; nothing was installed");
-        EXPECT_EQ(read(program), kInstalled);
+        EXPECT_EQ(test_support::read_file(program), kInstalled);
 
         // The genuine artifact: Started with the length, Progress adding up, Finished, then the file.
         server.publish(release, artifact);
@@ -126,7 +120,7 @@ TEST(UpdaterPlugin, ThePageChecksInstallsWithProgressRefusesTamperingAndRestarts
         auto installed = invoke("download_and_install", "{version: '0.7.0'}");
         ASSERT_TRUE(installed);
         EXPECT_TRUE(installed->ok) << installed->value.dump();
-        EXPECT_EQ(read(program), artifact);
+        EXPECT_EQ(test_support::read_file(program), artifact);
         EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
         // Events are delivered through the GUI loop; the last one may trail the answer by a turn.
         std::optional<framework_test::JsResult> events;

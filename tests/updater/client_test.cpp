@@ -14,6 +14,7 @@
 #include "support/curl_global.h"
 #include "support/fake_updater.h"
 #include "support/run_awaitable.h"
+#include "support/temp_home.h"
 #include "updater/install.h"
 
 namespace {
@@ -25,13 +26,6 @@ using test_support::run_awaitable;
 using test_support::updater_fixture;
 using Kind = updater::UpdaterError::Kind;
 using Event = updater::DownloadEvent;
-
-std::string read(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class UpdaterClient : public ::testing::Test {
   protected:
@@ -98,7 +92,7 @@ TEST_F(UpdaterClient, ANewerSignedReleaseIsOfferedDownloadedWithProgressAndInsta
 
         const auto installed = download_and_install(**offer);
         ASSERT_TRUE(installed) << updater::error_message(installed.error());
-        EXPECT_EQ(read(program_), artifact);
+        EXPECT_EQ(test_support::read_file(program_), artifact);
 
         // Started first, Finished last, progress in between adding up to the bytes installed.
         ASSERT_GE(events_.size(), 4U);
@@ -121,7 +115,7 @@ TEST_F(UpdaterClient, ANewerSignedReleaseIsOfferedDownloadedWithProgressAndInsta
     const auto offer = check();
     ASSERT_TRUE(offer && *offer);
     ASSERT_TRUE(download_and_install(**offer));
-    EXPECT_EQ(read(program_), artifact);
+    EXPECT_EQ(test_support::read_file(program_), artifact);
 }
 
 TEST_F(UpdaterClient, ATamperedOrForeignUpdateIsRefusedAndTheProgramStaysAsItWas) {
@@ -159,7 +153,7 @@ TEST_F(UpdaterClient, ATamperedOrForeignUpdateIsRefusedAndTheProgramStaysAsItWas
         const auto installed = download_and_install(**offer);
         ASSERT_FALSE(installed);
         EXPECT_EQ(installed.error().kind, row.expected) << updater::error_message(installed.error());
-        EXPECT_EQ(read(program_), "the installed 0.6.0 program");
+        EXPECT_EQ(test_support::read_file(program_), "the installed 0.6.0 program");
         EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
     }
 }

@@ -10,17 +10,11 @@
 #include <sys/stat.h>
 
 #include "platform/update_install.h"
+#include "support/temp_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void write(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -57,7 +51,7 @@ TEST_F(Install, ReplacesTheExecutableInPlaceWithItsRunBitAndNoLeftovers) {
 
     ASSERT_TRUE(updater::install("new program", program));
 
-    EXPECT_EQ(read(program), "new program");
+    EXPECT_EQ(test_support::read_file(program), "new program");
     EXPECT_EQ(mode_of(program), 0750U);  // same permissions, set-id bit dropped
     EXPECT_EQ(entries(root_), 1U);
     std::string old;
@@ -81,7 +75,7 @@ TEST_F(Install, AFailedInstallLeavesTheInstalledProgramAndNoTempFile) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind, updater::UpdaterError::Kind::install_io);
     EXPECT_FALSE(failed.error().detail.empty());
-    EXPECT_EQ(read(program / "inside"), "keep");
+    EXPECT_EQ(test_support::read_file(program / "inside"), "keep");
     EXPECT_EQ(entries(root_), 1U);
 
     // A folder that does not exist, and an unknown location.
@@ -98,12 +92,12 @@ TEST_F(Install, SwapsABundleFolderAndPutsTheOldOneBackWhenTheSwapFails) {
     write(replacement / "Contents" / "MacOS" / "lumenhaven", "new");
 
     ASSERT_TRUE(platform::replace_bundle(replacement, bundle));
-    EXPECT_EQ(read(bundle / "Contents" / "MacOS" / "lumenhaven"), "new");
+    EXPECT_EQ(test_support::read_file(bundle / "Contents" / "MacOS" / "lumenhaven"), "new");
     EXPECT_EQ(entries(root_), 1U);
 
     const auto failed = platform::replace_bundle(root_ / "gone.app", bundle);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(read(bundle / "Contents" / "MacOS" / "lumenhaven"), "new");
+    EXPECT_EQ(test_support::read_file(bundle / "Contents" / "MacOS" / "lumenhaven"), "new");
     EXPECT_EQ(entries(root_), 1U);
 }
 
