@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/json.h"
 #include "steam_api/decode.h"
 
 namespace library {
@@ -161,10 +162,9 @@ nlohmann::ordered_json to_json(const OwnedLibrary& library) {
         o["app_id"] = g.app_id;
         o["name"] = g.name;
         o["playtime_minutes"] = g.playtime_minutes;
-        o["icon_url"] = g.icon_url ? nlohmann::ordered_json(*g.icon_url) : nlohmann::ordered_json(nullptr);
+        o["icon_url"] = runtime::json::or_null(g.icon_url);
         o["fetched_at"] = g.fetched_at;
-        o["last_played"] =
-            g.last_played ? nlohmann::ordered_json(*g.last_played) : nlohmann::ordered_json(nullptr);
+        o["last_played"] = runtime::json::or_null(g.last_played);
         o["playtime_2weeks"] = g.playtime_2weeks;
         games.push_back(std::move(o));
     }

@@ -1,5 +1,6 @@
 #include "metadata/about.h"
 
+#include "runtime/json.h"
 #include "runtime/unicode.h"
 
 namespace metadata {
@@ -173,8 +174,7 @@ std::optional<About> about_from_items(const std::vector<StoreItem>& items, std::
 
 nlohmann::ordered_json to_json(const About& about) {
     nlohmann::ordered_json out;
-    out["description"] =
-        about.description ? nlohmann::ordered_json(*about.description) : nlohmann::ordered_json(nullptr);
+    out["description"] = runtime::json::or_null(about.description);
     out["developers"] = names(about.developers);
     out["publishers"] = names(about.publishers);
     return out;

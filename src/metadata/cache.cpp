@@ -8,11 +8,6 @@
 namespace metadata {
 namespace {
 
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 std::expected<std::string, JsonError> id_list_text(const std::vector<std::uint32_t>& ids) {
     try {
         return nlohmann::json(ids).dump();
@@ -197,18 +192,18 @@ std::expected<void, db::DbError> upsert_rows(db::Db& db, std::span<const AppMeta
 nlohmann::ordered_json write_app_metadata(const AppMetadata& r) {
     nlohmann::ordered_json o;
     o["app_id"] = r.app_id;
-    o["is_multiplayer"] = or_null(r.is_multiplayer);
-    o["category_ids"] = or_null(r.category_ids);
+    o["is_multiplayer"] = runtime::json::or_null(r.is_multiplayer);
+    o["category_ids"] = runtime::json::or_null(r.category_ids);
     o["fetched_at"] = r.fetched_at;
-    o["price_cents"] = or_null(r.price_cents);
-    o["price_currency"] = or_null(r.price_currency);
-    o["discount_percent"] = or_null(r.discount_percent);
-    o["price_fetched_at"] = or_null(r.price_fetched_at);
-    o["cover_url"] = or_null(r.cover_url);
-    o["header_url"] = or_null(r.header_url);
-    o["tag_ids"] = or_null(r.tag_ids);
-    o["hero_url"] = or_null(r.hero_url);
-    o["price_region"] = or_null(r.price_region);
+    o["price_cents"] = runtime::json::or_null(r.price_cents);
+    o["price_currency"] = runtime::json::or_null(r.price_currency);
+    o["discount_percent"] = runtime::json::or_null(r.discount_percent);
+    o["price_fetched_at"] = runtime::json::or_null(r.price_fetched_at);
+    o["cover_url"] = runtime::json::or_null(r.cover_url);
+    o["header_url"] = runtime::json::or_null(r.header_url);
+    o["tag_ids"] = runtime::json::or_null(r.tag_ids);
+    o["hero_url"] = runtime::json::or_null(r.hero_url);
+    o["price_region"] = runtime::json::or_null(r.price_region);
     return o;
 }
 

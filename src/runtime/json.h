@@ -30,6 +30,12 @@ enum class Duplicates { refuse, keep_last };
 [[nodiscard]] std::string dump(const nlohmann::json& value);
 [[nodiscard]] std::string dump(const nlohmann::ordered_json& value);
 
+// The value, or JSON null when there is none.
+template <class T>
+[[nodiscard]] nlohmann::ordered_json or_null(const std::optional<T>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
 // An integer that fits T exactly. Floats (1999.0 too), booleans, strings and out-of-range values are refused.
 template <std::integral T, class Json>
 [[nodiscard]] std::optional<T> as_integer(const Json& value) {

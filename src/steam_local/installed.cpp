@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/json.h"
 #include "runtime/unicode_case.h"
 #include "steam_local/file_text.h"
 #include "steam_local/last_played.h"
@@ -61,11 +62,6 @@ void scan_library(const fs::path& library, std::vector<InstalledSteamGame>& out)
     }
 }
 
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 }  // namespace
 
 std::vector<InstalledSteamGame> installed_games_in(const fs::path& steam_dir) {
@@ -117,14 +113,14 @@ nlohmann::ordered_json to_json(const std::vector<InstalledSteamGame>& games) {
         nlohmann::ordered_json o;
         o["app_id"] = g.app_id;
         o["name"] = g.name;
-        o["size_bytes"] = or_null(g.size_bytes);
+        o["size_bytes"] = runtime::json::or_null(g.size_bytes);
         o["state_flags"] = g.state_flags;
-        o["last_updated"] = or_null(g.last_updated);
+        o["last_updated"] = runtime::json::or_null(g.last_updated);
         o["fully_installed"] = g.fully_installed;
-        o["build_id"] = or_null(g.build_id);
-        o["last_played"] = or_null(g.last_played);
-        o["bytes_to_download"] = or_null(g.bytes_to_download);
-        o["bytes_downloaded"] = or_null(g.bytes_downloaded);
+        o["build_id"] = runtime::json::or_null(g.build_id);
+        o["last_played"] = runtime::json::or_null(g.last_played);
+        o["bytes_to_download"] = runtime::json::or_null(g.bytes_to_download);
+        o["bytes_downloaded"] = runtime::json::or_null(g.bytes_downloaded);
         out.push_back(std::move(o));
     }
     return out;

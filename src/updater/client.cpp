@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "runtime/http_client.h"
+#include "runtime/json.h"
 #include "updater/minisign.h"
 
 namespace updater {
@@ -46,9 +47,7 @@ nlohmann::ordered_json download_event_payload(const DownloadEvent& event) {
     switch (event.kind) {
         case DownloadEvent::Kind::started:
             payload["event"] = "Started";
-            payload["data"]["contentLength"] = event.content_length
-                                                   ? nlohmann::ordered_json(*event.content_length)
-                                                   : nlohmann::ordered_json();
+            payload["data"]["contentLength"] = runtime::json::or_null(event.content_length);
             break;
         case DownloadEvent::Kind::progress:
             payload["event"] = "Progress";

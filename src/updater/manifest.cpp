@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "runtime/json.h"
 #include "runtime/url.h"
 
 namespace updater {
@@ -134,8 +135,8 @@ nlohmann::ordered_json update_record(const Update& update) {
     nlohmann::ordered_json record;
     record["currentVersion"] = update.current_version;
     record["version"] = update.version;
-    record["date"] = update.date ? nlohmann::ordered_json(*update.date) : nlohmann::ordered_json();
-    record["body"] = update.notes ? nlohmann::ordered_json(*update.notes) : nlohmann::ordered_json();
+    record["date"] = runtime::json::or_null(update.date);
+    record["body"] = runtime::json::or_null(update.notes);
     record["rawJson"] = update.raw;
     return record;
 }
