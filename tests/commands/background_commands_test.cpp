@@ -5,6 +5,7 @@
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "platform/opener.h"
+#include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/recording_opener.h"
@@ -25,10 +26,7 @@ class BackgroundCommands : public ::testing::Test {
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args = "{}") {
-        test_support::CallProbe probe;
-        dispatcher_.dispatch(probe.call(name, args));
-        EXPECT_EQ(probe.replies().size(), 1U);
-        return probe.replies().empty() ? test_support::CallProbe::Reply{} : probe.replies()[0];
+        return test_support::call_answered_at_once(dispatcher_, name, args);
     }
 
     test_support::TempHome home_;

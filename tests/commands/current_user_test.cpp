@@ -6,6 +6,7 @@
 #include "db/db.h"
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
+#include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/temp_home.h"
@@ -19,10 +20,7 @@ class CurrentUser : public ::testing::Test {
           dispatcher_(lib::command_table(), app_, services_, io_.executor()) {}
 
     test_support::CallProbe::Reply call() {
-        test_support::CallProbe probe;
-        dispatcher_.dispatch(probe.call("auth_get_current_user", "{}"));
-        EXPECT_EQ(probe.replies().size(), 1U);
-        return probe.replies().empty() ? test_support::CallProbe::Reply{} : probe.replies()[0];
+        return test_support::call_answered_at_once(dispatcher_, "auth_get_current_user", "{}");
     }
 
     std::shared_ptr<db::Db> open_db() {

@@ -5,6 +5,7 @@
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "platform/autostart.h"
+#include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/temp_home.h"
@@ -31,10 +32,7 @@ class SettingsCommands : public ::testing::Test {
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args) {
-        test_support::CallProbe probe;
-        dispatcher_.dispatch(probe.call(name, args));
-        EXPECT_EQ(probe.replies().size(), 1U);
-        return probe.replies().empty() ? test_support::CallProbe::Reply{} : probe.replies()[0];
+        return test_support::call_answered_at_once(dispatcher_, name, args);
     }
 
     test_support::TempHome home_;

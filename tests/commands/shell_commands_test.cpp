@@ -7,6 +7,7 @@
 #include "lib/command_table.h"
 #include "lib/dispatcher.h"
 #include "platform/opener.h"
+#include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/recording_opener.h"
@@ -26,11 +27,7 @@ class ShellCommands : public ::testing::Test {
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args) {
-        test_support::CallProbe probe;
-        dispatcher_.dispatch(probe.call(name, args));
-        const auto replies = probe.replies();
-        EXPECT_EQ(replies.size(), 1U) << name;
-        return replies.empty() ? test_support::CallProbe::Reply{} : replies[0];
+        return test_support::call_answered_at_once(dispatcher_, name, args);
     }
 
     test_support::TempHome home_;

@@ -22,6 +22,7 @@
 #include "settings/store.h"
 #include "steam_api/web.h"
 #include "support/curl_global.h"
+#include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
 #include "support/fake_steam.h"
@@ -84,11 +85,7 @@ class GameCommands : public ::testing::Test {
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args = "{}") {
-        test_support::CallProbe probe;
-        dispatcher_.dispatch(probe.call(name, args));
-        const auto reply = probe.wait();
-        EXPECT_TRUE(reply) << name;
-        return reply.value_or(test_support::CallProbe::Reply{});
+        return test_support::call_and_wait(dispatcher_, name, args);
     }
     // The reply's JSON text, prefixed "error: " for a rejection.
     std::string answer(const std::string& name, const std::string& args = "{}") {

@@ -14,6 +14,7 @@
 #include "lib/command_table.h"
 #include "lib/dispatch_texts.h"
 #include "lib/dispatcher.h"
+#include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/temp_home.h"
@@ -135,11 +136,7 @@ class Manifest : public ::testing::Test {
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const nlohmann::json& args) {
-        test_support::CallProbe probe;
-        dispatcher_.dispatch(probe.call(name, args.dump()));
-        const auto reply = probe.wait();
-        EXPECT_TRUE(reply.has_value()) << name << " never answered";
-        return reply.value_or(test_support::CallProbe::Reply{});
+        return test_support::call_and_wait(dispatcher_, name, args.dump());
     }
 
     nlohmann::ordered_json manifest_;
