@@ -1,5 +1,7 @@
 #include "account/commands.h"
 
+#include <tuple>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -45,6 +47,11 @@ lib::Input<Held> held_for(const lib::Invocation& call) {
     return std::move(*held);
 }
 
+// The account and the sign-in waiting for approval, which the device-code commands work on together.
+lib::Input<std::tuple<Held, std::shared_ptr<PendingSignIn>>> held_with_pending(const lib::Invocation& call) {
+    return lib::inputs(held_for(call), call.state<PendingSignIn>("pending"));
+}
+
 lib::Failure api_failure(const morvaine_api::ApiError& error) {
     return lib::module_failure(std::string(morvaine_api::error_code(error)));
 }
@@ -70,16 +77,13 @@ boost::asio::awaitable<lib::Answer> account_refresh(lib::Invocation call) {
 }
 
 boost::asio::awaitable<lib::Answer> account_sign_in_start(lib::Invocation call) {
-    auto held = held_for(call);
-    if (!held) {
-        co_return std::unexpected(held.error());
+    auto read = held_with_pending(call);
+    if (!read) {
+        co_return std::unexpected(read.error());
     }
-    auto pending = call.state<PendingSignIn>("pending");
-    if (!pending) {
-        co_return std::unexpected(pending.error());
-    }
-    const Reach reach = held->reach();
-    const auto code = co_await start_sign_in(reach, **pending);
+    auto& [held, pending] = *read;
+    const Reach reach = held.reach();
+    const auto code = co_await start_sign_in(reach, *pending);
     if (!code) {
         co_return std::unexpected(api_failure(code.error()));
     }
@@ -87,16 +91,13 @@ boost::asio::awaitable<lib::Answer> account_sign_in_start(lib::Invocation call) 
 }
 
 boost::asio::awaitable<lib::Answer> account_sign_in_poll(lib::Invocation call) {
-    auto held = held_for(call);
-    if (!held) {
-        co_return std::unexpected(held.error());
+    auto read = held_with_pending(call);
+    if (!read) {
+        co_return std::unexpected(read.error());
     }
-    auto pending = call.state<PendingSignIn>("pending");
-    if (!pending) {
-        co_return std::unexpected(pending.error());
-    }
-    const Reach reach = held->reach();
-    const auto polled = co_await poll_sign_in(reach, **pending);
+    auto& [held, pending] = *read;
+    const Reach reach = held.reach();
+    const auto polled = co_await poll_sign_in(reach, *pending);
     if (!polled) {
         co_return std::unexpected(api_failure(polled.error()));
     }
