@@ -23,6 +23,9 @@ std::string invoke_loop_script(std::string_view command) {
 }
 
 double percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return 0.0;  // a loop that timed nothing (the page call failed) has no figure
+    }
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
 }

@@ -14,7 +14,7 @@ namespace e2e {
 // another, through window.__LUMENHAVEN_IPC__.
 [[nodiscard]] std::string invoke_loop_script(std::string_view command);
 
-// The value at fraction `p` (0 to 1) of the sorted values, the nearest rank; `values` must not be empty.
+// The value at fraction `p` (0 to 1) of the sorted values, the nearest rank; 0 for no values.
 [[nodiscard]] double percentile(std::vector<double> values, double p);
 
 // Resident kilobytes of `root` and every process below it, read from /proc.
