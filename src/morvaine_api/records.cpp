@@ -18,22 +18,8 @@ std::optional<Json> parse_object(std::string_view body) {
     return value;
 }
 
-std::optional<std::string> text(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return it->get<std::string>();
-}
-
-template <class T>
-std::optional<T> integer(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end()) {
-        return std::nullopt;
-    }
-    return runtime::json::as_integer<T>(*it);
-}
+using runtime::json::integer_field;
+using runtime::json::text_field;
 
 std::optional<std::vector<MachineGame>> games(const Json& object) {
     const auto it = object.find("games");
@@ -46,8 +32,8 @@ std::optional<std::vector<MachineGame>> games(const Json& object) {
         if (!game.is_object()) {
             return std::nullopt;
         }
-        const auto app_id = integer<std::uint32_t>(game, "app_id");
-        const auto last_played = integer<std::int64_t>(game, "last_played");
+        const auto app_id = integer_field<std::uint32_t>(game, "app_id");
+        const auto last_played = integer_field<std::int64_t>(game, "last_played");
         if (!app_id || !last_played) {
             return std::nullopt;
         }
@@ -74,12 +60,12 @@ std::optional<DeviceCode> decode_device_code(std::string_view body) {
     if (!object) {
         return std::nullopt;
     }
-    auto device_code = text(*object, "deviceCode");
-    auto user_code = text(*object, "userCode");
-    auto verify_url = text(*object, "verifyUrl");
-    auto verify_url_complete = text(*object, "verifyUrlComplete");
-    const auto interval = integer<std::uint64_t>(*object, "interval");
-    const auto expires_in = integer<std::uint64_t>(*object, "expiresIn");
+    auto device_code = text_field(*object, "deviceCode");
+    auto user_code = text_field(*object, "userCode");
+    auto verify_url = text_field(*object, "verifyUrl");
+    auto verify_url_complete = text_field(*object, "verifyUrlComplete");
+    const auto interval = integer_field<std::uint64_t>(*object, "interval");
+    const auto expires_in = integer_field<std::uint64_t>(*object, "expiresIn");
     if (!device_code || !user_code || !verify_url || !verify_url_complete || !interval || !expires_in) {
         return std::nullopt;
     }
@@ -96,7 +82,7 @@ std::optional<DeviceTokenReply> decode_device_token(std::string_view body) {
     if (!object) {
         return std::nullopt;
     }
-    auto status = text(*object, "status");
+    auto status = text_field(*object, "status");
     if (!status) {
         return std::nullopt;
     }
@@ -116,7 +102,7 @@ std::optional<Account> decode_account(std::string_view body) {
     if (!object) {
         return std::nullopt;
     }
-    auto steam_id = text(*object, "steamId");
+    auto steam_id = text_field(*object, "steamId");
     const auto features = object->find("features");
     if (!steam_id || features == object->end() || !features->is_array()) {
         return std::nullopt;
@@ -145,10 +131,10 @@ std::optional<MachinesResponse> decode_machines(std::string_view body) {
         if (!entry.is_object()) {
             return std::nullopt;
         }
-        auto client_id = text(entry, "client_id");
-        auto machine_name = text(entry, "machine_name");
-        auto platform = text(entry, "platform");
-        const auto updated_at = integer<std::int64_t>(entry, "updated_at");
+        auto client_id = text_field(entry, "client_id");
+        auto machine_name = text_field(entry, "machine_name");
+        auto platform = text_field(entry, "platform");
+        const auto updated_at = integer_field<std::int64_t>(entry, "updated_at");
         auto machine_games = games(entry);
         if (!client_id || !machine_name || !platform || !updated_at || !machine_games) {
             return std::nullopt;

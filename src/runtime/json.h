@@ -62,4 +62,17 @@ template <std::integral T, class Json>
     return static_cast<T>(n);
 }
 
+// The text under `key` of an object; none when the key is absent or holds anything but text.
+[[nodiscard]] std::optional<std::string> text_field(const nlohmann::json& object, std::string_view key);
+
+// The integer under `key` of an object, read as as_integer reads it; none when the key is absent.
+template <std::integral T>
+[[nodiscard]] std::optional<T> integer_field(const nlohmann::json& object, std::string_view key) {
+    const auto it = object.find(key);
+    if (it == object.end()) {
+        return std::nullopt;
+    }
+    return as_integer<T>(*it);
+}
+
 }  // namespace runtime::json

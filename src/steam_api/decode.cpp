@@ -3,11 +3,8 @@
 namespace steam_api::decode {
 
 Field<std::string> text(const nlohmann::json& object, std::string_view key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) {
-        return {false, {}};
-    }
-    return {true, it->get<std::string>()};
+    auto value = runtime::json::text_field(object, key);
+    return value ? Field<std::string>{true, std::move(*value)} : Field<std::string>{false, {}};
 }
 
 Field<std::string> text_or(const nlohmann::json& object, std::string_view key, std::string fallback) {

@@ -33,11 +33,7 @@ struct Field {
 // Required integer of type T.
 template <class T>
 [[nodiscard]] Field<T> integer(const nlohmann::json& object, std::string_view key) {
-    const auto it = object.find(key);
-    if (it == object.end()) {
-        return {false, {}};
-    }
-    const auto value = runtime::json::as_integer<T>(*it);
+    const auto value = runtime::json::integer_field<T>(object, key);
     return value ? Field<T>{true, *value} : Field<T>{false, {}};
 }
 
