@@ -2,10 +2,6 @@
 
 #include <tuple>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 #include "account/sign_in.h"
@@ -113,26 +109,6 @@ lib::Answer account_sign_out(lib::Invocation& call) {
     }
     clear_sign_in(held->reach());
     return nullptr;
-}
-
-void spawn_refresh_loop(const boost::asio::any_io_executor& executor, lib::AppHandle& app,
-                        const lib::Services& services, std::chrono::steady_clock::duration period) {
-    auto held = hold(app, services);
-    if (!held) {
-        return;
-    }
-    boost::asio::co_spawn(
-        executor,
-        [held = std::move(*held), period]() mutable -> boost::asio::awaitable<void> {
-            boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
-            const Reach reach = held.reach();
-            while (true) {
-                co_await refresh(reach);
-                timer.expires_after(period);
-                co_await timer.async_wait(boost::asio::use_awaitable);
-            }
-        },
-        boost::asio::detached);
 }
 
 }  // namespace account

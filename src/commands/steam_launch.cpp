@@ -1,8 +1,5 @@
 #include "commands/steam_launch.h"
 
-#include <system_error>
-#include <thread>
-
 #include "commands/system_open.h"
 #include "lib/invocation.h"
 #include "lib/service_inputs.h"
@@ -56,18 +53,6 @@ std::string store_page_link(std::uint32_t app_id, bool steam_installed, std::str
     return with_id(std::string(store_base) + "/app/", app_id);
 }
 
-void spawn_quit_timer(lib::AppHandle& app, std::chrono::milliseconds delay) {
-    try {
-        // sleep_for resumes after a signal interrupts it, for the time that remains.
-        std::thread([&app, delay] {
-            std::this_thread::sleep_for(delay);
-            app.request_exit(0);
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread: the program keeps running, as if the timer were off.
-    }
-}
-
 lib::Answer open_steam_game(lib::Invocation& call) {
     const auto app_id = call.u32("appId");
     if (!app_id) {
@@ -93,8 +78,6 @@ lib::Answer open_steam_game(lib::Invocation& call) {
     if (*action == SteamAction::play && is_game_mode() && wants_quit_timer(call)) {
         if (call.services().quit_timer) {
             call.services().quit_timer(call.app());
-        } else {
-            spawn_quit_timer(call.app());
         }
     }
     return nullptr;

@@ -1,8 +1,6 @@
 #pragma once
-// Handing games to the Steam client through its "steam://" links, and the game-mode quit timer that ends
-// the program after a game starts from Steam's game-mode session.
+// Handing games to the Steam client through its "steam://" links.
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,9 +10,8 @@
 #include "lib/command.h"
 
 namespace lib {
-class AppHandle;
 class Invocation;
-}  // namespace lib
+}
 
 namespace commands {
 
@@ -34,14 +31,8 @@ inline constexpr std::pair<std::string_view, SteamAction> steam_action_names[] =
 [[nodiscard]] std::string store_page_link(std::uint32_t app_id, bool steam_installed,
                                           std::string_view store_base);
 
-inline constexpr std::chrono::milliseconds quit_delay{5000};
-
-// Starts a detached thread that asks the application to exit with code 0 after `delay`. Nothing cancels
-// it. The handle must live as long as the process (the application's handle drops requests once the
-// application is gone). A thread that cannot be started leaves the program running.
-void spawn_quit_timer(lib::AppHandle& app, std::chrono::milliseconds delay = quit_delay);
-
-// app, appId, action. Null, or "steam_not_installed" (not recorded) / "open_steam_game_error".
+// app, appId, action; "play" in game mode arms the quit timer unless the user turned it off. Null, or
+// "steam_not_installed" (not recorded) / "open_steam_game_error".
 [[nodiscard]] lib::Answer open_steam_game(lib::Invocation& call);
 // appId. Null, or "open_steam_store_page_error".
 [[nodiscard]] lib::Answer open_steam_store_page(lib::Invocation& call);

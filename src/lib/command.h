@@ -64,10 +64,10 @@ struct Services {
     const keychain::KeyStore* key_store = nullptr;
     // The user's store country, remembered for a day across price refreshes.
     metadata::RegionCache* region_cache = nullptr;
-    // Starts the game-mode quit timer; commands::spawn_quit_timer when unset.
+    // Arms the game-mode quit timer; unset in a core that runs without one.
     std::function<void(AppHandle&)> quit_timer = {};
-    // Runs detached tasks (error reports, play sync, account refresh) and blocking scans; null in a core
-    // that runs without one.
+    // Runs the background components, error reports and blocking scans; null in a core that runs without
+    // one.
     runtime::Runtime* runtime = nullptr;
 };
 

@@ -5,10 +5,11 @@
 #include <memory>
 
 #include "account/account.h"
-#include "account/commands.h"
 #include "account/features.h"
+#include "account/refresh_task.h"
 #include "auth/api_key.h"
 #include "auth/openid.h"
+#include "commands/quit_timer.h"
 #include "context/identity.h"
 #include "db/db.h"
 #include "db/identity.h"
@@ -18,11 +19,12 @@
 #include "morvaine_api/api_key.h"
 #include "platform/os.h"
 #include "platform/paths.h"
-#include "play_sync/commands.h"
+#include "play_sync/background_task.h"
 #include "runtime/async.h"
 #include "runtime/managed_state.h"
 #include "settings/commands.h"
 #include "settings/store.h"
+#include "steam_api/web.h"
 #include "steam_local/installed.h"
 
 namespace lib {
@@ -60,14 +62,36 @@ void start_key_cache(AppHandle& app, const Services& services) {
 }
 
 // The cached account's features when a device token is stored, else none; no event at start-up.
-void publish_cached_features(AppHandle& app, const Services& services, db::Db& db) {
+std::shared_ptr<account::FeatureList> publish_cached_features(AppHandle& app, const Services& services,
+                                                              db::Db& db) {
     auto features = std::make_shared<account::FeatureList>();
     if (services.key_store != nullptr && account::device_token(*services.key_store)) {
         if (auto cached = account::cached_account(db)) {
             (void)features->set(std::move(cached->features));
         }
     }
-    app.states().manage(std::move(features));
+    app.states().manage(features);
+    return features;
+}
+
+// The background work in start order: the play-sync pass and the account refresh where the Steam web
+// plumbing and the key store exist, then the quit timer that open_steam_game arms through `services`.
+void add_background_work(AppHandle& app, Services& services, runtime::ComponentList& components,
+                         const std::shared_ptr<db::Db>& db,
+                         const std::shared_ptr<account::FeatureList>& features) {
+    if (services.runtime == nullptr) {
+        return;
+    }
+    runtime::Runtime& runtime = *services.runtime;
+    const auto key_cache = app.states().get<morvaine_api::ApiKeyCache>();
+    if (services.steam_web != nullptr && services.key_store != nullptr && key_cache) {
+        const morvaine_api::Client client(services.steam_web->http, services.steam_web->endpoints);
+        components.add(play_sync::background_task(
+            runtime, db, key_cache, client, [] { return steam_local::installed_games(); }, services.record));
+        components.add(account::refresh_task(runtime, app, db, *services.key_store, features, client));
+    }
+    auto& quit_timer = components.add(std::make_unique<commands::QuitTimer>(runtime, app));
+    services.quit_timer = [&quit_timer](AppHandle&) { quit_timer.arm(); };
 }
 
 }  // namespace
@@ -77,8 +101,8 @@ bool started_in_background(std::span<const std::string> args) {
                        [](const std::string& a) { return a == background_argument; });
 }
 
-std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args,
-                                       const Services& services, const TrayStep& tray) {
+std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args, Services& services,
+                                       runtime::ComponentList& components, const TrayStep& tray) {
     const auto app_data = platform::app_data_dir(app.identifier());
     if (!app_data) {
         return std::unexpected("app data dir: " +
@@ -118,15 +142,10 @@ std::expected<void, std::string> setup(AppHandle& app, std::span<const std::stri
         app.show_main_window();
     }
 
-    if (services.runtime != nullptr) {
-        play_sync::spawn_background_sync(services.runtime->executor(), app, services,
-                                         [] { return steam_local::installed_games(); });
-    }
     app.states().manage(std::make_shared<account::PendingSignIn>());
-    publish_cached_features(app, services, *managed);
-    if (services.runtime != nullptr) {
-        account::spawn_refresh_loop(services.runtime->executor(), app, services);
-    }
+    const auto features = publish_cached_features(app, services, *managed);
+    add_background_work(app, services, components, managed, features);
+    components.start();
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include "lib/command.h"
 #include "platform/autostart.h"
 #include "platform/opener.h"
+#include "runtime/component.h"
 
 namespace lib {
 
@@ -23,11 +24,13 @@ using TrayStep = std::function<std::expected<void, std::string>()>;
 
 // `args` are the process's arguments, the program path included. An error is fatal: its text is the
 // message for standard error, and the process ends.
-// `services` supplies the login item and the error log's recorder for its step. `tray` runs once the
-// database is managed and before the login item is applied, so a start that cannot open its database
-// never shows a tray icon.
+// `services` supplies the login item and the error log's recorder for its step, and gets the hook that arms
+// the game-mode quit timer. `tray` runs once the database is managed and before the login item is applied,
+// so a start that cannot open its database never shows a tray icon. The background work goes into
+// `components` in start order and is started last; the caller stops it at the exit.
 [[nodiscard]] std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args,
-                                                     const Services& services, const TrayStep& tray = {});
+                                                     Services& services, runtime::ComponentList& components,
+                                                     const TrayStep& tray = {});
 
 // True when one argument equals "--background" exactly.
 [[nodiscard]] bool started_in_background(std::span<const std::string> args);

@@ -1,9 +1,5 @@
 #include "play_sync/commands.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 #include "lib/invocation.h"
@@ -62,35 +58,6 @@ boost::asio::awaitable<lib::Answer> machines_list(lib::Invocation call) {
         co_return std::unexpected(lib::module_failure(std::string(error_code(list.error()))));
     }
     co_return std::move(*list);
-}
-
-void spawn_background_sync(const boost::asio::any_io_executor& executor, lib::AppHandle& app,
-                           const lib::Services& services, InstalledScan scan,
-                           std::chrono::steady_clock::duration first_delay,
-                           std::chrono::steady_clock::duration period) {
-    auto held = hold(app, services);
-    if (!held) {
-        return;
-    }
-    boost::asio::co_spawn(
-        executor,
-        [held = std::move(*held), scan = std::move(scan), record = services.record, first_delay,
-         period]() mutable -> boost::asio::awaitable<void> {
-            boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
-            const Reach reach{*held.db, *held.context.key_cache, held.context.client, scan,
-                              held.context.runtime};
-            timer.expires_after(first_delay);
-            co_await timer.async_wait(boost::asio::use_awaitable);
-            while (true) {
-                const auto outcome = co_await run(reach);
-                if (!outcome && record) {
-                    record(error_code(outcome.error()), kModule);
-                }
-                timer.expires_after(period);
-                co_await timer.async_wait(boost::asio::use_awaitable);
-            }
-        },
-        boost::asio::detached);
 }
 
 }  // namespace play_sync

@@ -1,15 +1,18 @@
-// The background tasks that start-up launches, with short injected periods: play sync keeps its rhythm
-// through failures and records each one; the account refresh runs at once and again after each period.
+// The background work that start-up launches, with short injected periods: play sync keeps its rhythm
+// through failures and records each one; the account refresh runs at once and again after each period; and
+// the exit's stop ends them, also as lib::setup builds them.
 #include <chrono>
 #include <functional>
 #include <thread>
 
-#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-#include "account/commands.h"
+#include "account/refresh_task.h"
 #include "accounts/world.h"
-#include "play_sync/commands.h"
+#include "lib/setup.h"
+#include "play_sync/background_task.h"
+#include "runtime/async.h"
+#include "runtime/component.h"
 
 namespace {
 
@@ -18,34 +21,23 @@ using accounts_test::kTokenAccount;
 using accounts_test::World;
 using namespace std::chrono_literals;
 
-// Runs tasks on a loop of its own with an HTTP client of its own. The destructor stops the loop before the
-// client goes, and the loop goes last, so a task that never ends cannot reach a client that is gone.
+// Only a guard against a hang; a stop that needs it has failed.
+constexpr auto hang_guard = 30s;
+
+// The tasks' own runtime and HTTP client. The runtime goes first, so a task that never ended cannot reach
+// a client that is gone.
 class TaskLoop {
   public:
-    explicit TaskLoop(World& w) : web_{http_, w.endpoints}, services_(w.services) {
-        services_.steam_web = &web_;
-    }
-    ~TaskLoop() {
-        loop_.stop();
-        if (runner_.joinable()) {
-            runner_.join();
-        }
-    }
-    TaskLoop(const TaskLoop&) = delete;
-    TaskLoop& operator=(const TaskLoop&) = delete;
+    explicit TaskLoop(World& w) : web_{http_, w.endpoints} {}
 
-    [[nodiscard]] const lib::Services& services() const { return services_; }
-    [[nodiscard]] boost::asio::any_io_executor executor() { return loop_.get_executor(); }
-    void start() {
-        runner_ = std::thread([this] { loop_.run(); });
-    }
+    [[nodiscard]] runtime::Runtime& runtime() { return runtime_; }
+    [[nodiscard]] morvaine_api::Client client() { return morvaine_api::Client(http_, web_.endpoints); }
+    [[nodiscard]] const steam_api::Web& web() const { return web_; }
 
   private:
-    boost::asio::io_context loop_;
     runtime::HttpClient http_;
     steam_api::Web web_;
-    lib::Services services_;
-    std::thread runner_;
+    runtime::Runtime runtime_{runtime::RuntimeOptions{.io_threads = 2}};
 };
 
 // Waits, up to a bound that only guards against a hang, until `done` holds.
@@ -59,36 +51,72 @@ bool eventually(const std::function<bool()>& done) {
     return done();
 }
 
-TEST(BackgroundTasks, PlaySyncKeepsItsRhythmThroughFailuresAndRecordsEachOne) {
+TEST(BackgroundTasks, PlaySyncKeepsItsRhythmThroughFailuresRecordsEachOneAndStopsAtTheExit) {
     World w;
     w.keys.put(kKeyAccount, "KEY");
     w.product.reply("PUT", "/lumenhaven/machine", 500);
     TaskLoop loop(w);
-    play_sync::spawn_background_sync(loop.executor(), w.app, loop.services(), {}, 1ms, 1ms);
-    loop.start();
+    runtime::ComponentList components;
+    components.add(play_sync::background_task(loop.runtime(), w.db, w.cache, loop.client(), {},
+                                              w.services.record, 1ms, 1ms));
+    components.start();
     ASSERT_TRUE(eventually([&] { return w.log.lines().size() >= 3; }));
+    EXPECT_TRUE(components.stop(hang_guard).empty());
+
     for (const auto& line : w.log.lines()) {
         EXPECT_EQ(line, (std::pair<std::string, std::string>{"morvaine_error", "play_sync"}));
     }
-    EXPECT_GE(w.product.requests("PUT", "/lumenhaven/machine").size(), 3u);
+    const auto puts = w.product.requests("PUT", "/lumenhaven/machine").size();
+    EXPECT_GE(puts, 3u);
+    // Ten periods later nothing more has run.
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(w.product.requests("PUT", "/lumenhaven/machine").size(), puts);
 }
 
-TEST(BackgroundTasks, TheAccountRefreshRunsAtOnceAndAgainAfterEachPeriod) {
+TEST(BackgroundTasks, TheAccountRefreshRunsAtOnceAndAgainAfterEachPeriodUntilTheExit) {
     for (const auto period :
          {std::chrono::steady_clock::duration(1h), std::chrono::steady_clock::duration(1ms)}) {
         World w;
         w.keys.put(kTokenAccount, "tok");
         w.product.reply("GET", "/lumenhaven/account", 200, R"({"steamId":"9","features":["x"]})");
         TaskLoop loop(w);
-        account::spawn_refresh_loop(loop.executor(), w.app, loop.services(), period);
-        loop.start();
+        runtime::ComponentList components;
+        components.add(account::refresh_task(loop.runtime(), w.app, w.db, w.keys.store, w.features,
+                                             loop.client(), period));
+        components.start();
         // An hour-long period still gives the first refresh at once.
         const std::size_t wanted = period == std::chrono::steady_clock::duration(1h) ? 1 : 3;
         ASSERT_TRUE(eventually([&] { return w.app.emitted().size() >= wanted; }));
+        EXPECT_TRUE(components.stop(hang_guard).empty());
+
         EXPECT_GE(w.product.requests("GET", "/lumenhaven/account").size(), wanted);
         EXPECT_EQ(w.features->snapshot(), std::vector<std::string>{"x"});
         EXPECT_TRUE(w.log.lines().empty());
     }
+}
+
+TEST(BackgroundTasks, SetupStartsTheBackgroundWorkAndTheExitStopsAllOfIt) {
+    World w;
+    w.keys.put(kTokenAccount, "tok");
+    w.product.reply("GET", "/lumenhaven/account", 200, R"({"steamId":"9","features":["x"]})");
+    TaskLoop loop(w);
+    lib::Services services;
+    services.record = w.services.record;
+    services.steam_web = &loop.web();
+    services.key_store = &w.keys.store;
+    services.runtime = &loop.runtime();
+    test_support::FakeApp app;
+    runtime::ComponentList components;
+    const std::vector<std::string> args = {"lumenhaven"};
+    ASSERT_TRUE(lib::setup(app, args, services, components));
+
+    // The refresh runs at once; play sync waits its first delay, and the quit timer waits to be armed.
+    ASSERT_TRUE(eventually([&] { return !w.product.requests("GET", "/lumenhaven/account").empty(); }));
+    ASSERT_TRUE(services.quit_timer) << "open_steam_game can arm the quit timer";
+    services.quit_timer(app);
+    EXPECT_TRUE(components.stop(hang_guard).empty());
+    EXPECT_TRUE(app.exit_codes.empty()) << "the exit cancelled the armed quit timer";
+    EXPECT_TRUE(w.product.requests("PUT", "/lumenhaven/machine").empty());
 }
 
 }  // namespace

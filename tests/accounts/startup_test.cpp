@@ -69,8 +69,9 @@ TEST(StartupAccounts, AStoredKeyIsWrittenBackOnceAndLeavesTheCacheLoaded) {
         keys.fail_reads(c.store_fails);
         lib::Services services;
         services.key_store = &keys.store;
+        runtime::ComponentList components;
         WatchingApp app;
-        ASSERT_TRUE(lib::setup(app, kArgs, services));
+        ASSERT_TRUE(lib::setup(app, kArgs, services, components));
 
         EXPECT_EQ(keys.writes(kKeyAccount), c.writes) << c.stored.value_or("<none>") << c.store_fails;
         EXPECT_EQ(keys.item(kKeyAccount), c.stored);
@@ -114,7 +115,8 @@ TEST(StartupAccounts, PublishesTheCachedFeaturesOnlyWithATokenAndWithoutAnEvent)
         }
         lib::Services services;
         services.key_store = &keys.store;
-        ASSERT_TRUE(lib::setup(app, kArgs, services));
+        runtime::ComponentList components;
+        ASSERT_TRUE(lib::setup(app, kArgs, services, components));
 
         const auto features = app.states().get<account::FeatureList>();
         ASSERT_TRUE(features);
@@ -129,8 +131,9 @@ TEST(StartupAccounts, TheWindowIsShownAfterTheKeyStepAndBeforeTheAccountStatesAr
     test_support::MemoryKeys keys;
     lib::Services services;
     services.key_store = &keys.store;
+    runtime::ComponentList components;
     WatchingApp app;
-    ASSERT_TRUE(lib::setup(app, kArgs, services));
+    ASSERT_TRUE(lib::setup(app, kArgs, services, components));
     ASSERT_EQ(app.shown, 1);
     EXPECT_EQ(app.managed_when_shown, (std::array<bool, 4>{true, true, false, false}));
 }

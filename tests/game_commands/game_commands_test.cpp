@@ -1,9 +1,8 @@
 // The game library's commands through the real command table and dispatcher: arguments, reply shapes,
-// what is recorded, the launch links and the quit timer, against the loopback Steam fake, a fixture Steam
-// folder and an in-memory key store.
+// what is recorded, the launch links and when the quit timer is armed, against the loopback Steam fake, a
+// fixture Steam folder and an in-memory key store.
 #include <atomic>
 #include <filesystem>
-#include <future>
 #include <map>
 
 #include <gmock/gmock.h>
@@ -273,32 +272,6 @@ TEST_F(GameCommands, QuitTimerMatrix) {
     call("open_steam_game", R"({"appId":440,"action":"play"})");
     call("open_steam_game", R"({"appId":440,"action":"play"})");
     EXPECT_EQ(quit_timers_.load(), 2);
-}
-
-// Hands the first exit request to the waiting test.
-class ExitProbe final : public lib::AppHandle {
-  public:
-    void emit(std::string_view, std::string) override {}
-    void show_main_window() override {}
-    void set_tray_tooltip(std::string) override {}
-    void request_exit(int code) override { exit_.set_value(code); }
-    runtime::ManagedStates& states() override { return states_; }
-    [[nodiscard]] std::string identifier() const override { return "exit-probe"; }
-
-    std::future<int> exit_code() { return exit_.get_future(); }
-
-  private:
-    std::promise<int> exit_;
-    runtime::ManagedStates states_;
-};
-
-TEST(QuitTimer, AsksForAnOrderlyExitWithCodeZero) {
-    ExitProbe app;
-    auto code = app.exit_code();
-    commands::spawn_quit_timer(app, std::chrono::milliseconds(20));
-    ASSERT_EQ(code.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(code.get(), 0);
-    EXPECT_EQ(commands::quit_delay, std::chrono::seconds(5));
 }
 
 TEST_F(GameCommands, OpenSteamStorePage) {

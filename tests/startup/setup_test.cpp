@@ -35,7 +35,13 @@ class FakeAutostart final : public platform::Autostart {
     std::vector<std::string> calls;
 };
 
-const lib::Services no_services{};
+// Setup without services; without a runtime it adds no background work.
+std::expected<void, std::string> setup_bare(lib::AppHandle& app, std::span<const std::string> args,
+                                            const lib::TrayStep& tray = {}) {
+    lib::Services services;
+    runtime::ComponentList components;
+    return lib::setup(app, args, services, components, tray);
+}
 
 std::set<std::string> columns(db::Db& db, const std::string& table) {
     std::set<std::string> out;
@@ -64,7 +70,7 @@ TEST(Setup, FirstStartCreatesTheDatabaseAndTheLogsThenShowsTheWindow) {
     test_support::TempHome home;
     test_support::FakeApp app;
     const std::vector<std::string> args = {"/usr/bin/lumenhaven"};
-    ASSERT_TRUE(lib::setup(app, args, no_services));
+    ASSERT_TRUE(setup_bare(app, args));
 
     const fs::path data = home.data_home() / app.identifier();
     EXPECT_TRUE(fs::is_regular_file(data / "lumenhaven.db"));
@@ -83,7 +89,7 @@ TEST(Setup, FirstStartCreatesTheDatabaseAndTheLogsThenShowsTheWindow) {
 
     // A second start over the same folder changes nothing and succeeds.
     test_support::FakeApp again;
-    ASSERT_TRUE(lib::setup(again, args, no_services));
+    ASSERT_TRUE(setup_bare(again, args));
     ASSERT_TRUE(again.states().get<db::Db>());
     EXPECT_EQ(columns(*again.states().get<db::Db>(), "app_metadata"), metadata);
 }
@@ -106,7 +112,7 @@ TEST(Setup, BackgroundArgumentKeepsTheWindowHidden) {
     for (const auto& c : cases) {
         test_support::TempHome home;
         test_support::FakeApp app;
-        ASSERT_TRUE(lib::setup(app, c.args, no_services));
+        ASSERT_TRUE(setup_bare(app, c.args));
         EXPECT_EQ(app.show_count, c.shown ? 1 : 0) << (c.args.empty() ? "" : c.args.back());
         EXPECT_TRUE(app.states().get<db::Db>()) << "the database is managed either way";
     }
@@ -119,17 +125,18 @@ TEST(Setup, AppliesTheLoginItemSetting) {
     test_support::RecordLog log;
     lib::Services services{[&log](std::string_view c, std::string_view m) { log(c, m); }, nullptr,
                            &autostart};
+    runtime::ComponentList components;
     const std::vector<std::string> args = {"lumenhaven", "--background"};
 
     // Missing setting: false, so a registered login item is removed.
     test_support::FakeApp first;
-    ASSERT_TRUE(lib::setup(first, args, services));
+    ASSERT_TRUE(lib::setup(first, args, services, components));
     EXPECT_EQ(autostart.calls, (std::vector<std::string>{"is_enabled", "disable"}));
 
     ASSERT_TRUE(settings::set_checked(*first.states().get<db::Db>(), "launch_at_login", "1"));
     autostart.calls.clear();
     test_support::FakeApp second;
-    ASSERT_TRUE(lib::setup(second, args, services));
+    ASSERT_TRUE(lib::setup(second, args, services, components));
     EXPECT_EQ(autostart.calls, std::vector<std::string>{"enable"});
     EXPECT_TRUE(log.lines().empty());
 }
@@ -140,7 +147,7 @@ TEST(Setup, UnusableDataFolderIsFatal) {
     test_support::write_file(home.root() / "blocked", "not a folder");
     home.set_env("XDG_DATA_HOME", (home.root() / "blocked").string());
     test_support::FakeApp app;
-    const auto result = lib::setup(app, std::vector<std::string>{"lumenhaven"}, no_services);
+    const auto result = setup_bare(app, std::vector<std::string>{"lumenhaven"});
     ASSERT_FALSE(result);
     EXPECT_FALSE(result.error().empty());
     EXPECT_EQ(app.show_count, 0);
@@ -154,7 +161,7 @@ TEST(Setup, TheTrayStepRunsOnceTheDatabaseIsManagedAndItsFailureIsFatal) {
         test_support::FakeApp app;
         int built = 0;
         bool db_was_managed = false;
-        ASSERT_TRUE(lib::setup(app, args, no_services, [&]() -> std::expected<void, std::string> {
+        ASSERT_TRUE(setup_bare(app, args, [&]() -> std::expected<void, std::string> {
             ++built;
             db_was_managed = app.states().get<db::Db>() != nullptr;
             return {};
@@ -168,9 +175,10 @@ TEST(Setup, TheTrayStepRunsOnceTheDatabaseIsManagedAndItsFailureIsFatal) {
         test_support::FakeApp app;
         FakeAutostart autostart;
         lib::Services services{{}, nullptr, &autostart};
-        const auto result = lib::setup(app, args, services, []() -> std::expected<void, std::string> {
-            return std::unexpected(std::string("no menu"));
-        });
+        runtime::ComponentList components;
+        const auto result = lib::setup(
+            app, args, services, components,
+            []() -> std::expected<void, std::string> { return std::unexpected(std::string("no menu")); });
         ASSERT_FALSE(result);
         EXPECT_NE(result.error().find("no menu"), std::string::npos);
         EXPECT_TRUE(autostart.calls.empty());
@@ -183,7 +191,7 @@ TEST(Setup, TheTrayStepRunsOnceTheDatabaseIsManagedAndItsFailureIsFatal) {
         home.set_env("XDG_DATA_HOME", (home.root() / "blocked").string());
         test_support::FakeApp app;
         int built = 0;
-        EXPECT_FALSE(lib::setup(app, args, no_services, [&]() -> std::expected<void, std::string> {
+        EXPECT_FALSE(setup_bare(app, args, [&]() -> std::expected<void, std::string> {
             ++built;
             return {};
         }));

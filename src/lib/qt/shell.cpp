@@ -114,7 +114,7 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
 
 std::expected<void, std::string> Shell::setup(framework::App& app) {
     const std::optional<framework::Icon> icon = app.context().icon;
-    return lib::setup(handle_, options_.args, services_, [this, &app, icon] {
+    return lib::setup(handle_, options_.args, services_, components_, [this, &app, icon] {
         return tray::create(app, handle_, std::string(context::product_name), icon);
     });
 }
@@ -134,10 +134,10 @@ std::optional<bool> Shell::update_notifications() {
 int Shell::run(framework::App& app) {
     app_ = &app;
     handle_.attach(&app);
-    // The lighting manager and the remote server add their steps here once they exist; until then the
-    // exit has nothing of its own to wait for.
-    const ExitSteps steps;
-    const int code = app.run([&steps](framework::App&, framework::RunEvent) { on_final_exit(steps); });
+    const int code = app.run([this](framework::App&, framework::RunEvent) {
+        // A component still running at the bound is abandoned with the runtime below.
+        [[maybe_unused]] const auto still_running = components_.stop(kShutdownWait);
+    });
     restart_requested_ = app.restart_requested();
     handle_.attach(nullptr);
     // No task may reach the app or the window while they are torn down.

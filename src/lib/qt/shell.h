@@ -3,6 +3,7 @@
 // system services and the dispatcher, and wires them into the framework's builder as its plugins and
 // hooks. Members are declared in dependency order; the exit stops them in reverse.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -17,9 +18,9 @@
 #include "lib/command.h"
 #include "lib/dispatcher.h"
 #include "lib/qt/app_handle_qt.h"
-#include "lib/qt/exit_steps.h"
 #include "metadata/region.h"
 #include "runtime/async.h"
+#include "runtime/component.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
 #include "steam_api/web.h"
@@ -35,6 +36,9 @@ class Opener;
 }  // namespace platform
 
 namespace lib::qt {
+
+// How long the orderly exit waits, in all, for the background components to end.
+inline constexpr std::chrono::seconds kShutdownWait{5};
 
 struct ShellOptions {
     std::string identifier;
@@ -64,7 +68,8 @@ class Shell {
     [[nodiscard]] std::expected<void, std::string> configure(framework::Builder& builder,
                                                              const nlohmann::ordered_json& updater);
     // Runs the built app to its end and returns its exit code. The handle reaches the app only while this
-    // runs; the runtime is stopped and joined before it returns, so no task outlives the app.
+    // runs. At the final exit the components stop in reverse within kShutdownWait; the runtime is then
+    // stopped and joined before this returns, so no task outlives the app.
     int run(framework::App& app);
 
     [[nodiscard]] AppHandle& handle() { return handle_; }
@@ -88,6 +93,8 @@ class Shell {
     Services services_;
     Dispatcher dispatcher_;
     window_state::Watcher watcher_;
+    // The background work that setup starts. Declared after everything it reaches, so it goes first.
+    runtime::ComponentList components_;
     // Owned by the app; valid while it lives.
     framework::App* app_ = nullptr;
     framework::plugins::SingleInstance* single_instance_ = nullptr;
