@@ -28,12 +28,15 @@ struct QuitTimer::Countdown {
             std::lock_guard lock(mutex);
             // A stop that raced the expiry still wins: the exit already under way owns the ending.
             exit = expired && !stopped;
-            armed = false;
         }
-        ended.notify_all();
         if (exit) {
             app.request_exit(0);
         }
+        {
+            std::lock_guard lock(mutex);
+            armed = false;
+        }
+        ended.notify_all();
     }
 
     boost::asio::strand<runtime::Runtime::Executor> strand;

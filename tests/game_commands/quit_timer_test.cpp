@@ -24,7 +24,7 @@ class QuitTimerTest : public ::testing::Test {
 };
 
 TEST_F(QuitTimerTest, ArmedItAsksOnceForAnOrderlyExitWithCodeZero) {
-    commands::QuitTimer timer(runtime_, app_, 20ms);
+    commands::QuitTimer timer(runtime_, app_, 200ms);
     timer.start();
     EXPECT_TRUE(timer.join(Clock::now())) << "nothing runs before it is armed";
     // A second play while the countdown runs keeps the first end.

@@ -51,6 +51,22 @@ runtime::Periodic::Body timed_body(const std::shared_ptr<Runs>& runs, Clock::dur
     };
 }
 
+// A body that notes its run and holds it until `release` is set.
+runtime::Periodic::Body gated_body(const std::shared_ptr<Runs>& runs,
+                                   const std::shared_ptr<std::atomic<bool>>& release) {
+    return [runs, release]() -> boost::asio::awaitable<void> {
+        {
+            std::lock_guard lock(runs->mutex);
+            runs->begun.push_back(Clock::now());
+        }
+        while (!release->load()) {
+            co_await runtime::sleep_for(1ms);
+        }
+        std::lock_guard lock(runs->mutex);
+        runs->ended.push_back(Clock::now());
+    };
+}
+
 bool eventually(const std::function<bool()>& done) {
     const auto until = Clock::now() + hang_guard;
     while (Clock::now() < until) {
@@ -117,10 +133,13 @@ TEST_F(PeriodicTest, StopEndsAWaitAtOnce) {
 
 TEST_F(PeriodicTest, StopDuringARunLetsItFinishAndStartsNoOther) {
     // A period of a millisecond: a second run would follow at once if the stop were missed.
-    runtime::Periodic loop("loop", runtime_, {.period = 1ms}, timed_body(runs_, 100ms));
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    runtime::Periodic loop("loop", runtime_, {.period = 1ms}, gated_body(runs_, release));
     loop.start();
     ASSERT_TRUE(eventually([&] { return runs_->begun_count() == 1; }));
     loop.stop();
+    EXPECT_FALSE(loop.join(Clock::now() + 20ms)) << "the run in progress holds the join";
+    release->store(true);
     EXPECT_TRUE(loop.join(Clock::now() + hang_guard));
     EXPECT_EQ(runs_->begun_count(), 1u);
     EXPECT_EQ(runs_->ended_count(), 1u) << "the run in progress was not cut short";
@@ -133,7 +152,7 @@ TEST_F(PeriodicTest, JoinGivesUpAtItsDeadlineWhileARunHangs) {
     loop.stop();
     EXPECT_FALSE(loop.join(Clock::now() + 50ms));
     EXPECT_FALSE(loop.join(Clock::now() - 1s)) << "a deadline already passed answers at once";
-    // The fixture's runtime ends last and drops the hung run with it.
+    // The fixture's runtime ends after the loop and drops the hung run with it.
 }
 
 TEST_F(PeriodicTest, ALoopStoppedBeforeItStartedNeverRuns) {
