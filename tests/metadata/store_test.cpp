@@ -219,9 +219,10 @@ TEST_F(MetadataStore, RefreshStoresArtUrlsOnTheBuiltInAssetHost) {
     const steam_api::Web web{http_, endpoints};
     steam_.reply(FakeSteam::store_items, 200,
                  items_reply({item(10, R"(,"assets":{"asset_url_format":"steam/apps/10/${FILENAME}?t=5",)"
-                                       R"("library_capsule":"capsule.jpg","header":"header.jpg"}})")}));
+                                       R"("library_capsule":"capsule.jpg","header":"header.jpg"})")}));
     const auto result = test_support::run_awaitable(metadata::refresh(*db_, web, {10}));
     ASSERT_TRUE(result);
+    ASSERT_TRUE(result->failed.empty());
     const auto row = stored(10);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->cover_url,
