@@ -346,6 +346,7 @@ describe('hidden screens', () => {
 
   it('a hidden kept screen stops polling and starts again when shown', async () => {
     const page = freshPage();
+    page.fake.answer('remote_status', () => ({ enabled: false }));
     const view = renderPage(
       <KeptScreen visible={true}>
         <Poller />

@@ -101,6 +101,8 @@ describe('setting writer', () => {
 
   it('a new store region refreshes every price and friends-playing entry, nothing else', async () => {
     const page = await loadedSettings();
+    page.fake.answer('app_price_refresh', () => null);
+    page.fake.answer('friends_playing_get', () => ({ friends: [] }));
     const watched = renderHookIn(() => {
       const price = useQuery({ queryKey: keys.price(570), queryFn: () => invokeCommand('app_price_refresh', { appId: 570 }) });
       const friends = useQuery({
