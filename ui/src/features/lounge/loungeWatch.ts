@@ -3,10 +3,11 @@
  * when the window is already fullscreen, toggle it with F11, and keep fullscreen equal to `active`.
  */
 import { useEffect, useRef } from 'react';
-import { appWindow } from '../platform/plugins';
-import { useSessionQuery, useSettingsQuery } from '../query/accessors';
-import { loungeActions, loungeStore } from '../stores/globals';
-import { useStore } from '../stores/store';
+import { appWindow } from '../../platform/plugins';
+import { useStore } from '../../stores/store';
+import { useSettingsQuery } from '../settings/queries';
+import { useSessionQuery } from './queries';
+import { loungeActions, loungeStore } from './store';
 
 export function useLoungeWatch(): void {
   const active = useStore(loungeStore, (s) => s.active);

@@ -4,13 +4,13 @@
  */
 import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
-import type { SettingsRecord } from '../data/types';
-import { errorText } from '../platform/ipc';
-import { processControl, updater, type Update } from '../platform/plugins';
-import { appUpdateActions, appUpdateStore } from '../stores/globals';
-import { useStore } from '../stores/store';
-import { useSettingsQuery } from './accessors';
-import { writeSettingValue } from './settingsWriter';
+import type { SettingsRecord } from '../../data/types';
+import { errorText } from '../../platform/ipc';
+import { processControl, updater, type Update } from '../../platform/plugins';
+import { appUpdateActions, appUpdateStore } from '../../stores/globals';
+import { useStore } from '../../stores/store';
+import { writeSettingValue } from '../../query/settingsWriter';
+import { useSettingsQuery } from './queries';
 
 const DAY_SECONDS = 86400;
 

@@ -5,10 +5,10 @@
  */
 import { useIsMutating, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef } from 'react';
-import { metadataStatus, type MultiplayerStatus } from '../data/games';
-import type { AppMetadata, MetadataBundleResult } from '../data/types';
-import { invokeCommand } from '../platform/commands';
-import { keys } from './keys';
+import { metadataStatus, type MultiplayerStatus } from '../../data/games';
+import type { AppMetadata, MetadataBundleResult } from '../../data/types';
+import { invokeCommand } from '../../platform/commands';
+import { keys } from '../../query/keys';
 
 export function sortedIds(ids: readonly number[]): number[] {
   return ids.slice().sort((a, b) => a - b);
