@@ -116,6 +116,7 @@ TEST(Process, InputIsPipedAndClosed) {
 }
 
 TEST(Process, ChildThatIgnoresItsInputDoesNotKillUs) {
+    Reaping reaping;
     // `true` exits without reading; writing the rest of 1 MiB hits a closed pipe (EPIPE, SIGPIPE).
     process::Command command = capture({"true"});
     command.input = std::string(1 << 20, 'x');
