@@ -1,17 +1,16 @@
 #include "commands/system_open.h"
 
-#include <cstdlib>
-
+#include "platform/desktop.h"
 #include "runtime/unicode.h"
 
 namespace commands {
 
 bool is_game_mode() {
-    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
-    if (value == nullptr) {
+    const auto name = platform::current_desktop();
+    if (!name) {
         return false;
     }
-    const std::string_view desktop(value);
+    const std::string_view desktop(*name);
     return desktop.size() == 9 && runtime::unicode::is_valid_utf8(desktop) &&
            runtime::unicode::iequals_ascii(desktop, "gamescope");
 }

@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "play_sync/fingerprint.h"
 #include "runtime/async.h"
+#include "runtime/hex.h"
 #include "runtime/json.h"
 #include "settings/store.h"
 
@@ -173,7 +174,7 @@ boost::asio::awaitable<Pass> run(const Reach& reach) {
         co_return std::unexpected(PlaySyncError(name.error()));
     }
     auto report = build_report(*name ? std::move(**name) : settings::default_machine_name(), games);
-    const std::string print = to_hex(fingerprint(report));
+    const std::string print = runtime::hex::encode_u64(fingerprint(report));
     const std::int64_t now = db::unix_now(reach.db.clock());
     if (has_last) {
         const auto previous = parse_last_sync(**last);

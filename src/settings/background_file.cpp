@@ -2,7 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/atomic_file.h"
+#include "runtime/fd.h"
+#include "runtime/hex.h"
 #include "runtime/unicode.h"
 
 namespace settings {
@@ -10,17 +18,13 @@ namespace {
 
 constexpr std::array<std::string_view, 4> accepted = {"png", "jpg", "jpeg", "webp"};
 
-bool is_hex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool is_hyphenated(std::string_view text) {
     if (text.size() != 36) {
         return false;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen_place ? text[i] != '-' : !is_hex(text[i])) {
+        if (hyphen_place ? text[i] != '-' : !runtime::hex::is_digit(text[i])) {
             return false;
         }
     }
@@ -45,7 +49,7 @@ std::string_view error_code(const BackgroundError& error) {
 
 bool is_uuid_text(std::string_view text) {
     if (text.size() == 32) {
-        return std::all_of(text.begin(), text.end(), is_hex);
+        return std::all_of(text.begin(), text.end(), runtime::hex::is_digit);
     }
     if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
         return is_hyphenated(text.substr(1, 36));
@@ -106,6 +110,41 @@ std::optional<std::string> accepted_extension(std::string_view extension) {
         return std::nullopt;
     }
     return normalised;
+}
+
+std::expected<void, std::error_code> copy_background_image(const std::filesystem::path& source,
+                                                           const std::filesystem::path& target) {
+    const auto last_error = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
+    // Non-blocking open: opening a FIFO for reading would otherwise wait for a writer.
+    const runtime::Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!in.open() || ::fstat(in.get(), &info) != 0) {
+        return last_error();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(std::make_error_code(std::errc::not_supported));
+    }
+    auto out = platform::AtomicFile::create(target, info.st_mode & 0777U);
+    if (!out) {
+        return std::unexpected(out.error());
+    }
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return last_error();
+        }
+        if (n == 0) {
+            return out->commit();
+        }
+        if (auto written = out->write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+            !written) {
+            return written;
+        }
+    }
 }
 
 }  // namespace settings

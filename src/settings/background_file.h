@@ -1,12 +1,14 @@
 #pragma once
-// Custom background names: the file name kept in the setting theme_background ("custom:<uuid>.<ext>"),
-// the extension of an image the user picked, and the error of the background store.
+// Custom background files: the file name kept in the setting theme_background ("custom:<uuid>.<ext>"),
+// the extension of an image the user picked, the copy of that image, and the error of the background store.
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace settings {
 
@@ -42,5 +44,11 @@ struct BackgroundError {
 
 // White space trimmed, leading dots dropped, A-Z lowered; the result when it is an accepted extension.
 [[nodiscard]] std::optional<std::string> accepted_extension(std::string_view extension);
+
+// Copies the regular file `source` to the new name `target`, crash-safely (a torn copy never carries the
+// final name), with the source's permission bits. Anything but a regular file is refused (not_supported)
+// before it is read, so a FIFO or a device cannot block the caller.
+[[nodiscard]] std::expected<void, std::error_code> copy_background_image(const std::filesystem::path& source,
+                                                                         const std::filesystem::path& target);
 
 }  // namespace settings

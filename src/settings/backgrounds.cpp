@@ -82,11 +82,8 @@ std::expected<std::string, BackgroundError> copy_chosen_image(const std::filesys
         return std::unexpected(BackgroundError{BackgroundError::Kind::io, uuid.error().message()});
     }
     std::string name = *uuid + "." + *extension;
-    // copy_file refuses anything but a regular file, so a FIFO or a device named *.png fails here instead
-    // of blocking the main thread on a read. The copy takes the source's permission bits.
-    std::filesystem::copy_file(source, folder / name, std::filesystem::copy_options::none, error);
-    if (error) {
-        return std::unexpected(io_error(error));
+    if (auto copied = copy_background_image(source, folder / name); !copied) {
+        return std::unexpected(io_error(copied.error()));
     }
     return name;
 }

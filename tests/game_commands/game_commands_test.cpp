@@ -45,18 +45,18 @@ using test_support::RecordingOpener;
 class MemorySecrets final : public platform::SecretStore {
   public:
     explicit MemorySecrets(std::map<std::string, std::string>& items) : items_(items) {}
-    std::expected<std::optional<std::string>, keychain::KeychainError> read(
+    std::expected<std::optional<std::string>, platform::SecretStoreError> read(
         std::string_view, std::string_view account) const override {
         const auto it = items_.find(std::string(account));
         return it == items_.end() ? std::nullopt : std::optional(it->second);
     }
-    std::expected<void, keychain::KeychainError> write(std::string_view, std::string_view account,
-                                                       const runtime::Secret& secret) const override {
+    std::expected<void, platform::SecretStoreError> write(std::string_view, std::string_view account,
+                                                          const runtime::Secret& secret) const override {
         items_[std::string(account)] = secret.reveal();
         return {};
     }
-    std::expected<void, keychain::KeychainError> erase(std::string_view,
-                                                       std::string_view account) const override {
+    std::expected<void, platform::SecretStoreError> erase(std::string_view,
+                                                          std::string_view account) const override {
         items_.erase(std::string(account));
         return {};
     }

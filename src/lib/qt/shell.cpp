@@ -3,7 +3,6 @@
 #include "context/identity.h"
 #include "context/permissions.h"
 #include "db/db.h"
-#include "framework/paths.h"
 #include "framework/plugins/dialog.h"
 #include "framework/plugins/opener.h"
 #include "framework/plugins/process.h"
@@ -29,7 +28,7 @@ constexpr std::string_view kWindowStateFile = ".window-state.json";
 
 ShellOptions program_options(std::string identifier, std::vector<std::string> args) {
     ShellOptions options;
-    if (auto runtime = framework::paths::runtime_dir(identifier)) {
+    if (auto runtime = platform::runtime_dir(identifier)) {
         options.instance_dir = *runtime;
     }
     if (auto config = platform::app_config_dir(identifier)) {
@@ -43,12 +42,13 @@ ShellOptions program_options(std::string identifier, std::vector<std::string> ar
 
 Shell::Shell(ShellOptions options)
     : options_(std::move(options)),
+      reaper_(runtime_),
       endpoints_(runtime::Endpoints::from_environment()),
       steam_web_{http_, endpoints_},
       // The identifier names the program's key-store service.
       key_store_(keychain::system_key_store(options_.identifier)),
       handle_(options_.identifier),
-      opener_(platform::system_opener()),
+      opener_(platform::system_opener(reaper_)),
       autostart_(platform::make_autostart(std::string(context::product_name), options_.executable,
                                           {std::string(background_argument)})),
       services_(production_services(*opener_, *autostart_)),
@@ -140,6 +140,8 @@ int Shell::run(framework::App& app) {
     const int code = app.run([&steps](framework::App&, framework::RunEvent) { on_final_exit(steps); });
     restart_requested_ = app.restart_requested();
     handle_.attach(nullptr);
+    // Children still running are left to init.
+    reaper_.stop();
     // No task may reach the app or the window while they are torn down.
     runtime_.stop();
     runtime_.join();

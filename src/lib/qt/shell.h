@@ -22,6 +22,7 @@
 #include "runtime/async.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
+#include "runtime/reaper.h"
 #include "steam_api/web.h"
 #include "window_state/watcher.h"
 
@@ -76,6 +77,8 @@ class Shell {
 
     ShellOptions options_;
     runtime::Runtime runtime_;
+    // Reaps the children that the opener stops waiting for; stopped at exit.
+    runtime::process::Reaper reaper_;
     // Declared after the runtime: the client goes first, while the contexts its callers use still exist.
     runtime::HttpClient http_;
     runtime::Endpoints endpoints_;
