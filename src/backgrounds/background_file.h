@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings {
+namespace backgrounds {
 
 inline constexpr std::string_view custom_background_prefix = "custom:";
 inline constexpr std::uintmax_t max_background_bytes = 52'428'800;
@@ -43,4 +43,4 @@ struct BackgroundError {
 // White space trimmed, leading dots dropped, A-Z lowered; the result when it is an accepted extension.
 [[nodiscard]] std::optional<std::string> accepted_extension(std::string_view extension);
 
-}  // namespace settings
+}  // namespace backgrounds

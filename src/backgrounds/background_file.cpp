@@ -1,11 +1,11 @@
-#include "settings/background_file.h"
+#include "backgrounds/background_file.h"
 
 #include <algorithm>
 #include <array>
 
 #include "runtime/unicode.h"
 
-namespace settings {
+namespace backgrounds {
 namespace {
 
 constexpr std::array<std::string_view, 4> accepted = {"png", "jpg", "jpeg", "webp"};
@@ -108,4 +108,4 @@ std::optional<std::string> accepted_extension(std::string_view extension) {
     return normalised;
 }
 
-}  // namespace settings
+}  // namespace backgrounds
