@@ -30,8 +30,7 @@ namespace lib {
 namespace {
 
 // The error log runs only with the installation's identity; without it the log stays off for this run.
-void start_error_log(db::Db& db, const std::filesystem::path& app_data, runtime::AppHandle& app,
-                     const LongLived& objects) {
+void start_error_log(db::Db& db, const std::filesystem::path& app_data, const LongLived& objects) {
     const auto identity = db::client_identity(db);
     if (!identity) {
         return;
@@ -88,7 +87,7 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppH
     if (!db) {
         return std::unexpected("database: " + db.error().message());
     }
-    start_error_log(**db, *app_data, app, objects);
+    start_error_log(**db, *app_data, objects);
     // From here on the connection is reached only through the managed Db's lock.
     std::shared_ptr<db::Db> managed = *db;
     app.states().manage(managed);
