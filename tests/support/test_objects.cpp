@@ -17,6 +17,11 @@ runtime::Endpoints unreachable_endpoints() {
 
 TestObjects::TestObjects(runtime::Endpoints table) : endpoints(std::move(table)) {}
 
+TestObjects::~TestObjects() {
+    runtime.stop();
+    runtime.join();
+}
+
 lib::LongLived TestObjects::long_lived(platform::Autostart* replacement) {
     return lib::LongLived{[this](std::string_view code, std::string_view module) { log(code, module); },
                           {},

@@ -38,6 +38,10 @@ class QuietAutostart final : public platform::Autostart {
 class TestObjects {
   public:
     explicit TestObjects(runtime::Endpoints table = unreachable_endpoints());
+    // Stops the runtime first: tasks that start-up spawned use everything below it.
+    ~TestObjects();
+    TestObjects(const TestObjects&) = delete;
+    TestObjects& operator=(const TestObjects&) = delete;
 
     // References into this object; `replacement` stands in for the quiet login item when given.
     [[nodiscard]] lib::LongLived long_lived(platform::Autostart* replacement = nullptr);
