@@ -8,13 +8,15 @@
 #include <string_view>
 #include <utility>
 
-#include "lib/args.h"
-#include "lib/command.h"
+#include <boost/asio/awaitable.hpp>
 
-namespace lib {
+#include "commands/commands.h"
+#include "runtime/command.h"
+
+namespace runtime {
 class AppHandle;
 class Invocation;
-}  // namespace lib
+}  // namespace runtime
 
 namespace commands {
 
@@ -39,11 +41,13 @@ inline constexpr std::chrono::milliseconds quit_delay{5000};
 // Starts a detached thread that asks the application to exit with code 0 after `delay`. Nothing cancels
 // it. The handle must live as long as the process (the application's handle drops requests once the
 // application is gone). A thread that cannot be started leaves the program running.
-void spawn_quit_timer(lib::AppHandle& app, std::chrono::milliseconds delay = quit_delay);
+void spawn_quit_timer(runtime::AppHandle& app, std::chrono::milliseconds delay = quit_delay);
 
-// app, appId, action. Null, or "steam_not_installed" (not recorded) / "open_steam_game_error".
-[[nodiscard]] lib::Answer open_steam_game(lib::Invocation& call);
-// appId. Null, or "open_steam_store_page_error".
-[[nodiscard]] lib::Answer open_steam_store_page(lib::Invocation& call);
+// appId, action. Null, or "steam_not_installed" (not recorded) / "open_steam_game_error". The opener runs
+// on the blocking pool.
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> open_steam_game(Deps deps, runtime::Invocation call);
+// appId. Null, or "open_steam_store_page_error". The opener runs on the blocking pool.
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> open_steam_store_page(Deps deps,
+                                                                            runtime::Invocation call);
 
 }  // namespace commands

@@ -1,6 +1,7 @@
 #include "commands/system_open.h"
 
 #include "platform/desktop.h"
+#include "runtime/async.h"
 #include "runtime/unicode.h"
 
 namespace commands {
@@ -22,8 +23,14 @@ std::string game_mode_target(std::string_view link, bool game_mode) {
     return std::string(link);
 }
 
-bool open_url(platform::Opener& opener, std::string_view link) {
-    return !open_with_system(opener, game_mode_target(link, is_game_mode())).has_value();
+std::expected<void, platform::OpenError> open_url(platform::Opener& opener, std::string_view link) {
+    return open_with_system(opener, game_mode_target(link, is_game_mode()));
+}
+
+boost::asio::awaitable<std::expected<void, platform::OpenError>> open_url_off_thread(
+    runtime::Runtime& runtime, platform::Opener& opener, std::string link) {
+    auto open = [&opener, link = std::move(link)] { return open_url(opener, link); };
+    co_return co_await runtime.run_blocking(std::move(open));
 }
 
 std::expected<void, platform::OpenError> open_with_system(platform::Opener& opener, std::string target) {

@@ -8,13 +8,13 @@
 #include "account/commands.h"
 #include "account/features.h"
 #include "auth/api_key.h"
-#include "auth/openid.h"
 #include "context/identity.h"
 #include "db/db.h"
 #include "db/identity.h"
 #include "error_log/error_log.h"
-#include "error_log/upload.h"
 #include "keychain/key_store.h"
+#include "lib/command_table.h"
+#include "lib/module_deps.h"
 #include "morvaine_api/api_key.h"
 #include "platform/os.h"
 #include "platform/paths.h"
@@ -30,8 +30,7 @@ namespace lib {
 namespace {
 
 // The error log runs only with the installation's identity; without it the log stays off for this run.
-void start_error_log(db::Db& db, const std::filesystem::path& app_data, AppHandle& app,
-                     const Services& services) {
+void start_error_log(db::Db& db, const std::filesystem::path& app_data, const LongLived& objects) {
     const auto identity = db::client_identity(db);
     if (!identity) {
         return;
@@ -41,33 +40,25 @@ void start_error_log(db::Db& db, const std::filesystem::path& app_data, AppHandl
     options.client_id = identity->client_id;
     options.app_version = std::string(context::version);
     options.os = std::string(platform::os_name());
-    options.uploader = error_log::uploader(app, services);
+    options.uploader = objects.report_error;
     error_log::init(std::move(options));
 }
 
-// The process-wide account states, one each, and the Steam Web API key read once: a stored key is written
-// back, which keeps the key store item current. Key-store failures here are ignored.
-void start_key_cache(AppHandle& app, const Services& services) {
-    if (services.key_store == nullptr) {
-        return;
-    }
-    auto cache = std::make_shared<morvaine_api::ApiKeyCache>(*services.key_store);
-    app.states().manage(cache);
-    app.states().manage(std::make_shared<auth::openid::NonceLedger>());
-    if (const auto key = morvaine_api::api_key(*cache); key && *key) {
-        (void)auth::store_api_key(*services.key_store, *cache, **key);
+// The Steam Web API key read once: a stored key is written back, which keeps the key store item current.
+// Key-store failures here are ignored.
+void load_api_key(const LongLived& objects) {
+    if (const auto key = morvaine_api::api_key(objects.key_cache); key && *key) {
+        (void)auth::store_api_key(objects.key_store, objects.key_cache, **key);
     }
 }
 
 // The cached account's features when a device token is stored, else none; no event at start-up.
-void publish_cached_features(AppHandle& app, const Services& services, db::Db& db) {
-    auto features = std::make_shared<account::FeatureList>();
-    if (services.key_store != nullptr && account::device_token(*services.key_store)) {
+void publish_cached_features(const LongLived& objects, db::Db& db) {
+    if (account::device_token(objects.key_store)) {
         if (auto cached = account::cached_account(db)) {
-            (void)features->set(std::move(cached->features));
+            (void)objects.features.set(std::move(cached->features));
         }
     }
-    app.states().manage(std::move(features));
 }
 
 }  // namespace
@@ -77,8 +68,10 @@ bool started_in_background(std::span<const std::string> args) {
                        [](const std::string& a) { return a == background_argument; });
 }
 
-std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args,
-                                       const Services& services, const TrayStep& tray) {
+std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppHandle& app,
+                                                                   std::span<const std::string> args,
+                                                                   const LongLived& objects,
+                                                                   const TrayStep& tray) {
     const auto app_data = platform::app_data_dir(app.identifier());
     if (!app_data) {
         return std::unexpected("app data dir: " +
@@ -94,11 +87,11 @@ std::expected<void, std::string> setup(AppHandle& app, std::span<const std::stri
     if (!db) {
         return std::unexpected("database: " + db.error().message());
     }
-    start_error_log(**db, *app_data, app, services);
+    start_error_log(**db, *app_data, objects);
     // From here on the connection is reached only through the managed Db's lock.
     std::shared_ptr<db::Db> managed = *db;
     app.states().manage(managed);
-    start_key_cache(app, services);
+    load_api_key(objects);
 
     if (tray) {
         if (auto made = tray(); !made) {
@@ -107,32 +100,21 @@ std::expected<void, std::string> setup(AppHandle& app, std::span<const std::stri
     }
 
     // A failed read counts as false.
-    if (services.autostart != nullptr) {
-        const bool launch = settings::get_bool(*managed, "launch_at_login", false).value_or(false);
-        const settings::Recorder record =
-            services.record ? services.record : [](std::string_view, std::string_view) {};
-        settings::apply_launch_at_login(*services.autostart, launch, record);
-    }
+    const bool launch = settings::get_bool(*managed, "launch_at_login", false).value_or(false);
+    const settings::Recorder record =
+        objects.record ? objects.record : [](std::string_view, std::string_view) {};
+    settings::apply_launch_at_login(objects.autostart, launch, record);
 
     if (!started_in_background(args)) {
         app.show_main_window();
     }
 
-    if (services.runtime != nullptr) {
-        play_sync::spawn_background_sync(services.runtime->executor(), app, services,
-                                         [] { return steam_local::installed_games(); });
-    }
+    play_sync::spawn_background_sync(objects.runtime.executor(), app, play_sync_deps(objects),
+                                     [] { return steam_local::installed_games(); });
     app.states().manage(std::make_shared<account::PendingSignIn>());
-    publish_cached_features(app, services, *managed);
-    if (services.runtime != nullptr) {
-        account::spawn_refresh_loop(services.runtime->executor(), app, services);
-    }
-    return {};
-}
-
-Services production_services(platform::Opener& opener, platform::Autostart& autostart) {
-    return Services{[](std::string_view code, std::string_view module) { error_log::record(code, module); },
-                    &opener, &autostart};
+    publish_cached_features(objects, *managed);
+    account::spawn_refresh_loop(objects.runtime.executor(), app, account_deps(objects));
+    return command_rows(objects);
 }
 
 }  // namespace lib

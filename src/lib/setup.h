@@ -7,11 +7,11 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "lib/app_handle.h"
-#include "lib/command.h"
-#include "platform/autostart.h"
-#include "platform/opener.h"
+#include "lib/long_lived.h"
+#include "runtime/app_handle.h"
+#include "runtime/command_row.h"
 
 namespace lib {
 
@@ -22,17 +22,15 @@ inline constexpr std::string_view background_argument = "--background";
 using TrayStep = std::function<std::expected<void, std::string>()>;
 
 // `args` are the process's arguments, the program path included. An error is fatal: its text is the
-// message for standard error, and the process ends.
-// `services` supplies the login item and the error log's recorder for its step. `tray` runs once the
-// database is managed and before the login item is applied, so a start that cannot open its database
-// never shows a tray icon.
-[[nodiscard]] std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args,
-                                                     const Services& services, const TrayStep& tray = {});
+// message for standard error, and the process ends. On success, the page's command rows, built over
+// `objects` (which must outlive them); no call can arrive before they exist, since setup holds the event
+// loop. `tray` runs once the database is managed and before the login item is applied, so a start that
+// cannot open its database never shows a tray icon.
+[[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup(
+    runtime::AppHandle& app, std::span<const std::string> args, const LongLived& objects,
+    const TrayStep& tray = {});
 
 // True when one argument equals "--background" exactly.
 [[nodiscard]] bool started_in_background(std::span<const std::string> args);
-
-// The services of the running program: the process's error log, the system opener and the login item.
-[[nodiscard]] Services production_services(platform::Opener& opener, platform::Autostart& autostart);
 
 }  // namespace lib

@@ -9,6 +9,7 @@
 
 #include "account/commands.h"
 #include "accounts/world.h"
+#include "lib/module_deps.h"
 #include "play_sync/commands.h"
 
 namespace {
@@ -22,9 +23,7 @@ using namespace std::chrono_literals;
 // client goes, and the loop goes last, so a task that never ends cannot reach a client that is gone.
 class TaskLoop {
   public:
-    explicit TaskLoop(World& w) : web_{http_, w.endpoints}, services_(w.services) {
-        services_.steam_web = &web_;
-    }
+    explicit TaskLoop(World& w) : web_{http_, w.endpoints}, objects_(w.long_lived(&web_)) {}
     ~TaskLoop() {
         loop_.stop();
         if (runner_.joinable()) {
@@ -34,7 +33,8 @@ class TaskLoop {
     TaskLoop(const TaskLoop&) = delete;
     TaskLoop& operator=(const TaskLoop&) = delete;
 
-    [[nodiscard]] const lib::Services& services() const { return services_; }
+    [[nodiscard]] account::Deps account_deps() const { return lib::account_deps(objects_); }
+    [[nodiscard]] play_sync::Deps play_sync_deps() const { return lib::play_sync_deps(objects_); }
     [[nodiscard]] boost::asio::any_io_executor executor() { return loop_.get_executor(); }
     void start() {
         runner_ = std::thread([this] { loop_.run(); });
@@ -44,7 +44,7 @@ class TaskLoop {
     boost::asio::io_context loop_;
     runtime::HttpClient http_;
     steam_api::Web web_;
-    lib::Services services_;
+    lib::LongLived objects_;
     std::thread runner_;
 };
 
@@ -64,7 +64,7 @@ TEST(BackgroundTasks, PlaySyncKeepsItsRhythmThroughFailuresAndRecordsEachOne) {
     w.keys.put(kKeyAccount, "KEY");
     w.product.reply("PUT", "/lumenhaven/machine", 500);
     TaskLoop loop(w);
-    play_sync::spawn_background_sync(loop.executor(), w.app, loop.services(), {}, 1ms, 1ms);
+    play_sync::spawn_background_sync(loop.executor(), w.app, loop.play_sync_deps(), {}, 1ms, 1ms);
     loop.start();
     ASSERT_TRUE(eventually([&] { return w.log.lines().size() >= 3; }));
     for (const auto& line : w.log.lines()) {
@@ -80,7 +80,7 @@ TEST(BackgroundTasks, TheAccountRefreshRunsAtOnceAndAgainAfterEachPeriod) {
         w.keys.put(kTokenAccount, "tok");
         w.product.reply("GET", "/lumenhaven/account", 200, R"({"steamId":"9","features":["x"]})");
         TaskLoop loop(w);
-        account::spawn_refresh_loop(loop.executor(), w.app, loop.services(), period);
+        account::spawn_refresh_loop(loop.executor(), w.app, loop.account_deps(), period);
         loop.start();
         // An hour-long period still gives the first refresh at once.
         const std::size_t wanted = period == std::chrono::steady_clock::duration(1h) ? 1 : 3;

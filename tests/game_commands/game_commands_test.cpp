@@ -13,11 +13,12 @@
 #include "db/db_test_support.h"
 #include "keychain/key_store.h"
 #include "lib/command_table.h"
-#include "lib/dispatcher.h"
 #include "metadata/cache.h"
 #include "metadata/region.h"
+#include "morvaine_api/api_key.h"
 #include "platform/opener.h"
 #include "platform/secret_store.h"
+#include "runtime/dispatcher.h"
 #include "runtime/json.h"
 #include "settings/store.h"
 #include "steam_api/web.h"
@@ -30,6 +31,7 @@
 #include "support/recording_opener.h"
 #include "support/steam_tree.h"
 #include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
@@ -67,16 +69,8 @@ class MemorySecrets final : public platform::SecretStore {
 
 class GameCommands : public ::testing::Test {
   protected:
-    GameCommands()
-        : key_store_("com.example.lumenhaven-test", std::make_unique<MemorySecrets>(secrets_)),
-          dispatcher_(lib::command_table(), app_, services_, io_.executor()) {
+    GameCommands() : key_store_("com.example.lumenhaven-test", std::make_unique<MemorySecrets>(secrets_)) {
         home_.set_env("XDG_CURRENT_DESKTOP", std::nullopt);
-        services_.record = [this](std::string_view c, std::string_view m) { log_(c, m); };
-        services_.opener = &opener_;
-        services_.steam_web = &web_;
-        services_.key_store = &key_store_;
-        services_.region_cache = &region_cache_;
-        services_.quit_timer = [this](lib::AppHandle&) { ++quit_timers_; };
         auto opened = db::open(home_.data_home() / "app", clock_);
         EXPECT_TRUE(opened);
         db_ = *opened;
@@ -114,13 +108,27 @@ class GameCommands : public ::testing::Test {
     steam_api::Web web_{http_, endpoints_};
     std::map<std::string, std::string> secrets_;
     keychain::KeyStore key_store_;
+    morvaine_api::ApiKeyCache key_cache_{key_store_};
     metadata::RegionCache region_cache_;
-    RecordingOpener opener_;
+    // The opener, the login item and the blocking pool.
+    test_support::TestObjects spares_;
+    RecordingOpener& opener_ = spares_.opener;
     std::atomic<int> quit_timers_{0};
     test_support::RecordLog log_;
     test_support::FakeApp app_;
-    lib::Services services_;
-    lib::Dispatcher dispatcher_;
+    const lib::LongLived long_lived_{[this](std::string_view c, std::string_view m) { log_(c, m); },
+                                     {},
+                                     opener_,
+                                     spares_.autostart,
+                                     spares_.runtime,
+                                     web_,
+                                     key_store_,
+                                     key_cache_,
+                                     region_cache_,
+                                     spares_.features,
+                                     spares_.nonces,
+                                     [this] { ++quit_timers_; }};
+    runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
 TEST_F(GameCommands, InstalledGamesAndRunningApp) {
@@ -145,7 +153,9 @@ TEST_F(GameCommands, LibraryGet) {
     EXPECT_EQ(answer("library_get", R"({"forceRefresh":false})"), "error: \"not_signed_in\"");
     sign_in();
     EXPECT_EQ(answer("library_get", R"({"forceRefresh":false})"), "error: \"no_api_key\"");
+    // As api_key_set stores it: in the key store and in the process's cache.
     secrets_["steam-api-key"] = "K3Y";
+    morvaine_api::set_cached_api_key(key_cache_, runtime::Secret("K3Y"));
     steam_.reply(FakeSteam::owned_games, 500, "");
     EXPECT_EQ(answer("library_get", R"({"forceRefresh":false})"), "error: \"steam_error\"");
     EXPECT_EQ(log_.lines(),
@@ -276,7 +286,7 @@ TEST_F(GameCommands, QuitTimerMatrix) {
 }
 
 // Hands the first exit request to the waiting test.
-class ExitProbe final : public lib::AppHandle {
+class ExitProbe final : public runtime::AppHandle {
   public:
     void emit(std::string_view, std::string) override {}
     void show_main_window() override {}

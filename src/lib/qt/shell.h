@@ -12,14 +12,17 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "account/features.h"
+#include "auth/openid.h"
 #include "framework/app.h"
 #include "keychain/key_store.h"
-#include "lib/command.h"
-#include "lib/dispatcher.h"
+#include "lib/long_lived.h"
 #include "lib/qt/app_handle_qt.h"
 #include "lib/qt/exit_steps.h"
 #include "metadata/region.h"
+#include "morvaine_api/api_key.h"
 #include "runtime/async.h"
+#include "runtime/dispatcher.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
 #include "runtime/reaper.h"
@@ -68,7 +71,7 @@ class Shell {
     // runs; the runtime is stopped and joined before it returns, so no task outlives the app.
     int run(framework::App& app);
 
-    [[nodiscard]] AppHandle& handle() { return handle_; }
+    [[nodiscard]] runtime::AppHandle& handle() { return handle_; }
     [[nodiscard]] bool restart_requested() const { return restart_requested_; }
 
   private:
@@ -84,12 +87,16 @@ class Shell {
     runtime::Endpoints endpoints_;
     steam_api::Web steam_web_;
     keychain::KeyStore key_store_;
+    morvaine_api::ApiKeyCache key_cache_;
     metadata::RegionCache region_cache_;
+    account::FeatureList features_;
+    auth::openid::NonceLedger nonces_;
     QtAppHandle handle_;
     std::unique_ptr<platform::Opener> opener_;
     std::unique_ptr<platform::Autostart> autostart_;
-    Services services_;
-    Dispatcher dispatcher_;
+    LongLived long_lived_;
+    // Built from the rows that setup gives; no call arrives before then.
+    std::optional<runtime::Dispatcher> dispatcher_;
     window_state::Watcher watcher_;
     // Owned by the app; valid while it lives.
     framework::App* app_ = nullptr;
@@ -103,8 +110,9 @@ class Shell {
 namespace lib {
 
 // Shows, unminimises and focuses the window "main"; nothing when there is none. Any thread.
-void show_main_window(AppHandle& app);
+void show_main_window(runtime::AppHandle& app);
 // A later start of the program: its arguments and folder are ignored, the running window comes forward.
-void on_second_instance(AppHandle& app, const std::vector<std::string>& args, const std::string& cwd);
+void on_second_instance(runtime::AppHandle& app, const std::vector<std::string>& args,
+                        const std::string& cwd);
 
 }  // namespace lib

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace lib::args {
+namespace runtime::args {
 
 template <class T>
 using Read = std::expected<T, std::string>;
@@ -54,4 +54,4 @@ template <class E>
     return std::unexpected(unknown_variant(given, listed));
 }
 
-}  // namespace lib::args
+}  // namespace runtime::args

@@ -7,13 +7,11 @@
 #include <string_view>
 
 namespace runtime {
-class ManagedStates;
-}
 
-namespace lib {
+class ManagedStates;
 
 class AppHandle {
-public:
+  public:
     virtual ~AppHandle() = default;
 
     // Sends a named event with a JSON payload ("null" for none) to every page that listens.
@@ -24,8 +22,9 @@ public:
     virtual void set_tray_tooltip(std::string text) = 0;
     // Ends the event loop with this exit code, through the orderly exit.
     virtual void request_exit(int code) = 0;
-    virtual runtime::ManagedStates& states() = 0;
+    // The managed states that commands look up by type (the database, the pending sign-in).
+    virtual ManagedStates& states() = 0;
     [[nodiscard]] virtual std::string identifier() const = 0;
 };
 
-}  // namespace lib
+}  // namespace runtime

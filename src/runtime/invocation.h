@@ -1,5 +1,5 @@
 #pragma once
-// One call as a command body sees it: its name, its payload, the application handle and the services.
+// One call as a command body sees it: its name, its payload, the application handle and the error log.
 // Inputs are read in the command's order; the first failing read gives the Failure that answers the call.
 
 #include <cstdint>
@@ -13,14 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/app_handle.h"
-#include "lib/args.h"
-#include "lib/command.h"
-#include "lib/dispatch_texts.h"
+#include "runtime/app_handle.h"
+#include "runtime/args.h"
+#include "runtime/command.h"
 #include "runtime/command_call.h"
+#include "runtime/dispatch_texts.h"
 #include "runtime/managed_state.h"
 
-namespace lib {
+namespace runtime {
 
 template <class T>
 using Input = std::expected<T, Failure>;
@@ -40,16 +40,15 @@ template <class... T>
 class Invocation {
   public:
     // A JSON payload that does not parse counts as JSON null: no argument is present.
-    Invocation(std::string command, const runtime::CommandPayload& payload, AppHandle& app,
-               const Services& services);
+    // `app` and `record` must outlive the call.
+    Invocation(std::string command, const CommandPayload& payload, AppHandle& app, const Recorder& record);
 
     [[nodiscard]] std::string_view command() const { return command_; }
     [[nodiscard]] AppHandle& app() const { return *app_; }
-    [[nodiscard]] const Services& services() const { return *services_; }
     // Records outside the command's own module text (a wrapper's second module); never fails.
     void record(std::string_view code, std::string_view module) const;
 
-    // A required argument through a reader of lib/args.h.
+    // A required argument through a reader of runtime/args.h.
     template <class Reader>
     auto arg(std::string_view key, Reader read) const
         -> Input<typename std::invoke_result_t<Reader, const nlohmann::json&>::value_type> {
@@ -95,7 +94,7 @@ class Invocation {
         return arg(key, [names](const nlohmann::json& v) { return args::enumeration(v, names); });
     }
 
-    // A managed-state input; `key` names it in the refusal ("db", "lighting", "remote").
+    // A managed-state input; `key` names it in the refusal ("db", "pending").
     template <class T>
     [[nodiscard]] Input<std::shared_ptr<T>> state(std::string_view key) const {
         if (auto found = app_->states().get<T>()) {
@@ -123,7 +122,7 @@ class Invocation {
     bool bytes_ = false;
     nlohmann::json payload_;
     AppHandle* app_;
-    const Services* services_;
+    const Recorder* record_;
 };
 
-}  // namespace lib
+}  // namespace runtime

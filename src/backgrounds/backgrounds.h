@@ -1,6 +1,6 @@
 #pragma once
-// The custom background commands and the log-folder command. Each runs on the main thread, records its
-// failure in the error log and gives the page's rejection text.
+// The custom background commands and the log-folder command. Each may block (a copy of up to 50 MiB, the
+// opener), so callers run them off the main thread; each records its failure and gives the rejection text.
 
 #include <expected>
 #include <filesystem>
@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "settings/background_file.h"
+#include "backgrounds/background_file.h"
 
 namespace db {
 class Db;
 }
 
-namespace settings {
+namespace backgrounds {
 
 // The framework's path resolver for the application data directory; its error text on failure.
 using AppDataDirResolver = std::function<std::expected<std::filesystem::path, std::string>()>;
@@ -55,4 +55,4 @@ using FolderOpener = std::function<std::expected<void, std::string>(const std::f
 [[nodiscard]] std::expected<void, std::string> error_log_reveal(const AppDataDirResolver& resolve,
                                                                 const FolderOpener& open_folder);
 
-}  // namespace settings
+}  // namespace backgrounds

@@ -1,23 +1,23 @@
-#include "lib/invocation.h"
+#include "runtime/invocation.h"
 
 #include "runtime/json.h"
 
-namespace lib {
+namespace runtime {
 
-Invocation::Invocation(std::string command, const runtime::CommandPayload& payload, AppHandle& app,
-                       const Services& services)
+Invocation::Invocation(std::string command, const CommandPayload& payload, AppHandle& app,
+                       const Recorder& record)
     : command_(std::move(command)),
-      bytes_(payload.kind == runtime::CommandPayload::Kind::bytes),
+      bytes_(payload.kind == CommandPayload::Kind::bytes),
       app_(&app),
-      services_(&services) {
+      record_(&record) {
     if (!bytes_) {
-        payload_ = runtime::json::parse(payload.data, runtime::json::Duplicates::keep_last).value_or(nullptr);
+        payload_ = json::parse(payload.data, json::Duplicates::keep_last).value_or(nullptr);
     }
 }
 
 void Invocation::record(std::string_view code, std::string_view module) const {
-    if (services_->record) {
-        services_->record(code, module);
+    if (*record_) {
+        (*record_)(code, module);
     }
 }
 
@@ -46,4 +46,4 @@ Input<const nlohmann::json*> Invocation::optional(std::string_view key) const {
     return nullptr;
 }
 
-}  // namespace lib
+}  // namespace runtime

@@ -1,4 +1,4 @@
-#include "settings/backgrounds.h"
+#include "backgrounds/backgrounds.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "settings/error.h"
 #include "settings/store.h"
 
-namespace settings {
+namespace backgrounds {
 namespace {
 
 constexpr std::string_view background_module = "background_store";
@@ -28,8 +28,8 @@ std::unexpected<std::string> reject(const BackgroundError& error) {
     return reject(error_code(error), background_module);
 }
 
-std::unexpected<std::string> reject(const SettingsError& error) {
-    return reject(error_code(error), kModule);
+std::unexpected<std::string> reject(const settings::SettingsError& error) {
+    return reject(settings::error_code(error), settings::kModule);
 }
 
 BackgroundError io_error(const std::error_code& error) {
@@ -47,7 +47,7 @@ std::expected<Start, std::string> start(const AppDataDirResolver& resolve, db::D
     if (!dir) {
         return std::unexpected(std::move(dir.error()));
     }
-    auto loaded = load(db);
+    auto loaded = settings::load(db);
     if (!loaded) {
         return reject(loaded.error());
     }
@@ -130,7 +130,8 @@ std::expected<void, std::string> theme_background_set_custom(const AppDataDirRes
     if (!name) {
         return reject(name.error());
     }
-    if (auto stored = set_checked(db, "theme_background", std::string(custom_background_prefix) + *name);
+    if (auto stored =
+            settings::set_checked(db, "theme_background", std::string(custom_background_prefix) + *name);
         !stored) {
         // No roll-back: the copy stays, unnamed by any setting.
         return reject(stored.error());
@@ -149,7 +150,7 @@ std::expected<void, std::string> theme_background_clear(const AppDataDirResolver
     if (auto removed = remove_custom_background(started->app_data_dir, started->theme_background); !removed) {
         return reject(removed.error());
     }
-    if (auto stored = set_checked(db, "theme_background", "default"); !stored) {
+    if (auto stored = settings::set_checked(db, "theme_background", "default"); !stored) {
         return reject(stored.error());
     }
     return {};
@@ -196,4 +197,4 @@ std::expected<void, std::string> error_log_reveal(const AppDataDirResolver& reso
     return {};
 }
 
-}  // namespace settings
+}  // namespace backgrounds

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace settings {
+namespace backgrounds {
 
 inline constexpr std::string_view custom_background_prefix = "custom:";
 inline constexpr std::uintmax_t max_background_bytes = 52'428'800;
@@ -51,4 +51,4 @@ struct BackgroundError {
 [[nodiscard]] std::expected<void, std::error_code> copy_background_image(const std::filesystem::path& source,
                                                                          const std::filesystem::path& target);
 
-}  // namespace settings
+}  // namespace backgrounds

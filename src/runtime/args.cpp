@@ -1,8 +1,8 @@
-#include "lib/args.h"
+#include "runtime/args.h"
 
 #include "runtime/json.h"
 
-namespace lib::args {
+namespace runtime::args {
 
 std::string describe(const nlohmann::json& value) {
     switch (value.type()) {
@@ -80,4 +80,4 @@ std::string unknown_variant(std::string_view given, std::span<const std::string_
     return out;
 }
 
-}  // namespace lib::args
+}  // namespace runtime::args

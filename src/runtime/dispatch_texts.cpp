@@ -1,6 +1,6 @@
-#include "lib/dispatch_texts.h"
+#include "runtime/dispatch_texts.h"
 
-namespace lib::texts {
+namespace runtime::texts {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string state_not_managed(std::string_view command, std::string_view key) {
                    "`. You must call `manage()` before using this command"});
 }
 
-}  // namespace lib::texts
+}  // namespace runtime::texts

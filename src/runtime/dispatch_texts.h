@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace lib::texts {
+namespace runtime::texts {
 
 [[nodiscard]] std::string command_not_found(std::string_view command);
 // The invalid-arguments message around a reader's inner message.
@@ -18,4 +18,4 @@ namespace lib::texts {
 // The answer to a call whose body threw.
 inline constexpr std::string_view internal_error = "internal_error";
 
-}  // namespace lib::texts
+}  // namespace runtime::texts

@@ -1,4 +1,4 @@
-#include "settings/background_file.h"
+#include "backgrounds/background_file.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include "runtime/hex.h"
 #include "runtime/unicode.h"
 
-namespace settings {
+namespace backgrounds {
 namespace {
 
 constexpr std::array<std::string_view, 4> accepted = {"png", "jpg", "jpeg", "webp"};
@@ -147,4 +147,4 @@ std::expected<void, std::error_code> copy_background_image(const std::filesystem
     }
 }
 
-}  // namespace settings
+}  // namespace backgrounds
