@@ -1,10 +1,12 @@
-# make run: install what is missing, build, start the program (under Xvfb when there is no display).
+# make run: install what is missing, build the program alone, start it (under Xvfb when there is no display).
 # make test: install what is missing, build, run every test. make bench: the benchmarks.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=ON
+# The web engine refuses to start as root with its sandbox on.
+ROOT_ENV = $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
 
-.PHONY: deps configure build run test test-cpp test-ui bench clean
+.PHONY: deps configure build build-program run test test-cpp test-ui bench clean
 
 deps:
 	@scripts/install-deps
@@ -15,9 +17,13 @@ configure:
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: deps build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(BUILD_DIR)/lumenhaven; \
-	else xvfb-run -a $(BUILD_DIR)/lumenhaven; fi
+# The program and what it needs (the page, the core), without the tests and benchmarks.
+build-program: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target lumenhaven
+
+run: deps build-program
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then env $(ROOT_ENV) $(BUILD_DIR)/lumenhaven; \
+	else env $(ROOT_ENV) xvfb-run -a $(BUILD_DIR)/lumenhaven; fi
 
 test: deps build
 	@$(MAKE) --no-print-directory test-cpp test-ui
@@ -30,9 +36,8 @@ test-ui:
 
 bench: deps build
 	@$(BUILD_DIR)/bench/lumenhaven_bench
-	@env QT_QPA_PLATFORM=offscreen $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1) \
-		$(BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
-	@$(BUILD_DIR)/bench/bridge/lumenhaven_program_bench
+	@env QT_QPA_PLATFORM=offscreen $(ROOT_ENV) $(BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
+	@tests/e2e/in-private-network.sh $(BUILD_DIR)/bench/bridge/lumenhaven_program_bench || [ $$? = 77 ]
 
 clean:
 	@rm -rf $(BUILD_DIR) dist

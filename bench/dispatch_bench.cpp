@@ -3,14 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include "lib/command_table.h"
-#include "lib/dispatcher.h"
+#include "runtime/dispatcher.h"
 #include "runtime/managed_state.h"
 #include "support/io_thread.h"
+#include "support/test_objects.h"
 
 namespace {
 
 // Keeps nothing, so a long run does not grow.
-class NullApp final : public lib::AppHandle {
+class NullApp final : public runtime::AppHandle {
   public:
     void emit(std::string_view, std::string) override {}
     void show_main_window() override {}
@@ -26,8 +27,8 @@ class NullApp final : public lib::AppHandle {
 void dispatch_loop(benchmark::State& state, const std::string& name, const std::string& args) {
     test_support::IoThread io;
     NullApp app;
-    lib::Services services{[](std::string_view, std::string_view) {}, nullptr};
-    lib::Dispatcher dispatcher(lib::command_table(), app, services, io.executor());
+    test_support::TestObjects objects;
+    runtime::Dispatcher dispatcher(lib::command_rows(objects.long_lived()), app, {}, io.executor());
     std::size_t answered = 0;
     for (auto _ : state) {
         runtime::CommandCall call{

@@ -1,6 +1,6 @@
 // The local store's costs as the program sees them: start-up (open, schema script, migrations) on a new and
-// on an existing file, and the settings commands' latency on the main thread while another thread keeps
-// rewriting 5,000 game_cache rows in one transaction (the owned-games refresh).
+// on an existing file (median of the opens), and the settings commands' latency on the main thread while
+// another thread keeps rewriting 5,000 game_cache rows in one transaction (the owned-games refresh).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,19 +26,31 @@ double percentile_us(std::vector<std::int64_t>& ns, double p) {
     return static_cast<double>(ns[static_cast<std::size_t>(p * static_cast<double>(ns.size() - 1))]) / 1000.0;
 }
 
-void BM_StoreOpenFresh(benchmark::State& state) {
-    const auto root = test_support::make_temp_dir("store-bench");
-    int n = 0;
+// Opens the database in the folder `dir_of(iteration)` gives, once per iteration, and reports the median.
+template <class DirOf>
+void time_opens(benchmark::State& state, DirOf dir_of) {
+    std::vector<std::int64_t> ns;
     for (auto _ : state) {
-        const auto dir = root / std::to_string(n++);
+        const auto dir = dir_of(ns.size());
         const auto start = Clock::now();
         auto db = db::open(dir);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const auto elapsed = Clock::now() - start;
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+        ns.push_back(elapsed.count());
         if (!db) {
             state.SkipWithError(db.error().message().c_str());
             break;
         }
     }
+    if (!state.error_occurred()) {
+        state.counters["median_ms"] = percentile_us(ns, 0.50) / 1000.0;
+    }
+}
+
+// A new file each time: the schema and every migration written at the first start.
+void BM_StoreOpenFresh(benchmark::State& state) {
+    const auto root = test_support::make_temp_dir("store-bench");
+    time_opens(state, [&root](std::size_t n) { return root / std::to_string(n); });
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_StoreOpenFresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -47,16 +59,9 @@ void BM_StoreOpenExisting(benchmark::State& state) {
     const auto root = test_support::make_temp_dir("store-bench");
     if (!db::open(root)) {
         state.SkipWithError("first open failed");
+        return;
     }
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        auto db = db::open(root);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (!db) {
-            state.SkipWithError(db.error().message().c_str());
-            break;
-        }
-    }
+    time_opens(state, [&root](std::size_t) { return root; });
     std::filesystem::remove_all(root);
 }
 BENCHMARK(BM_StoreOpenExisting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);

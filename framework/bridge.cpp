@@ -15,8 +15,6 @@ std::string gate_text(GateVerdict verdict) {
             return "call refused: invalid invoke key";
         case GateVerdict::wrong_window:
             return "call refused: window may not call";
-        case GateVerdict::sub_frame:
-            return "call refused: not the top frame";
         case GateVerdict::wrong_origin:
             return "call refused: origin may not call";
         case GateVerdict::accepted:
@@ -55,9 +53,9 @@ void Bridge::invoke(const QString& key, int id, const QString& command, const QS
                     const QString& payload) {
     const std::string key_text = key.toStdString();
     const std::string url = page_ ? page_->url().toString(QUrl::FullyEncoded).toStdString() : std::string();
-    // The web channel's transport exists only in a page's top frame, so a call that reaches this object
-    // always comes from one; the flag stays in the check so the rule is stated in one place.
-    const CallSource source{key_text, window_label_, true, url};
+    // The call carries no proof of the frame it came from: a same-origin child frame reaches the top frame's
+    // transport. The page's policy, which runs only the page's own script files, keeps other script out.
+    const CallSource source{key_text, window_label_, url};
     auto responder = responder_for(id);
     if (const GateVerdict verdict = gate_.check(source); verdict != GateVerdict::accepted) {
         responder.reject(nlohmann::json(gate_text(verdict)).dump());

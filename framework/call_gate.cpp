@@ -53,9 +53,6 @@ GateVerdict CallGate::check(const CallSource& source) const {
     if (source.window_label != kMainLabel) {
         return GateVerdict::wrong_window;
     }
-    if (!source.main_frame) {
-        return GateVerdict::sub_frame;
-    }
     if (!origin_allowed(source.page_url)) {
         return GateVerdict::wrong_origin;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Whether a call that reached the bridge may go on at all. The invoke key alone is not enough: only the
-// top frame of the window "main" showing one of the app's own origins may call.
+// window "main" showing one of the app's own origins may call. Which frame of that page sent a call cannot be
+// known here (a web-channel message does not say); keeping foreign script out of every frame is the page's
+// Content-Security-Policy's job.
 
 #include <string>
 #include <string_view>
@@ -11,11 +13,10 @@ namespace framework {
 struct CallSource {
     std::string_view key;           // the key the call carried
     std::string_view window_label;  // the window whose page made the call
-    bool main_frame = false;        // the call came from the page's top frame
     std::string_view page_url;      // the URL the page shows at the time of the call
 };
 
-enum class GateVerdict { accepted, wrong_key, wrong_window, sub_frame, wrong_origin };
+enum class GateVerdict { accepted, wrong_key, wrong_window, wrong_origin };
 
 // The origin ("scheme://host[:port]") of an absolute URL, lower-cased scheme and host; empty when the text
 // has none.

@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include <openssl/err.h>
-#include <openssl/rand.h>
+#include "runtime/random.h"
 
 namespace framework {
 namespace {
@@ -33,13 +32,11 @@ std::string z85_encode(std::span<const std::uint8_t> bytes) {
 }
 
 std::expected<std::string, std::string> make_invoke_key() {
-    std::array<std::uint8_t, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        std::array<char, 256> text{};
-        ERR_error_string_n(ERR_get_error(), text.data(), text.size());
-        return std::unexpected(std::string("secure random source failed: ") + text.data());
+    const auto bytes = runtime::random_bytes<16>();
+    if (!bytes) {
+        return std::unexpected("secure random source failed: " + bytes.error().detail);
     }
-    return z85_encode(bytes);
+    return z85_encode(*bytes);
 }
 
 bool same_key(std::string_view expected, std::string_view given) {

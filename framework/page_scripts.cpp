@@ -84,6 +84,8 @@ constexpr const char* kIpcShim = R"JS(
     configurable: false,
     enumerable: false,
   });
+  // The page connects the global at once when it exists; this tells a page that looked before it did.
+  window.dispatchEvent(new Event('lumenhaven:ipc-ready'));
 )JS";
 
 constexpr const char* kOpenerScript = R"JS((function () {

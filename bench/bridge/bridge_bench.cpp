@@ -20,15 +20,14 @@
 #include "framework/app.h"
 #include "framework/page.h"
 #include "framework/schemes.h"
-#include "lib/command_table.h"
-#include "lib/dispatcher.h"
-#include "lib/invocation.h"
 #include "runtime/async.h"
+#include "runtime/dispatcher.h"
+#include "runtime/invocation.h"
 #include "runtime/managed_state.h"
 
 namespace {
 
-class NullApp final : public lib::AppHandle {
+class NullApp final : public runtime::AppHandle {
   public:
     void emit(std::string_view, std::string) override {}
     void show_main_window() override {}
@@ -41,14 +40,16 @@ class NullApp final : public lib::AppHandle {
     runtime::ManagedStates states_;
 };
 
-boost::asio::awaitable<lib::Answer> noop_async(lib::Invocation /*call*/) {
-    lib::Answer answer = nlohmann::ordered_json();
+boost::asio::awaitable<runtime::Answer> noop_async(runtime::Invocation /*call*/) {
+    runtime::Answer answer = nlohmann::ordered_json();
     co_return answer;
 }
 
 // The real ping row beside an async no-op: the program's table has no async command without side effects.
-constexpr std::array kTable = {lib::sync_command("ping", "", commands::ping),
-                               lib::async_command("noop_async", "", noop_async)};
+std::vector<runtime::CommandRow> bench_rows() {
+    return {runtime::sync_row("ping", runtime::never_recorded, {}, commands::ping),
+            runtime::async_row("noop_async", runtime::never_recorded, {}, noop_async)};
+}
 
 // Runs `expression` (a promise of an array of numbers) and hands the numbers to `done`.
 void measure(QWebEnginePage* page, const QString& expression, std::function<void(std::vector<double>)> done) {
@@ -98,8 +99,7 @@ int main(int argc, char** argv) {
         });
     runtime::Runtime tasks(runtime::RuntimeOptions{.io_threads = 2});
     NullApp handle;
-    const lib::Services services{};
-    lib::Dispatcher dispatcher(kTable, handle, services, tasks.executor());
+    runtime::Dispatcher dispatcher(bench_rows(), handle, {}, tasks.executor());
     builder->invoke_handler(
         [&dispatcher](runtime::CommandCall call) { dispatcher.dispatch(std::move(call)); });
     auto app = builder->build(std::move(context));

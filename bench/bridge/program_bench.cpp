@@ -2,7 +2,8 @@
 // document.readyState "complete" in the main window (from the spawn, through the single-instance check,
 // setup and the page load), the round trip of 1,000 ping calls from the page through the real bridge and
 // dispatcher, and the resident memory of all its processes once idle. The page is driven over the
-// DevTools protocol on 127.0.0.1. Usage: lumenhaven_program_bench [PROGRAM]
+// DevTools protocol on 127.0.0.1. Like the real-program tests it runs only in a private network (make bench
+// starts it through tests/e2e/in-private-network.sh). Usage: lumenhaven_program_bench [PROGRAM]
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "cdp_client.h"
 #include "figures.h"
 #include "free_port.h"
+#include "private_network.h"
 #include "program.h"
 
 namespace {
@@ -30,6 +32,10 @@ using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
     const std::string program = argc > 1 ? argv[1] : LUMENHAVEN_PROGRAM;
+    if (!e2e::network_is_private()) {
+        std::fprintf(stderr, "%s\n", e2e::kPrivateNetworkNeeded);
+        return 1;
+    }
     char pattern[] = "/tmp/lumenhaven-bench-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         return 1;

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/fd.h"
+
 namespace framework::plugins {
 namespace {
 
@@ -24,22 +26,14 @@ class LockFile {
   public:
     explicit LockFile(const std::filesystem::path& path)
         : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-            ::close(fd_);
-            fd_ = -1;
+        if (fd_.open() && ::flock(fd_.get(), LOCK_EX) != 0) {
+            fd_.reset();
         }
     }
-    ~LockFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    LockFile(const LockFile&) = delete;
-    LockFile& operator=(const LockFile&) = delete;
-    [[nodiscard]] bool held() const { return fd_ >= 0; }
+    [[nodiscard]] bool held() const { return fd_.open(); }
 
   private:
-    int fd_;
+    runtime::Fd fd_;
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/atomic_file.h"
+
 namespace framework::plugins {
 namespace {
 
@@ -95,22 +97,7 @@ std::expected<void, std::error_code> write_window_records(const std::filesystem:
     if (error) {
         return std::unexpected(error);
     }
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << window_records_text(records);
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, error);
-            return std::unexpected(std::make_error_code(std::errc::io_error));
-        }
-    }
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        return std::unexpected(error);
-    }
-    return {};
+    return platform::write_file_atomically(file, window_records_text(records));
 }
 
 }  // namespace framework::plugins

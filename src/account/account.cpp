@@ -30,37 +30,37 @@ std::optional<morvaine_api::Account> cached_account(db::Db& db) {
     return morvaine_api::decode_account(**stored);
 }
 
-void apply_features(lib::AppHandle& app, FeatureList& features, std::vector<std::string> list) {
+void apply_features(runtime::AppHandle& app, FeatureList& features, std::vector<std::string> list) {
     // A change would also reload the lighting manager; this build has none to tell.
     (void)features.set(std::move(list));
     app.emit(changed_event, "null");
 }
 
-void store_account(const Reach& reach, const morvaine_api::Account& account) {
+void store_account(const AccountStores& stores, const morvaine_api::Account& account) {
     nlohmann::ordered_json cached;
     cached["steamId"] = account.steam_id;
     cached["features"] = account.features;
-    (void)settings::set(reach.db, cache_key, runtime::json::dump(cached), db::unix_now(reach.db.clock()));
-    apply_features(reach.app, reach.features, account.features);
+    (void)settings::set(stores.db, cache_key, runtime::json::dump(cached), db::unix_now(stores.db.clock()));
+    apply_features(stores.app, stores.features, account.features);
 }
 
-void clear_sign_in(const Reach& reach) {
-    (void)reach.keys.remove(keychain::device_token_account);
-    (void)settings::set(reach.db, cache_key, "", db::unix_now(reach.db.clock()));
-    apply_features(reach.app, reach.features, {});
+void clear_sign_in(const AccountStores& stores) {
+    (void)stores.keys.remove(keychain::device_token_account);
+    (void)settings::set(stores.db, cache_key, "", db::unix_now(stores.db.clock()));
+    apply_features(stores.app, stores.features, {});
 }
 
-boost::asio::awaitable<void> refresh(const Reach& reach) {
-    auto token = device_token(reach.keys);
+boost::asio::awaitable<void> refresh(const AccountStores& stores) {
+    auto token = device_token(stores.keys);
     if (!token) {
         co_return;
     }
-    const auto account = co_await reach.client.fetch_account(std::move(*token));
+    const auto account = co_await stores.client.fetch_account(std::move(*token));
     if (account) {
-        store_account(reach, *account);
+        store_account(stores, *account);
     } else if (account.error().kind() == morvaine_api::ApiError::Kind::status &&
                account.error().http_status() == 401) {
-        clear_sign_in(reach);
+        clear_sign_in(stores);
     }
 }
 

@@ -14,9 +14,9 @@
 #include "account/features.h"
 #include "db/db.h"
 #include "keychain/key_store.h"
-#include "lib/app_handle.h"
 #include "morvaine_api/client.h"
 #include "morvaine_api/records.h"
+#include "runtime/app_handle.h"
 
 namespace account {
 
@@ -25,9 +25,10 @@ inline constexpr std::string_view changed_event = "account-changed";
 inline constexpr std::string_view cache_key = "account_features";
 inline constexpr std::chrono::seconds refresh_period{21600};
 
-// What the account operations touch; all of it outlives the call.
-struct Reach {
-    lib::AppHandle& app;
+// Where the account is kept (database, key store), published (application, feature list) and fetched from
+// (client); all of it outlives the call.
+struct AccountStores {
+    runtime::AppHandle& app;
     db::Db& db;
     const keychain::KeyStore& keys;
     FeatureList& features;
@@ -42,14 +43,14 @@ struct Reach {
 [[nodiscard]] std::optional<morvaine_api::Account> cached_account(db::Db& db);
 
 // Publishes a feature list: replaces it and emits "account-changed" (also when it did not change).
-void apply_features(lib::AppHandle& app, FeatureList& features, std::vector<std::string> list);
+void apply_features(runtime::AppHandle& app, FeatureList& features, std::vector<std::string> list);
 // Caches the account (a failed write is ignored) and publishes its features.
-void store_account(const Reach& reach, const morvaine_api::Account& account);
+void store_account(const AccountStores& stores, const morvaine_api::Account& account);
 // The local sign-out: token deleted, cache emptied, empty list published. Never fails.
-void clear_sign_in(const Reach& reach);
+void clear_sign_in(const AccountStores& stores);
 // One refresh: nothing without a token; the account stored on success; signed out on 401; other errors
 // change nothing.
-[[nodiscard]] boost::asio::awaitable<void> refresh(const Reach& reach);
+[[nodiscard]] boost::asio::awaitable<void> refresh(const AccountStores& stores);
 
 // {"signedIn","steamId","deviceName","features","enabledFeatures","channel"}.
 [[nodiscard]] nlohmann::ordered_json status(db::Db& db, const keychain::KeyStore& keys,

@@ -5,95 +5,112 @@
 #include <nlohmann/json.hpp>
 
 #include "account/sign_in.h"
-#include "lib/invocation.h"
-#include "morvaine_api/context.h"
+#include "morvaine_api/error.h"
+#include "runtime/invocation.h"
 #include "steam_api/web.h"
 
 namespace account {
 
 namespace {
 
-// Everything an account operation reaches, kept alive together for one call or one refresh.
-struct Held {
+// What the account's stores refer to for one call: the database kept open, the service client, and the
+// deps, which outlive both.
+struct OwnedStores {
     std::shared_ptr<db::Db> db;
-    std::shared_ptr<FeatureList> features;
     morvaine_api::Client client;
-    const keychain::KeyStore& keys;
-    lib::AppHandle& app;
+    runtime::AppHandle& app;
+    Deps deps;
 
-    [[nodiscard]] Reach reach() { return Reach{app, *db, keys, *features, client}; }
+    [[nodiscard]] AccountStores stores() { return AccountStores{app, *db, deps.keys, deps.features, client}; }
 };
 
-std::optional<Held> hold(lib::AppHandle& app, const lib::Services& services) {
+std::optional<OwnedStores> own_stores(runtime::AppHandle& app, const Deps& deps) {
     auto db = app.states().get<db::Db>();
-    auto features = app.states().get<FeatureList>();
-    if (!db || !features || services.steam_web == nullptr || services.key_store == nullptr) {
+    if (!db) {
         return std::nullopt;
     }
-    return Held{std::move(db), std::move(features),
-                morvaine_api::Client(services.steam_web->http, services.steam_web->endpoints),
-                *services.key_store, app};
+    return OwnedStores{std::move(db), morvaine_api::Client(deps.web.http, deps.web.endpoints), app, deps};
 }
 
-lib::Input<Held> held_for(const lib::Invocation& call) {
-    auto held = hold(call.app(), call.services());
-    if (!held) {
-        return std::unexpected(lib::refusal(lib::texts::state_not_managed(call.command(), "account")));
+runtime::Input<OwnedStores> own_stores_for(const runtime::Invocation& call, const Deps& deps) {
+    auto opened = own_stores(call.app(), deps);
+    if (!opened) {
+        return std::unexpected(
+            runtime::refusal(runtime::texts::state_not_managed(call.command(), "account")));
     }
-    return std::move(*held);
+    return std::move(*opened);
 }
 
 // The account and the sign-in waiting for approval, which the device-code commands work on together.
-lib::Input<std::tuple<Held, std::shared_ptr<PendingSignIn>>> held_with_pending(const lib::Invocation& call) {
-    return lib::inputs(held_for(call), call.state<PendingSignIn>("pending"));
+runtime::Input<std::tuple<OwnedStores, std::shared_ptr<PendingSignIn>>> with_pending(
+    const runtime::Invocation& call, const Deps& deps) {
+    return runtime::inputs(own_stores_for(call, deps), call.state<PendingSignIn>("pending"));
 }
 
-lib::Failure api_failure(const morvaine_api::ApiError& error) {
-    return lib::module_failure(std::string(morvaine_api::error_code(error)));
+runtime::Failure api_failure(const morvaine_api::ApiError& error) {
+    return runtime::module_failure(std::string(morvaine_api::error_code(error)));
 }
 
 }  // namespace
 
-boost::asio::awaitable<lib::Answer> account_status(lib::Invocation call) {
-    auto held = held_for(call);
-    if (!held) {
-        co_return std::unexpected(held.error());
-    }
-    co_return status(*held->db, held->keys, *held->features);
+std::vector<runtime::CommandRow> commands(const Deps& deps) {
+    using runtime::async_row;
+    using runtime::Invocation;
+    using runtime::never_recorded;
+    return {
+        runtime::sync_row("account_sign_out", never_recorded, {},
+                          [deps](Invocation& call) { return account_sign_out(deps, call); }),
+        async_row("account_status", never_recorded, {},
+                  [deps](Invocation call) { return account_status(deps, std::move(call)); }),
+        async_row("account_sign_in_start", kModule, {},
+                  [deps](Invocation call) { return account_sign_in_start(deps, std::move(call)); }),
+        async_row("account_sign_in_poll", kModule, {},
+                  [deps](Invocation call) { return account_sign_in_poll(deps, std::move(call)); }),
+        async_row("account_refresh", never_recorded, {},
+                  [deps](Invocation call) { return account_refresh(deps, std::move(call)); }),
+    };
 }
 
-boost::asio::awaitable<lib::Answer> account_refresh(lib::Invocation call) {
-    auto held = held_for(call);
-    if (!held) {
-        co_return std::unexpected(held.error());
+boost::asio::awaitable<runtime::Answer> account_status(Deps deps, runtime::Invocation call) {
+    auto opened = own_stores_for(call, deps);
+    if (!opened) {
+        co_return std::unexpected(opened.error());
     }
-    const Reach reach = held->reach();
-    co_await refresh(reach);
+    co_return status(*opened->db, deps.keys, deps.features);
+}
+
+boost::asio::awaitable<runtime::Answer> account_refresh(Deps deps, runtime::Invocation call) {
+    auto opened = own_stores_for(call, deps);
+    if (!opened) {
+        co_return std::unexpected(opened.error());
+    }
+    const AccountStores stores = opened->stores();
+    co_await refresh(stores);
     co_return nullptr;
 }
 
-boost::asio::awaitable<lib::Answer> account_sign_in_start(lib::Invocation call) {
-    auto read = held_with_pending(call);
+boost::asio::awaitable<runtime::Answer> account_sign_in_start(Deps deps, runtime::Invocation call) {
+    auto read = with_pending(call, deps);
     if (!read) {
         co_return std::unexpected(read.error());
     }
-    auto& [held, pending] = *read;
-    const Reach reach = held.reach();
-    const auto code = co_await start_sign_in(reach, *pending);
+    auto& [opened, pending] = *read;
+    const AccountStores stores = opened.stores();
+    const auto code = co_await start_sign_in(stores, *pending);
     if (!code) {
         co_return std::unexpected(api_failure(code.error()));
     }
     co_return morvaine_api::to_json(*code);
 }
 
-boost::asio::awaitable<lib::Answer> account_sign_in_poll(lib::Invocation call) {
-    auto read = held_with_pending(call);
+boost::asio::awaitable<runtime::Answer> account_sign_in_poll(Deps deps, runtime::Invocation call) {
+    auto read = with_pending(call, deps);
     if (!read) {
         co_return std::unexpected(read.error());
     }
-    auto& [held, pending] = *read;
-    const Reach reach = held.reach();
-    const auto polled = co_await poll_sign_in(reach, *pending);
+    auto& [opened, pending] = *read;
+    const AccountStores stores = opened.stores();
+    const auto polled = co_await poll_sign_in(stores, *pending);
     if (!polled) {
         co_return std::unexpected(api_failure(polled.error()));
     }
@@ -102,12 +119,12 @@ boost::asio::awaitable<lib::Answer> account_sign_in_poll(lib::Invocation call) {
     co_return out;
 }
 
-lib::Answer account_sign_out(lib::Invocation& call) {
-    auto held = held_for(call);
-    if (!held) {
-        return std::unexpected(held.error());
+runtime::Answer account_sign_out(const Deps& deps, runtime::Invocation& call) {
+    auto opened = own_stores_for(call, deps);
+    if (!opened) {
+        return std::unexpected(opened.error());
     }
-    clear_sign_in(held->reach());
+    clear_sign_in(opened->stores());
     return nullptr;
 }
 

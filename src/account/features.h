@@ -1,7 +1,7 @@
 #pragma once
 // The product account's state shared across the process: the feature list that the signed-in account
-// grants, and the device-code sign-in in progress. One of each per process, owned by the application as
-// managed states.
+// grants (owned by the shell, reached through the account's deps) and the device-code sign-in in progress
+// (a managed state). One of each per process.
 
 #include <mutex>
 #include <optional>

@@ -5,15 +5,14 @@
 #include <chrono>
 #include <memory>
 
-#include "account/account.h"
+#include "account/commands.h"
 #include "runtime/periodic.h"
 
 namespace account {
 
-// Everything outlives the task except the shared states, which it keeps alive itself.
+// `runtime`, `app` and what `deps` refers to outlive the task; it keeps the database open itself.
 [[nodiscard]] std::unique_ptr<runtime::Periodic> refresh_task(
-    runtime::Runtime& runtime, lib::AppHandle& app, std::shared_ptr<db::Db> db,
-    const keychain::KeyStore& keys, std::shared_ptr<FeatureList> features, morvaine_api::Client client,
+    runtime::Runtime& runtime, runtime::AppHandle& app, std::shared_ptr<db::Db> db, const Deps& deps,
     std::chrono::steady_clock::duration period = refresh_period);
 
 }  // namespace account

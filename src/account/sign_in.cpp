@@ -3,8 +3,8 @@
 namespace account {
 
 boost::asio::awaitable<std::expected<morvaine_api::DeviceCode, morvaine_api::ApiError>> start_sign_in(
-    const Reach& reach, PendingSignIn& pending) {
-    auto code = co_await reach.client.request_device_code(device_name(reach.db));
+    const AccountStores& stores, PendingSignIn& pending) {
+    auto code = co_await stores.client.request_device_code(device_name(stores.db));
     if (code) {
         pending.replace(code->device_code);
     }
@@ -12,12 +12,12 @@ boost::asio::awaitable<std::expected<morvaine_api::DeviceCode, morvaine_api::Api
 }
 
 boost::asio::awaitable<std::expected<std::string, morvaine_api::ApiError>> poll_sign_in(
-    const Reach& reach, PendingSignIn& pending) {
+    const AccountStores& stores, PendingSignIn& pending) {
     auto code = pending.code();
     if (!code) {
         co_return "expired";
     }
-    auto reply = co_await reach.client.poll_device_token(std::move(*code));
+    auto reply = co_await stores.client.poll_device_token(std::move(*code));
     if (!reply) {
         co_return std::unexpected(std::move(reply.error()));
     }
@@ -30,14 +30,14 @@ boost::asio::awaitable<std::expected<std::string, morvaine_api::ApiError>> poll_
     // Emptied before the token is stored: whatever happens next, this code is used up.
     pending.clear();
     const runtime::Secret token(std::move(*reply->token));
-    if (auto stored = reach.keys.set(keychain::device_token_account, token); !stored) {
+    if (auto stored = stores.keys.set(keychain::device_token_account, token); !stored) {
         co_return std::unexpected(morvaine_api::ApiError::key_store(std::move(stored.error())));
     }
-    auto account = co_await reach.client.fetch_account(token);
+    auto account = co_await stores.client.fetch_account(token);
     if (!account) {
         co_return std::unexpected(std::move(account.error()));
     }
-    store_account(reach, *account);
+    store_account(stores, *account);
     co_return "approved";
 }
 

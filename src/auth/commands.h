@@ -1,20 +1,35 @@
 #pragma once
 // The page's commands of the Steam sign-in and the Steam Web API key.
 
+#include <vector>
+
 #include <boost/asio/awaitable.hpp>
 
-#include "lib/command.h"
+#include "auth/openid.h"
+#include "morvaine_api/context.h"
+#include "runtime/command.h"
+#include "runtime/command_row.h"
 
-namespace lib {
+namespace runtime {
 class Invocation;
 }
 
 namespace auth {
 
-[[nodiscard]] boost::asio::awaitable<lib::Answer> api_key_status(lib::Invocation call);
-[[nodiscard]] boost::asio::awaitable<lib::Answer> api_key_set(lib::Invocation call);
-[[nodiscard]] boost::asio::awaitable<lib::Answer> api_key_clear(lib::Invocation call);
-[[nodiscard]] boost::asio::awaitable<lib::Answer> auth_sign_in_start(lib::Invocation call);
-[[nodiscard]] lib::Answer auth_sign_out(lib::Invocation& call);
+struct Deps {
+    // The Steam Web API, the key store and the process's key cache.
+    morvaine_api::Context product;
+    // The response nonces this process has accepted.
+    openid::NonceLedger& nonces;
+};
+
+// Everything `deps` refers to outlives the rows.
+[[nodiscard]] std::vector<runtime::CommandRow> commands(const Deps& deps);
+
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> api_key_status(Deps deps, runtime::Invocation call);
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> api_key_set(Deps deps, runtime::Invocation call);
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> api_key_clear(Deps deps, runtime::Invocation call);
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> auth_sign_in_start(Deps deps, runtime::Invocation call);
+[[nodiscard]] runtime::Answer auth_sign_out(const Deps& deps, runtime::Invocation& call);
 
 }  // namespace auth

@@ -83,7 +83,7 @@ asio::awaitable<Read> read_request(tcp::socket& socket, asio::steady_timer& dead
 // The text can carry the system's error message, which need not be valid UTF-8 in every locale; the
 // lenient dump replaces bad bytes instead of throwing inside the detached task, where the event would be
 // lost.
-void emit_error(lib::AppHandle& app, std::string_view text) {
+void emit_error(runtime::AppHandle& app, std::string_view text) {
     app.emit(error_event, runtime::json::dump(nlohmann::json(std::string(text))));
 }
 
@@ -94,7 +94,7 @@ asio::awaitable<std::expected<db::User, AuthError>> handle(const Attempt& attemp
     if (!callback) {
         co_return std::unexpected(AuthError(OpenIdError{OpenIdError::Kind::invalid_callback}));
     }
-    auto steam_id = co_await verify(attempt.context.web.http, *callback, expected, *attempt.nonces);
+    auto steam_id = co_await verify(attempt.context.web.http, *callback, expected, attempt.nonces);
     if (!steam_id) {
         co_return std::unexpected(AuthError(std::move(steam_id.error())));
     }

@@ -16,8 +16,8 @@
 
 #include "auth/openid.h"
 #include "db/db.h"
-#include "lib/app_handle.h"
 #include "morvaine_api/context.h"
+#include "runtime/app_handle.h"
 
 namespace auth::local_server {
 
@@ -31,10 +31,10 @@ inline constexpr std::string_view error_event = "auth://error";
 
 // What one attempt works with; everything is shared with or owned by the application and outlives it.
 struct Attempt {
-    lib::AppHandle& app;
+    runtime::AppHandle& app;
     std::shared_ptr<db::Db> db;
     morvaine_api::Context context;
-    std::shared_ptr<openid::NonceLedger> nonces;
+    openid::NonceLedger& nonces;
     openid::Provider provider;
 };
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include <openssl/rand.h>
-
+#include "runtime/hex.h"
 #include "runtime/percent_encoding.h"
+#include "runtime/random.h"
 #include "runtime/unicode.h"
 
 namespace auth::openid {
@@ -167,17 +167,11 @@ std::string login_url(const Provider& provider, std::uint16_t port, std::string_
 }
 
 std::optional<std::string> new_state() {
-    std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    const auto bytes = runtime::random_bytes<16>();
+    if (!bytes) {
         return std::nullopt;
     }
-    static constexpr char lower[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out.push_back(lower[b >> 4]);
-        out.push_back(lower[b & 0x0F]);
-    }
-    return out;
+    return runtime::hex::encode(*bytes);
 }
 
 std::string request_target(std::string_view request_bytes) {

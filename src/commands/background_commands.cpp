@@ -1,18 +1,20 @@
 #include "commands/background_commands.h"
 
+#include "backgrounds/backgrounds.h"
 #include "db/db.h"
-#include "lib/invocation.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
-#include "settings/backgrounds.h"
+#include "runtime/async.h"
+#include "runtime/invocation.h"
 
 namespace commands {
 
 namespace {
 
-settings::AppDataDirResolver resolver(const lib::Invocation& call) {
-    return [&call]() -> std::expected<std::filesystem::path, std::string> {
-        auto dir = platform::app_data_dir(call.app().identifier());
+// The application handle outlives every call, also the blocking jobs that use the resolver.
+backgrounds::AppDataDirResolver resolver(runtime::AppHandle& app) {
+    return [&app]() -> std::expected<std::filesystem::path, std::string> {
+        auto dir = platform::app_data_dir(app.identifier());
         if (!dir) {
             return std::unexpected(std::string(platform::path_error_message(dir.error())));
         }
@@ -20,62 +22,66 @@ settings::AppDataDirResolver resolver(const lib::Invocation& call) {
     };
 }
 
-// The settings module has recorded the failure already; the text only rejects.
-lib::Answer done(const std::expected<void, std::string>& result) {
+// The backgrounds module has recorded the failure already; the text only rejects.
+runtime::Answer done(const std::expected<void, std::string>& result) {
     if (!result) {
-        return std::unexpected(lib::refusal(result.error()));
+        return std::unexpected(runtime::refusal(result.error()));
     }
     return nullptr;
 }
 
 }  // namespace
 
-lib::Answer theme_background_set_custom(lib::Invocation& call) {
+boost::asio::awaitable<runtime::Answer> theme_background_set_custom(Deps deps, runtime::Invocation call) {
     const auto db = call.state<db::Db>("db");
     if (!db) {
-        return std::unexpected(db.error());
+        co_return std::unexpected(db.error());
     }
     const auto path = call.text("path");
     if (!path) {
-        return std::unexpected(path.error());
+        co_return std::unexpected(path.error());
     }
-    return done(settings::theme_background_set_custom(resolver(call), **db, *path));
+    auto copy = [resolve = resolver(call.app()), db = *db, path = *path] {
+        return backgrounds::theme_background_set_custom(resolve, *db, path);
+    };
+    const auto copied = co_await deps.runtime.run_blocking(std::move(copy));
+    co_return done(copied);
 }
 
-lib::Answer theme_background_clear(lib::Invocation& call) {
+runtime::Answer theme_background_clear(runtime::Invocation& call) {
     const auto db = call.state<db::Db>("db");
     if (!db) {
         return std::unexpected(db.error());
     }
-    return done(settings::theme_background_clear(resolver(call), **db));
+    return done(backgrounds::theme_background_clear(resolver(call.app()), **db));
 }
 
-lib::Answer theme_background_path(lib::Invocation& call) {
+runtime::Answer theme_background_path(runtime::Invocation& call) {
     const auto db = call.state<db::Db>("db");
     if (!db) {
         return std::unexpected(db.error());
     }
-    const auto path = settings::theme_background_path(resolver(call), **db);
+    const auto path = backgrounds::theme_background_path(resolver(call.app()), **db);
     if (!path) {
-        return std::unexpected(lib::refusal(path.error()));
+        return std::unexpected(runtime::refusal(path.error()));
     }
     return *path ? nlohmann::ordered_json(**path) : nlohmann::ordered_json(nullptr);
 }
 
-lib::Answer error_log_reveal(lib::Invocation& call) {
-    platform::Opener* opener = call.services().opener;
-    const settings::FolderOpener open_folder =
-        [opener](const std::filesystem::path& folder) -> std::expected<void, std::string> {
-        if (opener == nullptr) {
-            return std::unexpected(std::string("no system opener"));
-        }
-        auto opened = opener->open(folder.string());
+boost::asio::awaitable<runtime::Answer> error_log_reveal(Deps deps, runtime::Invocation call) {
+    const backgrounds::FolderOpener open_folder =
+        [&opener = deps.opener](const std::filesystem::path& folder) -> std::expected<void, std::string> {
+        auto opened = opener.open(folder.string());
         if (!opened) {
             return std::unexpected(opened.error().message);
         }
         return {};
     };
-    return done(settings::error_log_reveal(resolver(call), open_folder));
+    auto reveal = [resolve = resolver(call.app()), open_folder] {
+        return backgrounds::error_log_reveal(resolve, open_folder);
+    };
+    const auto revealed = co_await deps.runtime.run_blocking(std::move(reveal));
+    co_return done(revealed);
 }
 
 }  // namespace commands

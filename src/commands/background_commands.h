@@ -1,22 +1,26 @@
 #pragma once
-// The custom background commands and error_log_reveal: inputs around the settings module's bodies, which
+// The custom background commands and error_log_reveal: inputs around the backgrounds module's bodies, which
 // record their own failures and give the rejection text.
 
-#include "lib/command.h"
+#include <boost/asio/awaitable.hpp>
 
-namespace lib {
+#include "commands/commands.h"
+#include "runtime/command.h"
+
+namespace runtime {
 class Invocation;
 }
 
 namespace commands {
 
-// app; db; path: text.
-[[nodiscard]] lib::Answer theme_background_set_custom(lib::Invocation& call);
+// app; db; path: text. The copy of up to 50 MiB runs on the blocking pool.
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> theme_background_set_custom(Deps deps,
+                                                                                  runtime::Invocation call);
 // app; db.
-[[nodiscard]] lib::Answer theme_background_clear(lib::Invocation& call);
+[[nodiscard]] runtime::Answer theme_background_clear(runtime::Invocation& call);
 // app; db. The image's absolute path, or null.
-[[nodiscard]] lib::Answer theme_background_path(lib::Invocation& call);
-// app. Opens the log folder with the system opener.
-[[nodiscard]] lib::Answer error_log_reveal(lib::Invocation& call);
+[[nodiscard]] runtime::Answer theme_background_path(runtime::Invocation& call);
+// app. Opens the log folder with the system opener, on the blocking pool.
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> error_log_reveal(Deps deps, runtime::Invocation call);
 
 }  // namespace commands

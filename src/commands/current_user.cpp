@@ -1,11 +1,11 @@
 #include "commands/current_user.h"
 
 #include "db/identity.h"
-#include "lib/invocation.h"
+#include "runtime/invocation.h"
 
 namespace commands {
 
-lib::Answer auth_get_current_user(lib::Invocation& call) {
+runtime::Answer auth_get_current_user(runtime::Invocation& call) {
     const auto db = call.state<db::Db>("db");
     if (!db) {
         return std::unexpected(db.error());
@@ -13,7 +13,7 @@ lib::Answer auth_get_current_user(lib::Invocation& call) {
     const auto user = db::read_user(**db);
     if (!user) {
         // Every database failure is the auth module's database case.
-        return std::unexpected(lib::module_failure("db_error"));
+        return std::unexpected(runtime::module_failure("db_error"));
     }
     if (!*user) {
         return nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 // auth_get_current_user: the signed-in Steam user, or null.
 
-#include "lib/command.h"
+#include "runtime/command.h"
 
-namespace lib {
+namespace runtime {
 class Invocation;
 }
 
@@ -11,6 +11,6 @@ namespace commands {
 
 // db. Answers the user as {"steam_id", "persona_name", "avatar_url", "game_details_private",
 // "created_at"}, or null when nobody is signed in; a database error is "db_error".
-[[nodiscard]] lib::Answer auth_get_current_user(lib::Invocation& call);
+[[nodiscard]] runtime::Answer auth_get_current_user(runtime::Invocation& call);
 
 }  // namespace commands

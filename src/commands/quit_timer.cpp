@@ -7,14 +7,14 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "lib/app_handle.h"
+#include "runtime/app_handle.h"
 #include "runtime/async.h"
 
 namespace commands {
 
 // The timer is only touched on the strand; arm() and stop() decide under the mutex and then post there.
 struct QuitTimer::Countdown {
-    Countdown(runtime::Runtime& runtime, lib::AppHandle& handle, std::chrono::milliseconds wait)
+    Countdown(runtime::Runtime& runtime, runtime::AppHandle& handle, std::chrono::milliseconds wait)
         : strand(boost::asio::make_strand(runtime.executor())), timer(strand), app(handle), delay(wait) {}
 
     void begin(const std::shared_ptr<Countdown>& self) {
@@ -41,7 +41,7 @@ struct QuitTimer::Countdown {
 
     boost::asio::strand<runtime::Runtime::Executor> strand;
     boost::asio::steady_timer timer;
-    lib::AppHandle& app;
+    runtime::AppHandle& app;
     const std::chrono::milliseconds delay;
 
     std::mutex mutex;  // guards armed and stopped
@@ -50,7 +50,7 @@ struct QuitTimer::Countdown {
     bool stopped = false;
 };
 
-QuitTimer::QuitTimer(runtime::Runtime& runtime, lib::AppHandle& app, std::chrono::milliseconds delay)
+QuitTimer::QuitTimer(runtime::Runtime& runtime, runtime::AppHandle& app, std::chrono::milliseconds delay)
     : countdown_(std::make_shared<Countdown>(runtime, app, delay)) {}
 
 QuitTimer::~QuitTimer() {

@@ -8,12 +8,10 @@
 
 #include "runtime/component.h"
 
-namespace lib {
-class AppHandle;
-}
 namespace runtime {
+class AppHandle;
 class Runtime;
-}
+}  // namespace runtime
 
 namespace commands {
 
@@ -22,7 +20,8 @@ inline constexpr std::chrono::milliseconds quit_delay{5000};
 class QuitTimer final : public runtime::Component {
   public:
     // `runtime` and `app` must outlive this object.
-    QuitTimer(runtime::Runtime& runtime, lib::AppHandle& app, std::chrono::milliseconds delay = quit_delay);
+    QuitTimer(runtime::Runtime& runtime, runtime::AppHandle& app,
+              std::chrono::milliseconds delay = quit_delay);
     // Cancels a running countdown; never waits.
     ~QuitTimer() override;
     QuitTimer(const QuitTimer&) = delete;

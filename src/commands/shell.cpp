@@ -4,20 +4,20 @@
 
 #include "commands/system_open.h"
 #include "context/identity.h"
-#include "lib/invocation.h"
 #include "platform/os.h"
+#include "runtime/invocation.h"
 #include "runtime/unicode.h"
 
 namespace commands {
 
-lib::Answer ping(lib::Invocation& /*call*/) {
+runtime::Answer ping(runtime::Invocation& /*call*/) {
     nlohmann::ordered_json out;
     out["version"] = context::version;
     out["name"] = context::product_name;
     return out;
 }
 
-lib::Answer session_get(lib::Invocation& /*call*/) {
+runtime::Answer session_get(runtime::Invocation& /*call*/) {
     const bool game_mode = is_game_mode();
     const char* tenfoot = std::getenv("SteamTenfoot");
     nlohmann::ordered_json out;
@@ -27,19 +27,19 @@ lib::Answer session_get(lib::Invocation& /*call*/) {
     return out;
 }
 
-lib::Answer open_external(lib::Invocation& call) {
+boost::asio::awaitable<runtime::Answer> open_external(Deps deps, runtime::Invocation call) {
     auto url = call.text("url");
     if (!url) {
-        return std::unexpected(std::move(url.error()));
+        co_return std::unexpected(std::move(url.error()));
     }
     if (!url->starts_with("https://")) {
-        return std::unexpected(lib::refusal("open_external_bad_url"));
+        co_return std::unexpected(runtime::refusal("open_external_bad_url"));
     }
-    platform::Opener* opener = call.services().opener;
-    if (opener == nullptr || open_url(*opener, *url)) {
-        return std::unexpected(lib::module_failure("open_external_error"));
+    const auto opened = co_await open_url_off_thread(deps.runtime, deps.opener, std::move(*url));
+    if (!opened) {
+        co_return std::unexpected(runtime::module_failure("open_external_error"));
     }
-    return nullptr;
+    co_return nullptr;
 }
 
 std::string tray_tooltip(const std::optional<std::string>& name) {
@@ -54,7 +54,7 @@ std::string tray_tooltip(const std::optional<std::string>& name) {
     return std::string(context::product_name);
 }
 
-lib::Answer tray_playing_set(lib::Invocation& call) {
+runtime::Answer tray_playing_set(runtime::Invocation& call) {
     auto name = call.optional_text("name");
     if (!name) {
         return std::unexpected(std::move(name.error()));

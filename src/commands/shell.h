@@ -1,22 +1,29 @@
 #pragma once
 // The shell's own commands: ping, session_get, open_external and tray_playing_set.
 
-#include "lib/command.h"
+#include <optional>
+#include <string>
 
-namespace lib {
+#include <boost/asio/awaitable.hpp>
+
+#include "commands/commands.h"
+#include "runtime/command.h"
+
+namespace runtime {
 class Invocation;
 }
 
 namespace commands {
 
 // {"version": "0.6.0", "name": "Lumenhaven"}.
-[[nodiscard]] lib::Answer ping(lib::Invocation& call);
+[[nodiscard]] runtime::Answer ping(runtime::Invocation& call);
 // {"os", "game_mode", "big_picture"} from the environment, read on every call.
-[[nodiscard]] lib::Answer session_get(lib::Invocation& call);
-// url: text. Only "https://" links; "open_external_bad_url" otherwise (not recorded).
-[[nodiscard]] lib::Answer open_external(lib::Invocation& call);
+[[nodiscard]] runtime::Answer session_get(runtime::Invocation& call);
+// url: text. Only "https://" links; "open_external_bad_url" otherwise (not recorded). The opener runs on the
+// blocking pool.
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> open_external(Deps deps, runtime::Invocation call);
 // name: optional text. Sets the tray tooltip; never fails once the name is read.
-[[nodiscard]] lib::Answer tray_playing_set(lib::Invocation& call);
+[[nodiscard]] runtime::Answer tray_playing_set(runtime::Invocation& call);
 
 // The tooltip for an optional game name: "Lumenhaven: playing NAME" with NAME trimmed of Unicode white
 // space, or "Lumenhaven" for no name or a blank one.

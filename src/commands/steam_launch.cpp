@@ -1,10 +1,9 @@
 #include "commands/steam_launch.h"
 
 #include "commands/system_open.h"
-#include "lib/invocation.h"
-#include "lib/service_inputs.h"
+#include "runtime/endpoints.h"
+#include "runtime/invocation.h"
 #include "settings/store.h"
-#include "steam_api/web.h"
 #include "steam_local/steam_dir.h"
 
 namespace commands {
@@ -16,7 +15,7 @@ std::string with_id(std::string_view prefix, std::uint32_t app_id) {
 
 // The quit timer runs only for "play" in game mode, and unless the user turned it off; an unreadable
 // setting counts as on.
-bool wants_quit_timer(lib::Invocation& call) {
+bool wants_quit_timer(runtime::Invocation& call) {
     const auto db = call.app().states().get<db::Db>();
     if (db == nullptr) {
         return true;
@@ -53,53 +52,42 @@ std::string store_page_link(std::uint32_t app_id, bool steam_installed, std::str
     return with_id(std::string(store_base) + "/app/", app_id);
 }
 
-lib::Answer open_steam_game(lib::Invocation& call) {
+boost::asio::awaitable<runtime::Answer> open_steam_game(Deps deps, runtime::Invocation call) {
     const auto app_id = call.u32("appId");
     if (!app_id) {
-        return std::unexpected(app_id.error());
+        co_return std::unexpected(app_id.error());
     }
     const auto action = call.enumeration<SteamAction>("action", steam_action_names);
     if (!action) {
-        return std::unexpected(action.error());
-    }
-    const auto web = lib::steam_web(call);
-    if (!web) {
-        return std::unexpected(web.error());
+        co_return std::unexpected(action.error());
     }
     if (!steam_local::steam_dir()) {
-        return std::unexpected(lib::refusal("steam_not_installed"));
+        co_return std::unexpected(runtime::refusal("steam_not_installed"));
     }
-    platform::Opener* opener = call.services().opener;
-    const std::string link =
-        steam_link(*action, *app_id, (*web)->endpoints.base(runtime::Endpoint::steam_store));
-    if (opener == nullptr || open_url(*opener, link)) {
-        return std::unexpected(lib::module_failure("open_steam_game_error"));
+    std::string link = steam_link(*action, *app_id, deps.endpoints.base(runtime::Endpoint::steam_store));
+    const auto opened = co_await open_url_off_thread(deps.runtime, deps.opener, std::move(link));
+    if (!opened) {
+        co_return std::unexpected(runtime::module_failure("open_steam_game_error"));
     }
     if (*action == SteamAction::play && is_game_mode() && wants_quit_timer(call)) {
-        if (call.services().quit_timer) {
-            call.services().quit_timer(call.app());
-        }
+        deps.start_quit_timer();
     }
-    return nullptr;
+    co_return nullptr;
 }
 
-lib::Answer open_steam_store_page(lib::Invocation& call) {
+boost::asio::awaitable<runtime::Answer> open_steam_store_page(Deps deps, runtime::Invocation call) {
     const auto app_id = call.u32("appId");
     if (!app_id) {
-        return std::unexpected(app_id.error());
-    }
-    const auto web = lib::steam_web(call);
-    if (!web) {
-        return std::unexpected(web.error());
+        co_return std::unexpected(app_id.error());
     }
     const bool installed = steam_local::steam_dir().has_value();
-    const std::string link =
-        store_page_link(*app_id, installed, (*web)->endpoints.base(runtime::Endpoint::steam_store));
-    platform::Opener* opener = call.services().opener;
-    if (opener == nullptr || open_url(*opener, link)) {
-        return std::unexpected(lib::module_failure("open_steam_store_page_error"));
+    std::string link =
+        store_page_link(*app_id, installed, deps.endpoints.base(runtime::Endpoint::steam_store));
+    const auto opened = co_await open_url_off_thread(deps.runtime, deps.opener, std::move(link));
+    if (!opened) {
+        co_return std::unexpected(runtime::module_failure("open_steam_store_page_error"));
     }
-    return nullptr;
+    co_return nullptr;
 }
 
 }  // namespace commands

@@ -6,10 +6,12 @@
 #include <string_view>
 #include <utility>
 
-#include "lib/args.h"
-#include "lib/command.h"
+#include <boost/asio/awaitable.hpp>
 
-namespace lib {
+#include "commands/commands.h"
+#include "runtime/command.h"
+
+namespace runtime {
 class Invocation;
 }
 
@@ -31,10 +33,11 @@ inline constexpr std::pair<std::string_view, SteamAction> steam_action_names[] =
 [[nodiscard]] std::string store_page_link(std::uint32_t app_id, bool steam_installed,
                                           std::string_view store_base);
 
-// app, appId, action; "play" in game mode arms the quit timer unless the user turned it off. Null, or
-// "steam_not_installed" (not recorded) / "open_steam_game_error".
-[[nodiscard]] lib::Answer open_steam_game(lib::Invocation& call);
-// appId. Null, or "open_steam_store_page_error".
-[[nodiscard]] lib::Answer open_steam_store_page(lib::Invocation& call);
+// appId, action; "play" in game mode arms the quit timer unless the user turned it off. Null, or
+// "steam_not_installed" (not recorded) / "open_steam_game_error". The opener runs on the blocking pool.
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> open_steam_game(Deps deps, runtime::Invocation call);
+// appId. Null, or "open_steam_store_page_error". The opener runs on the blocking pool.
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> open_steam_store_page(Deps deps,
+                                                                            runtime::Invocation call);
 
 }  // namespace commands

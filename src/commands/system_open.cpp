@@ -1,17 +1,17 @@
 #include "commands/system_open.h"
 
-#include <cstdlib>
-
+#include "platform/desktop.h"
+#include "runtime/async.h"
 #include "runtime/unicode.h"
 
 namespace commands {
 
 bool is_game_mode() {
-    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
-    if (value == nullptr) {
+    const auto name = platform::current_desktop();
+    if (!name) {
         return false;
     }
-    const std::string_view desktop(value);
+    const std::string_view desktop(*name);
     return desktop.size() == 9 && runtime::unicode::is_valid_utf8(desktop) &&
            runtime::unicode::iequals_ascii(desktop, "gamescope");
 }
@@ -23,8 +23,14 @@ std::string game_mode_target(std::string_view link, bool game_mode) {
     return std::string(link);
 }
 
-bool open_url(platform::Opener& opener, std::string_view link) {
-    return !open_with_system(opener, game_mode_target(link, is_game_mode())).has_value();
+std::expected<void, platform::OpenError> open_url(platform::Opener& opener, std::string_view link) {
+    return open_with_system(opener, game_mode_target(link, is_game_mode()));
+}
+
+boost::asio::awaitable<std::expected<void, platform::OpenError>> open_url_off_thread(
+    runtime::Runtime& runtime, platform::Opener& opener, std::string link) {
+    auto open = [&opener, link = std::move(link)] { return open_url(opener, link); };
+    co_return co_await runtime.run_blocking(std::move(open));
 }
 
 std::expected<void, platform::OpenError> open_with_system(platform::Opener& opener, std::string target) {

@@ -6,7 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include <boost/asio/awaitable.hpp>
+
 #include "platform/opener.h"
+
+namespace runtime {
+class Runtime;
+}
 
 namespace commands {
 
@@ -18,8 +24,14 @@ namespace commands {
 // overlay browser as "steam://openurl_external/LINK"; every other link is unchanged.
 [[nodiscard]] std::string game_mode_target(std::string_view link, bool game_mode);
 
-// Opens a link; true when opening FAILED (the opener's error is dropped).
-[[nodiscard]] bool open_url(platform::Opener& opener, std::string_view link);
+// Opens a link (through Steam's overlay in game mode); the opener's error when it could not. Waits for the
+// opener, so it runs off the main thread.
+[[nodiscard]] std::expected<void, platform::OpenError> open_url(platform::Opener& opener,
+                                                                std::string_view link);
+
+// open_url on the runtime's blocking pool; the caller resumes with its outcome.
+[[nodiscard]] boost::asio::awaitable<std::expected<void, platform::OpenError>> open_url_off_thread(
+    runtime::Runtime& runtime, platform::Opener& opener, std::string link);
 
 [[nodiscard]] std::expected<void, platform::OpenError> open_with_system(platform::Opener& opener,
                                                                         std::string target);

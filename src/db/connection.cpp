@@ -203,4 +203,32 @@ std::expected<void, DbError> Transaction::rollback() {
     return connection->exec("ROLLBACK");
 }
 
+std::expected<Savepoint, DbError> Savepoint::begin(Connection& connection, std::string_view name) {
+    std::string owned(name);
+    if (auto begun = connection.exec("SAVEPOINT " + owned); !begun) {
+        return std::unexpected(std::move(begun.error()));
+    }
+    return Savepoint(connection, std::move(owned));
+}
+
+Savepoint::~Savepoint() {
+    if (connection_ != nullptr) {
+        // Fails harmlessly when SQLite has already rolled back the whole transaction after an I/O error.
+        (void)connection_->exec("ROLLBACK TO " + name_ + "; RELEASE " + name_);
+    }
+}
+
+std::expected<void, DbError> Savepoint::release() {
+    Connection* connection = std::exchange(connection_, nullptr);
+    if (connection == nullptr) {
+        return std::unexpected(SqliteError{SQLITE_MISUSE, SQLITE_MISUSE, "savepoint already ended"});
+    }
+    auto released = connection->exec("RELEASE " + name_);
+    if (!released) {
+        // A RELEASE that commits can fail (a busy or full disk) and leave the work pending; undo it.
+        (void)connection->exec("ROLLBACK TO " + name_ + "; RELEASE " + name_);
+    }
+    return released;
+}
+
 }  // namespace db

@@ -1,7 +1,7 @@
 #pragma once
 // A thin layer over one SQLite connection: batches, prepared statements with typed column reads, and a
-// transaction that rolls back unless committed. The connection is opened without SQLite's own mutex, so every
-// object here may only be used (and destroyed) while the Db lock is held.
+// transaction and a savepoint that roll back unless committed or released. The connection is opened without
+// SQLite's own mutex, so every object here may only be used (and destroyed) while the Db lock is held.
 
 #include <cstdint>
 #include <expected>
@@ -85,6 +85,30 @@ class Transaction {
   private:
     explicit Transaction(Connection& connection) : connection_(&connection) {}
     Connection* connection_;  // null once ended
+};
+
+// SAVEPOINT on creation: a unit of work that is undone on its own, whether or not a transaction encloses it
+// (outside one it is a transaction of its own). Destruction without release() rolls back to the savepoint and
+// releases it, so the enclosing transaction goes on without the work. The name is formatted into the SQL, so
+// it must be a constant of this program.
+class Savepoint {
+  public:
+    [[nodiscard]] static std::expected<Savepoint, DbError> begin(Connection& connection,
+                                                                 std::string_view name);
+    Savepoint(Savepoint&& other) noexcept
+        : connection_(std::exchange(other.connection_, nullptr)), name_(std::move(other.name_)) {}
+    Savepoint& operator=(Savepoint&&) = delete;
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    ~Savepoint();
+
+    // Keeps the work: it becomes part of the enclosing transaction, or is committed when there is none.
+    [[nodiscard]] std::expected<void, DbError> release();
+
+  private:
+    Savepoint(Connection& connection, std::string name) : connection_(&connection), name_(std::move(name)) {}
+    Connection* connection_;  // null once released or undone
+    std::string name_;
 };
 
 }  // namespace db

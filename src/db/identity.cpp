@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include <openssl/rand.h>
-
 #include "db/rows.h"
+#include "runtime/hex.h"
+#include "runtime/random.h"
 
 namespace db {
 
@@ -32,21 +32,20 @@ std::expected<std::optional<User>, DbError> read_user(Db& db) {
 }
 
 std::expected<std::string, DbError> new_uuid_v4() {
-    std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    auto random = runtime::random_bytes<16>();
+    if (!random) {
         return std::unexpected(IoError{"the secure random source failed"});
     }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);  // version 4
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
-    static constexpr char kHex[] = "0123456789abcdef";
+    auto& bytes = *random;
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) {
             text.push_back('-');
         }
-        text.push_back(kHex[bytes[i] >> 4]);
-        text.push_back(kHex[bytes[i] & 0x0f]);
+        runtime::hex::append(text, bytes[i]);
     }
     return text;
 }

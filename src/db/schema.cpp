@@ -116,38 +116,55 @@ std::expected<void, DbError> add_column_if_missing(Connection& connection, std::
                            std::string(declared_type));
 }
 
-std::expected<void, DbError> run_one_time_migration(Connection& connection, const OneTimeMigration& migration,
-                                                    const runtime::Clock& clock) {
-    {
-        auto flag = connection.prepare("SELECT value FROM settings WHERE key = ?");
-        if (!flag) {
-            return std::unexpected(std::move(flag.error()));
-        }
-        if (auto bound = flag->bind(1, migration.flag_key); !bound) {
-            return bound;
-        }
-        auto row = flag->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        if (*row) {
-            return {};  // done before, whatever the flag's value
-        }
+namespace {
+
+// True when the migration's flag row exists, whatever its value.
+std::expected<bool, DbError> flag_stored(Connection& connection, std::string_view flag_key) {
+    auto flag = connection.prepare("SELECT value FROM settings WHERE key = ?");
+    if (!flag) {
+        return std::unexpected(std::move(flag.error()));
     }
-    if (auto updated = connection.exec(std::string(migration.statement)); !updated) {
-        return updated;
+    if (auto bound = flag->bind(1, flag_key); !bound) {
+        return std::unexpected(std::move(bound.error()));
     }
+    return flag->step();
+}
+
+std::expected<void, DbError> store_flag(Connection& connection, std::string_view flag_key,
+                                        const runtime::Clock& clock) {
     auto insert = connection.prepare("INSERT INTO settings (key, value, updated_at) VALUES (?, '1', ?)");
     if (!insert) {
         return std::unexpected(std::move(insert.error()));
     }
-    if (auto bound = insert->bind(1, migration.flag_key); !bound) {
-        return bound;
-    }
-    if (auto bound = insert->bind(2, unix_now(clock)); !bound) {
+    if (auto bound = first_failure({insert->bind(1, flag_key), insert->bind(2, unix_now(clock))}); !bound) {
         return bound;
     }
     return insert->run();
+}
+
+}  // namespace
+
+std::expected<void, DbError> run_one_time_migration(Connection& connection, const OneTimeMigration& migration,
+                                                    const runtime::Clock& clock) {
+    const auto done = flag_stored(connection, migration.flag_key);
+    if (!done) {
+        return std::unexpected(done.error());
+    }
+    if (*done) {
+        return {};
+    }
+    auto savepoint = Savepoint::begin(connection, "one_time_migration");
+    if (!savepoint) {
+        return std::unexpected(std::move(savepoint.error()));
+    }
+    // Every early return below undoes the UPDATE with the savepoint.
+    if (auto updated = connection.exec(std::string(migration.statement)); !updated) {
+        return updated;
+    }
+    if (auto stored = store_flag(connection, migration.flag_key, clock); !stored) {
+        return stored;
+    }
+    return savepoint->release();
 }
 
 std::expected<void, DbError> migrate_refetch_cover_art(Connection& connection, const runtime::Clock& clock) {
@@ -168,6 +185,11 @@ std::expected<void, DbError> migrate_clear_stale_null_prices(Connection& connect
 }
 
 std::expected<void, DbError> migrate(Connection& connection, const runtime::Clock& clock) {
+    auto transaction = Transaction::begin(connection, "BEGIN IMMEDIATE");
+    if (!transaction) {
+        return std::unexpected(std::move(transaction.error()));
+    }
+    // Every early return below leaves through the transaction's ROLLBACK.
     if (auto created = connection.exec(SCHEMA); !created) {
         return created;
     }
@@ -182,7 +204,7 @@ std::expected<void, DbError> migrate(Connection& connection, const runtime::Cloc
             return done;
         }
     }
-    return {};
+    return transaction->commit();
 }
 
 }  // namespace db

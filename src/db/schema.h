@@ -1,6 +1,8 @@
 #pragma once
 // The schema script and the migrations that bring an older database file up to date. Run once at start-up
-// by db::open, in this order: the script, the add-column steps, the one-time migrations.
+// by db::open, in this order: the script, the add-column steps, the one-time migrations, all in one
+// transaction: every commit costs disk syncs, so one commit in place of one per statement keeps the first
+// start on a new file short.
 
 #include <array>
 #include <expected>
@@ -44,7 +46,8 @@ inline constexpr std::array<AddedColumn, 11> kAddedColumns{{
                                                                  std::string_view declared_type);
 
 // One-time data migrations, each guarded by a flag row in table settings: a row under the flag key, whatever
-// its value, means done. Not transactional: an UPDATE whose flag insert fails runs again next start.
+// its value, means done. Each runs its UPDATE and stores its flag under one savepoint, so a failure undoes
+// both and the migration runs again at the next start.
 struct OneTimeMigration {
     std::string_view flag_key;
     std::string_view statement;
@@ -70,7 +73,9 @@ inline constexpr std::array<OneTimeMigration, 4> kOneTimeMigrations{{
 [[nodiscard]] std::expected<void, DbError> migrate_clear_stale_null_prices(Connection& connection,
                                                                            const runtime::Clock& clock);
 
-// The script, then every add-column step, then every one-time migration; the first failure stops.
+// The script, then every add-column step, then every one-time migration, in one immediate transaction (the
+// write lock is taken up front, waiting out another writer within the busy timeout). The first failure stops
+// and rolls it all back, leaving the file as it was. A file that is already up to date gets no write.
 [[nodiscard]] std::expected<void, DbError> migrate(Connection& connection, const runtime::Clock& clock);
 
 }  // namespace db

@@ -12,6 +12,7 @@
 
 #include "error_log/entry.h"
 #include "error_log/rotation.h"
+#include "runtime/fd.h"
 
 namespace error_log {
 namespace {
@@ -28,12 +29,12 @@ std::optional<std::uintmax_t> size_on_disk(const std::filesystem::path& path) {
 // One open, one write, one close; with O_APPEND every line lands whole at the end even if another process
 // appends too. Failures are dropped: the log has nowhere to report its own trouble.
 void append(const std::filesystem::path& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    const runtime::Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd.open()) {
         return;
     }
     while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
+        const ssize_t written = ::write(fd.get(), text.data(), text.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -42,7 +43,6 @@ void append(const std::filesystem::path& path, std::string_view text) {
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
-    ::close(fd);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 namespace error_log {
 
+// The module text of the log folder's own failures.
+inline constexpr std::string_view module_name = "error_log";
 inline constexpr std::uintmax_t rotate_at_bytes = 1'048'576;
 inline constexpr int kept_rotated_files = 5;
 inline constexpr std::chrono::seconds upload_interval{300};

@@ -6,6 +6,28 @@
 
 namespace keychain {
 
+namespace {
+
+// The store's failure in the key store's own terms; the texts are the store's, unchanged.
+KeychainError from_store(const platform::SecretStoreError& error) {
+    switch (error.kind) {
+        case platform::SecretStoreError::Kind::io:
+            return KeychainError::io(error.io);
+        case platform::SecretStoreError::Kind::tool:
+            break;
+    }
+    return KeychainError::tool(error.text);
+}
+
+std::expected<void, KeychainError> from_store(const std::expected<void, platform::SecretStoreError>& result) {
+    if (!result) {
+        return std::unexpected(from_store(result.error()));
+    }
+    return {};
+}
+
+}  // namespace
+
 KeyStore::KeyStore(std::string service, std::unique_ptr<platform::SecretStore> backend)
     : service_(std::move(service)), backend_(std::move(backend)) {}
 
@@ -16,7 +38,7 @@ KeyStore& KeyStore::operator=(KeyStore&&) noexcept = default;
 std::expected<std::optional<runtime::Secret>, KeychainError> KeyStore::get(std::string_view account) const {
     auto stored = backend_->read(service_, account);
     if (!stored) {
-        return std::unexpected(std::move(stored.error()));
+        return std::unexpected(from_store(stored.error()));
     }
     if (!*stored) {
         return std::nullopt;
@@ -31,11 +53,11 @@ std::expected<void, KeychainError> KeyStore::set(std::string_view account,
         return std::unexpected(KeychainError::tool("secret too long: " + std::to_string(secret.size()) +
                                                    " bytes, at most " + std::to_string(max_secret_bytes)));
     }
-    return backend_->write(service_, account, secret);
+    return from_store(backend_->write(service_, account, secret));
 }
 
 std::expected<void, KeychainError> KeyStore::remove(std::string_view account) const {
-    return backend_->erase(service_, account);
+    return from_store(backend_->erase(service_, account));
 }
 
 KeyStore system_key_store(std::string service) {

@@ -8,14 +8,14 @@
 #include "account/features.h"
 #include "account/refresh_task.h"
 #include "auth/api_key.h"
-#include "auth/openid.h"
 #include "commands/quit_timer.h"
 #include "context/identity.h"
 #include "db/db.h"
 #include "db/identity.h"
 #include "error_log/error_log.h"
-#include "error_log/upload.h"
 #include "keychain/key_store.h"
+#include "lib/command_table.h"
+#include "lib/module_deps.h"
 #include "morvaine_api/api_key.h"
 #include "platform/os.h"
 #include "platform/paths.h"
@@ -24,7 +24,6 @@
 #include "runtime/managed_state.h"
 #include "settings/commands.h"
 #include "settings/store.h"
-#include "steam_api/web.h"
 #include "steam_local/installed.h"
 
 namespace lib {
@@ -32,8 +31,7 @@ namespace lib {
 namespace {
 
 // The error log runs only with the installation's identity; without it the log stays off for this run.
-void start_error_log(db::Db& db, const std::filesystem::path& app_data, AppHandle& app,
-                     const Services& services) {
+void start_error_log(db::Db& db, const std::filesystem::path& app_data, const LongLived& objects) {
     const auto identity = db::client_identity(db);
     if (!identity) {
         return;
@@ -43,55 +41,36 @@ void start_error_log(db::Db& db, const std::filesystem::path& app_data, AppHandl
     options.client_id = identity->client_id;
     options.app_version = std::string(context::version);
     options.os = std::string(platform::os_name());
-    options.uploader = error_log::uploader(app, services);
+    options.uploader = objects.report_error;
     error_log::init(std::move(options));
 }
 
-// The process-wide account states, one each, and the Steam Web API key read once: a stored key is written
-// back, which keeps the key store item current. Key-store failures here are ignored.
-void start_key_cache(AppHandle& app, const Services& services) {
-    if (services.key_store == nullptr) {
-        return;
-    }
-    auto cache = std::make_shared<morvaine_api::ApiKeyCache>(*services.key_store);
-    app.states().manage(cache);
-    app.states().manage(std::make_shared<auth::openid::NonceLedger>());
-    if (const auto key = morvaine_api::api_key(*cache); key && *key) {
-        (void)auth::store_api_key(*services.key_store, *cache, **key);
+// The Steam Web API key read once: a stored key is written back, which keeps the key store item current.
+// Key-store failures here are ignored.
+void load_api_key(const LongLived& objects) {
+    if (const auto key = morvaine_api::api_key(objects.key_cache); key && *key) {
+        (void)auth::store_api_key(objects.key_store, objects.key_cache, **key);
     }
 }
 
 // The cached account's features when a device token is stored, else none; no event at start-up.
-std::shared_ptr<account::FeatureList> publish_cached_features(AppHandle& app, const Services& services,
-                                                              db::Db& db) {
-    auto features = std::make_shared<account::FeatureList>();
-    if (services.key_store != nullptr && account::device_token(*services.key_store)) {
+void publish_cached_features(const LongLived& objects, db::Db& db) {
+    if (account::device_token(objects.key_store)) {
         if (auto cached = account::cached_account(db)) {
-            (void)features->set(std::move(cached->features));
+            (void)objects.features.set(std::move(cached->features));
         }
     }
-    app.states().manage(features);
-    return features;
 }
 
-// The background work in start order: the play-sync pass and the account refresh where the Steam web
-// plumbing and the key store exist, then the quit timer that open_steam_game arms through `services`.
-void add_background_work(AppHandle& app, Services& services, runtime::ComponentList& components,
-                         const std::shared_ptr<db::Db>& db,
-                         const std::shared_ptr<account::FeatureList>& features) {
-    if (services.runtime == nullptr) {
-        return;
-    }
-    runtime::Runtime& runtime = *services.runtime;
-    const auto key_cache = app.states().get<morvaine_api::ApiKeyCache>();
-    if (services.steam_web != nullptr && services.key_store != nullptr && key_cache) {
-        const morvaine_api::Client client(services.steam_web->http, services.steam_web->endpoints);
-        components.add(play_sync::background_task(
-            runtime, db, key_cache, client, [] { return steam_local::installed_games(); }, services.record));
-        components.add(account::refresh_task(runtime, app, db, *services.key_store, features, client));
-    }
-    auto& quit_timer = components.add(std::make_unique<commands::QuitTimer>(runtime, app));
-    services.quit_timer = [&quit_timer](AppHandle&) { quit_timer.arm(); };
+// The background work in start order: the play-sync pass, the account refresh, then the quit timer, which
+// `objects.start_quit_timer` arms from then on.
+void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::ComponentList& components,
+                         const std::shared_ptr<db::Db>& db) {
+    components.add(play_sync::background_task(db, play_sync_deps(objects),
+                                              [] { return steam_local::installed_games(); }));
+    components.add(account::refresh_task(objects.runtime, app, db, account_deps(objects)));
+    auto& quit_timer = components.add(std::make_unique<commands::QuitTimer>(objects.runtime, app));
+    objects.start_quit_timer = [&quit_timer] { quit_timer.arm(); };
 }
 
 }  // namespace
@@ -101,8 +80,11 @@ bool started_in_background(std::span<const std::string> args) {
                        [](const std::string& a) { return a == background_argument; });
 }
 
-std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args, Services& services,
-                                       runtime::ComponentList& components, const TrayStep& tray) {
+std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppHandle& app,
+                                                                   std::span<const std::string> args,
+                                                                   LongLived& objects,
+                                                                   runtime::ComponentList& components,
+                                                                   const TrayStep& tray) {
     const auto app_data = platform::app_data_dir(app.identifier());
     if (!app_data) {
         return std::unexpected("app data dir: " +
@@ -118,11 +100,11 @@ std::expected<void, std::string> setup(AppHandle& app, std::span<const std::stri
     if (!db) {
         return std::unexpected("database: " + db.error().message());
     }
-    start_error_log(**db, *app_data, app, services);
+    start_error_log(**db, *app_data, objects);
     // From here on the connection is reached only through the managed Db's lock.
     std::shared_ptr<db::Db> managed = *db;
     app.states().manage(managed);
-    start_key_cache(app, services);
+    load_api_key(objects);
 
     if (tray) {
         if (auto made = tray(); !made) {
@@ -131,27 +113,20 @@ std::expected<void, std::string> setup(AppHandle& app, std::span<const std::stri
     }
 
     // A failed read counts as false.
-    if (services.autostart != nullptr) {
-        const bool launch = settings::get_bool(*managed, "launch_at_login", false).value_or(false);
-        const settings::Recorder record =
-            services.record ? services.record : [](std::string_view, std::string_view) {};
-        settings::apply_launch_at_login(*services.autostart, launch, record);
-    }
+    const bool launch = settings::get_bool(*managed, "launch_at_login", false).value_or(false);
+    const settings::Recorder record =
+        objects.record ? objects.record : [](std::string_view, std::string_view) {};
+    settings::apply_launch_at_login(objects.autostart, launch, record);
 
     if (!started_in_background(args)) {
         app.show_main_window();
     }
 
     app.states().manage(std::make_shared<account::PendingSignIn>());
-    const auto features = publish_cached_features(app, services, *managed);
-    add_background_work(app, services, components, managed, features);
+    publish_cached_features(objects, *managed);
+    add_background_work(app, objects, components, managed);
     components.start();
-    return {};
-}
-
-Services production_services(platform::Opener& opener, platform::Autostart& autostart) {
-    return Services{[](std::string_view code, std::string_view module) { error_log::record(code, module); },
-                    &opener, &autostart};
+    return command_rows(objects);
 }
 
 }  // namespace lib

@@ -1,17 +1,18 @@
 #pragma once
 // The start-up sequence's core steps, run once on the main thread when the event loop is ready and the
-// main window exists (hidden): the data folder, the database, the error log, the managed Db, and whether
-// the window is shown. The Qt side runs it from its setup hook and owns what lies outside the core.
+// main window exists (hidden): the data folder, the database, the error log, the managed Db, whether the
+// window is shown, and the background work. The Qt side runs it from its setup hook and owns what lies
+// outside the core.
 
 #include <expected>
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "lib/app_handle.h"
-#include "lib/command.h"
-#include "platform/autostart.h"
-#include "platform/opener.h"
+#include "lib/long_lived.h"
+#include "runtime/app_handle.h"
+#include "runtime/command_row.h"
 #include "runtime/component.h"
 
 namespace lib {
@@ -23,19 +24,17 @@ inline constexpr std::string_view background_argument = "--background";
 using TrayStep = std::function<std::expected<void, std::string>()>;
 
 // `args` are the process's arguments, the program path included. An error is fatal: its text is the
-// message for standard error, and the process ends.
-// `services` supplies the login item and the error log's recorder for its step, and gets the hook that arms
-// the game-mode quit timer. `tray` runs once the database is managed and before the login item is applied,
-// so a start that cannot open its database never shows a tray icon. The background work goes into
-// `components` in start order and is started last; the caller stops it at the exit.
-[[nodiscard]] std::expected<void, std::string> setup(AppHandle& app, std::span<const std::string> args,
-                                                     Services& services, runtime::ComponentList& components,
-                                                     const TrayStep& tray = {});
+// message for standard error, and the process ends. On success, the page's command rows, built over
+// `objects` (which must outlive them); no call can arrive before they exist, since setup holds the event
+// loop. `tray` runs once the database is managed and before the login item is applied, so a start that
+// cannot open its database never shows a tray icon. The background work goes into `components` in start
+// order and is started before the rows are built; `objects.start_quit_timer` then arms the quit timer among
+// them. The caller stops `components` at the exit, before `objects` and the runtime go.
+[[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup(
+    runtime::AppHandle& app, std::span<const std::string> args, LongLived& objects,
+    runtime::ComponentList& components, const TrayStep& tray = {});
 
 // True when one argument equals "--background" exactly.
 [[nodiscard]] bool started_in_background(std::span<const std::string> args);
-
-// The services of the running program: the process's error log, the system opener and the login item.
-[[nodiscard]] Services production_services(platform::Opener& opener, platform::Autostart& autostart);
 
 }  // namespace lib

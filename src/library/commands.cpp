@@ -1,34 +1,44 @@
 #include "library/commands.h"
 
-#include "lib/service_inputs.h"
+#include "library/error.h"
 #include "library/first_seen.h"
 #include "library/signed_in.h"
+#include "morvaine_api/api_key.h"
+#include "runtime/invocation.h"
+#include "steam_api/web.h"
 
 namespace library {
 
-boost::asio::awaitable<lib::Answer> library_get(lib::Invocation call) {
-    auto read = lib::inputs(call.state<db::Db>("db"), call.boolean("forceRefresh"), lib::steam_web(call),
-                            lib::api_key_reader(call));
+std::vector<runtime::CommandRow> commands(const Deps& deps) {
+    return {
+        runtime::async_row("library_get", module_name, {{"forceRefresh", runtime::ArgType::boolean}},
+                           [deps](runtime::Invocation call) { return library_get(deps, std::move(call)); }),
+        runtime::sync_row("games_first_seen_get", module_name, {}, games_first_seen_get),
+    };
+}
+
+boost::asio::awaitable<runtime::Answer> library_get(Deps deps, runtime::Invocation call) {
+    auto read = runtime::inputs(call.state<db::Db>("db"), call.boolean("forceRefresh"));
     if (!read) {
         co_return std::unexpected(std::move(read.error()));
     }
-    auto& [db, force, web, key] = *read;
-    const ApiKeySource source = std::move(key);
-    auto result = co_await signed_in_library(*db, *web, source, force);
+    auto& [db, force] = *read;
+    const ApiKeySource source = [&cache = deps.key_cache] { return morvaine_api::api_key(cache); };
+    auto result = co_await signed_in_library(*db, deps.web, source, force);
     if (!result) {
-        co_return std::unexpected(lib::module_failure(std::string(error_code(result.error()))));
+        co_return std::unexpected(runtime::module_failure(std::string(error_code(result.error()))));
     }
-    co_return lib::Answer(to_json(*result));
+    co_return runtime::Answer(to_json(*result));
 }
 
-lib::Answer games_first_seen_get(lib::Invocation& call) {
+runtime::Answer games_first_seen_get(runtime::Invocation& call) {
     const auto db = call.state<db::Db>("db");
     if (!db) {
         return std::unexpected(db.error());
     }
     const auto rows = read_first_seen(**db);
     if (!rows) {
-        return std::unexpected(lib::module_failure("db_error"));
+        return std::unexpected(runtime::module_failure("db_error"));
     }
     return to_json(*rows);
 }

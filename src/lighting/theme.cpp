@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/hex.h"
 #include "runtime/json.h"
-#include "runtime/percent_encoding.h"
 
 namespace lighting {
 
@@ -116,8 +116,8 @@ std::optional<Rgb> parse_hex_color(std::string_view text) {
     }
     std::array<std::uint8_t, 3> channels{};
     for (std::size_t i = 0; i < 3; ++i) {
-        const int high = runtime::percent_encoding::hex_value(text[1 + 2 * i]);
-        const int low = runtime::percent_encoding::hex_value(text[2 + 2 * i]);
+        const int high = runtime::hex::digit_value(text[1 + 2 * i]);
+        const int low = runtime::hex::digit_value(text[2 + 2 * i]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -1,17 +1,20 @@
 #include "metadata/commands.h"
 
-#include "lib/service_inputs.h"
 #include "metadata/about.h"
 #include "metadata/cache.h"
+#include "metadata/error.h"
 #include "metadata/prices.h"
 #include "metadata/region.h"
 #include "metadata/tags.h"
+#include "morvaine_api/api_key.h"
+#include "runtime/invocation.h"
+#include "steam_api/web.h"
 
 namespace metadata {
 namespace {
 
-lib::Failure failure(const MetadataError& error) {
-    return lib::module_failure(std::string(error_code(error)));
+runtime::Failure failure(const MetadataError& error) {
+    return runtime::module_failure(std::string(error_code(error)));
 }
 
 nlohmann::ordered_json entries_with(std::span<const AppMetadata> rows, std::string_view ids_key,
@@ -24,8 +27,25 @@ nlohmann::ordered_json entries_with(std::span<const AppMetadata> rows, std::stri
 
 }  // namespace
 
-lib::Answer app_metadata_get(lib::Invocation& call) {
-    const auto read = lib::inputs(call.state<db::Db>("db"), call.u32_list("appIds"));
+std::vector<runtime::CommandRow> commands(const Deps& deps) {
+    using runtime::ArgType;
+    using runtime::async_row;
+    using runtime::Invocation;
+    return {
+        async_row("store_tags_get", module_name, {},
+                  [deps](Invocation call) { return store_tags_get(deps, std::move(call)); }),
+        runtime::sync_row("app_metadata_get", module_name, {{"appIds", ArgType::u32_list}}, app_metadata_get),
+        async_row("app_metadata_refresh", module_name, {{"appIds", ArgType::u32_list}},
+                  [deps](Invocation call) { return app_metadata_refresh(deps, std::move(call)); }),
+        async_row("app_price_refresh", module_name, {{"appId", ArgType::u32}},
+                  [deps](Invocation call) { return app_price_refresh(deps, std::move(call)); }),
+        async_row("store_about_get", module_name, {{"appId", ArgType::u32}},
+                  [deps](Invocation call) { return store_about_get(deps, std::move(call)); }),
+    };
+}
+
+runtime::Answer app_metadata_get(runtime::Invocation& call) {
+    const auto read = runtime::inputs(call.state<db::Db>("db"), call.u32_list("appIds"));
     if (!read) {
         return std::unexpected(read.error());
     }
@@ -37,72 +57,65 @@ lib::Answer app_metadata_get(lib::Invocation& call) {
     return entries_with(cached->rows, "needs_fetch", cached->needs_fetch);
 }
 
-boost::asio::awaitable<lib::Answer> app_metadata_refresh(lib::Invocation call) {
-    auto read = lib::inputs(call.state<db::Db>("db"), call.u32_list("appIds"), lib::steam_web(call));
+boost::asio::awaitable<runtime::Answer> app_metadata_refresh(Deps deps, runtime::Invocation call) {
+    auto read = runtime::inputs(call.state<db::Db>("db"), call.u32_list("appIds"));
     if (!read) {
         co_return std::unexpected(std::move(read.error()));
     }
-    auto& [db, ids, web] = *read;
-    auto result = co_await refresh(*db, *web, std::move(ids));
+    auto& [db, ids] = *read;
+    auto result = co_await refresh(*db, deps.web, std::move(ids));
     if (!result) {
         co_return std::unexpected(failure(result.error()));
     }
-    co_return lib::Answer(entries_with(result->rows, "failed", result->failed));
+    co_return runtime::Answer(entries_with(result->rows, "failed", result->failed));
 }
 
-boost::asio::awaitable<lib::Answer> app_price_refresh(lib::Invocation call) {
-    auto read = lib::inputs(call.state<db::Db>("db"), call.u32("appId"), lib::steam_web(call),
-                            lib::api_key_reader(call));
+boost::asio::awaitable<runtime::Answer> app_price_refresh(Deps deps, runtime::Invocation call) {
+    auto read = runtime::inputs(call.state<db::Db>("db"), call.u32("appId"));
     if (!read) {
         co_return std::unexpected(std::move(read.error()));
     }
-    auto& [db, app_id, web, key] = *read;
-    RegionCache* cache = call.services().region_cache;
-    if (cache == nullptr) {
-        co_return std::unexpected(
-            lib::refusal(lib::texts::state_not_managed(call.command(), "region_cache")));
-    }
-    const ApiKeyReader reader = std::move(key);
-    std::string region = co_await price_region(*db, *web, reader, *cache);
+    auto& [db, app_id] = *read;
+    const ApiKeyReader reader = [&cache = deps.key_cache] { return morvaine_api::api_key(cache); };
+    std::string region = co_await price_region(*db, deps.web, reader, deps.region_cache);
     std::vector<std::uint32_t> ids{app_id};
-    auto rows = co_await refresh_prices(*db, *web, std::move(ids), region);
+    auto rows = co_await refresh_prices(*db, deps.web, std::move(ids), region);
     if (!rows) {
         co_return std::unexpected(failure(rows.error()));
     }
     if (rows->empty()) {
         // Nothing cached and the store did not answer: a row that says so, not stored.
-        co_return lib::Answer(write_app_metadata(empty_price_row(app_id, region, db::unix_now(db->clock()))));
+        co_return runtime::Answer(
+            write_app_metadata(empty_price_row(app_id, region, db::unix_now(db->clock()))));
     }
-    co_return lib::Answer(write_app_metadata(rows->back()));
+    co_return runtime::Answer(write_app_metadata(rows->back()));
 }
 
-boost::asio::awaitable<lib::Answer> store_about_get(lib::Invocation call) {
-    auto read = lib::inputs(call.u32("appId"), lib::steam_web(call));
-    if (!read) {
-        co_return std::unexpected(std::move(read.error()));
+boost::asio::awaitable<runtime::Answer> store_about_get(Deps deps, runtime::Invocation call) {
+    const auto app_id = call.u32("appId");
+    if (!app_id) {
+        co_return std::unexpected(app_id.error());
     }
-    auto& [app_id, web] = *read;
-    auto about = co_await store_about(*web, app_id);
+    auto about = co_await store_about(deps.web, *app_id);
     if (!about) {
         co_return std::unexpected(failure(MetadataError(std::move(about.error()))));
     }
     if (!*about) {
-        co_return lib::Answer(nullptr);
+        co_return runtime::Answer(nullptr);
     }
-    co_return lib::Answer(to_json(**about));
+    co_return runtime::Answer(to_json(**about));
 }
 
-boost::asio::awaitable<lib::Answer> store_tags_get(lib::Invocation call) {
-    auto read = lib::inputs(call.state<db::Db>("db"), lib::steam_web(call));
-    if (!read) {
-        co_return std::unexpected(std::move(read.error()));
+boost::asio::awaitable<runtime::Answer> store_tags_get(Deps deps, runtime::Invocation call) {
+    const auto db = call.state<db::Db>("db");
+    if (!db) {
+        co_return std::unexpected(db.error());
     }
-    auto& [db, web] = *read;
-    auto tags = co_await store_tags(*db, *web);
+    auto tags = co_await store_tags(**db, deps.web);
     if (!tags) {
         co_return std::unexpected(failure(tags.error()));
     }
-    co_return lib::Answer(write_store_tags(*tags));
+    co_return runtime::Answer(write_store_tags(*tags));
 }
 
 }  // namespace metadata

@@ -1,7 +1,7 @@
 #pragma once
 // The Steam Web API key as every caller reads it: from the key store once, then from a cache that the key
-// commands keep current. One cache per process, owned by the application (a managed state), so tests each
-// build their own.
+// commands keep current. One cache per process, owned by the shell and handed to the modules in their deps,
+// so tests each build their own.
 
 #include <expected>
 #include <mutex>

@@ -1,29 +1,30 @@
 #pragma once
-// What the accounts modules use of the running application, gathered in one place from the composition
-// root's services and the managed states: the product service client, the Steam Web API plumbing, the key
-// store and the process's key cache.
-
-#include <memory>
-#include <optional>
+// What the accounts modules use of the product web service and of Steam, gathered in one record that the
+// composition root builds: the product service client, the Steam Web API plumbing, the key store, the
+// process's key cache and the runtime for blocking work.
 
 #include "keychain/key_store.h"
-#include "lib/app_handle.h"
-#include "lib/command.h"
 #include "morvaine_api/api_key.h"
 #include "morvaine_api/client.h"
 #include "steam_api/web.h"
 
+namespace runtime {
+class Runtime;
+}
+
 namespace morvaine_api {
 
+// Everything it refers to outlives every call and task.
 struct Context {
     Client client;
     steam_api::Web web;
     const keychain::KeyStore& keys;
-    std::shared_ptr<ApiKeyCache> key_cache;
-    runtime::Runtime* runtime;  // null in tests that run without one: blocking work then runs in place
+    ApiKeyCache& key_cache;
+    runtime::Runtime& runtime;
 };
 
-// None when the services lack the Steam web plumbing or the key store, or no key cache is managed.
-[[nodiscard]] std::optional<Context> context(lib::AppHandle& app, const lib::Services& services);
+// The context over the Steam web plumbing's HTTP client and base addresses.
+[[nodiscard]] Context context(const steam_api::Web& web, const keychain::KeyStore& keys,
+                              ApiKeyCache& key_cache, runtime::Runtime& runtime);
 
 }  // namespace morvaine_api

@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+namespace runtime::process {
+class Reaper;
+}  // namespace runtime::process
+
 namespace platform {
 
 struct OpenError {
@@ -23,11 +27,13 @@ struct OpenerOptions {
     // The opener program; the platform's own when empty.
     std::string program;
     // How long to wait for the opener. Some openers run the browser in the foreground; past this bound the
-    // open counts as done and the child is reaped later, so the main thread never hangs on it.
+    // open counts as done and the child goes to the reaper, so the caller never hangs on it.
     std::chrono::milliseconds wait_limit{10'000};
 };
 
-[[nodiscard]] std::unique_ptr<Opener> system_opener(OpenerOptions options = {});
+// `reaper` (which must outlive the opener) takes the openers still running at the wait limit.
+[[nodiscard]] std::unique_ptr<Opener> system_opener(runtime::process::Reaper& reaper,
+                                                    OpenerOptions options = {});
 
 // True for a target the opener may receive: a URL with a scheme ("https:", "steam:", "mailto:") or an
 // absolute path. Anything starting with "-" is refused, so no target can pass as an option.

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-std::expected<runtime::process::Finished, keychain::KeychainError> run_store_tool(
-    std::vector<std::string> argv, std::optional<std::string> input) {
+std::expected<runtime::process::Finished, SecretStoreError> run_store_tool(std::vector<std::string> argv,
+                                                                           std::optional<std::string> input) {
     runtime::process::Command command;
     command.argv = std::move(argv);
     command.input = std::move(input);
@@ -14,13 +14,13 @@ std::expected<runtime::process::Finished, keychain::KeychainError> run_store_too
     // No time bound: a locked store may ask the user to unlock it, and that takes as long as it takes.
     auto finished = runtime::process::run(command);
     if (!finished) {
-        return std::unexpected(keychain::KeychainError::io(finished.error()));
+        return std::unexpected(SecretStoreError::io_failure(finished.error()));
     }
     return std::move(*finished);
 }
 
-keychain::KeychainError tool_failure(const runtime::process::Finished& finished) {
-    return keychain::KeychainError::tool(runtime::unicode::decode_lossy(finished.err));
+SecretStoreError tool_failure(const runtime::process::Finished& finished) {
+    return SecretStoreError::refused(runtime::unicode::decode_lossy(finished.err));
 }
 
 }  // namespace platform

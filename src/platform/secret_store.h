@@ -8,13 +8,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
-#include "keychain/error.h"
 #include "runtime/process.h"
 #include "runtime/secret.h"
 
 namespace platform {
+
+// Why a store call failed.
+struct SecretStoreError {
+    enum class Kind {
+        io,    // the tool could not be started or waited for: `io` says why
+        tool,  // the store refused: `text` is the tool's own error output (decoded, untrimmed) or the
+               // store's message; it never contains a secret
+    };
+    Kind kind;
+    std::error_code io;
+    std::string text;
+
+    [[nodiscard]] static SecretStoreError io_failure(std::error_code error) { return {Kind::io, error, {}}; }
+    [[nodiscard]] static SecretStoreError refused(std::string text) {
+        return {Kind::tool, {}, std::move(text)};
+    }
+};
 
 class SecretStore {
   public:
@@ -22,25 +39,25 @@ class SecretStore {
 
     // The stored bytes exactly as the store returns them (the caller decodes and trims), or none when no
     // item exists.
-    [[nodiscard]] virtual std::expected<std::optional<std::string>, keychain::KeychainError> read(
+    [[nodiscard]] virtual std::expected<std::optional<std::string>, SecretStoreError> read(
         std::string_view service, std::string_view account) const = 0;
     // Creates the item or replaces its secret.
-    [[nodiscard]] virtual std::expected<void, keychain::KeychainError> write(
+    [[nodiscard]] virtual std::expected<void, SecretStoreError> write(
         std::string_view service, std::string_view account, const runtime::Secret& secret) const = 0;
     // Succeeds also when no item exists.
-    [[nodiscard]] virtual std::expected<void, keychain::KeychainError> erase(
-        std::string_view service, std::string_view account) const = 0;
+    [[nodiscard]] virtual std::expected<void, SecretStoreError> erase(std::string_view service,
+                                                                      std::string_view account) const = 0;
 };
 
 // The store of the platform this program was built for.
 [[nodiscard]] std::unique_ptr<SecretStore> make_secret_store();
 
 // Runs a store's command-line tool (found on PATH) with both outputs captured and waits for it; stdin is
-// /dev/null unless `input` is given. A tool that cannot be started is KeychainError::io.
-[[nodiscard]] std::expected<runtime::process::Finished, keychain::KeychainError> run_store_tool(
+// /dev/null unless `input` is given. A tool that cannot be started is an io failure.
+[[nodiscard]] std::expected<runtime::process::Finished, SecretStoreError> run_store_tool(
     std::vector<std::string> argv, std::optional<std::string> input = std::nullopt);
 
-// KeychainError::tool carrying the tool's error output, decoded as UTF-8 with U+FFFD for invalid bytes.
-[[nodiscard]] keychain::KeychainError tool_failure(const runtime::process::Finished& finished);
+// The store's refusal carrying the tool's error output, decoded as UTF-8 with U+FFFD for invalid bytes.
+[[nodiscard]] SecretStoreError tool_failure(const runtime::process::Finished& finished);
 
 }  // namespace platform

@@ -18,7 +18,7 @@ bool is_not_found_message(std::string_view text) {
            text.find("SecKeychainSearchCopyNext") != std::string_view::npos;
 }
 
-std::expected<std::optional<std::string>, keychain::KeychainError> interpret_find(
+std::expected<std::optional<std::string>, SecretStoreError> interpret_find(
     const runtime::process::Finished& finished) {
     if (finished.success()) {
         return finished.out;
@@ -29,14 +29,14 @@ std::expected<std::optional<std::string>, keychain::KeychainError> interpret_fin
     return std::unexpected(tool_failure(finished));
 }
 
-std::expected<void, keychain::KeychainError> interpret_delete(const runtime::process::Finished& finished) {
+std::expected<void, SecretStoreError> interpret_delete(const runtime::process::Finished& finished) {
     if (finished.success() || is_not_found_message(runtime::unicode::decode_lossy(finished.err))) {
         return {};
     }
     return std::unexpected(tool_failure(finished));
 }
 
-std::expected<std::optional<std::string>, keychain::KeychainError> SecurityToolStore::read(
+std::expected<std::optional<std::string>, SecretStoreError> SecurityToolStore::read(
     std::string_view service, std::string_view account) const {
     auto finished = run_store_tool(find_argv(service, account));
     if (!finished) {
@@ -45,14 +45,14 @@ std::expected<std::optional<std::string>, keychain::KeychainError> SecurityToolS
     return interpret_find(*finished);
 }
 
-std::expected<void, keychain::KeychainError> SecurityToolStore::write(std::string_view service,
-                                                                      std::string_view account,
-                                                                      const runtime::Secret& secret) const {
+std::expected<void, SecretStoreError> SecurityToolStore::write(std::string_view service,
+                                                               std::string_view account,
+                                                               const runtime::Secret& secret) const {
     return write_item_(service, account, secret);
 }
 
-std::expected<void, keychain::KeychainError> SecurityToolStore::erase(std::string_view service,
-                                                                      std::string_view account) const {
+std::expected<void, SecretStoreError> SecurityToolStore::erase(std::string_view service,
+                                                               std::string_view account) const {
     auto finished = run_store_tool(delete_argv(service, account));
     if (!finished) {
         return std::unexpected(finished.error());

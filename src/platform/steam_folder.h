@@ -2,16 +2,11 @@
 // Where the Steam client keeps its data on this system.
 
 #include <filesystem>
-#include <optional>
 #include <vector>
 
 namespace platform {
 
 // The places to look, most likely first; the first that is a directory is the Steam directory.
 [[nodiscard]] std::vector<std::filesystem::path> steam_folder_candidates(const std::filesystem::path& home);
-
-// The user's home directory: $HOME when set and not empty, else the password database; none when neither
-// knows it.
-[[nodiscard]] std::optional<std::filesystem::path> home_dir();
 
 }  // namespace platform

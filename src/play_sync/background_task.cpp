@@ -2,24 +2,21 @@
 
 namespace play_sync {
 
-std::unique_ptr<runtime::Periodic> background_task(runtime::Runtime& runtime, std::shared_ptr<db::Db> db,
-                                                   std::shared_ptr<morvaine_api::ApiKeyCache> key_cache,
-                                                   morvaine_api::Client client, InstalledScan scan,
-                                                   lib::Recorder record,
+std::unique_ptr<runtime::Periodic> background_task(std::shared_ptr<db::Db> db, const Deps& deps,
+                                                   InstalledScan scan,
                                                    std::chrono::steady_clock::duration first_delay,
                                                    std::chrono::steady_clock::duration period) {
     // The body is kept by the loop for its whole life, so what a pass reaches stays valid across passes.
-    auto body = [db = std::move(db), key_cache = std::move(key_cache), client, scan = std::move(scan),
-                 record = std::move(record), &runtime]() -> boost::asio::awaitable<void> {
-        const Reach reach{*db, *key_cache, client, scan, &runtime};
-        const auto outcome = co_await run(reach);
-        if (!outcome && record) {
-            record(error_code(outcome.error()), kModule);
+    auto body = [db = std::move(db), deps, scan = std::move(scan)]() -> boost::asio::awaitable<void> {
+        const SyncTools tools{*db, deps.product.key_cache, deps.product.client, scan, deps.product.runtime};
+        const auto outcome = co_await run(tools);
+        if (!outcome && deps.record) {
+            deps.record(error_code(outcome.error()), kModule);
         }
     };
     return std::make_unique<runtime::Periodic>(
-        "play-sync pass", runtime, runtime::Periodic::Schedule{.first_delay = first_delay, .period = period},
-        std::move(body));
+        "play-sync pass", deps.product.runtime,
+        runtime::Periodic::Schedule{.first_delay = first_delay, .period = period}, std::move(body));
 }
 
 }  // namespace play_sync

@@ -5,18 +5,17 @@
 #include <chrono>
 #include <memory>
 
-#include "lib/command.h"
+#include "play_sync/commands.h"
 #include "play_sync/sync.h"
 #include "runtime/periodic.h"
 
 namespace play_sync {
 
-// Everything outlives the task except the shared states, which it keeps alive itself. `scan` runs on the
-// runtime's blocking pool.
+// What `deps` refers to outlives the task; it keeps the database open itself. The loop runs on the
+// product context's runtime, whose blocking pool also runs `scan`.
 [[nodiscard]] std::unique_ptr<runtime::Periodic> background_task(
-    runtime::Runtime& runtime, std::shared_ptr<db::Db> db,
-    std::shared_ptr<morvaine_api::ApiKeyCache> key_cache, morvaine_api::Client client, InstalledScan scan,
-    lib::Recorder record, std::chrono::steady_clock::duration first_delay = first_pass_delay,
+    std::shared_ptr<db::Db> db, const Deps& deps, InstalledScan scan,
+    std::chrono::steady_clock::duration first_delay = first_pass_delay,
     std::chrono::steady_clock::duration period = pass_period);
 
 }  // namespace play_sync

@@ -2,60 +2,43 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/invocation.h"
-#include "morvaine_api/context.h"
+#include "runtime/invocation.h"
 #include "steam_local/installed.h"
 
 namespace play_sync {
 
-namespace {
-
-struct Held {
-    std::shared_ptr<db::Db> db;
-    morvaine_api::Context context;
-};
-
-std::optional<Held> hold(lib::AppHandle& app, const lib::Services& services) {
-    auto db = app.states().get<db::Db>();
-    auto context = morvaine_api::context(app, services);
-    if (!db || !context) {
-        return std::nullopt;
-    }
-    return Held{std::move(db), std::move(*context)};
+std::vector<runtime::CommandRow> commands(const Deps& deps) {
+    using runtime::Invocation;
+    return {
+        runtime::async_row("play_sync_run", kModule, {},
+                           [deps](Invocation call) { return play_sync_run(deps, std::move(call)); }),
+        runtime::async_row("machines_list", kModule, {},
+                           [deps](Invocation call) { return machines_list(deps, std::move(call)); }),
+    };
 }
 
-lib::Input<Held> held_for(const lib::Invocation& call) {
-    auto held = hold(call.app(), call.services());
-    if (!held) {
-        return std::unexpected(lib::refusal(lib::texts::state_not_managed(call.command(), "db")));
+boost::asio::awaitable<runtime::Answer> play_sync_run(Deps deps, runtime::Invocation call) {
+    const auto db = call.state<db::Db>("db");
+    if (!db) {
+        co_return std::unexpected(db.error());
     }
-    return std::move(*held);
-}
-
-}  // namespace
-
-boost::asio::awaitable<lib::Answer> play_sync_run(lib::Invocation call) {
-    auto held = held_for(call);
-    if (!held) {
-        co_return std::unexpected(held.error());
-    }
-    const Reach reach{*held->db, *held->context.key_cache, held->context.client, steam_local::installed_games,
-                      held->context.runtime};
-    const auto outcome = co_await run(reach);
+    const SyncTools tools{**db, deps.product.key_cache, deps.product.client, steam_local::installed_games,
+                          deps.product.runtime};
+    const auto outcome = co_await run(tools);
     if (!outcome) {
-        co_return std::unexpected(lib::module_failure(std::string(error_code(outcome.error()))));
+        co_return std::unexpected(runtime::module_failure(std::string(error_code(outcome.error()))));
     }
     co_return nlohmann::ordered_json(std::string(to_string(*outcome)));
 }
 
-boost::asio::awaitable<lib::Answer> machines_list(lib::Invocation call) {
-    auto held = held_for(call);
-    if (!held) {
-        co_return std::unexpected(held.error());
+boost::asio::awaitable<runtime::Answer> machines_list(Deps deps, runtime::Invocation call) {
+    const auto db = call.state<db::Db>("db");
+    if (!db) {
+        co_return std::unexpected(db.error());
     }
-    auto list = co_await machines(*held->db, *held->context.key_cache, held->context.client);
+    auto list = co_await machines(**db, deps.product.key_cache, deps.product.client);
     if (!list) {
-        co_return std::unexpected(lib::module_failure(std::string(error_code(list.error()))));
+        co_return std::unexpected(runtime::module_failure(std::string(error_code(list.error()))));
     }
     co_return std::move(*list);
 }

@@ -1,18 +1,32 @@
 #pragma once
 // The page's play-sync commands.
 
+#include <vector>
+
 #include <boost/asio/awaitable.hpp>
 
-#include "lib/command.h"
+#include "morvaine_api/context.h"
 #include "play_sync/sync.h"
+#include "runtime/command.h"
+#include "runtime/command_row.h"
 
-namespace lib {
+namespace runtime {
 class Invocation;
 }
 
 namespace play_sync {
 
-[[nodiscard]] boost::asio::awaitable<lib::Answer> play_sync_run(lib::Invocation call);
-[[nodiscard]] boost::asio::awaitable<lib::Answer> machines_list(lib::Invocation call);
+struct Deps {
+    // The product service, the key cache and the runtime that scans the installed games.
+    morvaine_api::Context product;
+    // Records a failed background pass.
+    runtime::Recorder record;
+};
+
+// Everything `deps` refers to outlives the rows.
+[[nodiscard]] std::vector<runtime::CommandRow> commands(const Deps& deps);
+
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> play_sync_run(Deps deps, runtime::Invocation call);
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> machines_list(Deps deps, runtime::Invocation call);
 
 }  // namespace play_sync

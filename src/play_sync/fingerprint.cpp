@@ -87,14 +87,4 @@ std::uint64_t fingerprint(const morvaine_api::MachineReport& report) {
     return siphash13_zero_key(stream);
 }
 
-std::string to_hex(std::uint64_t value) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i) {
-        out[static_cast<std::size_t>(i)] = digits[value & 0xF];
-        value >>= 4;
-    }
-    return out;
-}
-
 }  // namespace play_sync

@@ -17,7 +17,4 @@ namespace play_sync {
 // played (8 bytes), little-endian. Neither the game count nor the client id is hashed.
 [[nodiscard]] std::uint64_t fingerprint(const morvaine_api::MachineReport& report);
 
-// 16 lower-case hexadecimal digits.
-[[nodiscard]] std::string to_hex(std::uint64_t value);
-
 }  // namespace play_sync

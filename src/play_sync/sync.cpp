@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "play_sync/fingerprint.h"
 #include "runtime/async.h"
+#include "runtime/hex.h"
 #include "runtime/json.h"
 #include "settings/store.h"
 
@@ -108,30 +109,27 @@ std::expected<runtime::Secret, PlaySyncError> key_for_request(morvaine_api::ApiK
     return std::move(**key);
 }
 
-boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(const Reach& reach) {
-    const auto guarded = [scan = reach.scan]() -> std::vector<steam_local::InstalledSteamGame> {
+boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(const SyncTools& tools) {
+    const auto guarded = [scan = tools.scan]() -> std::vector<steam_local::InstalledSteamGame> {
         try {
             return scan ? scan() : std::vector<steam_local::InstalledSteamGame>{};
         } catch (...) {
             return {};  // a failed scan sends a report without games
         }
     };
-    if (reach.runtime != nullptr) {
-        co_return co_await reach.runtime->run_blocking(guarded);
-    }
-    co_return guarded();
+    co_return co_await tools.runtime.run_blocking(guarded);
 }
 
-boost::asio::awaitable<Pass> withdraw(const Reach& reach, const std::string& client_id) {
-    auto key = key_for_request(reach.key_cache);
+boost::asio::awaitable<Pass> withdraw(const SyncTools& tools, const std::string& client_id) {
+    auto key = key_for_request(tools.key_cache);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }
-    auto deleted = co_await reach.client.delete_machine(std::move(*key), client_id);
+    auto deleted = co_await tools.client.delete_machine(std::move(*key), client_id);
     if (!deleted) {
         co_return std::unexpected(PlaySyncError(std::move(deleted.error())));
     }
-    if (auto stored = store_last_sync(reach.db, ""); !stored) {
+    if (auto stored = store_last_sync(tools.db, ""); !stored) {
         co_return std::unexpected(PlaySyncError(std::move(stored.error())));
     }
     co_return SyncOutcome::deleted;
@@ -139,24 +137,24 @@ boost::asio::awaitable<Pass> withdraw(const Reach& reach, const std::string& cli
 
 }  // namespace
 
-boost::asio::awaitable<Pass> run(const Reach& reach) {
-    const auto first_key = morvaine_api::api_key(reach.key_cache);
+boost::asio::awaitable<Pass> run(const SyncTools& tools) {
+    const auto first_key = morvaine_api::api_key(tools.key_cache);
     if (!first_key) {
         co_return std::unexpected(PlaySyncError(first_key.error()));
     }
     if (!*first_key) {
         co_return SyncOutcome::signed_out;
     }
-    const auto identity = db::client_identity(reach.db);
+    const auto identity = db::client_identity(tools.db);
     if (!identity) {
         co_return std::unexpected(PlaySyncError(identity.error()));
     }
-    const auto last = settings::get(reach.db, last_sync_key);
+    const auto last = settings::get(tools.db, last_sync_key);
     if (!last) {
         co_return std::unexpected(PlaySyncError(last.error()));
     }
     const bool has_last = *last && !(*last)->empty();
-    const auto enabled = settings::get_bool(reach.db, "play_sync_enabled", true);
+    const auto enabled = settings::get_bool(tools.db, "play_sync_enabled", true);
     if (!enabled) {
         co_return std::unexpected(PlaySyncError(enabled.error()));
     }
@@ -164,35 +162,35 @@ boost::asio::awaitable<Pass> run(const Reach& reach) {
         if (!has_last) {
             co_return SyncOutcome::disabled;
         }
-        co_return co_await withdraw(reach, identity->client_id);
+        co_return co_await withdraw(tools, identity->client_id);
     }
 
-    const auto games = co_await scan_installed(reach);
-    auto name = settings::get_machine_name(reach.db);
+    const auto games = co_await scan_installed(tools);
+    auto name = settings::get_machine_name(tools.db);
     if (!name) {
         co_return std::unexpected(PlaySyncError(name.error()));
     }
     auto report = build_report(*name ? std::move(**name) : settings::default_machine_name(), games);
-    const std::string print = to_hex(fingerprint(report));
-    const std::int64_t now = db::unix_now(reach.db.clock());
+    const std::string print = runtime::hex::encode_u64(fingerprint(report));
+    const std::int64_t now = db::unix_now(tools.db.clock());
     if (has_last) {
         const auto previous = parse_last_sync(**last);
         if (previous && previous->fingerprint == print && is_recent(now, previous->synced_at)) {
             co_return SyncOutcome::unchanged;
         }
     }
-    auto key = key_for_request(reach.key_cache);
+    auto key = key_for_request(tools.key_cache);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }
-    auto put = co_await reach.client.put_machine(std::move(*key), identity->client_id, std::move(report));
+    auto put = co_await tools.client.put_machine(std::move(*key), identity->client_id, std::move(report));
     if (!put) {
         co_return std::unexpected(PlaySyncError(std::move(put.error())));
     }
     nlohmann::ordered_json stored;
     stored["fingerprint"] = print;
     stored["synced_at"] = now;
-    if (auto written = store_last_sync(reach.db, runtime::json::dump(stored)); !written) {
+    if (auto written = store_last_sync(tools.db, runtime::json::dump(stored)); !written) {
         co_return std::unexpected(PlaySyncError(std::move(written.error())));
     }
     co_return SyncOutcome::synced;

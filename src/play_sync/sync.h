@@ -54,20 +54,21 @@ struct LastSync {
 
 using InstalledScan = std::function<std::vector<steam_local::InstalledSteamGame>()>;
 
-// What a pass touches; all of it outlives the pass.
-struct Reach {
+// What a pass works with: the database, the key, the service client, the installed-games scan and the
+// runtime whose blocking pool runs that scan. All of it outlives the pass.
+struct SyncTools {
     db::Db& db;
     morvaine_api::ApiKeyCache& key_cache;
     const morvaine_api::Client& client;
     InstalledScan scan;
-    runtime::Runtime* runtime = nullptr;  // runs the scan on its blocking pool; null: in place
+    runtime::Runtime& runtime;
 };
 
 // The report of this machine from an installed-games list: played games only, by app id.
 [[nodiscard]] morvaine_api::MachineReport build_report(
     std::string machine_name, const std::vector<steam_local::InstalledSteamGame>& games);
 
-[[nodiscard]] boost::asio::awaitable<std::expected<SyncOutcome, PlaySyncError>> run(const Reach& reach);
+[[nodiscard]] boost::asio::awaitable<std::expected<SyncOutcome, PlaySyncError>> run(const SyncTools& tools);
 
 [[nodiscard]] std::expected<void, settings::SettingsError> store_last_sync(db::Db& db, std::string_view text);
 

@@ -19,7 +19,8 @@ constexpr std::array<Row, endpoint_count> table{{
     {Endpoint::steam_api, "STEAM_API", "https://api.steampowered.com"},
     {Endpoint::steam_store, "STEAM_STORE", "https://store.steampowered.com"},
     {Endpoint::steam_media, "STEAM_MEDIA", "https://cdn.akamai.steamstatic.com"},
-    {Endpoint::steam_assets, "STEAM_ASSETS", "https://shared.akamai.steamstatic.com/store_item_assets"},
+    // An origin: each caller adds its own path ("/store_item_assets/" for store art).
+    {Endpoint::steam_assets, "STEAM_ASSETS", "https://shared.akamai.steamstatic.com"},
     {Endpoint::steam_openid, "STEAM_OPENID", "https://steamcommunity.com/openid"},
     {Endpoint::product_api, "PRODUCT_API", "https://api.lumenhaven.app"},
     {Endpoint::speed_test, "SPEED_TEST", "https://speed.cloudflare.com"},

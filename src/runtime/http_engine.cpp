@@ -1,14 +1,10 @@
 #include "runtime/http_engine.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 
 #include <pthread.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace runtime {
 
@@ -18,28 +14,25 @@ namespace {
 constexpr int idle_wait_ms = 1000;
 // At most this many finished easy handles are kept for reuse.
 constexpr std::size_t max_idle_handles = 64;
-// Ready descriptors taken from epoll per wait.
-constexpr int events_per_wait = 64;
+// Ready descriptors taken from the poller per wait.
+constexpr std::size_t events_per_wait = 64;
+
+platform::Poller new_poller() {
+    auto poller = platform::Poller::create();
+    if (!poller) {
+        throw std::runtime_error("HTTP client could not be created");
+    }
+    return std::move(*poller);
+}
 
 }  // namespace
 
-HttpClient::Impl::Descriptor::~Descriptor() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
 HttpClient::Impl::Impl(HttpClientOptions options)
     : options_(std::move(options)),
-      epoll_(epoll_create1(EPOLL_CLOEXEC)),
-      wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      poller_(new_poller()),
       share_(curl_share_init()),
       multi_(curl_multi_init()) {
-    epoll_event wake_event{};
-    wake_event.events = EPOLLIN;
-    wake_event.data.fd = wake_.get();
-    if (epoll_.get() < 0 || wake_.get() < 0 || !share_ || !multi_ ||
-        epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, wake_.get(), &wake_event) != 0) {
+    if (!share_ || !multi_) {
         throw std::runtime_error("HTTP client could not be created");
     }
     // TLS sessions are resumed across requests; every easy handle lives on one thread, so no share locks.
@@ -58,14 +51,8 @@ HttpClient::Impl::~Impl() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake();
+    poller_.wake();
     thread_.join();
-}
-
-void HttpClient::Impl::wake() const {
-    const std::uint64_t one = 1;
-    // A full counter already means a pending wake-up, so a failed write loses nothing.
-    [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
 }
 
 void HttpClient::Impl::submit(std::unique_ptr<http::Transfer> transfer) {
@@ -79,23 +66,16 @@ void HttpClient::Impl::submit(std::unique_ptr<http::Transfer> transfer) {
         transfer->fail(HttpError::cancelled);
         return;
     }
-    wake();
+    poller_.wake();
 }
 
 int HttpClient::Impl::on_socket(CURL*, curl_socket_t socket, int what, void* self, void*) {
     auto& impl = *static_cast<Impl*>(self);
     if (what == CURL_POLL_REMOVE) {
-        // The descriptor may already be closed (epoll then dropped it itself); nothing to undo either way.
-        epoll_ctl(impl.epoll_.get(), EPOLL_CTL_DEL, socket, nullptr);
+        impl.poller_.forget(socket);
         return 0;
     }
-    epoll_event event{};
-    event.events =
-        ((what & CURL_POLL_IN) != 0 ? EPOLLIN : 0U) | ((what & CURL_POLL_OUT) != 0 ? EPOLLOUT : 0U);
-    event.data.fd = socket;
-    if (epoll_ctl(impl.epoll_.get(), EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT) {
-        epoll_ctl(impl.epoll_.get(), EPOLL_CTL_ADD, socket, &event);
-    }
+    impl.poller_.watch(socket, (what & CURL_POLL_IN) != 0, (what & CURL_POLL_OUT) != 0);
     return 0;
 }
 
@@ -136,21 +116,16 @@ void HttpClient::Impl::wait_and_dispatch() {
             std::chrono::ceil<std::chrono::milliseconds>(*timer_due_ - std::chrono::steady_clock::now());
         wait_ms = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, idle_wait_ms));
     }
-    std::array<epoll_event, events_per_wait> events{};
-    const int ready = epoll_wait(epoll_.get(), events.data(), events_per_wait, wait_ms);
+    std::array<platform::Readiness, events_per_wait> events{};
+    const std::size_t ready = poller_.wait(events, std::chrono::milliseconds(wait_ms));
     int running = 0;
-    for (int i = 0; i < ready; ++i) {
-        const epoll_event& event = events[static_cast<std::size_t>(i)];
-        if (event.data.fd == wake_.get()) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const auto drained = ::read(wake_.get(), &count, sizeof count);
-            continue;
-        }
+    for (std::size_t i = 0; i < ready; ++i) {
+        const platform::Readiness& event = events[i];
         int flags = 0;
-        flags |= (event.events & EPOLLIN) != 0 ? CURL_CSELECT_IN : 0;
-        flags |= (event.events & EPOLLOUT) != 0 ? CURL_CSELECT_OUT : 0;
-        flags |= (event.events & (EPOLLERR | EPOLLHUP)) != 0 ? CURL_CSELECT_ERR : 0;
-        curl_multi_socket_action(multi_.get(), event.data.fd, flags, &running);
+        flags |= event.readable ? CURL_CSELECT_IN : 0;
+        flags |= event.writable ? CURL_CSELECT_OUT : 0;
+        flags |= event.failed ? CURL_CSELECT_ERR : 0;
+        curl_multi_socket_action(multi_.get(), event.fd, flags, &running);
     }
     if (timer_due_ && std::chrono::steady_clock::now() >= *timer_due_) {
         timer_due_.reset();

@@ -1,8 +1,8 @@
 #pragma once
 // The HTTP client's thread: it owns the curl multi handle (the connection pool) and every running transfer.
-// Other threads only hand it new transfers through a locked queue and wake it through an eventfd.
+// Other threads only hand it new transfers through a locked queue and wake it through the poller.
 //
-// The thread drives curl's socket interface from its own epoll set: curl says which descriptors it waits on
+// The thread drives curl's socket interface from its own poller: curl says which descriptors it waits on
 // and when its next timer is due, and the thread reports back only the descriptors that became ready, so the
 // cost of one event does not grow with the number of requests in flight.
 
@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/poller.h"
 #include "runtime/curl_handles.h"
 #include "runtime/http_client.h"
 #include "runtime/http_transfer.h"
@@ -31,18 +32,6 @@ class HttpClient::Impl {
     void submit(std::unique_ptr<http::Transfer> transfer);
 
   private:
-    class Descriptor {
-      public:
-        explicit Descriptor(int fd = -1) : fd_(fd) {}
-        ~Descriptor();
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        [[nodiscard]] int get() const { return fd_; }
-
-      private:
-        int fd_;
-    };
-
     static int on_socket(CURL* easy, curl_socket_t socket, int what, void* self, void* socket_data);
     static int on_timer(CURLM* multi, long timeout_ms, void* self);
 
@@ -51,11 +40,10 @@ class HttpClient::Impl {
     void start_queued(std::vector<std::unique_ptr<http::Transfer>> incoming);
     void collect_finished();
     void cancel_all(std::vector<std::unique_ptr<http::Transfer>> queued);
-    void wake() const;
 
     const HttpClientOptions options_;
-    Descriptor epoll_;
-    Descriptor wake_;  // eventfd: written by submit() and the destructor
+    // Woken by submit() and the destructor from other threads; otherwise touched only by the client's thread.
+    platform::Poller poller_;
     // Declared before multi_ so that the pool (and its connections) goes first at destruction.
     curl::Share share_;
     curl::Multi multi_;

@@ -1,10 +1,10 @@
 #include "runtime/percent_encoding.h"
 
+#include "runtime/hex.h"
+
 namespace runtime::percent_encoding {
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
 
 bool is_alnum_ascii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -22,8 +22,7 @@ std::string encode(std::string_view value, bool space_as_plus, Keep keep) {
             out.push_back('+');
         } else {
             out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
+            hex::append(out, c, hex::Case::upper);
         }
     }
     return out;
@@ -38,8 +37,8 @@ std::string decode(std::string_view text, bool plus_as_space) {
             continue;
         }
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
+            const int high = hex::digit_value(text[i + 1]);
+            const int low = hex::digit_value(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out.push_back(static_cast<char>(high * 16 + low));
                 i += 2;
@@ -52,19 +51,6 @@ std::string decode(std::string_view text, bool plus_as_space) {
 }
 
 }  // namespace
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 std::string encode_component(std::string_view value) {
     return encode(value, false, [](unsigned char c) {

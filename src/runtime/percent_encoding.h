@@ -10,9 +10,6 @@
 
 namespace runtime::percent_encoding {
 
-// The value of one hexadecimal digit of either case; -1 for any other character.
-[[nodiscard]] int hex_value(char c);
-
 // A URL component: A-Z a-z 0-9 - . _ ~ kept, every other byte %XX (upper-case hex digits).
 [[nodiscard]] std::string encode_component(std::string_view value);
 // application/x-www-form-urlencoded: A-Z a-z 0-9 * - . _ kept, space as "+", every other byte %XX.

@@ -2,16 +2,18 @@
 
 #include <array>
 #include <cerrno>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/child_exit.h"
+#include "runtime/fd.h"
+#include "runtime/reaper.h"
 
 extern char** environ;
 
@@ -20,40 +22,11 @@ namespace runtime::process {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using runtime::Fd;
 
 std::error_code last_error() {
     return {errno, std::system_category()};
 }
-
-// Owns one descriptor; closes it once.
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] bool open() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 struct Pipe {
     Fd read;
@@ -212,11 +185,6 @@ std::expected<int, std::error_code> wait_blocking(pid_t pid) {
     return status;
 }
 
-// Waits for the child on a detached thread so that it never stays a zombie.
-void reap_in_background(pid_t pid) {
-    std::thread([pid] { (void)wait_blocking(pid); }).detach();
-}
-
 // Writing into a pipe whose reader has gone raises SIGPIPE, which would end this process. While the guard
 // lives, SIGPIPE is blocked in this thread; a SIGPIPE raised meanwhile is taken off the pending set before
 // the old mask returns, unless one was pending already (then it was not ours).
@@ -246,17 +214,6 @@ class SigpipeBlock {
     sigset_t old_{};
     bool was_pending_ = false;
 };
-
-// A descriptor that becomes readable when the child ends (Linux 5.3+); -1 when unavailable, in which case
-// the wait falls back to short WNOHANG checks.
-Fd open_pidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return Fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-#else
-    (void)pid;
-    return Fd();
-#endif
-}
 
 void drain(Fd& fd, std::string& into) {
     std::array<char, 65536> buffer{};
@@ -313,14 +270,26 @@ int poll_timeout(std::optional<Clock::time_point> deadline, int cap) {
                    : static_cast<int>(std::min<decltype(left)>(left, cap));
 }
 
+// The child's pipes are closed, so it cannot block on them; the caller asked to wait for its end.
+std::unexpected<std::error_code> wait_then_fail(Started& child, std::error_code error) {
+    child.input.reset();
+    child.out.reset();
+    child.err.reset();
+    (void)wait_blocking(child.pid);
+    return std::unexpected(error);
+}
+
 // One poll loop moves the input in and both outputs out, so a child that fills one pipe while we wait on
 // another never blocks either side. It ends when the pipes are closed and the child has ended, or at the
-// deadline.
+// deadline, when the child goes to the reaper. Without a deadline there is no reaper and the child is
+// always waited for.
 std::expected<Finished, std::error_code> communicate(Started& child, std::string_view input,
-                                                     std::optional<Clock::time_point> deadline) {
+                                                     std::optional<Clock::time_point> deadline,
+                                                     Reaper* reaper) {
     Finished finished;
     finished.pid = child.pid;
-    Fd pidfd = open_pidfd(child.pid);
+    // Without one (an old kernel), the wait falls back to short WNOHANG checks.
+    Fd pidfd = std::move(platform::child_exit_descriptor(child.pid)).value_or(Fd());
     std::optional<int> status;
     for (;;) {
         if (child.input.open() && input.empty()) {
@@ -343,7 +312,7 @@ std::expected<Finished, std::error_code> communicate(Started& child, std::string
         }
         if (deadline && Clock::now() >= *deadline) {
             finished.timed_out = true;
-            reap_in_background(child.pid);
+            reaper->adopt(child.pid);
             return finished;
         }
 
@@ -370,10 +339,14 @@ std::expected<Finished, std::error_code> communicate(Started& child, std::string
                 continue;
             }
             const auto error = last_error();
-            if (!status) {
-                reap_in_background(child.pid);
+            if (status) {
+                return std::unexpected(error);
             }
-            return std::unexpected(error);
+            if (reaper != nullptr) {
+                reaper->adopt(child.pid);
+                return std::unexpected(error);
+            }
+            return wait_then_fail(child, error);
         }
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) {
@@ -397,14 +370,9 @@ std::expected<Finished, std::error_code> communicate(Started& child, std::string
     }
 }
 
-}  // namespace
-
-std::expected<Finished, std::error_code> run(const Command& command,
-                                             std::optional<std::chrono::milliseconds> limit) {
-    std::optional<Clock::time_point> deadline;
-    if (limit) {
-        deadline = Clock::now() + *limit;
-    }
+std::expected<Finished, std::error_code> start_and_communicate(const Command& command,
+                                                               std::optional<Clock::time_point> deadline,
+                                                               Reaper* reaper) {
     // Blocked before the child exists, so the whole exchange with it is covered.
     std::optional<SigpipeBlock> sigpipe;
     if (command.input) {
@@ -415,10 +383,21 @@ std::expected<Finished, std::error_code> run(const Command& command,
         return std::unexpected(started.error());
     }
     const std::string_view input = command.input ? std::string_view(*command.input) : std::string_view();
-    return communicate(*started, input, deadline);
+    return communicate(*started, input, deadline, reaper);
 }
 
-std::expected<pid_t, std::error_code> spawn_detached(const Command& command) {
+}  // namespace
+
+std::expected<Finished, std::error_code> run(const Command& command) {
+    return start_and_communicate(command, std::nullopt, nullptr);
+}
+
+std::expected<Finished, std::error_code> run(const Command& command, std::chrono::milliseconds limit,
+                                             Reaper& reaper) {
+    return start_and_communicate(command, Clock::now() + limit, &reaper);
+}
+
+std::expected<pid_t, std::error_code> spawn_detached(const Command& command, Reaper& reaper) {
     if (command.input || command.out == Stream::capture || command.err == Stream::capture) {
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     }
@@ -426,7 +405,7 @@ std::expected<pid_t, std::error_code> spawn_detached(const Command& command) {
     if (!started) {
         return std::unexpected(started.error());
     }
-    reap_in_background(started->pid);
+    reaper.adopt(started->pid);
     return started->pid;
 }
 

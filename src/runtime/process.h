@@ -1,6 +1,6 @@
 #pragma once
 // Child processes: an argv vector, never a shell. Every inherited descriptor above 2 is closed in the child,
-// and every child is reaped, also when the caller stops waiting for it.
+// and every child is reaped: by the caller that waits for it, else by the reaper it was handed to.
 
 #include <chrono>
 #include <expected>
@@ -12,6 +12,8 @@
 #include <sys/types.h>
 
 namespace runtime::process {
+
+class Reaper;
 
 enum class Stream {
     null,     // /dev/null
@@ -35,7 +37,7 @@ struct Finished {
     // The exit status, or -1 when a signal ended the child (then `signal` is set).
     int exit_code = -1;
     std::optional<int> signal;
-    // True when the time bound passed first; the child is left running and reaped in the background.
+    // True when the time bound passed first; the child is left running and handed to the reaper.
     bool timed_out = false;
     std::string out;
     std::string err;
@@ -43,13 +45,15 @@ struct Finished {
     [[nodiscard]] bool success() const { return !timed_out && exit_code == 0; }
 };
 
-// Runs the command and waits for it, at most `limit` when given. A program that cannot be started is an
-// error with its errno (ENOENT for a missing program).
-[[nodiscard]] std::expected<Finished, std::error_code> run(
-    const Command& command, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+// Runs the command and waits for its end. A program that cannot be started is an error with its errno
+// (ENOENT for a missing program).
+[[nodiscard]] std::expected<Finished, std::error_code> run(const Command& command);
+// The same, waiting at most `limit`: a child still running then goes to `reaper`.
+[[nodiscard]] std::expected<Finished, std::error_code> run(const Command& command,
+                                                           std::chrono::milliseconds limit, Reaper& reaper);
 
-// Starts the command without waiting; the child is reaped in the background when it ends. `input` and
-// captured streams need a waiting caller, so they are refused here (EINVAL), as is an empty argv.
-[[nodiscard]] std::expected<pid_t, std::error_code> spawn_detached(const Command& command);
+// Starts the command without waiting; `reaper` reaps the child when it ends. `input` and captured streams
+// need a waiting caller, so they are refused here (EINVAL), as is an empty argv.
+[[nodiscard]] std::expected<pid_t, std::error_code> spawn_detached(const Command& command, Reaper& reaper);
 
 }  // namespace runtime::process

@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backgrounds/background_file.h"
 #include "runtime/json.h"
 #include "runtime/unicode.h"
-#include "settings/background_file.h"
 
 namespace settings {
 
@@ -101,7 +101,7 @@ bool is_valid_theme_background(std::string_view text) {
     if (text == "default") {
         return true;
     }
-    const auto file = custom_background_file(text);
+    const auto file = backgrounds::custom_background_file(text);
     return file.has_value() && file->has_value();
 }
 

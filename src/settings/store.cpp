@@ -2,9 +2,8 @@
 
 #include <map>
 
-#include <sys/utsname.h>
-
 #include "db/rows.h"
+#include "platform/host_name.h"
 #include "settings/rules.h"
 
 namespace settings {
@@ -107,11 +106,7 @@ std::expected<std::optional<std::string>, SettingsError> get_store_region(db::Db
 }
 
 std::string default_machine_name() {
-    utsname names{};
-    if (uname(&names) != 0) {
-        return machine_name_from_host("");
-    }
-    return machine_name_from_host(names.nodename);
+    return machine_name_from_host(platform::host_name());
 }
 
 namespace {

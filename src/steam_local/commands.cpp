@@ -2,11 +2,18 @@
 
 #include <exception>
 
-#include "lib/invocation.h"
 #include "runtime/async.h"
+#include "runtime/invocation.h"
 #include "steam_local/installed.h"
 
 namespace steam_local {
+
+std::vector<runtime::CommandRow> commands() {
+    return {
+        runtime::async_row("steam_running_app_get", runtime::never_recorded, {}, steam_running_app_get),
+        runtime::async_row("installed_games_get", runtime::never_recorded, {}, installed_games_get),
+    };
+}
 
 boost::asio::awaitable<std::vector<InstalledSteamGame>> installed_games_task(runtime::Runtime& runtime) {
     std::vector<InstalledSteamGame> games;
@@ -18,12 +25,12 @@ boost::asio::awaitable<std::vector<InstalledSteamGame>> installed_games_task(run
     co_return games;
 }
 
-boost::asio::awaitable<lib::Answer> installed_games_get(lib::Invocation /*call*/) {
-    co_return lib::Answer(to_json(installed_games()));
+boost::asio::awaitable<runtime::Answer> installed_games_get(runtime::Invocation /*call*/) {
+    co_return runtime::Answer(to_json(installed_games()));
 }
 
-boost::asio::awaitable<lib::Answer> steam_running_app_get(lib::Invocation /*call*/) {
-    co_return lib::Answer(nullptr);
+boost::asio::awaitable<runtime::Answer> steam_running_app_get(runtime::Invocation /*call*/) {
+    co_return runtime::Answer(nullptr);
 }
 
 }  // namespace steam_local

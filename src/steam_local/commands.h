@@ -6,25 +6,27 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "lib/command.h"
+#include "runtime/command.h"
+#include "runtime/command_row.h"
 #include "steam_local/manifest.h"
 
-namespace lib {
-class Invocation;
-}
 namespace runtime {
+class Invocation;
 class Runtime;
-}
+}  // namespace runtime
 
 namespace steam_local {
+
+// The module's rows; they need nothing of the running program.
+[[nodiscard]] std::vector<runtime::CommandRow> commands();
 
 // The scan on the runtime's blocking pool; a job that throws gives an empty list.
 [[nodiscard]] boost::asio::awaitable<std::vector<InstalledSteamGame>> installed_games_task(
     runtime::Runtime& runtime);
 
 // No arguments. The installed games as JSON, scanned on the command's own task; never rejects.
-[[nodiscard]] boost::asio::awaitable<lib::Answer> installed_games_get(lib::Invocation call);
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> installed_games_get(runtime::Invocation call);
 // No arguments. This system offers no source for the running game, so the answer is always null.
-[[nodiscard]] boost::asio::awaitable<lib::Answer> steam_running_app_get(lib::Invocation call);
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> steam_running_app_get(runtime::Invocation call);
 
 }  // namespace steam_local

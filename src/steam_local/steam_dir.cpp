@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/paths.h"
 #include "platform/steam_folder.h"
 
 namespace steam_local {

@@ -9,6 +9,7 @@
 
 #include "account/refresh_task.h"
 #include "accounts/world.h"
+#include "lib/module_deps.h"
 #include "lib/setup.h"
 #include "play_sync/background_task.h"
 #include "runtime/async.h"
@@ -24,20 +25,22 @@ using namespace std::chrono_literals;
 // Only a guard against a hang; a stop that needs it has failed.
 constexpr auto hang_guard = 30s;
 
-// The tasks' own runtime and HTTP client. The runtime goes first, so a task that never ended cannot reach
-// a client that is gone.
+// The tasks' own runtime and HTTP client, and the long-lived objects over them. The runtime goes first, so
+// a task that never ended cannot reach a client that is gone.
 class TaskLoop {
   public:
-    explicit TaskLoop(World& w) : web_{http_, w.endpoints} {}
+    explicit TaskLoop(World& w) : web_{http_, w.endpoints}, objects_(w.long_lived(&web_, &runtime_)) {}
 
+    [[nodiscard]] lib::LongLived& objects() { return objects_; }
+    [[nodiscard]] account::Deps account_deps() const { return lib::account_deps(objects_); }
+    [[nodiscard]] play_sync::Deps play_sync_deps() const { return lib::play_sync_deps(objects_); }
     [[nodiscard]] runtime::Runtime& runtime() { return runtime_; }
-    [[nodiscard]] morvaine_api::Client client() { return morvaine_api::Client(http_, web_.endpoints); }
-    [[nodiscard]] const steam_api::Web& web() const { return web_; }
 
   private:
     runtime::HttpClient http_;
     steam_api::Web web_;
     runtime::Runtime runtime_{runtime::RuntimeOptions{.io_threads = 2}};
+    lib::LongLived objects_;
 };
 
 // Waits, up to a bound that only guards against a hang, until `done` holds.
@@ -57,8 +60,7 @@ TEST(BackgroundTasks, PlaySyncKeepsItsRhythmThroughFailuresRecordsEachOneAndStop
     w.product.reply("PUT", "/lumenhaven/machine", 500);
     TaskLoop loop(w);
     runtime::ComponentList components;
-    components.add(play_sync::background_task(loop.runtime(), w.db, w.cache, loop.client(), {},
-                                              w.services.record, 1ms, 1ms));
+    components.add(play_sync::background_task(w.db, loop.play_sync_deps(), {}, 1ms, 1ms));
     components.start();
     ASSERT_TRUE(eventually([&] { return w.log.lines().size() >= 3; }));
     EXPECT_TRUE(components.stop(hang_guard).empty());
@@ -81,8 +83,7 @@ TEST(BackgroundTasks, TheAccountRefreshRunsAtOnceAndAgainAfterEachPeriodUntilThe
         w.product.reply("GET", "/lumenhaven/account", 200, R"({"steamId":"9","features":["x"]})");
         TaskLoop loop(w);
         runtime::ComponentList components;
-        components.add(account::refresh_task(loop.runtime(), w.app, w.db, w.keys.store, w.features,
-                                             loop.client(), period));
+        components.add(account::refresh_task(loop.runtime(), w.app, w.db, loop.account_deps(), period));
         components.start();
         // An hour-long period still gives the first refresh at once.
         const std::size_t wanted = period == std::chrono::steady_clock::duration(1h) ? 1 : 3;
@@ -100,20 +101,17 @@ TEST(BackgroundTasks, SetupStartsTheBackgroundWorkAndTheExitStopsAllOfIt) {
     w.keys.put(kTokenAccount, "tok");
     w.product.reply("GET", "/lumenhaven/account", 200, R"({"steamId":"9","features":["x"]})");
     TaskLoop loop(w);
-    lib::Services services;
-    services.record = w.services.record;
-    services.steam_web = &loop.web();
-    services.key_store = &w.keys.store;
-    services.runtime = &loop.runtime();
     test_support::FakeApp app;
     runtime::ComponentList components;
     const std::vector<std::string> args = {"lumenhaven"};
-    ASSERT_TRUE(lib::setup(app, args, services, components));
+    // Setup gives the hook that arms its own quit timer.
+    loop.objects().start_quit_timer = nullptr;
+    ASSERT_TRUE(lib::setup(app, args, loop.objects(), components));
 
     // The refresh runs at once; play sync waits its first delay, and the quit timer waits to be armed.
     ASSERT_TRUE(eventually([&] { return !w.product.requests("GET", "/lumenhaven/account").empty(); }));
-    ASSERT_TRUE(services.quit_timer) << "open_steam_game can arm the quit timer";
-    services.quit_timer(app);
+    ASSERT_TRUE(loop.objects().start_quit_timer) << "open_steam_game can arm the quit timer";
+    loop.objects().start_quit_timer();
     EXPECT_TRUE(components.stop(hang_guard).empty());
     EXPECT_TRUE(app.exit_codes.empty()) << "the exit cancelled the armed quit timer";
     EXPECT_TRUE(w.product.requests("PUT", "/lumenhaven/machine").empty());

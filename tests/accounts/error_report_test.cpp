@@ -1,10 +1,11 @@
 // Reports of recorded errors to the product service: sent once with the exact body and headers, or not at
 // all; a failed report changes nothing locally.
+#include "morvaine_api/error_report.h"
+
 #include <gtest/gtest.h>
 
 #include "accounts/world.h"
 #include "error_log/error_log.h"
-#include "error_log/upload.h"
 #include "settings/store.h"
 #include "support/run_awaitable.h"
 
@@ -32,7 +33,7 @@ std::size_t reports(World& w) {
 TEST(ErrorReport, OneRequestWithTheBodyInOrderAndTheKeyAndClientIdInHeaders) {
     World w;
     w.keys.put(kKeyAccount, "KEY");
-    run(error_log::upload(w.app, w.services, kReport));
+    run(morvaine_api::send_error_report(w.app, w.context(), kReport));
     const auto sent = w.product.requests("POST", "/lumenhaven/error");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(
@@ -47,17 +48,17 @@ TEST(ErrorReport, NothingIsSentWhenOptedOutWithoutAKeyOrWhenTheKeyStoreFails) {
     World w;
     w.keys.put(kKeyAccount, "KEY");
     ASSERT_TRUE(settings::set(*w.db, "error_log_opt_out", "1", 1));
-    run(error_log::upload(w.app, w.services, kReport));
+    run(morvaine_api::send_error_report(w.app, w.context(), kReport));
     EXPECT_EQ(reports(w), 0u);
 
     World keyless;
-    run(error_log::upload(keyless.app, keyless.services, kReport));
+    run(morvaine_api::send_error_report(keyless.app, keyless.context(), kReport));
     EXPECT_EQ(reports(keyless), 0u);
 
     World failing;
     failing.keys.put(kKeyAccount, "KEY");
     failing.keys.fail_reads(true);
-    run(error_log::upload(failing.app, failing.services, kReport));
+    run(morvaine_api::send_error_report(failing.app, failing.context(), kReport));
     EXPECT_EQ(reports(failing), 0u);
 }
 
@@ -78,7 +79,7 @@ TEST(ErrorReport, AFailedReportIsNotRetriedAndWritesNoLogLine) {
         options.os = "linux";
         options.clock = &w.clock;
         options.uploader = [&w](error_log::Report report) {
-            run(error_log::upload(w.app, w.services, std::move(report)));
+            run(morvaine_api::send_error_report(w.app, w.context(), std::move(report)));
         };
         const auto log = error_log::ErrorLog::open(options);
         ASSERT_TRUE(log);

@@ -334,7 +334,7 @@ TEST_F(SignIn, AResponseNonceIsAcceptedOnce) {
 TEST_F(SignIn, NoConnectionOrNoRequestLineBeforeTheDeadlineIsATimeout) {
     for (const bool connect : {false, true}) {
         const std::size_t before = w_.app.emitted().size();
-        auth::local_server::Attempt attempt{w_.app, w_.db, w_.context(), w_.nonces,
+        auth::local_server::Attempt attempt{w_.app, w_.db, w_.context(), *w_.nonces,
                                             auth::openid::provider_at(w_.openid.base())};
         const auto url =
             auth::local_server::start(w_.io.executor(), std::move(attempt), std::chrono::milliseconds(100));

@@ -6,6 +6,7 @@
 #include "db/identity.h"
 #include "play_sync/fingerprint.h"
 #include "play_sync/sync.h"
+#include "runtime/hex.h"
 #include "settings/store.h"
 #include "support/run_awaitable.h"
 
@@ -18,16 +19,16 @@ using steam_local::InstalledSteamGame;
 
 // Known answers from an independent SipHash-1-3 (CPython's bytes hash with PYTHONHASHSEED=0).
 TEST(Fingerprint, KnownAnswers) {
-    EXPECT_EQ(play_sync::to_hex(play_sync::siphash13_zero_key("abc")), "c03bc3a0042630f2");
-    EXPECT_EQ(play_sync::to_hex(play_sync::siphash13_zero_key("abcdefgh")), "3f7b849c0b8e35ea");
+    EXPECT_EQ(runtime::hex::encode_u64(play_sync::siphash13_zero_key("abc")), "c03bc3a0042630f2");
+    EXPECT_EQ(runtime::hex::encode_u64(play_sync::siphash13_zero_key("abcdefgh")), "3f7b849c0b8e35ea");
     std::string block;
     for (int i = 0; i < 64; ++i) {
         block.push_back(static_cast<char>(i));
     }
-    EXPECT_EQ(play_sync::to_hex(play_sync::siphash13_zero_key(block)), "75e05fd5bbc870c6");
+    EXPECT_EQ(runtime::hex::encode_u64(play_sync::siphash13_zero_key(block)), "75e05fd5bbc870c6");
 
     const auto print = [](morvaine_api::MachineReport r) {
-        return play_sync::to_hex(play_sync::fingerprint(r));
+        return runtime::hex::encode_u64(play_sync::fingerprint(r));
     };
     EXPECT_EQ(print({"Desk", "linux", "0.6.0", {{10, 1700000000}, {620, 1690000000}}}), "60c30122004eb73f");
     EXPECT_EQ(print({"Desk", "linux", "0.6.0", {{10, 1700000000}, {620, 1690000001}}}), "8a1c5cb9bc60efa0");
@@ -75,8 +76,8 @@ class PlaySync : public ::testing::Test {
     }
 
     std::string pass() {
-        const play_sync::Reach reach{*w_.db, *w_.cache, client_, [this] { return games_; }, nullptr};
-        const auto outcome = test_support::run_awaitable(play_sync::run(reach));
+        const play_sync::SyncTools tools{*w_.db, *w_.cache, client_, [this] { return games_; }, w_.runtime};
+        const auto outcome = test_support::run_awaitable(play_sync::run(tools));
         return outcome ? std::string(play_sync::to_string(*outcome))
                        : "error:" + std::string(play_sync::error_code(outcome.error()));
     }
@@ -161,8 +162,8 @@ TEST_F(PlaySync, ServiceFailuresLeaveTheLastSyncForTheNextPass) {
     w_.keys.fail_reads(true);
     World fresh;  // a cache that is not loaded yet meets the failing store
     fresh.keys.fail_reads(true);
-    const play_sync::Reach reach{*fresh.db, *fresh.cache, client_, {}, nullptr};
-    const auto outcome = test_support::run_awaitable(play_sync::run(reach));
+    const play_sync::SyncTools tools{*fresh.db, *fresh.cache, client_, {}, fresh.runtime};
+    const auto outcome = test_support::run_awaitable(play_sync::run(tools));
     ASSERT_FALSE(outcome);
     EXPECT_EQ(play_sync::error_code(outcome.error()), "key_store_error");
 }

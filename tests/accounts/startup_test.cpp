@@ -1,6 +1,7 @@
 // Start-up's accounts steps: the stored Steam Web API key written back and cached, the cached account's
 // features published without an event, and where these steps stand relative to showing the window.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "settings/store.h"
 #include "support/fake_secret_store.h"
 #include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
@@ -22,18 +24,20 @@ const std::vector<std::string> kArgs = {"lumenhaven"};
 const std::string kKeyAccount = "steam-api-key";
 const std::string kTokenAccount = "device-token";
 
-// An application that notes, when the window is shown, which states exist: the database, the key cache,
-// the pending sign-in and the feature list, in that order.
-class WatchingApp final : public lib::AppHandle {
+// An application that notes, when the window is shown, which managed states exist (the database, the
+// pending sign-in) and runs the test's own look at that moment.
+class WatchingApp final : public runtime::AppHandle {
   public:
     void emit(std::string_view event, std::string payload) override {
         events.emplace_back(event, std::move(payload));
     }
     void show_main_window() override {
         ++shown;
-        managed_when_shown = {
-            states_.get<db::Db>() != nullptr, states_.get<morvaine_api::ApiKeyCache>() != nullptr,
-            states_.get<account::PendingSignIn>() != nullptr, states_.get<account::FeatureList>() != nullptr};
+        managed_when_shown = {states_.get<db::Db>() != nullptr,
+                              states_.get<account::PendingSignIn>() != nullptr};
+        if (on_show) {
+            on_show();
+        }
     }
     void set_tray_tooltip(std::string) override {}
     void request_exit(int) override {}
@@ -42,7 +46,8 @@ class WatchingApp final : public lib::AppHandle {
 
     std::vector<std::pair<std::string, std::string>> events;
     int shown = 0;
-    std::array<bool, 4> managed_when_shown{};
+    std::array<bool, 2> managed_when_shown{};
+    std::function<void()> on_show;
 
   private:
     runtime::ManagedStates states_;
@@ -62,24 +67,20 @@ TEST(StartupAccounts, AStoredKeyIsWrittenBackOnceAndLeavesTheCacheLoaded) {
     };
     for (const auto& c : cases) {
         test_support::TempHome home;
-        test_support::MemoryKeys keys;
+        test_support::TestObjects objects;
+        test_support::MemoryKeys& keys = objects.keys;
         if (c.stored) {
             keys.put(kKeyAccount, *c.stored);
         }
         keys.fail_reads(c.store_fails);
-        lib::Services services;
-        services.key_store = &keys.store;
-        runtime::ComponentList components;
         WatchingApp app;
-        ASSERT_TRUE(lib::setup(app, kArgs, services, components));
+        ASSERT_TRUE(objects.setup(app, kArgs));
 
         EXPECT_EQ(keys.writes(kKeyAccount), c.writes) << c.stored.value_or("<none>") << c.store_fails;
         EXPECT_EQ(keys.item(kKeyAccount), c.stored);
-        const auto cache = app.states().get<morvaine_api::ApiKeyCache>();
-        ASSERT_TRUE(cache);
         keys.fail_reads(false);
         const int reads = keys.reads(kKeyAccount);
-        const auto key = morvaine_api::api_key(*cache);
+        const auto key = morvaine_api::api_key(objects.key_cache);
         EXPECT_EQ(keys.reads(kKeyAccount), reads + (c.cache_loaded ? 0 : 1)) << c.store_fails;
         ASSERT_TRUE(key);
         EXPECT_EQ(*key ? std::optional((*key)->reveal()) : std::nullopt, c.stored);
@@ -109,18 +110,14 @@ TEST(StartupAccounts, PublishesTheCachedFeaturesOnlyWithATokenAndWithoutAnEvent)
             ASSERT_TRUE(db);
             ASSERT_TRUE(settings::set(**db, "account_features", *c.cached, 1));
         }
-        test_support::MemoryKeys keys;
+        test_support::TestObjects objects;
         if (c.token) {
-            keys.put(kTokenAccount, "tok");
+            objects.keys.put(kTokenAccount, "tok");
         }
-        lib::Services services;
-        services.key_store = &keys.store;
-        runtime::ComponentList components;
-        ASSERT_TRUE(lib::setup(app, kArgs, services, components));
+        ASSERT_TRUE(objects.setup(app, kArgs));
 
-        const auto features = app.states().get<account::FeatureList>();
-        ASSERT_TRUE(features);
-        EXPECT_EQ(features->snapshot(), c.features) << c.token << " " << c.cached.value_or("<absent>");
+        // The refresh that start-up launches cannot reach the service here, so it changes nothing.
+        EXPECT_EQ(objects.features.snapshot(), c.features) << c.token << " " << c.cached.value_or("<absent>");
         EXPECT_TRUE(app.events.empty());
         EXPECT_TRUE(app.states().get<account::PendingSignIn>());
     }
@@ -128,14 +125,26 @@ TEST(StartupAccounts, PublishesTheCachedFeaturesOnlyWithATokenAndWithoutAnEvent)
 
 TEST(StartupAccounts, TheWindowIsShownAfterTheKeyStepAndBeforeTheAccountStatesAreMade) {
     test_support::TempHome home;
-    test_support::MemoryKeys keys;
-    lib::Services services;
-    services.key_store = &keys.store;
-    runtime::ComponentList components;
     WatchingApp app;
-    ASSERT_TRUE(lib::setup(app, kArgs, services, components));
+    {
+        const auto db = db::open(home.data_home() / app.identifier());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(settings::set(**db, "account_features", R"({"steamId":"9","features":["x"]})", 1));
+    }
+    test_support::TestObjects objects;
+    objects.keys.put(kTokenAccount, "tok");
+    int key_reads_when_shown = -1;
+    std::vector<std::string> features_when_shown{"<not shown>"};
+    app.on_show = [&] {
+        key_reads_when_shown = objects.keys.reads(kKeyAccount);
+        features_when_shown = objects.features.snapshot();
+    };
+    ASSERT_TRUE(objects.setup(app, kArgs));
     ASSERT_EQ(app.shown, 1);
-    EXPECT_EQ(app.managed_when_shown, (std::array<bool, 4>{true, true, false, false}));
+    EXPECT_EQ(app.managed_when_shown, (std::array<bool, 2>{true, false}));
+    EXPECT_EQ(key_reads_when_shown, 1) << "the key is read before the window is shown";
+    EXPECT_TRUE(features_when_shown.empty()) << "the features are published after it";
+    EXPECT_EQ(objects.features.snapshot(), std::vector<std::string>{"x"});
 }
 
 }  // namespace

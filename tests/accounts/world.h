@@ -1,7 +1,7 @@
 #pragma once
 // One application's accounts side against loopback fakes: a database in a private home, an in-memory key
 // store, fakes of the product service, Steam and the OpenID provider, the real HTTP client and dispatcher,
-// and the managed states that start-up would create.
+// the managed states that start-up would create and the long-lived objects that the shell would own.
 
 #include <memory>
 #include <optional>
@@ -13,9 +13,11 @@
 #include "auth/openid.h"
 #include "db/db.h"
 #include "lib/command_table.h"
-#include "lib/dispatcher.h"
+#include "metadata/region.h"
 #include "morvaine_api/api_key.h"
 #include "morvaine_api/context.h"
+#include "runtime/async.h"
+#include "runtime/dispatcher.h"
 #include "runtime/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_app.h"
@@ -25,7 +27,9 @@
 #include "support/fake_secret_store.h"
 #include "support/fake_steam.h"
 #include "support/io_thread.h"
+#include "support/recording_opener.h"
 #include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace accounts_test {
 
@@ -39,13 +43,7 @@ class World {
         EXPECT_TRUE(opened);
         db = *opened;
         app.states().manage(db);
-        app.states().manage(cache);
-        app.states().manage(features);
         app.states().manage(pending);
-        app.states().manage(nonces);
-        services.record = [this](std::string_view c, std::string_view m) { log(c, m); };
-        services.steam_web = &web;
-        services.key_store = &keys.store;
         io.start();
     }
 
@@ -58,7 +56,26 @@ class World {
         return reply.value_or(test_support::CallProbe::Reply{false, "<none>"});
     }
 
-    [[nodiscard]] morvaine_api::Context context() { return *morvaine_api::context(app, services); }
+    [[nodiscard]] morvaine_api::Context context() {
+        return morvaine_api::context(web, keys.store, *cache, runtime);
+    }
+    // `over` replaces the Steam web plumbing and `on` the runtime (a task loop's own HTTP client and
+    // runtime).
+    [[nodiscard]] lib::LongLived long_lived(const steam_api::Web* over = nullptr,
+                                            runtime::Runtime* on = nullptr) {
+        return lib::LongLived{[this](std::string_view c, std::string_view m) { log(c, m); },
+                              {},
+                              opener,
+                              autostart,
+                              on != nullptr ? *on : runtime,
+                              over != nullptr ? *over : web,
+                              keys.store,
+                              *cache,
+                              region_cache,
+                              *features,
+                              *nonces,
+                              [] {}};
+    }
 
     test_support::TempHome home;
     test_support::FakeClock clock;
@@ -88,13 +105,16 @@ class World {
     std::shared_ptr<auth::openid::NonceLedger> nonces = std::make_shared<auth::openid::NonceLedger>();
     test_support::FakeApp app;
     test_support::RecordLog log;
-    lib::Services services;
+    test_support::RecordingOpener opener;
+    test_support::QuietAutostart autostart;
+    metadata::RegionCache region_cache;
+    runtime::Runtime runtime{test_support::small_runtime()};
     // Its tasks use everything above; it stops after the HTTP client below, whose results and work guards
     // point into its context, is gone.
     test_support::IoThread io;
     runtime::HttpClient http;
     steam_api::Web web{http, endpoints};
-    lib::Dispatcher dispatcher{lib::command_table(), app, services, io.executor()};
+    runtime::Dispatcher dispatcher{lib::command_rows(long_lived()), app, long_lived().record, io.executor()};
 };
 
 // A GetPlayerSummaries reply with one player (none for an empty id).

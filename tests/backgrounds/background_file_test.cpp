@@ -1,4 +1,4 @@
-#include "settings/background_file.h"
+#include "backgrounds/background_file.h"
 
 #include <optional>
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace {
 
-using settings::BackgroundError;
+using backgrounds::BackgroundError;
 
 TEST(CustomBackgroundFile, SettingValueTable) {
     struct Case {
@@ -44,12 +44,12 @@ TEST(CustomBackgroundFile, SettingValueTable) {
         {"custom:URN:UUID:2f1e7a4c-9b3d-4c8e-a1f0-6d5b4c3a2e10.png", std::nullopt, true},
     };
     for (const auto& c : cases) {
-        const auto result = settings::custom_background_file(c.value);
+        const auto result = backgrounds::custom_background_file(c.value);
         if (c.malformed) {
             ASSERT_FALSE(result.has_value()) << c.value;
             EXPECT_EQ(result.error().kind, BackgroundError::Kind::malformed_value) << c.value;
             EXPECT_EQ(result.error().detail, c.value);
-            EXPECT_EQ(settings::error_code(result.error()), "background_malformed_value");
+            EXPECT_EQ(backgrounds::error_code(result.error()), "background_malformed_value");
         } else {
             ASSERT_TRUE(result.has_value()) << c.value;
             EXPECT_EQ(*result, c.file) << c.value;
@@ -82,9 +82,9 @@ TEST(CustomBackgroundFile, ChosenPathExtensionTable) {
         {"relative.jpeg", "jpeg", "jpeg"},
     };
     for (const auto& c : cases) {
-        const auto found = settings::chosen_extension(c.path);
+        const auto found = backgrounds::chosen_extension(c.path);
         EXPECT_EQ(found, c.found) << c.path;
-        EXPECT_EQ(settings::accepted_extension(found.value_or("")), c.accepted) << c.path;
+        EXPECT_EQ(backgrounds::accepted_extension(found.value_or("")), c.accepted) << c.path;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "settings/backgrounds.h"
+#include "backgrounds/backgrounds.h"
 
 #include <chrono>
 #include <filesystem>
@@ -82,7 +82,7 @@ class BackgroundCommands : public ::testing::Test {
     std::vector<fs::path> background_files() const {
         std::vector<fs::path> files;
         std::error_code ignored;
-        for (const auto& entry : fs::directory_iterator(settings::background_folder(app_dir_), ignored)) {
+        for (const auto& entry : fs::directory_iterator(backgrounds::background_folder(app_dir_), ignored)) {
             files.push_back(entry.path());
         }
         return files;
@@ -90,7 +90,7 @@ class BackgroundCommands : public ::testing::Test {
 
     fs::path root_, app_dir_;
     std::shared_ptr<db::Db> db_;
-    settings::AppDataDirResolver resolve_;
+    backgrounds::AppDataDirResolver resolve_;
     std::size_t records_before_ = 0;
 };
 
@@ -98,18 +98,18 @@ TEST_F(BackgroundCommands, UpperCaseJpgIsCopiedUnderANewUuidAndPathReplies) {
     const auto source = chosen("Holiday.JPG", 3'000'000);
     fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    ASSERT_TRUE(settings::theme_background_set_custom(resolve_, *db_, source.string()).has_value());
+    ASSERT_TRUE(backgrounds::theme_background_set_custom(resolve_, *db_, source.string()).has_value());
 
     const std::string value = stored_background();
     EXPECT_TRUE(
         std::regex_match(value, std::regex("custom:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
                                            "[0-9a-f]{12}\\.jpg")))
         << value;
-    const auto copy = settings::background_folder(app_dir_) / value.substr(7);
+    const auto copy = backgrounds::background_folder(app_dir_) / value.substr(7);
     EXPECT_EQ(read_file(copy), read_file(source));
     EXPECT_EQ(fs::status(copy).permissions(), fs::status(source).permissions());
 
-    const auto path = settings::theme_background_path(resolve_, *db_);
+    const auto path = backgrounds::theme_background_path(resolve_, *db_);
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(*path, std::optional<std::string>(copy.string()));
     EXPECT_TRUE(fs::path(**path).is_absolute());
@@ -136,7 +136,7 @@ TEST_F(BackgroundCommands, RefusedImagesAreRecordedUnderTheBackgroundStore) {
         SCOPED_TRACE(c.name);
         const std::size_t before = records().size();
         const auto path = c.create ? chosen(c.name, c.size) : root_ / "chosen" / c.name;
-        const auto result = settings::theme_background_set_custom(resolve_, *db_, path.string());
+        const auto result = backgrounds::theme_background_set_custom(resolve_, *db_, path.string());
         if (c.rejection.empty()) {
             EXPECT_TRUE(result.has_value());
             EXPECT_EQ(records().size(), before);
@@ -156,7 +156,7 @@ TEST_F(BackgroundCommands, FifoNamedPngIsRefusedWithoutHanging) {
     const auto fifo = root_ / "x.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto call = std::async(std::launch::async, [&] {
-        return settings::theme_background_set_custom(resolve_, *db_, fifo.string());
+        return backgrounds::theme_background_set_custom(resolve_, *db_, fifo.string());
     });
     if (call.wait_for(10s) != std::future_status::ready) {
         // Release a reader stuck on the FIFO before failing, so the test ends.
@@ -173,18 +173,19 @@ TEST_F(BackgroundCommands, FifoNamedPngIsRefusedWithoutHanging) {
 }
 
 TEST_F(BackgroundCommands, PreviousImageSurvivesARefusedOneAndGoesOnlyAfterANewOneIsStored) {
-    ASSERT_TRUE(settings::theme_background_set_custom(resolve_, *db_, chosen("first.png", 100).string()));
+    ASSERT_TRUE(backgrounds::theme_background_set_custom(resolve_, *db_, chosen("first.png", 100).string()));
     const std::string first_value = stored_background();
-    const auto first_copy = settings::background_folder(app_dir_) / first_value.substr(7);
+    const auto first_copy = backgrounds::background_folder(app_dir_) / first_value.substr(7);
     ASSERT_TRUE(fs::exists(first_copy));
 
     for (const auto& refused : {chosen("huge.webp", 52'428'801), chosen("doc.pdf", 10)}) {
-        EXPECT_FALSE(settings::theme_background_set_custom(resolve_, *db_, refused.string()).has_value());
+        EXPECT_FALSE(backgrounds::theme_background_set_custom(resolve_, *db_, refused.string()).has_value());
         EXPECT_EQ(stored_background(), first_value);
         EXPECT_TRUE(fs::exists(first_copy));
     }
 
-    ASSERT_TRUE(settings::theme_background_set_custom(resolve_, *db_, chosen("second.jpeg", 100).string()));
+    ASSERT_TRUE(
+        backgrounds::theme_background_set_custom(resolve_, *db_, chosen("second.jpeg", 100).string()));
     EXPECT_NE(stored_background(), first_value);
     EXPECT_FALSE(fs::exists(first_copy));
     EXPECT_EQ(background_files().size(), 1u);
@@ -192,37 +193,38 @@ TEST_F(BackgroundCommands, PreviousImageSurvivesARefusedOneAndGoesOnlyAfterANewO
 
 TEST_F(BackgroundCommands, ClearAndPathTolerateDefaultAndMissingFiles) {
     // Default: nothing to delete, "default" is stored again, no path.
-    ASSERT_TRUE(settings::theme_background_clear(resolve_, *db_).has_value());
+    ASSERT_TRUE(backgrounds::theme_background_clear(resolve_, *db_).has_value());
     EXPECT_EQ(stored_background(), "default");
-    EXPECT_EQ(settings::theme_background_path(resolve_, *db_).value(), std::nullopt);
+    EXPECT_EQ(backgrounds::theme_background_path(resolve_, *db_).value(), std::nullopt);
 
     // A custom image: clear deletes it.
-    ASSERT_TRUE(settings::theme_background_set_custom(resolve_, *db_, chosen("a.png", 10).string()));
-    const auto copy = settings::background_folder(app_dir_) / stored_background().substr(7);
-    ASSERT_TRUE(settings::theme_background_clear(resolve_, *db_).has_value());
+    ASSERT_TRUE(backgrounds::theme_background_set_custom(resolve_, *db_, chosen("a.png", 10).string()));
+    const auto copy = backgrounds::background_folder(app_dir_) / stored_background().substr(7);
+    ASSERT_TRUE(backgrounds::theme_background_clear(resolve_, *db_).has_value());
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_EQ(stored_background(), "default");
 
     // A custom image deleted by hand: path replies null, clear still succeeds.
-    ASSERT_TRUE(settings::theme_background_set_custom(resolve_, *db_, chosen("b.png", 10).string()));
-    fs::remove(settings::background_folder(app_dir_) / stored_background().substr(7));
-    EXPECT_EQ(settings::theme_background_path(resolve_, *db_).value(), std::nullopt);
-    EXPECT_TRUE(settings::theme_background_clear(resolve_, *db_).has_value());
+    ASSERT_TRUE(backgrounds::theme_background_set_custom(resolve_, *db_, chosen("b.png", 10).string()));
+    fs::remove(backgrounds::background_folder(app_dir_) / stored_background().substr(7));
+    EXPECT_EQ(backgrounds::theme_background_path(resolve_, *db_).value(), std::nullopt);
+    EXPECT_TRUE(backgrounds::theme_background_clear(resolve_, *db_).has_value());
     EXPECT_EQ(stored_background(), "default");
     EXPECT_TRUE(records().empty());
 }
 
 TEST_F(BackgroundCommands, CommonStartFailures) {
-    const settings::AppDataDirResolver no_dir = []() -> std::expected<fs::path, std::string> {
+    const backgrounds::AppDataDirResolver no_dir = []() -> std::expected<fs::path, std::string> {
         return std::unexpected(std::string("no home directory"));
     };
-    EXPECT_EQ(settings::theme_background_clear(no_dir, *db_).error(),
+    EXPECT_EQ(backgrounds::theme_background_clear(no_dir, *db_).error(),
               "app_data_dir_error: no home directory");
-    EXPECT_EQ(settings::theme_background_path(no_dir, *db_).error(), "app_data_dir_error: no home directory");
-    EXPECT_EQ(
-        settings::error_log_reveal(no_dir, [](const fs::path&) { return std::expected<void, std::string>(); })
-            .error(),
-        "app_data_dir_error: no home directory");
+    EXPECT_EQ(backgrounds::theme_background_path(no_dir, *db_).error(),
+              "app_data_dir_error: no home directory");
+    EXPECT_EQ(backgrounds::error_log_reveal(
+                  no_dir, [](const fs::path&) { return std::expected<void, std::string>(); })
+                  .error(),
+              "app_data_dir_error: no home directory");
 
     // A failure under the database lock poisons it: loading the settings then fails.
     try {
@@ -231,7 +233,7 @@ TEST_F(BackgroundCommands, CommonStartFailures) {
     } catch (const std::runtime_error&) {
     }
     ASSERT_TRUE(db_->poisoned());
-    EXPECT_EQ(settings::theme_background_set_custom(resolve_, *db_, chosen("c.png", 10).string()).error(),
+    EXPECT_EQ(backgrounds::theme_background_set_custom(resolve_, *db_, chosen("c.png", 10).string()).error(),
               "db_error");
     EXPECT_TRUE(background_files().empty()) << "nothing is copied before the settings are loaded";
 
@@ -244,25 +246,26 @@ TEST_F(BackgroundCommands, CommonStartFailures) {
 
 TEST_F(BackgroundCommands, ErrorLogRevealCreatesTheFolderAndOpensIt) {
     std::vector<fs::path> opened;
-    const settings::FolderOpener recording = [&](const fs::path& folder) -> std::expected<void, std::string> {
+    const backgrounds::FolderOpener recording =
+        [&](const fs::path& folder) -> std::expected<void, std::string> {
         opened.push_back(folder);
         return {};
     };
-    ASSERT_TRUE(settings::error_log_reveal(resolve_, recording).has_value());
+    ASSERT_TRUE(backgrounds::error_log_reveal(resolve_, recording).has_value());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], app_dir_ / "logs");
     EXPECT_TRUE(opened[0].is_absolute());
     EXPECT_TRUE(fs::is_directory(app_dir_ / "logs"));
 
-    const settings::FolderOpener failing = [&](const fs::path&) -> std::expected<void, std::string> {
+    const backgrounds::FolderOpener failing = [&](const fs::path&) -> std::expected<void, std::string> {
         return std::unexpected(std::string("xdg-open exited with status 4"));
     };
-    EXPECT_EQ(settings::error_log_reveal(resolve_, failing).error(), "error_log_reveal_error");
+    EXPECT_EQ(backgrounds::error_log_reveal(resolve_, failing).error(), "error_log_reveal_error");
 
     // "logs" cannot be made when a file has its name: the opener is not called.
     fs::remove_all(app_dir_ / "logs");
     write_file(app_dir_ / "logs", "not a folder");
-    EXPECT_EQ(settings::error_log_reveal(resolve_, recording).error(), "error_log_reveal_error");
+    EXPECT_EQ(backgrounds::error_log_reveal(resolve_, recording).error(), "error_log_reveal_error");
     EXPECT_EQ(opened.size(), 1u);
 
     using Record = std::pair<std::string, std::string>;

@@ -3,21 +3,21 @@
 
 #include "db/db.h"
 #include "lib/command_table.h"
-#include "lib/dispatcher.h"
 #include "platform/opener.h"
+#include "runtime/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/recording_opener.h"
 #include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
 class BackgroundCommands : public ::testing::Test {
   protected:
-    BackgroundCommands()
-        : services_{[](std::string_view, std::string_view) {}, &opener_, nullptr},
-          dispatcher_(lib::command_table(), app_, services_, io_.executor()) {
+    BackgroundCommands() {
+        io_.start();  // the copy and the opener answer from a task
         auto db = db::open(home_.data_home() / app_.identifier());
         EXPECT_TRUE(db);
         if (db) {
@@ -26,15 +26,16 @@ class BackgroundCommands : public ::testing::Test {
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args = "{}") {
-        return test_support::call_answered_at_once(dispatcher_, name, args);
+        return test_support::call_and_wait(dispatcher_, name, args);
     }
 
     test_support::TempHome home_;
     test_support::IoThread io_;
     test_support::FakeApp app_;
-    test_support::RecordingOpener opener_;
-    lib::Services services_;
-    lib::Dispatcher dispatcher_;
+    test_support::TestObjects objects_;
+    test_support::RecordingOpener& opener_ = objects_.opener;
+    const lib::LongLived long_lived_ = objects_.long_lived();
+    runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
 TEST_F(BackgroundCommands, SetReadAndClearACustomImage) {

@@ -5,20 +5,17 @@
 
 #include "db/db.h"
 #include "lib/command_table.h"
-#include "lib/dispatcher.h"
+#include "runtime/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
 class CurrentUser : public ::testing::Test {
   protected:
-    CurrentUser()
-        : services_{[this](std::string_view c, std::string_view m) { log_(c, m); }, nullptr},
-          dispatcher_(lib::command_table(), app_, services_, io_.executor()) {}
-
     test_support::CallProbe::Reply call() {
         return test_support::call_answered_at_once(dispatcher_, "auth_get_current_user", "{}");
     }
@@ -32,9 +29,10 @@ class CurrentUser : public ::testing::Test {
     test_support::TempHome home_;
     test_support::IoThread io_;
     test_support::FakeApp app_;
-    test_support::RecordLog log_;
-    lib::Services services_;
-    lib::Dispatcher dispatcher_;
+    test_support::TestObjects objects_;
+    test_support::RecordLog& log_ = objects_.log;
+    const lib::LongLived long_lived_ = objects_.long_lived();
+    runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
 TEST_F(CurrentUser, NullBeforeSignInThenTheUserRecord) {

@@ -3,12 +3,13 @@
 
 #include "db/db.h"
 #include "lib/command_table.h"
-#include "lib/dispatcher.h"
 #include "platform/autostart.h"
+#include "runtime/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ class FailingAutostart final : public platform::Autostart {
 
 class SettingsCommands : public ::testing::Test {
   protected:
-    SettingsCommands()
-        : services_{[this](std::string_view c, std::string_view m) { log_(c, m); }, nullptr, &autostart_},
-          dispatcher_(lib::command_table(), app_, services_, io_.executor()) {
+    SettingsCommands() {
         auto db = db::open(home_.data_home() / "app");
         EXPECT_TRUE(db);
         if (db) {
@@ -38,10 +37,11 @@ class SettingsCommands : public ::testing::Test {
     test_support::TempHome home_;
     test_support::IoThread io_;
     test_support::FakeApp app_;
-    test_support::RecordLog log_;
     FailingAutostart autostart_;
-    lib::Services services_;
-    lib::Dispatcher dispatcher_;
+    test_support::TestObjects objects_;
+    test_support::RecordLog& log_ = objects_.log;
+    const lib::LongLived long_lived_ = objects_.long_lived(&autostart_);
+    runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
 TEST_F(SettingsCommands, WriteThenReadBack) {

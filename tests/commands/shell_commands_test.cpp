@@ -5,13 +5,14 @@
 #include "commands/shell.h"
 #include "commands/system_open.h"
 #include "lib/command_table.h"
-#include "lib/dispatcher.h"
 #include "platform/opener.h"
+#include "runtime/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/recording_opener.h"
 #include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
@@ -19,24 +20,27 @@ using test_support::RecordingOpener;
 
 class ShellCommands : public ::testing::Test {
   protected:
-    ShellCommands()
-        : services_{[this](std::string_view c, std::string_view m) { log_(c, m); }, &opener_},
-          dispatcher_(lib::command_table(), app_, services_, io_.executor()) {
+    ShellCommands() {
         home_.set_env("XDG_CURRENT_DESKTOP", std::nullopt);
         home_.set_env("SteamTenfoot", std::nullopt);
+        io_.start();  // open_external answers from a task
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args) {
         return test_support::call_answered_at_once(dispatcher_, name, args);
     }
+    test_support::CallProbe::Reply call_and_wait(const std::string& name, const std::string& args) {
+        return test_support::call_and_wait(dispatcher_, name, args);
+    }
 
     test_support::TempHome home_;
     test_support::IoThread io_;
     test_support::FakeApp app_;
-    test_support::RecordLog log_;
-    RecordingOpener opener_;
-    lib::Services services_;
-    lib::Dispatcher dispatcher_;
+    test_support::TestObjects objects_;
+    test_support::RecordLog& log_ = objects_.log;
+    RecordingOpener& opener_ = objects_.opener;
+    const lib::LongLived long_lived_ = objects_.long_lived();
+    runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
 TEST_F(ShellCommands, SessionGetReadsTheEnvironmentOnEveryCall) {
@@ -93,7 +97,7 @@ TEST_F(ShellCommands, OpenExternalOpensOnlyHttpsLinks) {
     for (const auto& c : cases) {
         home_.set_env("XDG_CURRENT_DESKTOP", c.desktop);
         opener_.opened.clear();
-        const auto reply = call("open_external", nlohmann::json{{"url", c.url}}.dump());
+        const auto reply = call_and_wait("open_external", nlohmann::json{{"url", c.url}}.dump());
         EXPECT_EQ(reply.json, c.answer) << c.url;
         EXPECT_EQ(reply.ok, c.answer == "null") << c.url;
         EXPECT_EQ(opener_.opened, c.opened ? std::vector{*c.opened} : std::vector<std::string>{}) << c.url;
@@ -103,13 +107,13 @@ TEST_F(ShellCommands, OpenExternalOpensOnlyHttpsLinks) {
 
 TEST_F(ShellCommands, OpenExternalRecordsAnOpenerFailure) {
     opener_.fail = true;
-    const auto reply = call("open_external", R"({"url":"https://x.test"})");
+    const auto reply = call_and_wait("open_external", R"({"url":"https://x.test"})");
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.json, "\"open_external_error\"");
     EXPECT_EQ(log_.lines(),
               (std::vector<std::pair<std::string, std::string>>{{"open_external_error", "commands"}}));
 
-    const auto missing = call("open_external", "{}");
+    const auto missing = call_and_wait("open_external", "{}");
     EXPECT_EQ(missing.json, nlohmann::json("invalid args `url` for command `open_external`: command "
                                            "open_external missing required key url")
                                 .dump());
@@ -166,13 +170,15 @@ TEST(GameMode, RewritesOnlyHttpLinksInGameMode) {
     }
 }
 
-TEST(GameMode, OpenUrlReportsFailureAsTrue) {
+TEST(GameMode, OpenUrlGivesTheOpenersError) {
     test_support::TempHome home;
     home.set_env("XDG_CURRENT_DESKTOP", "gamescope");
     RecordingOpener opener;
-    EXPECT_FALSE(commands::open_url(opener, "https://a.test"));
+    EXPECT_TRUE(commands::open_url(opener, "https://a.test").has_value());
     opener.fail = true;
-    EXPECT_TRUE(commands::open_url(opener, "steam://open/downloads"));
+    const auto failed = commands::open_url(opener, "steam://open/downloads");
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().message, "opener exited with status 4");
     EXPECT_EQ(opener.opened, (std::vector<std::string>{"steam://openurl_external/https://a.test",
                                                        "steam://open/downloads"}));
 }

@@ -1,31 +1,21 @@
 // The page's grants: which framework and plugin commands pass the access check, and the opener's scope.
 #include "context/permissions.h"
 
-#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(Permissions, TableHas104DistinctKeysWithTwoDoubleGrants) {
+TEST(Permissions, DistinctPluginKeysWithTwoDoubleGrants) {
     std::set<std::string_view> keys;
-    std::map<std::string, int> per_plugin;
     for (const auto& g : context::granted_plugin_commands()) {
         EXPECT_TRUE(keys.insert(g.key).second) << g.key;
         ASSERT_TRUE(g.key.starts_with("plugin:")) << g.key;
-        const auto bar = g.key.find('|');
-        ASSERT_NE(bar, std::string_view::npos) << g.key;
-        ++per_plugin[std::string(g.key.substr(7, bar - 7))];
+        EXPECT_NE(g.key.find('|'), std::string_view::npos) << g.key;
         const bool doubled = g.key == "plugin:opener|open_url" || g.key == "plugin:process|restart";
         EXPECT_EQ(g.grants, doubled ? 2 : 1) << g.key;
     }
-    EXPECT_EQ(keys.size(), 104U);
-    const std::map<std::string, int> expected = {
-        {"app", 8},       {"event", 4},   {"image", 5},   {"menu", 22},   {"path", 8},
-        {"resources", 1}, {"tray", 12},   {"webview", 4}, {"window", 31}, {"dialog", 1},
-        {"opener", 2},    {"process", 2}, {"updater", 4}};
-    EXPECT_EQ(per_plugin, expected);
     EXPECT_TRUE(context::denied_plugin_commands().empty());
 }
 

@@ -157,6 +157,7 @@ TEST_F(DbOpen, ReopenChangesNothing) {
         }
         return all;
     };
+    const std::string file_before = test_support::read_file(dir_ / "lumenhaven.db");
     auto first = db::open(dir_, clock_);
     ASSERT_TRUE(first);
     const Rows before = snapshot(**first);
@@ -169,6 +170,9 @@ TEST_F(DbOpen, ReopenChangesNothing) {
     // The stale-price migration did not run again: the row without a price keeps its fetch time.
     EXPECT_EQ(rows(**second, "SELECT fetched_at, price_fetched_at FROM app_metadata"),
               (Rows{{"555", "777"}}));
+    second->reset();
+    // Not a page was written, not even the header's change counter.
+    EXPECT_TRUE(test_support::read_file(dir_ / "lumenhaven.db") == file_before);
 }
 
 // A file from before the art columns: price columns present, no cover/header/tags/hero/region, no
@@ -205,6 +209,81 @@ TEST_F(DbOpen, OldFileGainsColumnsInOrderAndMigrationsRun) {
     EXPECT_EQ(rows(**db, kFlagsQuery), kAllFlags);
     EXPECT_EQ(rows(**db, "SELECT name, last_played, playtime_2weeks FROM game_cache"),
               (Rows{{"One", "NULL", "NULL"}}));
+}
+
+// Commits that db::migrate makes on a file, counted by SQLite's commit hook on a connection of the test's
+// own.
+int commits_of_migrate(const std::filesystem::path& file, const runtime::Clock& clock) {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    db::Connection connection{db::SqlitePtr(raw)};
+    int commits = 0;
+    sqlite3_commit_hook(
+        raw,
+        [](void* count) {
+            ++*static_cast<int*>(count);
+            return 0;  // let the commit go on
+        },
+        &commits);
+    auto migrated = db::migrate(connection, clock);
+    EXPECT_TRUE(migrated) << migrated.error().message();
+    return commits;
+}
+
+TEST_F(DbOpen, NewAndOldFilesAreMigratedInOneCommit) {
+    std::filesystem::create_directories(dir_);
+    EXPECT_EQ(commits_of_migrate(dir_ / "new.db", clock_), 1);
+    db_test::write_raw_file(dir_ / "old.db", kOldFile);
+    EXPECT_EQ(commits_of_migrate(dir_ / "old.db", clock_), 1);
+}
+
+TEST_F(DbOpen, FailedMigrationLeavesTheFileAsItWas) {
+    // The third flag cannot be stored: the two migrations before it and the added columns are undone too.
+    db_test::write_raw_file(dir_ / "lumenhaven.db", std::string(kOldFile) + R"sql(
+CREATE TRIGGER refuse_flag BEFORE INSERT ON settings WHEN NEW.key = 'refetch_metadata_for_tags'
+BEGIN SELECT RAISE(ABORT, 'flag refused'); END;
+)sql");
+    const std::string file_before = test_support::read_file(dir_ / "lumenhaven.db");
+    auto failed = db::open(dir_, clock_);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), "sqlite: flag refused");
+    EXPECT_TRUE(test_support::read_file(dir_ / "lumenhaven.db") == file_before);
+
+    // Once the flag can be stored, the next start runs everything.
+    db_test::write_raw_file(dir_ / "lumenhaven.db", "DROP TRIGGER refuse_flag");
+    auto db = db::open(dir_, clock_);
+    ASSERT_TRUE(db) << db.error().message();
+    EXPECT_EQ(rows(**db, kFlagsQuery), kAllFlags);
+    EXPECT_EQ(rows(**db, "SELECT app_id, fetched_at FROM app_metadata ORDER BY app_id"),
+              (Rows{{"1", "0"}, {"2", "0"}}));
+}
+
+TEST_F(DbOpen, OneTimeMigrationUndoesItsUpdateWhenItsFlagIsRefused) {
+    using Migration = std::expected<void, db::DbError> (*)(db::Connection&, const runtime::Clock&);
+    const Migration migrations[] = {db::migrate_refetch_cover_art, db::migrate_refetch_hero_art,
+                                    db::migrate_refetch_tags, db::migrate_clear_stale_null_prices};
+    auto db = db::open(dir_, clock_);
+    ASSERT_TRUE(db);
+    db_test::exec(**db, "DELETE FROM settings");
+    db_test::exec(**db, "INSERT INTO app_metadata (app_id, fetched_at, price_fetched_at) VALUES (1, 5, 9)");
+    db_test::exec(**db,
+                  "CREATE TRIGGER refuse_flag BEFORE INSERT ON settings "
+                  "BEGIN SELECT RAISE(ABORT, 'flag refused'); END");
+    for (std::size_t i = 0; i < std::size(migrations); ++i) {
+        auto ran = (*db)->with([&](db::Connection& c) { return migrations[i](c, clock_); });
+        EXPECT_FALSE(ran) << i;
+        EXPECT_EQ(rows(**db, "SELECT fetched_at, price_fetched_at FROM app_metadata"), (Rows{{"5", "9"}}))
+            << i;
+        EXPECT_EQ(rows(**db, "SELECT count(*) FROM settings"), (Rows{{"0"}})) << i;
+    }
+
+    db_test::exec(**db, "DROP TRIGGER refuse_flag");
+    for (const Migration migration : migrations) {
+        auto ran = (*db)->with([&](db::Connection& c) { return migration(c, clock_); });
+        ASSERT_TRUE(ran) << ran.error().message();
+    }
+    EXPECT_EQ(rows(**db, "SELECT fetched_at, price_fetched_at FROM app_metadata"), (Rows{{"0", "NULL"}}));
+    EXPECT_EQ(rows(**db, kFlagsQuery), kAllFlags);
 }
 
 TEST_F(DbOpen, AnyFlagRowSkipsItsMigration) {

@@ -1,6 +1,6 @@
 // The dispatcher over a table of probe commands: argument reading, the exact framework texts, the error
 // convention, answered-once and the sync/async modes.
-#include "lib/dispatcher.h"
+#include "runtime/dispatcher.h"
 
 #include <array>
 #include <map>
@@ -13,15 +13,15 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
-#include "lib/invocation.h"
+#include "runtime/invocation.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 
 namespace {
 
 namespace asio = boost::asio;
-using lib::Answer;
-using lib::Invocation;
+using runtime::Answer;
+using runtime::Invocation;
 using test_support::CallProbe;
 
 enum class Action { play, news, details, install, downloads, uninstall, controller };
@@ -58,7 +58,7 @@ struct Gates {
 };
 
 template <class T>
-Answer echo(const lib::Input<T>& input) {
+Answer echo(const runtime::Input<T>& input) {
     if (!input) {
         return std::unexpected(input.error());
     }
@@ -103,13 +103,13 @@ Answer state_then_arg(Invocation& call) {
     return echo(call.boolean("forgetApiKey"));
 }
 Answer fails_db(Invocation&) {
-    return std::unexpected(lib::module_failure("db_error"));
+    return std::unexpected(runtime::module_failure("db_error"));
 }
 Answer fails_validation(Invocation&) {
-    return std::unexpected(lib::refusal("invalid_steam_id"));
+    return std::unexpected(runtime::refusal("invalid_steam_id"));
 }
 Answer fails_umbrella(Invocation&) {
-    return std::unexpected(lib::Failure{"steam_io_error", "steam_cdp_error"});
+    return std::unexpected(runtime::Failure{"steam_io_error", "steam_cdp_error"});
 }
 Answer throws(Invocation&) {
     throw std::runtime_error("boom");
@@ -136,35 +136,39 @@ asio::awaitable<Answer> async_throws(Invocation) {
     co_return nullptr;
 }
 asio::awaitable<Answer> async_fails(Invocation) {
-    co_return std::unexpected(lib::module_failure("network_error"));
+    co_return std::unexpected(runtime::module_failure("network_error"));
 }
 
-const std::array probe_table = {
-    lib::sync_command("echo_bool", "library", echo_bool),
-    lib::sync_command("echo_u32", "library", echo_u32),
-    lib::sync_command("echo_list", "library", echo_list),
-    lib::sync_command("echo_text", "group", echo_text),
-    lib::sync_command("echo_opt", "", echo_opt),
-    lib::sync_command("echo_enum", "commands", echo_enum),
-    lib::sync_command("no_args", "", no_args),
-    lib::sync_command("state_then_arg", "auth", state_then_arg),
-    lib::sync_command("fails_db", "auth", fails_db),
-    lib::sync_command("fails_dash", "", fails_db),
-    lib::sync_command("fails_validation", "commands", fails_validation),
-    lib::sync_command("fails_umbrella", "steam_cdp", fails_umbrella),
-    lib::sync_command("throws", "group", throws),
-    lib::sync_command("throws_dash", "", throws),
-    lib::sync_command("bad_utf8", "", bad_utf8),
-    lib::async_command("gated", "", gated),
-    lib::async_command("async_throws", "polls", async_throws),
-    lib::async_command("async_fails", "library", async_fails),
-};
+std::vector<runtime::CommandRow> probe_rows() {
+    return {
+        runtime::sync_row("echo_bool", "library", {}, echo_bool),
+        runtime::sync_row("echo_u32", "library", {}, echo_u32),
+        runtime::sync_row("echo_list", "library", {}, echo_list),
+        runtime::sync_row("echo_text", "group", {}, echo_text),
+        runtime::sync_row("echo_opt", "", {}, echo_opt),
+        runtime::sync_row("echo_enum", "commands", {}, echo_enum),
+        runtime::sync_row("no_args", "", {}, no_args),
+        runtime::sync_row("state_then_arg", "auth", {}, state_then_arg),
+        runtime::sync_row("fails_db", "auth", {}, fails_db),
+        runtime::sync_row("fails_dash", "", {}, fails_db),
+        runtime::sync_row("fails_validation", "commands", {}, fails_validation),
+        runtime::sync_row("fails_umbrella", "steam_cdp", {}, fails_umbrella),
+        runtime::sync_row("throws", "group", {}, throws),
+        runtime::sync_row("throws_dash", "", {}, throws),
+        runtime::sync_row("bad_utf8", "", {}, bad_utf8),
+        runtime::async_row("gated", "", {}, gated),
+        runtime::async_row("async_throws", "polls", {}, async_throws),
+        runtime::async_row("async_fails", "library", {}, async_fails),
+    };
+}
 
 class DispatcherTest : public ::testing::Test {
   protected:
     DispatcherTest()
-        : services_{[this](std::string_view code, std::string_view module) { log_(code, module); }, nullptr},
-          dispatcher_(probe_table, app_, services_, io_.executor()) {}
+        : dispatcher_(
+              probe_rows(), app_,
+              [this](std::string_view code, std::string_view module) { log_(code, module); },
+              io_.executor()) {}
 
     void start_runtime() { io_.start(); }
 
@@ -179,8 +183,7 @@ class DispatcherTest : public ::testing::Test {
     test_support::IoThread io_;
     test_support::FakeApp app_;
     test_support::RecordLog log_;
-    lib::Services services_;
-    lib::Dispatcher dispatcher_;
+    runtime::Dispatcher dispatcher_;
 };
 
 std::string json_string(const std::string& text) {

@@ -1,25 +1,25 @@
 // Several command inputs read as one: the values in order, or the failure of the first one that failed.
 #include <gtest/gtest.h>
 
-#include "lib/invocation.h"
+#include "runtime/invocation.h"
 
 namespace {
 
-lib::Input<int> ok(int value) {
+runtime::Input<int> ok(int value) {
     return value;
 }
 
-lib::Input<int> refused(std::string text) {
-    return std::unexpected(lib::refusal(std::move(text)));
+runtime::Input<int> refused(std::string text) {
+    return std::unexpected(runtime::refusal(std::move(text)));
 }
 
 TEST(Inputs, GivesEveryValueInOrderOrTheFirstFailure) {
-    const auto all = lib::inputs(ok(1), lib::Input<std::string>("two"), ok(3));
+    const auto all = runtime::inputs(ok(1), runtime::Input<std::string>("two"), ok(3));
     ASSERT_TRUE(all);
     EXPECT_EQ(*all, std::make_tuple(1, std::string("two"), 3));
 
     struct Case {
-        lib::Input<int> a, b, c;
+        runtime::Input<int> a, b, c;
         std::string_view failure;
     };
     const Case cases[] = {
@@ -28,10 +28,10 @@ TEST(Inputs, GivesEveryValueInOrderOrTheFirstFailure) {
         {ok(1), ok(2), refused("c"), "c"},
         {ok(1), refused("b"), refused("c"), "b"},
         {refused("a"), refused("b"), refused("c"), "a"},
-        {ok(1), std::unexpected(lib::module_failure("db_error")), refused("c"), "db_error"},
+        {ok(1), std::unexpected(runtime::module_failure("db_error")), refused("c"), "db_error"},
     };
     for (const auto& c : cases) {
-        const auto read = lib::inputs(c.a, c.b, c.c);
+        const auto read = runtime::inputs(c.a, c.b, c.c);
         ASSERT_FALSE(read) << c.failure;
         EXPECT_EQ(read.error().text, c.failure);
         // The failure passes through whole: a module failure stays recorded, a refusal does not.

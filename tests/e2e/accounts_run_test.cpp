@@ -31,6 +31,9 @@ class AccountsRun : public e2e::ProgramTest {
             GTEST_SKIP() << "needs the private keyring session of with-keyring.sh";
         }
         ProgramTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         // Steam refuses the first key it is asked about and knows the user after that.
         steam_.script(FakeSteam::player_summaries,
                       {test_support::FakeResponse{.status = 403, .body = "Forbidden"},

@@ -1,6 +1,6 @@
 #pragma once
-// A fixture that starts the real program in a private home, with the DevTools protocol open on a loopback
-// port and every outside service pointed at a closed loopback port, and talks to its page.
+// A fixture that starts the real program in a private home and a private network, with the DevTools protocol
+// open on a loopback port and every outside service pointed at a closed loopback port, and talks to its page.
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "cdp_client.h"
 #include "free_port.h"
+#include "private_network.h"
 #include "program.h"
 #include "runtime/endpoints.h"
 #include "support/temp_home.h"
@@ -47,6 +48,9 @@ bool eventually(Condition condition, std::chrono::milliseconds limit) {
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (!network_is_private()) {
+            GTEST_SKIP() << kPrivateNetworkNeeded;
+        }
         ::mkdir(home_.runtime_dir().c_str(), 0700);
         home_.set_env("XDG_RUNTIME_DIR", home_.runtime_dir().string());
         home_.set_env("QT_QPA_PLATFORM", "offscreen");

@@ -33,39 +33,37 @@ TEST(InvokeKey, EachRunGetsTwentyZ85CharactersThatDiffer) {
     EXPECT_EQ(seen.size(), 20U);
 }
 
-TEST(CallGate, OnlyTheKeyedTopFrameOfMainOnTheAppOriginPasses) {
+TEST(CallGate, OnlyAKeyedCallFromMainOnTheAppOriginPasses) {
     const framework::CallGate gate("k3yk3yk3yk3yk3yk3yk3", {"lumenhaven://localhost"});
     using V = framework::GateVerdict;
     struct Case {
         const char* key;
         const char* label;
-        bool main_frame;
         const char* url;
         V verdict;
     };
     const Case cases[] = {
-        {"k3yk3yk3yk3yk3yk3yk3", "main", true, "lumenhaven://localhost/index.html", V::accepted},
-        {"k3yk3yk3yk3yk3yk3yk3", "main", true, "LUMENHAVEN://LOCALHOST/x?y#z", V::accepted},
-        {"k3yk3yk3yk3yk3yk3yk4", "main", true, "lumenhaven://localhost/index.html", V::wrong_key},
-        {"k3yk3yk3yk3yk3yk3yk", "main", true, "lumenhaven://localhost/index.html", V::wrong_key},
-        {"", "main", true, "lumenhaven://localhost/index.html", V::wrong_key},
-        {"k3yk3yk3yk3yk3yk3yk3", "aux", true, "lumenhaven://localhost/index.html", V::wrong_window},
-        {"k3yk3yk3yk3yk3yk3yk3", "main", false, "lumenhaven://localhost/index.html", V::sub_frame},
-        {"k3yk3yk3yk3yk3yk3yk3", "main", true, "http://127.0.0.1:1420/", V::wrong_origin},
-        {"k3yk3yk3yk3yk3yk3yk3", "main", true, "lumenhaven://localhost.evil/index.html", V::wrong_origin},
-        {"k3yk3yk3yk3yk3yk3yk3", "main", true, "lumenhaven://localhost:81/", V::wrong_origin},
-        {"k3yk3yk3yk3yk3yk3yk3", "main", true, "asset://localhost/x", V::wrong_origin},
-        {"k3yk3yk3yk3yk3yk3yk3", "main", true, "about:blank", V::wrong_origin},
-        {"k3yk3yk3yk3yk3yk3yk3", "main", true, "", V::wrong_origin},
+        {"k3yk3yk3yk3yk3yk3yk3", "main", "lumenhaven://localhost/index.html", V::accepted},
+        {"k3yk3yk3yk3yk3yk3yk3", "main", "LUMENHAVEN://LOCALHOST/x?y#z", V::accepted},
+        {"k3yk3yk3yk3yk3yk3yk4", "main", "lumenhaven://localhost/index.html", V::wrong_key},
+        {"k3yk3yk3yk3yk3yk3yk", "main", "lumenhaven://localhost/index.html", V::wrong_key},
+        {"", "main", "lumenhaven://localhost/index.html", V::wrong_key},
+        {"k3yk3yk3yk3yk3yk3yk3", "aux", "lumenhaven://localhost/index.html", V::wrong_window},
+        {"k3yk3yk3yk3yk3yk3yk3", "main", "http://127.0.0.1:1420/", V::wrong_origin},
+        {"k3yk3yk3yk3yk3yk3yk3", "main", "lumenhaven://localhost.evil/index.html", V::wrong_origin},
+        {"k3yk3yk3yk3yk3yk3yk3", "main", "lumenhaven://localhost:81/", V::wrong_origin},
+        {"k3yk3yk3yk3yk3yk3yk3", "main", "asset://localhost/x", V::wrong_origin},
+        {"k3yk3yk3yk3yk3yk3yk3", "main", "about:blank", V::wrong_origin},
+        {"k3yk3yk3yk3yk3yk3yk3", "main", "", V::wrong_origin},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(gate.check({c.key, c.label, c.main_frame, c.url}), c.verdict) << c.key << " " << c.url;
+        EXPECT_EQ(gate.check({c.key, c.label, c.url}), c.verdict) << c.key << " " << c.url;
     }
     // A development server is an origin only when the application lists it.
     const framework::CallGate dev("k", {"lumenhaven://localhost", "http://127.0.0.1:1420"});
-    EXPECT_EQ(dev.check({"k", "main", true, "http://127.0.0.1:1420/"}), V::accepted);
-    EXPECT_EQ(dev.check({"k", "main", true, "http://user@127.0.0.1:1420/"}), V::accepted);
-    EXPECT_EQ(dev.check({"k", "main", true, "http://127.0.0.1:1420@evil.example/"}), V::wrong_origin);
+    EXPECT_EQ(dev.check({"k", "main", "http://127.0.0.1:1420/"}), V::accepted);
+    EXPECT_EQ(dev.check({"k", "main", "http://user@127.0.0.1:1420/"}), V::accepted);
+    EXPECT_EQ(dev.check({"k", "main", "http://127.0.0.1:1420@evil.example/"}), V::wrong_origin);
 }
 
 TEST(WindowStateFile, WritesFieldsInTheirOrderAndReadsThemBack) {

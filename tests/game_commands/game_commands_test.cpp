@@ -12,11 +12,12 @@
 #include "db/db_test_support.h"
 #include "keychain/key_store.h"
 #include "lib/command_table.h"
-#include "lib/dispatcher.h"
 #include "metadata/cache.h"
 #include "metadata/region.h"
+#include "morvaine_api/api_key.h"
 #include "platform/opener.h"
 #include "platform/secret_store.h"
+#include "runtime/dispatcher.h"
 #include "runtime/json.h"
 #include "settings/store.h"
 #include "steam_api/web.h"
@@ -29,6 +30,7 @@
 #include "support/recording_opener.h"
 #include "support/steam_tree.h"
 #include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
@@ -44,18 +46,18 @@ using test_support::RecordingOpener;
 class MemorySecrets final : public platform::SecretStore {
   public:
     explicit MemorySecrets(std::map<std::string, std::string>& items) : items_(items) {}
-    std::expected<std::optional<std::string>, keychain::KeychainError> read(
+    std::expected<std::optional<std::string>, platform::SecretStoreError> read(
         std::string_view, std::string_view account) const override {
         const auto it = items_.find(std::string(account));
         return it == items_.end() ? std::nullopt : std::optional(it->second);
     }
-    std::expected<void, keychain::KeychainError> write(std::string_view, std::string_view account,
-                                                       const runtime::Secret& secret) const override {
+    std::expected<void, platform::SecretStoreError> write(std::string_view, std::string_view account,
+                                                          const runtime::Secret& secret) const override {
         items_[std::string(account)] = secret.reveal();
         return {};
     }
-    std::expected<void, keychain::KeychainError> erase(std::string_view,
-                                                       std::string_view account) const override {
+    std::expected<void, platform::SecretStoreError> erase(std::string_view,
+                                                          std::string_view account) const override {
         items_.erase(std::string(account));
         return {};
     }
@@ -66,16 +68,8 @@ class MemorySecrets final : public platform::SecretStore {
 
 class GameCommands : public ::testing::Test {
   protected:
-    GameCommands()
-        : key_store_("com.example.lumenhaven-test", std::make_unique<MemorySecrets>(secrets_)),
-          dispatcher_(lib::command_table(), app_, services_, io_.executor()) {
+    GameCommands() : key_store_("com.example.lumenhaven-test", std::make_unique<MemorySecrets>(secrets_)) {
         home_.set_env("XDG_CURRENT_DESKTOP", std::nullopt);
-        services_.record = [this](std::string_view c, std::string_view m) { log_(c, m); };
-        services_.opener = &opener_;
-        services_.steam_web = &web_;
-        services_.key_store = &key_store_;
-        services_.region_cache = &region_cache_;
-        services_.quit_timer = [this](lib::AppHandle&) { ++quit_timers_; };
         auto opened = db::open(home_.data_home() / "app", clock_);
         EXPECT_TRUE(opened);
         db_ = *opened;
@@ -113,13 +107,27 @@ class GameCommands : public ::testing::Test {
     steam_api::Web web_{http_, endpoints_};
     std::map<std::string, std::string> secrets_;
     keychain::KeyStore key_store_;
+    morvaine_api::ApiKeyCache key_cache_{key_store_};
     metadata::RegionCache region_cache_;
-    RecordingOpener opener_;
+    // The opener, the login item and the blocking pool.
+    test_support::TestObjects spares_;
+    RecordingOpener& opener_ = spares_.opener;
     std::atomic<int> quit_timers_{0};
     test_support::RecordLog log_;
     test_support::FakeApp app_;
-    lib::Services services_;
-    lib::Dispatcher dispatcher_;
+    const lib::LongLived long_lived_{[this](std::string_view c, std::string_view m) { log_(c, m); },
+                                     {},
+                                     opener_,
+                                     spares_.autostart,
+                                     spares_.runtime,
+                                     web_,
+                                     key_store_,
+                                     key_cache_,
+                                     region_cache_,
+                                     spares_.features,
+                                     spares_.nonces,
+                                     [this] { ++quit_timers_; }};
+    runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
 TEST_F(GameCommands, InstalledGamesAndRunningApp) {
@@ -144,7 +152,9 @@ TEST_F(GameCommands, LibraryGet) {
     EXPECT_EQ(answer("library_get", R"({"forceRefresh":false})"), "error: \"not_signed_in\"");
     sign_in();
     EXPECT_EQ(answer("library_get", R"({"forceRefresh":false})"), "error: \"no_api_key\"");
+    // As api_key_set stores it: in the key store and in the process's cache.
     secrets_["steam-api-key"] = "K3Y";
+    morvaine_api::set_cached_api_key(key_cache_, runtime::Secret("K3Y"));
     steam_.reply(FakeSteam::owned_games, 500, "");
     EXPECT_EQ(answer("library_get", R"({"forceRefresh":false})"), "error: \"steam_error\"");
     EXPECT_EQ(log_.lines(),

@@ -128,7 +128,7 @@ class StandIn {
         // macOS writes in process; here a stand-in of that write fills the stand-in tool's items.
         auto writer = [item = item()](
                           std::string_view, std::string_view,
-                          const runtime::Secret& secret) -> std::expected<void, keychain::KeychainError> {
+                          const runtime::Secret& secret) -> std::expected<void, platform::SecretStoreError> {
             write_file(item, secret.reveal());
             return {};
         };

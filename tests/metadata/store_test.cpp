@@ -205,6 +205,32 @@ TEST_F(MetadataStore, RefreshWriteFailureStoresNothing) {
     EXPECT_FALSE(stored(1));
 }
 
+// Art URLs as stored with the built-in asset host: only the Web API is pointed at the fake, and the stored
+// URLs are never fetched.
+TEST_F(MetadataStore, RefreshStoresArtUrlsOnTheBuiltInAssetHost) {
+    const std::string api = steam_.server().url();
+    const auto endpoints =
+        runtime::Endpoints::from([&api](const std::string& name) -> std::optional<std::string> {
+            if (name == runtime::override_variable(runtime::Endpoint::steam_api)) {
+                return api;
+            }
+            return std::nullopt;
+        });
+    const steam_api::Web web{http_, endpoints};
+    steam_.reply(FakeSteam::store_items, 200,
+                 items_reply({item(10, R"(,"assets":{"asset_url_format":"steam/apps/10/${FILENAME}?t=5",)"
+                                       R"("library_capsule":"capsule.jpg","header":"header.jpg"})")}));
+    const auto result = test_support::run_awaitable(metadata::refresh(*db_, web, {10}));
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->failed.empty());
+    const auto row = stored(10);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->cover_url,
+              "https://shared.akamai.steamstatic.com/store_item_assets/steam/apps/10/capsule.jpg?t=5");
+    EXPECT_EQ(row->header_url,
+              "https://shared.akamai.steamstatic.com/store_item_assets/steam/apps/10/header.jpg?t=5");
+}
+
 TEST_F(MetadataStore, PriceRefresh) {
     // 10: priced for US a minute ago (fresh); 20: cached metadata, never priced; 30: unknown to the cache.
     AppMetadata fresh = row(10, 5);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "runtime/async.h"
+#include "runtime/reaper.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -35,17 +37,19 @@ class OpenerTest : public ::testing::Test {
     }
 
     fs::path dir_;
+    runtime::Runtime runtime_{runtime::RuntimeOptions{.io_threads = 2, .blocking_threads = 1}};
+    runtime::process::Reaper reaper_{runtime_};
 };
 
 TEST_F(OpenerTest, PassesTheTargetAsOneArgument) {
-    auto opener = platform::system_opener({recorder(0), std::chrono::seconds(10)});
+    auto opener = platform::system_opener(reaper_, {recorder(0), std::chrono::seconds(10)});
     EXPECT_TRUE(opener->open("https://example.test/a b?c=$(id)"));
     EXPECT_TRUE(opener->open("/home/user/some folder"));
     EXPECT_EQ(recorded(), "https://example.test/a b?c=$(id)\n/home/user/some folder\n");
 }
 
 TEST_F(OpenerTest, RefusesTargetsThatCouldPassAsOptions) {
-    auto opener = platform::system_opener({recorder(0), std::chrono::seconds(10)});
+    auto opener = platform::system_opener(reaper_, {recorder(0), std::chrono::seconds(10)});
     for (const auto* target : {"-h", "--help", "", "relative/path", "://x", "1http://x", "-x:y"}) {
         EXPECT_FALSE(opener->open(target)) << target;
     }
@@ -53,18 +57,20 @@ TEST_F(OpenerTest, RefusesTargetsThatCouldPassAsOptions) {
 }
 
 TEST_F(OpenerTest, ExitStatusDecides) {
-    auto failing = platform::system_opener({recorder(4), std::chrono::seconds(10)});
+    auto failing = platform::system_opener(reaper_, {recorder(4), std::chrono::seconds(10)});
     const auto result = failing->open("steam://open/downloads");
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().message.find("status 4"), std::string::npos) << result.error().message;
 
-    auto missing = platform::system_opener({(dir_ / "no-such-opener").string(), std::chrono::seconds(10)});
+    auto missing =
+        platform::system_opener(reaper_, {(dir_ / "no-such-opener").string(), std::chrono::seconds(10)});
     EXPECT_FALSE(missing->open("https://example.test"));
 }
 
 TEST_F(OpenerTest, AnOpenerStillRunningAfterTheBoundCountsAsOpened) {
     // Like xdg-open's generic fallback that runs the browser in the foreground.
-    auto slow = platform::system_opener({script("slow", "exec sleep 30\n"), std::chrono::milliseconds(200)});
+    auto slow =
+        platform::system_opener(reaper_, {script("slow", "exec sleep 1\n"), std::chrono::milliseconds(200)});
     EXPECT_TRUE(slow->open("https://example.test"));
 }
 

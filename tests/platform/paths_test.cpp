@@ -44,4 +44,33 @@ TEST(Paths, WithoutHomeThePasswordEntryServes) {
     EXPECT_FALSE(platform::path_error_message(platform::PathError::no_home).empty());
 }
 
+TEST(Paths, HomeIsAnAbsoluteHomeVariableElseThePasswordEntry) {
+    test_support::TempHome home;
+    home.set_env("HOME", std::nullopt);
+    const auto from_passwd = platform::home_dir();
+    ASSERT_TRUE(from_passwd) << "this machine's user has a home in the password database";
+    EXPECT_TRUE(from_passwd->is_absolute());
+    struct Case {
+        std::optional<std::string> value;
+        std::filesystem::path expected;
+    };
+    for (const auto& c : {Case{home.home().string(), home.home()}, Case{std::nullopt, *from_passwd},
+                          Case{"", *from_passwd}, Case{"relative/home", *from_passwd}}) {
+        home.set_env("HOME", c.value);
+        const auto found = platform::home_dir();
+        ASSERT_TRUE(found) << c.value.value_or("(unset)");
+        EXPECT_EQ(*found, c.expected) << c.value.value_or("(unset)");
+    }
+}
+
+TEST(Paths, RuntimeFolderIsAnAbsoluteXdgRuntimeDirElseTheCacheFolder) {
+    test_support::TempHome home;
+    EXPECT_EQ(platform::runtime_dir("id"), home.runtime_dir()) << "the folder itself, not one inside it";
+    for (const auto& value : {std::optional<std::string>(), std::optional<std::string>(""),
+                              std::optional<std::string>("relative/run")}) {
+        home.set_env("XDG_RUNTIME_DIR", value);
+        EXPECT_EQ(platform::runtime_dir("id"), home.cache_home() / "id");
+    }
+}
+
 }  // namespace

@@ -8,16 +8,6 @@ namespace {
 
 namespace pe = runtime::percent_encoding;
 
-TEST(PercentEncoding, HexValueOfEveryDigitAndNothingElse) {
-    EXPECT_EQ(pe::hex_value('0'), 0);
-    EXPECT_EQ(pe::hex_value('9'), 9);
-    EXPECT_EQ(pe::hex_value('a'), 10);
-    EXPECT_EQ(pe::hex_value('F'), 15);
-    for (const char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0', '\xFF'}) {
-        EXPECT_EQ(pe::hex_value(c), -1) << static_cast<int>(c);
-    }
-}
-
 TEST(PercentEncoding, EncodeKeepsOnlyEachStylesCharacters) {
     struct Case {
         std::string_view in;

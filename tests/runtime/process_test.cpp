@@ -11,7 +11,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "runtime/async.h"
+#include "runtime/reaper.h"
 
 namespace {
 
@@ -29,6 +33,30 @@ process::Command capture(std::vector<std::string> argv) {
     command.out = process::Stream::capture;
     command.err = process::Stream::capture;
     return command;
+}
+
+// A runtime and the reaper on it, as the composition root has them.
+struct Reaping {
+    runtime::Runtime runtime{runtime::RuntimeOptions{.io_threads = 2, .blocking_threads = 1}};
+    process::Reaper reaper{runtime};
+};
+
+// The threads of this process.
+std::size_t thread_count() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// The state letter of /proc/PID/stat ('Z' for a zombie); 0 when the process is gone.
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return 0;
+    }
+    // The name in parentheses may hold spaces; the state follows the last ')'.
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
 }
 
 // True while /proc still lists the process, zombies included: a zombie keeps its entry until reaped.
@@ -49,13 +77,14 @@ bool reaped_within(pid_t pid, std::chrono::seconds bound) {
 }
 
 TEST(Process, CapturesBothStreamsOfAChattyChildWithoutDeadlock) {
+    Reaping reaping;
     // Each round writes 100,000 bytes to stdout, then to stderr: far more than a pipe holds, so reading one
     // stream to its end before the other would block both sides.
     const auto result = process::run(capture({"/bin/sh", "-c",
                                               "i=0; while [ $i -lt 20 ]; do head -c 100000 /dev/zero; head "
                                               "-c 100000 /dev/zero | tr '\\0' e >&2;"
                                               " i=$((i+1)); done"}),
-                                     60s);
+                                     60s, reaping.reaper);
     ASSERT_TRUE(result.has_value()) << result.error().message();
     ASSERT_FALSE(result->timed_out);
     EXPECT_EQ(result->exit_code, 0);
@@ -66,6 +95,7 @@ TEST(Process, CapturesBothStreamsOfAChattyChildWithoutDeadlock) {
 }
 
 TEST(Process, InputIsPipedAndClosed) {
+    Reaping reaping;
     // 1 MiB in and out through cat: the input must be written while cat's output is read.
     std::string big(1 << 20, 'x');
     for (std::size_t i = 0; i < big.size(); i += 997) {
@@ -77,7 +107,7 @@ TEST(Process, InputIsPipedAndClosed) {
     for (const auto& c : {Case{big}, Case{""}, Case{"one line\n"}}) {
         process::Command command = capture({"cat"});
         command.input = c.input;
-        const auto result = process::run(command, 60s);
+        const auto result = process::run(command, 60s, reaping.reaper);
         ASSERT_TRUE(result.has_value()) << result.error().message();
         EXPECT_FALSE(result->timed_out);
         EXPECT_EQ(result->exit_code, 0);
@@ -86,10 +116,11 @@ TEST(Process, InputIsPipedAndClosed) {
 }
 
 TEST(Process, ChildThatIgnoresItsInputDoesNotKillUs) {
+    Reaping reaping;
     // `true` exits without reading; writing the rest of 1 MiB hits a closed pipe (EPIPE, SIGPIPE).
     process::Command command = capture({"true"});
     command.input = std::string(1 << 20, 'x');
-    const auto result = process::run(command, 60s);
+    const auto result = process::run(command, 60s, reaping.reaper);
     ASSERT_TRUE(result.has_value()) << result.error().message();
     EXPECT_EQ(result->exit_code, 0);
     EXPECT_FALSE(result->timed_out);
@@ -99,17 +130,19 @@ TEST(Process, ChildThatIgnoresItsInputDoesNotKillUs) {
 }
 
 TEST(Process, MissingProgramIsENOENT) {
+    Reaping reaping;
     for (const std::string program : {"lumenhaven-no-such-program", "/nonexistent/dir/program"}) {
         const auto result = process::run(capture({program}));
         ASSERT_FALSE(result.has_value()) << program;
         EXPECT_EQ(result.error(), std::errc::no_such_file_or_directory) << program;
-        const auto detached = process::spawn_detached(plain({program}));
+        const auto detached = process::spawn_detached(plain({program}), reaping.reaper);
         ASSERT_FALSE(detached.has_value()) << program;
         EXPECT_EQ(detached.error(), std::errc::no_such_file_or_directory) << program;
     }
 }
 
 TEST(Process, RefusesCommandsItCannotServe) {
+    Reaping reaping;
     process::Command with_input = plain({"cat"});
     with_input.input = "x";
     process::Command captured = capture({"true"});
@@ -117,8 +150,8 @@ TEST(Process, RefusesCommandsItCannotServe) {
     stdin_capture.in = process::Stream::capture;
     EXPECT_EQ(process::run(process::Command{}).error(), std::errc::invalid_argument);
     EXPECT_EQ(process::run(stdin_capture).error(), std::errc::invalid_argument);
-    EXPECT_EQ(process::spawn_detached(with_input).error(), std::errc::invalid_argument);
-    EXPECT_EQ(process::spawn_detached(captured).error(), std::errc::invalid_argument);
+    EXPECT_EQ(process::spawn_detached(with_input, reaping.reaper).error(), std::errc::invalid_argument);
+    EXPECT_EQ(process::spawn_detached(captured, reaping.reaper).error(), std::errc::invalid_argument);
 }
 
 TEST(Process, NoInheritedDescriptorAboveTwoReachesTheChild) {
@@ -171,7 +204,8 @@ TEST(Process, ReportsExitCodeAndSignal) {
 }
 
 TEST(Process, TimeBoundLeavesTheChildRunningAndItIsReapedLater) {
-    const auto result = process::run(capture({"sleep", "30"}), 50ms);
+    Reaping reaping;
+    const auto result = process::run(capture({"sleep", "30"}), 50ms, reaping.reaper);
     ASSERT_TRUE(result.has_value()) << result.error().message();
     EXPECT_TRUE(result->timed_out);
     EXPECT_FALSE(result->success());
@@ -182,10 +216,50 @@ TEST(Process, TimeBoundLeavesTheChildRunningAndItIsReapedLater) {
     EXPECT_TRUE(reaped_within(result->pid, 10s));
 }
 
+TEST(Process, TimedOutChildrenAreReapedWithoutAThreadPerChild) {
+    Reaping reaping;
+    const std::size_t threads = thread_count();
+    std::vector<pid_t> children;
+    for (int i = 0; i < 6; ++i) {
+        const auto result = process::run(plain({"sleep", "0.3"}), 10ms, reaping.reaper);
+        ASSERT_TRUE(result.has_value()) << result.error().message();
+        ASSERT_TRUE(result->timed_out);
+        children.push_back(result->pid);
+    }
+    EXPECT_EQ(thread_count(), threads) << "a thread was started for a child";
+    for (const pid_t pid : children) {
+        EXPECT_TRUE(reaped_within(pid, 10s)) << "state " << process_state(pid);
+        errno = 0;
+        EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD) << "someone else should have reaped " << pid;
+    }
+}
+
 TEST(Process, DetachedChildIsReaped) {
-    const auto pid = process::spawn_detached(plain({"true"}));
+    Reaping reaping;
+    const auto pid = process::spawn_detached(plain({"true"}), reaping.reaper);
     ASSERT_TRUE(pid.has_value()) << pid.error().message();
     EXPECT_TRUE(reaped_within(*pid, 10s));
+}
+
+TEST(Process, AStoppedReaperLeavesItsChildrenAlone) {
+    Reaping reaping;
+    const auto pid = process::spawn_detached(plain({"sleep", "30"}), reaping.reaper);
+    ASSERT_TRUE(pid.has_value()) << pid.error().message();
+    reaping.reaper.stop();
+    ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+    // The child ends after the stop: nobody reaps it, so it stays a zombie until this test waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (process_state(*pid) != 'Z' && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(process_state(*pid), 'Z');
+    int status = 0;
+    EXPECT_EQ(::waitpid(*pid, &status, 0), *pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    // Adopting after the stop changes nothing either.
+    reaping.reaper.adopt(*pid);
 }
 
 TEST(Process, ChildStartsWithDefaultSignalState) {

@@ -10,6 +10,7 @@
 #include "settings/commands.h"
 #include "support/fake_app.h"
 #include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ class FakeAutostart final : public platform::Autostart {
     bool enabled = false;
     std::vector<std::string> calls;
 };
-
-// Setup without services; without a runtime it adds no background work.
-std::expected<void, std::string> setup_bare(lib::AppHandle& app, std::span<const std::string> args,
-                                            const lib::TrayStep& tray = {}) {
-    lib::Services services;
-    runtime::ComponentList components;
-    return lib::setup(app, args, services, components, tray);
-}
 
 std::set<std::string> columns(db::Db& db, const std::string& table) {
     std::set<std::string> out;
@@ -69,8 +62,9 @@ std::set<std::string> columns(db::Db& db, const std::string& table) {
 TEST(Setup, FirstStartCreatesTheDatabaseAndTheLogsThenShowsTheWindow) {
     test_support::TempHome home;
     test_support::FakeApp app;
+    test_support::TestObjects app_objects;
     const std::vector<std::string> args = {"/usr/bin/lumenhaven"};
-    ASSERT_TRUE(setup_bare(app, args));
+    ASSERT_TRUE(app_objects.setup(app, args));
 
     const fs::path data = home.data_home() / app.identifier();
     EXPECT_TRUE(fs::is_regular_file(data / "lumenhaven.db"));
@@ -89,7 +83,8 @@ TEST(Setup, FirstStartCreatesTheDatabaseAndTheLogsThenShowsTheWindow) {
 
     // A second start over the same folder changes nothing and succeeds.
     test_support::FakeApp again;
-    ASSERT_TRUE(setup_bare(again, args));
+    test_support::TestObjects again_objects;
+    ASSERT_TRUE(again_objects.setup(again, args));
     ASSERT_TRUE(again.states().get<db::Db>());
     EXPECT_EQ(columns(*again.states().get<db::Db>(), "app_metadata"), metadata);
 }
@@ -112,7 +107,8 @@ TEST(Setup, BackgroundArgumentKeepsTheWindowHidden) {
     for (const auto& c : cases) {
         test_support::TempHome home;
         test_support::FakeApp app;
-        ASSERT_TRUE(setup_bare(app, c.args));
+        test_support::TestObjects app_objects;
+        ASSERT_TRUE(app_objects.setup(app, c.args));
         EXPECT_EQ(app.show_count, c.shown ? 1 : 0) << (c.args.empty() ? "" : c.args.back());
         EXPECT_TRUE(app.states().get<db::Db>()) << "the database is managed either way";
     }
@@ -122,23 +118,22 @@ TEST(Setup, AppliesTheLoginItemSetting) {
     test_support::TempHome home;
     FakeAutostart autostart;
     autostart.enabled = true;
-    test_support::RecordLog log;
-    lib::Services services{[&log](std::string_view c, std::string_view m) { log(c, m); }, nullptr,
-                           &autostart};
-    runtime::ComponentList components;
     const std::vector<std::string> args = {"lumenhaven", "--background"};
 
     // Missing setting: false, so a registered login item is removed.
     test_support::FakeApp first;
-    ASSERT_TRUE(lib::setup(first, args, services, components));
+    test_support::TestObjects first_objects;
+    ASSERT_TRUE(first_objects.setup(first, args, {}, &autostart));
     EXPECT_EQ(autostart.calls, (std::vector<std::string>{"is_enabled", "disable"}));
 
     ASSERT_TRUE(settings::set_checked(*first.states().get<db::Db>(), "launch_at_login", "1"));
     autostart.calls.clear();
     test_support::FakeApp second;
-    ASSERT_TRUE(lib::setup(second, args, services, components));
+    test_support::TestObjects second_objects;
+    ASSERT_TRUE(second_objects.setup(second, args, {}, &autostart));
     EXPECT_EQ(autostart.calls, std::vector<std::string>{"enable"});
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(first_objects.log.lines().empty());
+    EXPECT_TRUE(second_objects.log.lines().empty());
 }
 
 TEST(Setup, UnusableDataFolderIsFatal) {
@@ -147,7 +142,8 @@ TEST(Setup, UnusableDataFolderIsFatal) {
     test_support::write_file(home.root() / "blocked", "not a folder");
     home.set_env("XDG_DATA_HOME", (home.root() / "blocked").string());
     test_support::FakeApp app;
-    const auto result = setup_bare(app, std::vector<std::string>{"lumenhaven"});
+    test_support::TestObjects app_objects;
+    const auto result = app_objects.setup(app, std::vector<std::string>{"lumenhaven"});
     ASSERT_FALSE(result);
     EXPECT_FALSE(result.error().empty());
     EXPECT_EQ(app.show_count, 0);
@@ -159,9 +155,10 @@ TEST(Setup, TheTrayStepRunsOnceTheDatabaseIsManagedAndItsFailureIsFatal) {
     {
         test_support::TempHome home;
         test_support::FakeApp app;
+        test_support::TestObjects app_objects;
         int built = 0;
         bool db_was_managed = false;
-        ASSERT_TRUE(setup_bare(app, args, [&]() -> std::expected<void, std::string> {
+        ASSERT_TRUE(app_objects.setup(app, args, [&]() -> std::expected<void, std::string> {
             ++built;
             db_was_managed = app.states().get<db::Db>() != nullptr;
             return {};
@@ -173,12 +170,12 @@ TEST(Setup, TheTrayStepRunsOnceTheDatabaseIsManagedAndItsFailureIsFatal) {
         // A failing tray ends the start before the login item is applied or the window is shown.
         test_support::TempHome home;
         test_support::FakeApp app;
+        test_support::TestObjects app_objects;
         FakeAutostart autostart;
-        lib::Services services{{}, nullptr, &autostart};
-        runtime::ComponentList components;
-        const auto result = lib::setup(
-            app, args, services, components,
-            []() -> std::expected<void, std::string> { return std::unexpected(std::string("no menu")); });
+        const auto result = app_objects.setup(
+            app, args,
+            []() -> std::expected<void, std::string> { return std::unexpected(std::string("no menu")); },
+            &autostart);
         ASSERT_FALSE(result);
         EXPECT_NE(result.error().find("no menu"), std::string::npos);
         EXPECT_TRUE(autostart.calls.empty());
@@ -190,8 +187,9 @@ TEST(Setup, TheTrayStepRunsOnceTheDatabaseIsManagedAndItsFailureIsFatal) {
         test_support::write_file(home.root() / "blocked", "not a folder");
         home.set_env("XDG_DATA_HOME", (home.root() / "blocked").string());
         test_support::FakeApp app;
+        test_support::TestObjects app_objects;
         int built = 0;
-        EXPECT_FALSE(setup_bare(app, args, [&]() -> std::expected<void, std::string> {
+        EXPECT_FALSE(app_objects.setup(app, args, [&]() -> std::expected<void, std::string> {
             ++built;
             return {};
         }));

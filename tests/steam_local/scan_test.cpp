@@ -129,6 +129,21 @@ TEST(SteamDir, FirstExistingCandidateWins) {
     EXPECT_EQ(steam_local::steam_dir().value(), h / ".steam/steam");
 }
 
+TEST(SteamDir, ARelativeHomeIsNotSearched) {
+    // HOME must be absolute to count; a relative one would make the search depend on the working folder.
+    test_support::TempHome home;
+    const fs::path previous = fs::current_path();
+    fs::current_path(home.root());
+    home.set_env("HOME", "home");
+    fs::create_directories(home.home() / ".steam/steam");
+    const auto found = steam_local::steam_dir();
+    fs::current_path(previous);
+    if (found) {
+        EXPECT_TRUE(found->is_absolute()) << *found;
+        EXPECT_NE(*found, home.home() / ".steam/steam");
+    }
+}
+
 TEST(InstalledGames, NoSteamFolderAnswersEmptyAndTheHomeFolderIsScanned) {
     test_support::TempHome home;
     EXPECT_TRUE(steam_local::installed_games().empty());

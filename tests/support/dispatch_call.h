@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/dispatcher.h"
+#include "runtime/dispatcher.h"
 #include "support/fake_app.h"
 
 namespace test_support {
 
 // The one answer of a call that must be answered before dispatch returns; none or more fails the test.
-inline CallProbe::Reply call_answered_at_once(lib::Dispatcher& dispatcher, const std::string& name,
+inline CallProbe::Reply call_answered_at_once(runtime::Dispatcher& dispatcher, const std::string& name,
                                               const std::string& args) {
     CallProbe probe;
     dispatcher.dispatch(probe.call(name, args));
@@ -22,7 +22,7 @@ inline CallProbe::Reply call_answered_at_once(lib::Dispatcher& dispatcher, const
 }
 
 // The first answer of a call, however it is answered; never answered fails the test.
-inline CallProbe::Reply call_and_wait(lib::Dispatcher& dispatcher, const std::string& name,
+inline CallProbe::Reply call_and_wait(runtime::Dispatcher& dispatcher, const std::string& name,
                                       const std::string& args) {
     CallProbe probe;
     dispatcher.dispatch(probe.call(name, args));

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/app_handle.h"
+#include "runtime/app_handle.h"
 #include "runtime/command_call.h"
 #include "runtime/managed_state.h"
 
 namespace test_support {
 
-class FakeApp final : public lib::AppHandle {
+class FakeApp final : public runtime::AppHandle {
   public:
     void emit(std::string_view event, std::string json_payload) override {
         std::lock_guard lock(mutex_);

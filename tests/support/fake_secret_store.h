@@ -27,12 +27,12 @@ class FakeSecretStore final : public platform::SecretStore {
 
     explicit FakeSecretStore(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-    std::expected<std::optional<std::string>, keychain::KeychainError> read(
+    std::expected<std::optional<std::string>, platform::SecretStoreError> read(
         std::string_view, std::string_view account) const override {
         std::lock_guard lock(state_->mutex);
         ++state_->reads[std::string(account)];
         if (state_->fail_reads) {
-            return std::unexpected(keychain::KeychainError::tool("store locked"));
+            return std::unexpected(platform::SecretStoreError::refused("store locked"));
         }
         const auto it = state_->items.find(account);
         if (it == state_->items.end()) {
@@ -40,21 +40,21 @@ class FakeSecretStore final : public platform::SecretStore {
         }
         return it->second;
     }
-    std::expected<void, keychain::KeychainError> write(std::string_view, std::string_view account,
-                                                       const runtime::Secret& secret) const override {
+    std::expected<void, platform::SecretStoreError> write(std::string_view, std::string_view account,
+                                                          const runtime::Secret& secret) const override {
         std::lock_guard lock(state_->mutex);
         ++state_->writes[std::string(account)];
         if (state_->fail_writes) {
-            return std::unexpected(keychain::KeychainError::tool("store locked"));
+            return std::unexpected(platform::SecretStoreError::refused("store locked"));
         }
         state_->items[std::string(account)] = secret.reveal();
         return {};
     }
-    std::expected<void, keychain::KeychainError> erase(std::string_view,
-                                                       std::string_view account) const override {
+    std::expected<void, platform::SecretStoreError> erase(std::string_view,
+                                                          std::string_view account) const override {
         std::lock_guard lock(state_->mutex);
         if (state_->fail_writes) {
-            return std::unexpected(keychain::KeychainError::tool("store locked"));
+            return std::unexpected(platform::SecretStoreError::refused("store locked"));
         }
         if (const auto it = state_->items.find(account); it != state_->items.end()) {
             state_->items.erase(it);

@@ -3,6 +3,7 @@
 // as a failing opener program would.
 
 #include <expected>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,10 @@ namespace test_support {
 
 class RecordingOpener final : public platform::Opener {
   public:
+    // Called from the blocking pool, possibly from two threads at once; tests read `opened` once the calls
+    // have answered.
     std::expected<void, platform::OpenError> open(std::string target) override {
+        std::lock_guard lock(mutex_);
         opened.push_back(std::move(target));
         if (fail) {
             return std::unexpected(platform::OpenError{"opener exited with status 4"});
@@ -21,6 +25,9 @@ class RecordingOpener final : public platform::Opener {
     }
     std::vector<std::string> opened;
     bool fail = false;
+
+  private:
+    std::mutex mutex_;  // guards opened against concurrent opens
 };
 
 }  // namespace test_support

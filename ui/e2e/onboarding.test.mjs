@@ -37,14 +37,14 @@ describe('built page in chromium against the fake program', () => {
       await screenshot(page, 'gate-sign-in');
 
       await page.getByRole('button', { name: 'Sign in with Steam' }).click();
-      await page.waitForFunction(() => window.__LH_TEST_BRIDGE__.calls.some((c) => c.cmd === 'open_external'));
-      await page.evaluate(() => window.__LH_TEST_BRIDGE__.emit('auth://error', 'openid_invalid'));
+      await page.waitForFunction(() => window.__LUMENHAVEN_IPC__.calls.some((c) => c.cmd === 'open_external'));
+      await page.evaluate(() => window.__LUMENHAVEN_IPC__.emit('auth://error', 'openid_invalid'));
       await page.getByText('Sign-in failed (openid_invalid). Please try again.').waitFor();
       await screenshot(page, 'gate-sign-in-error');
 
       await page.evaluate((user) => {
-        window.__LH_TEST_BRIDGE__.state.user = user;
-        window.__LH_TEST_BRIDGE__.emit('auth://signed-in', user);
+        window.__LUMENHAVEN_IPC__.state.user = user;
+        window.__LUMENHAVEN_IPC__.emit('auth://signed-in', user);
       }, ada);
       await page.getByRole('heading', { name: 'Help others estimate download times?' }).waitFor();
       await screenshot(page, 'gate-sharing');
@@ -85,7 +85,7 @@ describe('built page in chromium against the fake program', () => {
       assert.equal((await calls(page, 'installation_sizes_submit')).length, 1);
 
       await page.evaluate(() => {
-        window.__LH_TEST_BRIDGE__.state.runningSteamApp = null;
+        window.__LUMENHAVEN_IPC__.state.runningSteamApp = null;
       });
       const polls = (await calls(page, 'steam_running_app_get')).length;
       // Step the page clock up to the next poll, which answers null; the grace starts there.

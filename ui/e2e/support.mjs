@@ -120,7 +120,7 @@ export async function startHarness() {
 
 /** The fake program's call log, read from the page. */
 export function calls(page, cmd) {
-  return page.evaluate((c) => window.__LH_TEST_BRIDGE__.calls.filter((x) => x.cmd === c), cmd);
+  return page.evaluate((c) => window.__LUMENHAVEN_IPC__.calls.filter((x) => x.cmd === c), cmd);
 }
 
 export async function screenshot(page, name) {

@@ -5,6 +5,7 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Root } from './gates/Root';
+import { connectProgramBridge } from './platform/ipc';
 import { createQueryClient } from './query/client';
 import { text } from './ui/strings';
 import './index.css';
@@ -13,6 +14,7 @@ const rootElement = document.getElementById('root');
 if (!rootElement) {
   throw new Error(text.rootMissing);
 }
+connectProgramBridge();
 const client = createQueryClient();
 createRoot(rootElement).render(
   <StrictMode>

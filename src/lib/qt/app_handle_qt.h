@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "lib/app_handle.h"
+#include "runtime/app_handle.h"
 #include "runtime/managed_state.h"
 
 namespace framework {
@@ -14,7 +14,7 @@ class App;
 
 namespace lib::qt {
 
-class QtAppHandle final : public AppHandle {
+class QtAppHandle final : public runtime::AppHandle {
   public:
     explicit QtAppHandle(std::string identifier);
 

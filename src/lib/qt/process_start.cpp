@@ -9,6 +9,8 @@
 #include <linux/close_range.h>
 #include <unistd.h>
 
+#include "platform/executable_path.h"
+
 namespace lib::qt {
 
 void prepare_process() {
@@ -31,9 +33,8 @@ std::filesystem::path own_executable() {
     if (const char* appimage = std::getenv("APPIMAGE"); appimage != nullptr && *appimage == '/') {
         return appimage;
     }
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
+    auto path = platform::executable_path();
+    return path ? *path : std::filesystem::path();
 }
 
 void exec_self(const std::filesystem::path& executable, const std::vector<std::string>& args) {

@@ -1,22 +1,26 @@
 #include "lib/qt/shell.h"
 
+#include <nlohmann/json.hpp>
+
 #include "context/identity.h"
 #include "context/permissions.h"
 #include "db/db.h"
-#include "framework/paths.h"
+#include "error_log/error_log.h"
 #include "framework/plugins/dialog.h"
 #include "framework/plugins/opener.h"
 #include "framework/plugins/process.h"
 #include "framework/plugins/single_instance.h"
 #include "framework/plugins/updater.h"
 #include "framework/plugins/window_state.h"
-#include "lib/command_table.h"
+#include "lib/module_deps.h"
 #include "lib/qt/process_start.h"
 #include "lib/qt/tray.h"
 #include "lib/setup.h"
+#include "morvaine_api/error_report.h"
 #include "platform/autostart.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
+#include "runtime/dispatch_texts.h"
 #include "settings/store.h"
 
 namespace lib::qt {
@@ -29,7 +33,7 @@ constexpr std::string_view kWindowStateFile = ".window-state.json";
 
 ShellOptions program_options(std::string identifier, std::vector<std::string> args) {
     ShellOptions options;
-    if (auto runtime = framework::paths::runtime_dir(identifier)) {
+    if (auto runtime = platform::runtime_dir(identifier)) {
         options.instance_dir = *runtime;
     }
     if (auto config = platform::app_config_dir(identifier)) {
@@ -43,16 +47,29 @@ ShellOptions program_options(std::string identifier, std::vector<std::string> ar
 
 Shell::Shell(ShellOptions options)
     : options_(std::move(options)),
+      reaper_(components_.add(std::make_unique<runtime::process::Reaper>(runtime_))),
       endpoints_(runtime::Endpoints::from_environment()),
       steam_web_{http_, endpoints_},
       // The identifier names the program's key-store service.
       key_store_(keychain::system_key_store(options_.identifier)),
+      key_cache_(key_store_),
       handle_(options_.identifier),
-      opener_(platform::system_opener()),
+      opener_(platform::system_opener(reaper_)),
       autostart_(platform::make_autostart(std::string(context::product_name), options_.executable,
                                           {std::string(background_argument)})),
-      services_(production_services(*opener_, *autostart_)),
-      dispatcher_(command_table(), handle_, services_, runtime_.executor()),
+      long_lived_{[](std::string_view code, std::string_view module) { error_log::record(code, module); },
+                  {},
+                  *opener_,
+                  *autostart_,
+                  runtime_,
+                  steam_web_,
+                  key_store_,
+                  key_cache_,
+                  region_cache_,
+                  features_,
+                  nonces_,
+                  // Set by setup, which builds the quit timer.
+                  {}},
       watcher_(
           window_state::kQuietPeriod,
           [this] {
@@ -62,10 +79,7 @@ Shell::Shell(ShellOptions options)
               }
           },
           [this] { return update_notifications(); }) {
-    services_.steam_web = &steam_web_;
-    services_.key_store = &key_store_;
-    services_.region_cache = &region_cache_;
-    services_.runtime = &runtime_;
+    long_lived_.report_error = morvaine_api::error_reporter(handle_, product_context(long_lived_));
 }
 
 Shell::~Shell() {
@@ -86,7 +100,7 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
         [this](std::vector<std::string> args, std::string cwd) { on_second_instance(handle_, args, cwd); });
     single_instance_ = single_instance.get();
     builder.plugin(std::move(single_instance));
-    // The login item is the platform's autostart entry (services_.autostart), applied by setup and by
+    // The login item is the platform's autostart entry (autostart_), applied by setup and by
     // settings_set; the page reaches none of it.
     builder.plugin(std::make_unique<framework::plugins::Opener>(
         [](std::string_view url) { return context::opener_url_allowed(url); },
@@ -108,15 +122,27 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
     builder.on_window_event([this](framework::Window& window, framework::WindowEvent& event) {
         watcher_.on_window_event(window, event);
     });
-    builder.invoke_handler([this](runtime::CommandCall call) { dispatcher_.dispatch(std::move(call)); });
+    builder.invoke_handler([this](runtime::CommandCall call) {
+        if (!dispatcher_) {
+            // Only reachable when setup failed, and the process is ending.
+            call.responder.reject(nlohmann::json(runtime::texts::command_not_found(call.name)).dump());
+            return;
+        }
+        dispatcher_->dispatch(std::move(call));
+    });
     return {};
 }
 
 std::expected<void, std::string> Shell::setup(framework::App& app) {
     const std::optional<framework::Icon> icon = app.context().icon;
-    return lib::setup(handle_, options_.args, services_, components_, [this, &app, icon] {
+    auto rows = lib::setup(handle_, options_.args, long_lived_, components_, [this, &app, icon] {
         return tray::create(app, handle_, std::string(context::product_name), icon);
     });
+    if (!rows) {
+        return std::unexpected(std::move(rows.error()));
+    }
+    dispatcher_.emplace(std::move(*rows), handle_, long_lived_.record, runtime_.executor());
+    return {};
 }
 
 std::optional<bool> Shell::update_notifications() {
@@ -135,7 +161,8 @@ int Shell::run(framework::App& app) {
     app_ = &app;
     handle_.attach(&app);
     const int code = app.run([this](framework::App&, framework::RunEvent) {
-        // A component still running at the bound is abandoned with the runtime below.
+        // A component still running at the bound is abandoned with the runtime below; children still
+        // running when the reaper stops are left to init.
         [[maybe_unused]] const auto still_running = components_.stop(kShutdownWait);
     });
     restart_requested_ = app.restart_requested();
@@ -153,11 +180,11 @@ int Shell::run(framework::App& app) {
 
 namespace lib {
 
-void show_main_window(AppHandle& app) {
+void show_main_window(runtime::AppHandle& app) {
     app.show_main_window();
 }
 
-void on_second_instance(AppHandle& app, const std::vector<std::string>& /*args*/,
+void on_second_instance(runtime::AppHandle& app, const std::vector<std::string>& /*args*/,
                         const std::string& /*cwd*/) {
     show_main_window(app);
 }

@@ -13,16 +13,20 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "account/features.h"
+#include "auth/openid.h"
 #include "framework/app.h"
 #include "keychain/key_store.h"
-#include "lib/command.h"
-#include "lib/dispatcher.h"
+#include "lib/long_lived.h"
 #include "lib/qt/app_handle_qt.h"
 #include "metadata/region.h"
+#include "morvaine_api/api_key.h"
 #include "runtime/async.h"
 #include "runtime/component.h"
+#include "runtime/dispatcher.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
+#include "runtime/reaper.h"
 #include "steam_api/web.h"
 #include "window_state/watcher.h"
 
@@ -72,7 +76,7 @@ class Shell {
     // stopped and joined before this returns, so no task outlives the app.
     int run(framework::App& app);
 
-    [[nodiscard]] AppHandle& handle() { return handle_; }
+    [[nodiscard]] runtime::AppHandle& handle() { return handle_; }
     [[nodiscard]] bool restart_requested() const { return restart_requested_; }
 
   private:
@@ -81,20 +85,28 @@ class Shell {
 
     ShellOptions options_;
     runtime::Runtime runtime_;
+    // The background work: the child reaper first, then what setup adds. The exit stops it in reverse
+    // while the runtime still runs; only then is the runtime stopped, so the members below it that the
+    // work reaches are idle by the time they go.
+    runtime::ComponentList components_;
+    // Reaps the children that the opener stops waiting for; held by the list, stopped last of it.
+    runtime::process::Reaper& reaper_;
     // Declared after the runtime: the client goes first, while the contexts its callers use still exist.
     runtime::HttpClient http_;
     runtime::Endpoints endpoints_;
     steam_api::Web steam_web_;
     keychain::KeyStore key_store_;
+    morvaine_api::ApiKeyCache key_cache_;
     metadata::RegionCache region_cache_;
+    account::FeatureList features_;
+    auth::openid::NonceLedger nonces_;
     QtAppHandle handle_;
     std::unique_ptr<platform::Opener> opener_;
     std::unique_ptr<platform::Autostart> autostart_;
-    Services services_;
-    Dispatcher dispatcher_;
+    LongLived long_lived_;
+    // Built from the rows that setup gives; no call arrives before then.
+    std::optional<runtime::Dispatcher> dispatcher_;
     window_state::Watcher watcher_;
-    // The background work that setup starts. Declared after everything it reaches, so it goes first.
-    runtime::ComponentList components_;
     // Owned by the app; valid while it lives.
     framework::App* app_ = nullptr;
     framework::plugins::SingleInstance* single_instance_ = nullptr;
@@ -107,8 +119,9 @@ class Shell {
 namespace lib {
 
 // Shows, unminimises and focuses the window "main"; nothing when there is none. Any thread.
-void show_main_window(AppHandle& app);
+void show_main_window(runtime::AppHandle& app);
 // A later start of the program: its arguments and folder are ignored, the running window comes forward.
-void on_second_instance(AppHandle& app, const std::vector<std::string>& args, const std::string& cwd);
+void on_second_instance(runtime::AppHandle& app, const std::vector<std::string>& args,
+                        const std::string& cwd);
 
 }  // namespace lib

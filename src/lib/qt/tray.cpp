@@ -1,12 +1,12 @@
 #include "lib/qt/tray.h"
 
 #include "framework/app.h"
-#include "lib/app_handle.h"
 #include "lib/qt/app_handle_qt.h"
+#include "runtime/app_handle.h"
 
 namespace tray {
 
-void on_menu_event(lib::AppHandle& app, std::string_view item_id) {
+void on_menu_event(runtime::AppHandle& app, std::string_view item_id) {
     if (item_id == "open") {
         app.show_main_window();
     } else if (item_id == "quit") {
@@ -14,14 +14,14 @@ void on_menu_event(lib::AppHandle& app, std::string_view item_id) {
     }
 }
 
-void on_tray_icon_event(lib::AppHandle& app, const framework::TrayIconEvent& event) {
+void on_tray_icon_event(runtime::AppHandle& app, const framework::TrayIconEvent& event) {
     if (event.kind == framework::TrayIconEvent::Kind::click &&
         event.button == framework::TrayIconEvent::Button::left && event.button_up) {
         app.show_main_window();
     }
 }
 
-std::expected<void, std::string> create(framework::App& app, lib::AppHandle& handle, std::string tooltip,
+std::expected<void, std::string> create(framework::App& app, runtime::AppHandle& handle, std::string tooltip,
                                         std::optional<framework::Icon> icon) {
     framework::TrayOptions options;
     options.id = std::string(lib::qt::kTrayId);

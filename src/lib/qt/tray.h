@@ -12,19 +12,19 @@
 namespace framework {
 class App;
 }
-namespace lib {
+namespace runtime {
 class AppHandle;
 }
 
 namespace tray {
 
 // Menu: "open" shows the main window, "quit" asks for exit code 0, any other id does nothing.
-void on_menu_event(lib::AppHandle& app, std::string_view item_id);
+void on_menu_event(runtime::AppHandle& app, std::string_view item_id);
 // Icon: only a completed left click (button up) shows the main window.
-void on_tray_icon_event(lib::AppHandle& app, const framework::TrayIconEvent& event);
+void on_tray_icon_event(runtime::AppHandle& app, const framework::TrayIconEvent& event);
 
 // Makes the icon with its menu and registers it with the app; a failure is fatal for the start.
-[[nodiscard]] std::expected<void, std::string> create(framework::App& app, lib::AppHandle& handle,
+[[nodiscard]] std::expected<void, std::string> create(framework::App& app, runtime::AppHandle& handle,
                                                       std::string tooltip,
                                                       std::optional<framework::Icon> icon);
 

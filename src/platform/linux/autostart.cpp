@@ -9,10 +9,10 @@
 #include <string_view>
 #include <system_error>
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/atomic_file.h"
 
 namespace platform {
 
@@ -140,41 +140,20 @@ class XdgAutostart final : public Autostart {
                "\nStartupNotify=false\nTerminal=false\n";
     }
 
-    // Writes a temporary file beside the target and renames it over the target, so a crash leaves either
-    // the old entry or the new one, never a torn file.
+    // A crash leaves either the old entry or the new one, never a torn file.
     static std::expected<void, std::string> write_replacing(const std::filesystem::path& file,
                                                             const std::string& text) {
-        std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-        const int fd = ::mkstemp(temp.data());
-        if (fd < 0) {
-            return std::unexpected(
-                errno_text("could not create a file in " + file.parent_path().string(), errno));
+        auto replacement = AtomicFile::create(file, 0644);
+        if (!replacement) {
+            return std::unexpected(errno_text("could not create a file in " + file.parent_path().string(),
+                                              replacement.error().value()));
         }
-        std::size_t written = 0;
-        int error = 0;
-        while (written < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                error = errno;
-                break;
-            }
-            written += static_cast<std::size_t>(n);
+        auto written = replacement->write(text);
+        if (written) {
+            written = replacement->commit();
         }
-        if (error == 0 && (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)) {
-            error = errno;
-        }
-        if (::close(fd) != 0 && error == 0) {
-            error = errno;
-        }
-        if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) {
-            error = errno;
-        }
-        if (error != 0) {
-            ::unlink(temp.c_str());
-            return std::unexpected(errno_text("could not write " + file.string(), error));
+        if (!written) {
+            return std::unexpected(errno_text("could not write " + file.string(), written.error().value()));
         }
         return {};
     }

@@ -12,7 +12,8 @@ namespace {
 // xdg-open has no "--" to end its options, so the target is checked before it is passed.
 class XdgOpener final : public Opener {
   public:
-    explicit XdgOpener(OpenerOptions options) : options_(std::move(options)) {
+    XdgOpener(runtime::process::Reaper& reaper, OpenerOptions options)
+        : reaper_(reaper), options_(std::move(options)) {
         if (options_.program.empty()) {
             options_.program = "xdg-open";
         }
@@ -24,7 +25,7 @@ class XdgOpener final : public Opener {
         }
         runtime::process::Command command;
         command.argv = {options_.program, std::move(target)};
-        const auto finished = runtime::process::run(command, options_.wait_limit);
+        const auto finished = runtime::process::run(command, options_.wait_limit, reaper_);
         if (!finished) {
             return std::unexpected(OpenError{options_.program + ": " + finished.error().message()});
         }
@@ -40,13 +41,14 @@ class XdgOpener final : public Opener {
     }
 
   private:
+    runtime::process::Reaper& reaper_;
     OpenerOptions options_;
 };
 
 }  // namespace
 
-std::unique_ptr<Opener> system_opener(OpenerOptions options) {
-    return std::make_unique<XdgOpener>(std::move(options));
+std::unique_ptr<Opener> system_opener(runtime::process::Reaper& reaper, OpenerOptions options) {
+    return std::make_unique<XdgOpener>(reaper, std::move(options));
 }
 
 }  // namespace platform

@@ -3,10 +3,7 @@
 #include "platform/paths.h"
 
 #include <cstdlib>
-#include <vector>
-
-#include <pwd.h>
-#include <unistd.h>
+#include <optional>
 
 namespace platform {
 
@@ -38,22 +35,6 @@ std::expected<std::filesystem::path, PathError> app_dir(const char* variable, co
 
 }  // namespace
 
-std::expected<std::filesystem::path, PathError> home_dir() {
-    if (auto home = absolute_env("HOME")) {
-        return *home;
-    }
-    // No usable HOME: the password database's entry for this user.
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-        return std::filesystem::path(found->pw_dir);
-    }
-    return std::unexpected(PathError::no_home);
-}
-
 std::expected<std::filesystem::path, PathError> app_data_dir(std::string_view identifier) {
     return app_dir("XDG_DATA_HOME", ".local/share", identifier);
 }
@@ -64,6 +45,13 @@ std::expected<std::filesystem::path, PathError> app_config_dir(std::string_view 
 
 std::expected<std::filesystem::path, PathError> app_cache_dir(std::string_view identifier) {
     return app_dir("XDG_CACHE_HOME", ".cache", identifier);
+}
+
+std::expected<std::filesystem::path, PathError> runtime_dir(std::string_view identifier) {
+    if (auto runtime = absolute_env("XDG_RUNTIME_DIR")) {
+        return *runtime;
+    }
+    return app_cache_dir(identifier);
 }
 
 }  // namespace platform

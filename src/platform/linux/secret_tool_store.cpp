@@ -23,7 +23,7 @@ bool is_missing_item(const runtime::process::Finished& finished) {
 
 class SecretToolStore final : public SecretStore {
   public:
-    [[nodiscard]] std::expected<std::optional<std::string>, keychain::KeychainError> read(
+    [[nodiscard]] std::expected<std::optional<std::string>, SecretStoreError> read(
         std::string_view service, std::string_view account) const override {
         auto finished = run_store_tool(attributes("lookup", service, account));
         if (!finished) {
@@ -38,8 +38,9 @@ class SecretToolStore final : public SecretStore {
         return std::unexpected(tool_failure(*finished));
     }
 
-    [[nodiscard]] std::expected<void, keychain::KeychainError> write(
-        std::string_view service, std::string_view account, const runtime::Secret& secret) const override {
+    [[nodiscard]] std::expected<void, SecretStoreError> write(std::string_view service,
+                                                              std::string_view account,
+                                                              const runtime::Secret& secret) const override {
         auto argv = attributes("store", service, account);
         argv.insert(argv.begin() + 2, "--label=" + std::string(service) + " " + std::string(account));
         auto finished = run_store_tool(std::move(argv), secret.reveal());
@@ -52,8 +53,8 @@ class SecretToolStore final : public SecretStore {
         return std::unexpected(tool_failure(*finished));
     }
 
-    [[nodiscard]] std::expected<void, keychain::KeychainError> erase(
-        std::string_view service, std::string_view account) const override {
+    [[nodiscard]] std::expected<void, SecretStoreError> erase(std::string_view service,
+                                                              std::string_view account) const override {
         auto finished = run_store_tool(attributes("clear", service, account));
         if (!finished) {
             return std::unexpected(finished.error());

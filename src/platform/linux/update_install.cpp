@@ -1,5 +1,7 @@
 #include "platform/update_install.h"
 
+#include "platform/executable_path.h"
+
 namespace platform {
 
 std::string_view update_platform_key() {
@@ -13,12 +15,7 @@ std::string_view update_platform_key() {
 }
 
 std::expected<std::filesystem::path, std::error_code> update_target() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return std::unexpected(error);
-    }
-    return path;
+    return executable_path();
 }
 
 std::expected<void, std::error_code> install_update(std::string_view artifact,

@@ -47,13 +47,13 @@ std::string to_utf8(CFStringRef text) {
     return out;
 }
 
-keychain::KeychainError keychain_failure(OSStatus status) {
+SecretStoreError keychain_failure(OSStatus status) {
     CfPtr<CFStringRef> message(SecCopyErrorMessageString(status, nullptr));
     std::string text = to_utf8(message.get());
     if (text.empty()) {
         text = "keychain error " + std::to_string(status);
     }
-    return keychain::KeychainError::tool(std::move(text));
+    return SecretStoreError::refused(std::move(text));
 }
 
 CfPtr<CFMutableDictionaryRef> item_query(CFStringRef service, CFStringRef account) {
@@ -65,8 +65,8 @@ CfPtr<CFMutableDictionaryRef> item_query(CFStringRef service, CFStringRef accoun
     return query;
 }
 
-std::expected<void, keychain::KeychainError> write_item(std::string_view service, std::string_view account,
-                                                        const runtime::Secret& secret) {
+std::expected<void, SecretStoreError> write_item(std::string_view service, std::string_view account,
+                                                 const runtime::Secret& secret) {
     auto cf_service = cf_string(service);
     auto cf_account = cf_string(account);
     if (!cf_service || !cf_account) {

@@ -1,13 +1,10 @@
 #include "platform/update_install.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
-#include <mach-o/dyld.h>
-
+#include "platform/executable_path.h"
 #include "runtime/process.h"
 
 namespace platform {
@@ -50,20 +47,11 @@ std::string_view update_platform_key() {
 }
 
 std::expected<std::filesystem::path, std::error_code> update_target() {
-    std::uint32_t size = PATH_MAX;
-    std::string raw(size, '\0');
-    if (_NSGetExecutablePath(raw.data(), &size) != 0) {
-        raw.assign(size, '\0');
-        if (_NSGetExecutablePath(raw.data(), &size) != 0) {
-            return std::unexpected(errno_code(ENAMETOOLONG));
-        }
+    const auto executable = executable_path();
+    if (!executable) {
+        return std::unexpected(executable.error());
     }
-    std::error_code error;
-    const auto executable = std::filesystem::canonical(raw.c_str(), error);
-    if (error) {
-        return std::unexpected(error);
-    }
-    auto bundle = bundle_of(executable);
+    auto bundle = bundle_of(*executable);
     if (bundle.empty()) {
         return std::unexpected(errno_code(ENOENT));
     }

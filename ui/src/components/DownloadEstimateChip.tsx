@@ -1,5 +1,5 @@
 import { durationText } from '../data/formats';
-import { useDownloadEstimate } from '../query/gameViews';
+import { useDownloadEstimate } from '../features/library/gameViews';
 import { text, textFor } from '../ui/strings';
 
 /** A label with the estimated download time of a game; the one place that asks for a speed test. */

@@ -2,57 +2,16 @@ import { useQuery } from '@tanstack/react-query';
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pseudoAppId } from '../data/games';
-import type { InstalledGame, LibraryResult, UserRecord } from '../data/types';
+import type { LibraryResult } from '../data/types';
+import { loungeStore } from '../features/lounge/store';
 import { invokeCommand } from '../platform/commands';
-import { WINDOW_FOCUS_EVENT } from '../platform/plugins';
 import { keys } from '../query/keys';
-import { appUpdateActions, detailsRequestStore, loungeStore } from '../stores/globals';
+import { appUpdateActions, detailsRequestStore } from '../stores/globals';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../testing/fakeBridge';
+import { ada, flush, installed, mountFrame, trayNames } from '../testing/frame';
 import { freshPage, lastClient, renderPage } from '../testing/render';
 import { defaultSettings } from '../testing/settingsDefaults';
-import { Frame, KeptScreen } from './Frame';
-
-const ada: UserRecord = {
-  steam_id: '76561197960287930',
-  persona_name: 'Ada',
-  avatar_url: 'https://avatars.example/ada.jpg',
-  game_details_private: false,
-  created_at: 1,
-};
-
-const library: LibraryResult = {
-  games: [{ app_id: 570, name: 'Dota 2', playtime_minutes: 10, icon_url: null, fetched_at: 1, last_played: null }],
-  fetched_at: 1,
-  source: 'cache',
-};
-
-const installed = (app_id: number, extra: Partial<InstalledGame> = {}): InstalledGame => ({
-  app_id,
-  name: `Installed ${app_id}`,
-  size_bytes: 1,
-  state_flags: 4,
-  last_updated: null,
-  fully_installed: true,
-  build_id: null,
-  last_played: null,
-  bytes_to_download: null,
-  bytes_downloaded: null,
-  ...extra,
-});
-
-const flush = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
-
-function mountFrame(scenario: Partial<Scenario> = {}): FakeBridge {
-  const page = freshPage({
-    apiKeyPresent: true,
-    user: ada,
-    library,
-    settings: { ...defaultSettings(), onboarding_completed: true, auto_update_check: false },
-    ...scenario,
-  });
-  renderPage(<Frame />, page.client);
-  return page.fake;
-}
+import { KeptScreen } from './Frame';
 
 /** Advances the page clock until the running-game query has been asked once more. */
 async function untilNextPoll(fake: FakeBridge) {
@@ -60,8 +19,6 @@ async function untilNextPoll(fake: FakeBridge) {
   for (let i = 0; i < 100 && fake.callsOf('steam_running_app_get').length === before; i++) await flush(100);
   expect(fake.callsOf('steam_running_app_get').length).toBe(before + 1);
 }
-
-const trayNames = (fake: FakeBridge) => fake.callsOf('tray_playing_set').map((c) => c.args.name);
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -237,43 +194,7 @@ describe('top bar', () => {
   });
 });
 
-describe('Lounge entry and fullscreen', () => {
-  it('F11 in the search box toggles the Lounge, and fullscreen follows', async () => {
-    const fake = mountFrame();
-    await flush(10);
-    const box = screen.getByRole('searchbox', { name: 'Search library' });
-    const event = new KeyboardEvent('keydown', { key: 'F11', bubbles: true, cancelable: true });
-    box.dispatchEvent(event);
-    expect(event.defaultPrevented).toBe(true);
-    expect(loungeStore.get().active).toBe(true);
-    await flush(10);
-    expect(fake.state.window.fullscreen).toBe(true);
-    fireEvent.keyDown(document, { key: 'F11' });
-    await flush(10);
-    expect(fake.state.window.fullscreen).toBe(false);
-    expect(fake.callsOf('plugin:window|set_fullscreen').map((c) => c.args.value)).toEqual([true, false]);
-  });
-
-  it('starting in the Lounge with a hidden window waits for the first focus', async () => {
-    const fake = mountFrame({
-      settings: { ...defaultSettings(), onboarding_completed: true, big_screen_on_start: true },
-      window: { visible: false, fullscreen: false, minimized: false, focused: false },
-    });
-    await flush(50);
-    expect(loungeStore.get().active).toBe(false);
-    act(() => fake.emit(WINDOW_FOCUS_EVENT, null));
-    expect(loungeStore.get().active).toBe(true);
-  });
-
-  it('a window already fullscreen opens the Lounge; a game ending inside it restores the window', async () => {
-    const fake = mountFrame({ runningSteamApp: 570, window: { visible: true, fullscreen: true, minimized: true, focused: false } });
-    await flush(10);
-    expect(loungeStore.get().active).toBe(true);
-    fake.state.runningSteamApp = null;
-    await flush(1500 + 6000 + 100);
-    expect(fake.state.window).toMatchObject({ minimized: false, focused: true });
-  });
-
+describe('tray text', () => {
   it('the tray text belongs to the visible frame and is sent again on return', async () => {
     const fake = mountFrame({ runningSteamApp: 570 });
     await flush(10);
@@ -346,6 +267,7 @@ describe('hidden screens', () => {
 
   it('a hidden kept screen stops polling and starts again when shown', async () => {
     const page = freshPage();
+    page.fake.answer('remote_status', () => ({ enabled: false }));
     const view = renderPage(
       <KeptScreen visible={true}>
         <Poller />

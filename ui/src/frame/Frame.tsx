@@ -2,26 +2,28 @@
  * The main window frame: top bar, tabs and overlays, the update prompt, and the page-wide watches. The
  * watches sit outside the hidden boundary, so they keep running while the Lounge hides the frame.
  */
-import { Activity, useState, type ReactNode } from 'react';
+import { Activity, useState, type ComponentType, type ReactNode } from 'react';
 import { BrandMark } from '../components/BrandMark';
 import { ExternalIcon, GroupIcon, LibraryIcon, LoungeIcon, StatsIcon, SyncIcon, UpdatesIcon } from '../components/icons';
 import { useAppearance } from '../appearance/useAppearance';
 import { pendingUpdateCount, STEAM_COMMUNITY_BASE } from '../data/games';
 import type { TabName } from '../data/types';
+import { GroupScreen } from '../features/group/GroupScreen';
+import { LibraryScreen } from '../features/library/LibraryScreen';
+import { useBattlenetQuery, useGameList } from '../features/library/queries';
+import { LoungeScreen } from '../features/lounge/LoungeScreen';
+import { useLoungeWatch } from '../features/lounge/loungeWatch';
+import { loungeActions, loungeStore } from '../features/lounge/store';
+import { useAccountChangeWatch, useCurrentUserQuery, useHasAccountFeature } from '../features/settings/accountQueries';
+import { useSettingsQuery } from '../features/settings/queries';
+import { SettingsOverlay } from '../features/settings/SettingsOverlay';
+import { StatsScreen } from '../features/stats/StatsScreen';
+import { UpdatesOverlay } from '../features/updates/UpdatesOverlay';
 import { invokeCommand } from '../platform/commands';
-import {
-  useAccountChangeWatch,
-  useBattlenetQuery,
-  useCurrentUserQuery,
-  useGameList,
-  useHasAccountFeature,
-  useSettingsQuery,
-} from '../query/accessors';
 import { useWriteSetting } from '../query/settingsWriter';
-import { loungeActions, loungeStore, requestDetails } from '../stores/globals';
+import { requestDetails } from '../stores/globals';
 import { useStore } from '../stores/store';
 import { text, textFor } from '../ui/strings';
-import { useLoungeWatch } from './loungeWatch';
 import { NowPlayingChip, runningName, TrayText } from './NowPlaying';
 import { useRunningGameWatch } from './runningGame';
 import { useSizeSubmission } from './sizeSubmission';
@@ -30,10 +32,10 @@ import { UserMenu } from './UserMenu';
 
 export type Overlay = 'settings' | 'updates' | null;
 
-const TABS: ReadonlyArray<{ value: TabName; label: string; icon: ReactNode }> = [
-  { value: 'library', label: text.tabLibrary, icon: <LibraryIcon /> },
-  { value: 'group', label: text.tabGroup, icon: <GroupIcon /> },
-  { value: 'stats', label: text.tabStats, icon: <StatsIcon /> },
+const TABS: ReadonlyArray<{ value: TabName; label: string; icon: ReactNode; Screen: ComponentType }> = [
+  { value: 'library', label: text.tabLibrary, icon: <LibraryIcon />, Screen: LibraryScreen },
+  { value: 'group', label: text.tabGroup, icon: <GroupIcon />, Screen: GroupScreen },
+  { value: 'stats', label: text.tabStats, icon: <StatsIcon />, Screen: StatsScreen },
 ];
 
 function asTab(value: string | undefined): TabName {
@@ -62,6 +64,7 @@ export function Frame() {
       <KeptScreen visible={!active}>
         <FrameView />
       </KeptScreen>
+      {active && <LoungeScreen />}
     </>
   );
 }
@@ -202,15 +205,15 @@ function FrameView() {
             {overlay === null && (
               <>
                 {user.game_details_private && <PrivateBanner />}
-                {TABS.map((t) => (
-                  <KeptScreen key={t.value} visible={t.value === tab}>
-                    {/* The tab's screen mounts here; its content arrives with its own screen. */}
-                    <div role="tabpanel" aria-label={t.label} data-tab={t.value} />
+                {TABS.map(({ value, Screen }) => (
+                  <KeptScreen key={value} visible={value === tab}>
+                    <Screen />
                   </KeptScreen>
                 ))}
               </>
             )}
-            {/* The Settings and Updates overlays mount here with a close action setting the overlay to none. */}
+            {overlay === 'settings' && <SettingsOverlay />}
+            {overlay === 'updates' && <UpdatesOverlay />}
           </main>
         </div>
       )}

@@ -3,7 +3,7 @@ import { ArtTile, LiveDot } from '../components/ArtTile';
 import { battlenetArt } from '../data/games';
 import type { GameEntry, InstalledGame } from '../data/types';
 import { invokeCommand } from '../platform/commands';
-import { useMetadataBundle } from '../query/metadata';
+import { useMetadataBundle } from '../features/library/metadata';
 import { text, textFor } from '../ui/strings';
 
 /** The name shown for the running game: list entry, else installed game, else "App <id>". */

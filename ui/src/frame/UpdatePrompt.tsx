@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import { CloseIcon } from '../components/icons';
 import { promptBytes } from '../data/formats';
-import { useAppUpdateControl } from '../query/appUpdate';
+import { useAppUpdateControl } from '../features/settings/appUpdate';
 import { text, textFor } from '../ui/strings';
 
 /** The modal offer of an application update, with download progress and install failures. */

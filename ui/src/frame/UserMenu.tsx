@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { SettingsIcon, SignOutIcon } from '../components/icons';
 import type { UserRecord } from '../data/types';
-import { useSignOutSteam } from '../query/accessors';
+import { useSignOutSteam } from '../features/settings/accountQueries';
 import { text, textFor } from '../ui/strings';
 
 export function UserMenu({ user, onOpenSettings }: { user: UserRecord; onOpenSettings: () => void }) {

@@ -8,7 +8,7 @@ import { pseudoAppId } from '../data/games';
 import { invokeCommand } from '../platform/commands';
 import { appWindow } from '../platform/plugins';
 import { keys } from '../query/keys';
-import { loungeActions, loungeStore } from '../stores/globals';
+import { loungeActions, loungeStore } from '../features/lounge/store';
 import { useStore } from '../stores/store';
 
 export const RUNNING_GRACE_MS = 6000;

@@ -4,7 +4,8 @@
  * but still counts as a new result.
  */
 import { useEffect, useRef } from 'react';
-import { useCrowdsourceStatusQuery, useLibraryQuery, useSubmitSizes } from '../query/accessors';
+import { useCrowdsourceStatusQuery, useSubmitSizes } from '../features/settings/queries';
+import { useLibraryQuery } from '../features/library/queries';
 
 export const SUBMIT_DELAY_MS = 5000;
 

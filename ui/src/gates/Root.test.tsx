@@ -75,6 +75,10 @@ describe('onboarding', () => {
     act(() => page.fake.emit('auth://signed-in', ada));
     await screen.findByRole('heading', { name: 'Help others estimate download times?' });
     expect(screen.getByText('You can change this any time from Settings \u2192 Share install sizes.')).toBeInTheDocument();
+    // The platform named is the one the program sends, Linux included.
+    expect(screen.getByText('What we send:').parentElement).toHaveTextContent(
+      'What we send: the Steam app ID, the on-disk size in bytes, your platform (Linux, macOS or Windows), and a random anonymous ID generated the first time you run Lumenhaven.',
+    );
 
     fireEvent.click(screen.getByRole('button', { name: 'No thanks' }));
     await screen.findByRole('tab', { name: 'Library' });

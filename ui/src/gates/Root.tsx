@@ -5,8 +5,9 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { subscribe } from '../platform/ipc';
-import { useApiKeyStatusQuery, useCurrentUserQuery, useSettingsQuery } from '../query/accessors';
-import { useAppUpdateControl } from '../query/appUpdate';
+import { useApiKeyStatusQuery, useCurrentUserQuery } from '../features/settings/accountQueries';
+import { useSettingsQuery } from '../features/settings/queries';
+import { useAppUpdateControl } from '../features/settings/appUpdate';
 import { keys } from '../query/keys';
 import { Frame } from '../frame/Frame';
 import { text } from '../ui/strings';

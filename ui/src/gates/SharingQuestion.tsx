@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { Logo } from '../components/BrandMark';
-import { useSetSizesOptOut } from '../query/accessors';
+import { useSetSizesOptOut } from '../features/settings/queries';
 import { useWriteSetting } from '../query/settingsWriter';
 import { text } from '../ui/strings';
 

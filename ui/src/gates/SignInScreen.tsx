@@ -1,6 +1,6 @@
 import { BrandMark } from '../components/BrandMark';
 import { invokeCommand } from '../platform/commands';
-import { useStartSteamSignIn } from '../query/accessors';
+import { useStartSteamSignIn } from '../features/settings/accountQueries';
 import { text, textFor } from '../ui/strings';
 
 /** The second gate: sign in with Steam in the browser; the outcome arrives as an event at the root. */

@@ -3,7 +3,7 @@ import { ExternalIcon } from '../components/icons';
 import { STEAM_KEY_PAGE } from '../data/games';
 import { invokeCommand } from '../platform/commands';
 import { errorText } from '../platform/ipc';
-import { useSaveApiKey } from '../query/accessors';
+import { useSaveApiKey } from '../features/settings/accountQueries';
 import { text, textFor } from '../ui/strings';
 
 /** The first gate: the Steam Web API key form. */

@@ -1,11 +1,12 @@
 /**
  * Typed calls of the program's commands. The names, modes and argument keys live in commands.json, which
- * the program's own tests compare with its command table; the argument types below follow it.
+ * the program's own tests compare with its command table; the argument objects are derived from it.
  */
+import type { CommandTable } from './commandTable';
 import manifest from './commands.json';
 import { invoke } from './ipc';
 
-export type CommandName = keyof typeof manifest;
+export type CommandName = keyof CommandTable;
 
 export type ArgType = 'text' | 'boolean' | 'u32' | 'u32_list' | 'enum' | 'json' | 'record' | 'record_list';
 
@@ -23,60 +24,49 @@ export interface ManifestEntry {
 
 export const commandManifest = manifest as unknown as Record<CommandName, ManifestEntry>;
 
-type SteamAction = 'play' | 'news' | 'details' | 'install' | 'downloads' | 'uninstall' | 'controller';
+type TableArg = CommandTable[CommandName]['args'][number];
 
-/** Argument objects of the commands that take any; the others take none. */
-interface ArgsWith {
-  friend_remove: { steamId: string };
-  open_steam_friend_game: { steamId: string };
-  open_external: { url: string };
-  tray_playing_set: { name: string | null };
-  settings_set: { key: string; value: string };
-  theme_background_set_custom: { path: string };
-  library_get: { forceRefresh: boolean };
-  app_metadata_get: { appIds: number[] };
-  app_metadata_refresh: { appIds: number[] };
-  app_price_refresh: { appId: number };
-  store_about_get: { appId: number };
-  open_steam_game: { appId: number; action: SteamAction };
-  open_battlenet_game: { uid: string; action: 'play' | 'details' };
-  steam_direct_set: { enabled: boolean };
-  steam_update_start: { appIds: number[] };
-  steam_update_pause: { appId: number };
-  open_steam_store_page: { appId: number };
-  api_key_set: { key: string };
-  auth_sign_out: { forgetApiKey: boolean };
-  friends_playing_get: { scope: string; force: boolean };
-  friends_playing_presence: { scope: string };
-  friend_add: { input: string };
-  poll_get: { pollId: string };
-  poll_create: { input: unknown };
-  poll_suggest: { pollId: string; appId: number; name: string };
-  poll_ballot: { pollId: string; appIds: number[] };
-  poll_report: { pollId: string; appIds: number[] };
-  poll_close: { pollId: string };
-  store_search: { term: string };
-  download_estimate_get: { appId: number };
-  installation_sizes_opt_out: { optOut: boolean };
-  remote_set_enabled: { enabled: boolean };
-  remote_device_remove: { id: string };
-  remote_tv_send: { ip: string; name: string };
-  lighting_govee_key_set: { key: string | null };
-  lighting_auto_palette: { appId: number };
-  lighting_calibration_set: { corrections: unknown[] };
-  lighting_calibrate: { view: unknown };
-  lighting_theme_get: { appId: number };
-  lighting_theme_set: { appId: number; theme: unknown };
-  lighting_preview: { theme: unknown };
-  lighting_select: { appId: number | null };
-}
+/** The page-side type of one argument; JSON and records are checked by the program, not typed here. */
+type ArgValue<A extends TableArg> = A extends { type: 'text' }
+  ? string
+  : A extends { type: 'boolean' }
+    ? boolean
+    : A extends { type: 'u32' }
+      ? number
+      : A extends { type: 'u32_list' }
+        ? number[]
+        : A extends { type: 'enum'; names: ReadonlyArray<infer Name> }
+          ? Name
+          : A extends { type: 'record_list' }
+            ? unknown[]
+            : unknown;
 
-export type ArgsOf<N extends CommandName> = N extends keyof ArgsWith ? ArgsWith[N] : Record<string, never>;
+// The program accepts an optional argument absent or null.
+type ArgsObject<A extends TableArg> = {
+  [Each in A as Each extends { optional: true } ? never : Each['key']]: ArgValue<Each>;
+} & {
+  [Each in A as Each extends { optional: true } ? Each['key'] : never]?: ArgValue<Each> | null;
+};
+
+type Flat<T> = { [K in keyof T]: T[K] };
+
+type TakesNone<N extends CommandName> = CommandTable[N]['args'] extends [] ? true : false;
+
+/** The argument object of a command; a command without arguments takes an empty object or none. */
+export type ArgsOf<N extends CommandName> =
+  TakesNone<N> extends true ? Record<string, never> : Flat<ArgsObject<CommandTable[N]['args'][number]>>;
+
+// Spread over a union of names, as when the reply type is given and the name is not inferred.
+type ArgList<N extends CommandName> = N extends CommandName
+  ? TakesNone<N> extends true
+    ? [] | [Record<string, never>]
+    : [ArgsOf<N>]
+  : never;
 
 /** Runs a command; rejects with the program's code text (or the framework's refusal text). */
 export function invokeCommand<T = unknown, N extends CommandName = CommandName>(
   name: N,
-  ...args: N extends keyof ArgsWith ? [ArgsOf<N>] : [] | [Record<string, never>]
+  ...args: ArgList<N>
 ): Promise<T> {
   return invoke<T>(name, (args[0] ?? {}) as Record<string, unknown>);
 }

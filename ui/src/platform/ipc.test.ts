@@ -1,10 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
+  BRIDGE_READY_EVENT,
   BRIDGE_WAIT_MS,
   BridgeMissingError,
+  connectProgramBridge,
   convertFileSrc,
   invoke,
   listen,
+  setBridge,
   subscribe,
   type CommandArgs,
   type IpcBridge,
@@ -44,10 +47,11 @@ describe('ipc over the program bridge', () => {
 
   beforeEach(() => {
     fake = new FakeBridge();
-    window.__LUMENHAVEN_IPC__ = fake;
+    setBridge(fake);
   });
 
   afterEach(() => {
+    setBridge(null);
     delete window.__LUMENHAVEN_IPC__;
   });
 
@@ -89,54 +93,72 @@ describe('ipc over the program bridge', () => {
   it('queues calls made before the bridge exists and sends them in order once it appears', async () => {
     vi.useFakeTimers();
     try {
-      delete window.__LUMENHAVEN_IPC__;
+      setBridge(null);
       fake.replies.set('ping', () => Promise.resolve('pong'));
       fake.replies.set('session_get', () => Promise.resolve({ os: 'linux' }));
 
       const first = invoke('ping');
       const second = invoke('session_get');
-      await vi.advanceTimersByTimeAsync(100);
+      await vi.advanceTimersByTimeAsync(BRIDGE_WAIT_MS - 100);
       expect(fake.calls).toEqual([]);
 
-      window.__LUMENHAVEN_IPC__ = fake;
-      await vi.advanceTimersByTimeAsync(50);
+      setBridge(fake);
 
       await expect(first).resolves.toBe('pong');
       await expect(second).resolves.toEqual({ os: 'linux' });
       expect(fake.calls.map((c) => c.cmd)).toEqual(['ping', 'session_get']);
+      // The bounds of the served calls are gone: nothing rejects them later.
+      await vi.advanceTimersByTimeAsync(BRIDGE_WAIT_MS);
     } finally {
       vi.useRealTimers();
     }
   });
 
-  it('rejects, never throws, when no bridge appears in time', async () => {
+  it('rejects, never throws, when no bridge appears in time; each call has its own bound', async () => {
     vi.useFakeTimers();
     try {
-      delete window.__LUMENHAVEN_IPC__;
+      setBridge(null);
       const call = invoke('auth_get_current_user');
       const subscription = listen('account-changed', () => {});
       const settled = Promise.allSettled([call, subscription]);
+      await vi.advanceTimersByTimeAsync(BRIDGE_WAIT_MS - 1000);
+      const later = invoke('ping');
+      let laterSettled = false;
+      later.catch(() => {}).finally(() => (laterSettled = true));
 
-      await vi.advanceTimersByTimeAsync(BRIDGE_WAIT_MS + 100);
+      await vi.advanceTimersByTimeAsync(1000);
 
       const [a, b] = await settled;
       expect(a.status === 'rejected' && a.reason instanceof BridgeMissingError).toBe(true);
       expect(b.status === 'rejected' && b.reason instanceof BridgeMissingError).toBe(true);
+      expect(laterSettled).toBe(false);
+      await vi.advanceTimersByTimeAsync(BRIDGE_WAIT_MS - 1000);
+      await expect(later).rejects.toThrow('the program bridge is not available');
     } finally {
       vi.useRealTimers();
     }
   });
 
-  it('prefers an injected test bridge over the program bridge', async () => {
-    const injected = new FakeBridge();
-    injected.replies.set('ping', () => Promise.resolve('injected'));
-    window.__LH_TEST_BRIDGE__ = injected;
-    try {
-      await expect(invoke('ping')).resolves.toBe('injected');
-      expect(fake.calls).toEqual([]);
-    } finally {
-      delete window.__LH_TEST_BRIDGE__;
-    }
+  it('connects the program bridge at once when its init script ran first', async () => {
+    setBridge(null);
+    fake.replies.set('ping', () => Promise.resolve('program'));
+    window.__LUMENHAVEN_IPC__ = fake;
+    connectProgramBridge();
+    await expect(invoke('ping')).resolves.toBe('program');
+  });
+
+  it('connects the program bridge when its init script announces it later', async () => {
+    setBridge(null);
+    fake.replies.set('ping', () => Promise.resolve('program'));
+    connectProgramBridge();
+    const call = invoke('ping');
+    await Promise.resolve();
+    expect(fake.calls).toEqual([]);
+
+    window.__LUMENHAVEN_IPC__ = fake;
+    window.dispatchEvent(new Event(BRIDGE_READY_EVENT));
+
+    await expect(call).resolves.toBe('program');
   });
 
   it('subscribe: a stop before the subscription completes still ends it, and nothing is delivered', async () => {

@@ -1,7 +1,8 @@
 /**
- * The page's only way to the program: commands and events over a bridge. The program's init script defines
- * window.__LUMENHAVEN_IPC__; tests inject window.__LH_TEST_BRIDGE__, which wins when both exist. Calls made
- * before a bridge exists wait for it, so nothing depends on the order in which scripts ran.
+ * The page's only way to the program: commands and events over a bridge. The library is handed its bridge
+ * once: main.tsx connects the program's (window.__LUMENHAVEN_IPC__, defined by the program's init script),
+ * tests hand in a fake. Calls made before a bridge is there wait for it, so nothing depends on the order in
+ * which scripts ran.
  */
 
 /** Arguments of a command: an object whose keys are the command's argument names. */
@@ -19,7 +20,6 @@ export interface IpcBridge {
 declare global {
   interface Window {
     __LUMENHAVEN_IPC__?: IpcBridge;
-    __LH_TEST_BRIDGE__?: IpcBridge;
   }
 }
 
@@ -33,47 +33,51 @@ export class BridgeMissingError extends Error {
 
 /** How long calls wait for a bridge to appear before they fail. */
 export const BRIDGE_WAIT_MS = 5000;
-const BRIDGE_POLL_MS = 25;
 
-function currentBridge(): IpcBridge | undefined {
-  return window.__LH_TEST_BRIDGE__ ?? window.__LUMENHAVEN_IPC__;
+/** Sent on the window by the program's init script once window.__LUMENHAVEN_IPC__ is defined. */
+export const BRIDGE_READY_EVENT = 'lumenhaven:ipc-ready';
+
+interface WaitingCall {
+  resolve: (bridge: IpcBridge) => void;
+  timer: ReturnType<typeof setTimeout>;
 }
 
-// Calls waiting for a bridge, in the order they were made; flushed together once one shows up.
-let waiting: Array<{ resolve: (bridge: IpcBridge) => void; reject: (error: unknown) => void }> = [];
-let pollTimer: ReturnType<typeof setInterval> | null = null;
-let waitStarted = 0;
+let current: IpcBridge | null = null;
+// Calls waiting for a bridge, in the order they were made; each gives up on its own after BRIDGE_WAIT_MS.
+let waiting: WaitingCall[] = [];
 
-function stopPolling(): void {
-  if (pollTimer !== null) {
-    clearInterval(pollTimer);
-    pollTimer = null;
-  }
-}
-
-function pollForBridge(): void {
-  const found = currentBridge();
+/** Gives the library its bridge (null takes it away); calls that wait for one go out in their order. */
+export function setBridge(bridge: IpcBridge | null): void {
+  current = bridge;
+  if (!bridge) return;
   const queued = waiting;
-  if (found) {
-    waiting = [];
-    stopPolling();
-    for (const call of queued) call.resolve(found);
-  } else if (Date.now() - waitStarted >= BRIDGE_WAIT_MS) {
-    waiting = [];
-    stopPolling();
-    for (const call of queued) call.reject(new BridgeMissingError());
+  waiting = [];
+  for (const call of queued) {
+    clearTimeout(call.timer);
+    call.resolve(bridge);
   }
+}
+
+/** Hands the program's bridge to the library as soon as the program's init script has defined it. */
+export function connectProgramBridge(): void {
+  const take = () => {
+    if (window.__LUMENHAVEN_IPC__) setBridge(window.__LUMENHAVEN_IPC__);
+  };
+  if (window.__LUMENHAVEN_IPC__) take();
+  else window.addEventListener(BRIDGE_READY_EVENT, take, { once: true });
 }
 
 function bridge(): Promise<IpcBridge> {
-  const found = currentBridge();
-  if (found) return Promise.resolve(found);
+  if (current) return Promise.resolve(current);
   return new Promise((resolve, reject) => {
-    waiting.push({ resolve, reject });
-    if (pollTimer === null) {
-      waitStarted = Date.now();
-      pollTimer = setInterval(pollForBridge, BRIDGE_POLL_MS);
-    }
+    const call: WaitingCall = {
+      resolve,
+      timer: setTimeout(() => {
+        waiting = waiting.filter((other) => other !== call);
+        reject(new BridgeMissingError());
+      }, BRIDGE_WAIT_MS),
+    };
+    waiting.push(call);
   });
 }
 

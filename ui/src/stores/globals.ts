@@ -1,4 +1,4 @@
-/** The three page-wide stores: application update, Lounge and details request. */
+/** Two of the page-wide stores: application update and details request (the Lounge keeps its own). */
 import type { Update } from '../platform/plugins';
 import { createStore } from './store';
 
@@ -44,30 +44,6 @@ export const appUpdateActions = {
   setInstallFailed: (flag: boolean) => appUpdateStore.set({ installFailed: flag }),
   dismiss: () => appUpdateStore.set({ isDismissed: true }),
   reset: () => appUpdateStore.reset(),
-};
-
-export type PadFamily = 'generic' | 'xbox' | 'playstation' | 'nintendo';
-
-export interface LoungeState {
-  active: boolean;
-  runningAppId: number | null;
-  padFamily: PadFamily;
-  desktopDetailsAppId: number | null;
-}
-
-export const loungeStore = createStore<LoungeState>(() => ({
-  active: false,
-  runningAppId: null,
-  padFamily: 'generic',
-  desktopDetailsAppId: null,
-}));
-
-export const loungeActions = {
-  setActive: (active: boolean) => loungeStore.set({ active }),
-  toggle: () => loungeStore.set((s) => ({ active: !s.active })),
-  setRunningAppId: (runningAppId: number | null) => loungeStore.set({ runningAppId }),
-  setPadFamily: (padFamily: PadFamily) => loungeStore.set({ padFamily }),
-  setDesktopDetailsAppId: (desktopDetailsAppId: number | null) => loungeStore.set({ desktopDetailsAppId }),
 };
 
 export interface DetailsRequestState {

@@ -1,6 +1,6 @@
 /**
- * The fake program for runs of the built page in a browser: an init script built from this file installs
- * the test bridge before the page's own script runs. The scenario comes as plain data in
+ * The fake program for runs of the built page in a browser: an init script built from this file defines
+ * the global that the program's own init script defines, before the page's script runs. The scenario comes as plain data in
  * window.__LH_SCENARIO__; keys listed in `validKeys` pass validation, every other key is refused.
  */
 import { FakeBridge, type Scenario } from './fakeBridge';
@@ -29,4 +29,4 @@ const scenario: Partial<Scenario> = {
         ? { valid: true, error: null }
         : { valid: false, error: 'invalid_api_key' },
 };
-window.__LH_TEST_BRIDGE__ = new FakeBridge(scenario);
+window.__LUMENHAVEN_IPC__ = new FakeBridge(scenario);

@@ -23,6 +23,7 @@ describe('fake bridge argument checks follow the program texts', () => {
 
   it('accepts what the program accepts: absent or null optional arguments, extra keys', async () => {
     const fake = new FakeBridge();
+    fake.answer('app_price_refresh', () => null);
     await expect(fake.invoke('tray_playing_set', {})).resolves.toBeNull();
     await expect(fake.invoke('tray_playing_set', { name: null })).resolves.toBeNull();
     await expect(fake.invoke('app_price_refresh', { appId: 570, extra: true })).resolves.toBeNull();
@@ -48,6 +49,14 @@ describe('fake bridge scenario', () => {
     await fake.invoke('settings_set', { key: 'machine_name', value: '   ' });
     expect(fake.state.settings.onboarding_completed).toBe(true);
     expect(fake.state.settings.machine_name).toBeNull();
+  });
+
+  it('refuses a command it has no handler for, naming it, so that a missing fake fails', async () => {
+    const fake = new FakeBridge();
+    await expect(fake.invoke('speed_test_run', {})).rejects.toBe('the fake program has no handler for speed_test_run');
+    await expect(fake.invoke('plugin:tray|set_icon', {})).rejects.toBe('Command plugin:tray|set_icon not supported');
+    fake.answer('speed_test_run', () => ({ mbps: 100 }));
+    await expect(fake.invoke('speed_test_run', {})).resolves.toEqual({ mbps: 100 });
   });
 
   it('delivers emitted events to listeners until they unlisten', async () => {

@@ -4,7 +4,7 @@
  * number of times, emits events, and scripts the window, the updater and the file chooser.
  */
 import { commandManifest, type CommandName } from '../platform/commands';
-import type { CommandArgs, IpcBridge, Unlisten } from '../platform/ipc';
+import { setBridge, type CommandArgs, type IpcBridge, type Unlisten } from '../platform/ipc';
 import type { DownloadEvent, Update } from '../platform/plugins';
 import type {
   AccountStatus,
@@ -39,6 +39,10 @@ export interface Scenario {
   /** Ids that app_metadata_get reports as needing a fetch. */
   needsFetch: number[];
   runningSteamApp: number | null;
+  /** The tray's now-playing text as tray_playing_set left it. */
+  trayPlaying: string | null;
+  /** What machines_list answers. */
+  machines: unknown[];
   runningBattlenet: string | null;
   backgroundPath: string | null;
   window: { visible: boolean; fullscreen: boolean; minimized: boolean; focused: boolean };
@@ -75,6 +79,8 @@ export function defaultScenario(): Scenario {
     metadata: [],
     needsFetch: [],
     runningSteamApp: null,
+    trayPlaying: null,
+    machines: [],
     runningBattlenet: null,
     backgroundPath: null,
     window: { visible: true, fullscreen: false, minimized: false, focused: true },
@@ -178,7 +184,8 @@ export class FakeBridge implements IpcBridge {
     const handler = handlers[cmd];
     if (handler) return handler.call(this, args, this.state);
     if (cmd.startsWith('plugin:')) throw `Command ${cmd} not supported`;
-    return null;
+    // A call the test did not prepare for fails loudly instead of passing on a made-up answer.
+    throw `the fake program has no handler for ${cmd}`;
   }
 }
 
@@ -227,6 +234,12 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
   installed_games_get: (_a, s) => structuredClone(s.installed),
   battlenet_games_get: (_a, s) => structuredClone(s.battlenet),
   steam_running_app_get: (_a, s) => s.runningSteamApp,
+  tray_playing_set(args, s) {
+    s.trayPlaying = typeof args.name === 'string' ? args.name : null;
+    return null;
+  },
+  open_external: () => null,
+  machines_list: (_a, s) => structuredClone(s.machines),
   battlenet_running_get: (_a, s) => s.runningBattlenet,
   app_metadata_get(args, s) {
     const ids = new Set(args.appIds as number[]);
@@ -271,13 +284,13 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
   'plugin:event|listen': () => 1,
 };
 
-/** Installs a fake as the page's bridge; returns it. */
+/** Gives the page a fake as its bridge; returns it. */
 export function installFakeBridge(scenario: Partial<Scenario> = {}): FakeBridge {
   const fake = new FakeBridge(scenario);
-  window.__LH_TEST_BRIDGE__ = fake;
+  setBridge(fake);
   return fake;
 }
 
 export function removeFakeBridge(): void {
-  delete window.__LH_TEST_BRIDGE__;
+  setBridge(null);
 }

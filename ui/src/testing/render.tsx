@@ -2,8 +2,9 @@ import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { render, renderHook } from '@testing-library/react';
 import type { ReactElement, ReactNode } from 'react';
 import { createQueryClient } from '../query/client';
-import { resetAutomaticCheckForTests } from '../query/appUpdate';
-import { appUpdateStore, detailsRequestStore, loungeStore } from '../stores/globals';
+import { resetAutomaticCheckForTests } from '../features/settings/appUpdate';
+import { appUpdateStore, detailsRequestStore } from '../stores/globals';
+import { loungeStore } from '../features/lounge/store';
 import { installFakeBridge, type FakeBridge, type Scenario } from './fakeBridge';
 
 /** A fresh page life: a new cache, initial stores, and a fake program behind the bridge. */

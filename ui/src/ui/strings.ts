@@ -36,7 +36,7 @@ export const text = {
     'Lumenhaven can send the on-disk size of games you have installed to a shared community pool, so other users can estimate how long an uninstalled game would take to download on their connection.',
   whatWeSendLead: 'What we send:',
   whatWeSend:
-    ' the Steam app ID, the on-disk size in bytes, your platform (macOS or Windows), and a random anonymous ID generated the first time you run Lumenhaven.',
+    ' the Steam app ID, the on-disk size in bytes, your platform (Linux, macOS or Windows), and a random anonymous ID generated the first time you run Lumenhaven.',
   whatWeNeverSendLead: 'What we never send:',
   whatWeNeverSend:
     ' your SteamID, your persona name, your full game list, your API key, or anything that could identify you.',

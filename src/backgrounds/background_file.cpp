@@ -1,0 +1,150 @@
+#include "backgrounds/background_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/atomic_file.h"
+#include "runtime/fd.h"
+#include "runtime/hex.h"
+#include "runtime/unicode.h"
+
+namespace backgrounds {
+namespace {
+
+constexpr std::array<std::string_view, 4> accepted = {"png", "jpg", "jpeg", "webp"};
+
+bool is_hyphenated(std::string_view text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen_place ? text[i] != '-' : !runtime::hex::is_digit(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string_view error_code(const BackgroundError& error) {
+    switch (error.kind) {
+        case BackgroundError::Kind::io:
+            return "background_io_error";
+        case BackgroundError::Kind::too_large:
+            return "background_too_large";
+        case BackgroundError::Kind::unsupported_format:
+            return "background_unsupported_format";
+        case BackgroundError::Kind::malformed_value:
+            return "background_malformed_value";
+    }
+    return "background_io_error";
+}
+
+bool is_uuid_text(std::string_view text) {
+    if (text.size() == 32) {
+        return std::all_of(text.begin(), text.end(), runtime::hex::is_digit);
+    }
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
+        return is_hyphenated(text.substr(1, 36));
+    }
+    constexpr std::string_view urn = "urn:uuid:";
+    if (text.starts_with(urn)) {
+        return is_hyphenated(text.substr(urn.size()));
+    }
+    return is_hyphenated(text);
+}
+
+std::expected<std::optional<std::string>, BackgroundError> custom_background_file(std::string_view value) {
+    if (!value.starts_with(custom_background_prefix)) {
+        return std::nullopt;
+    }
+    const std::string_view name = value.substr(custom_background_prefix.size());
+    const auto dot = name.find('.');
+    const auto malformed = [&] {
+        return std::unexpected(BackgroundError{BackgroundError::Kind::malformed_value, std::string(value)});
+    };
+    if (dot == std::string_view::npos || !is_uuid_text(name.substr(0, dot))) {
+        return malformed();
+    }
+    const std::string_view extension = name.substr(dot + 1);
+    if (std::find(accepted.begin(), accepted.end(), extension) == accepted.end()) {
+        return malformed();
+    }
+    return std::string(name);
+}
+
+std::optional<std::string> chosen_extension(std::string_view path) {
+    // The final component; trailing separators do not make an empty one.
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    const auto slash = path.rfind('/');
+    const std::string_view component = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (component.empty() || component == "." || component == "..") {
+        return std::nullopt;
+    }
+    const auto dot = component.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return std::nullopt;
+    }
+    if (!runtime::unicode::is_valid_utf8(component)) {
+        return std::string();
+    }
+    return std::string(component.substr(dot + 1));
+}
+
+std::optional<std::string> accepted_extension(std::string_view extension) {
+    std::string_view trimmed = runtime::unicode::trim(extension);
+    while (trimmed.starts_with('.')) {
+        trimmed.remove_prefix(1);
+    }
+    std::string normalised = runtime::unicode::to_lower_ascii(trimmed);
+    if (std::find(accepted.begin(), accepted.end(), normalised) == accepted.end()) {
+        return std::nullopt;
+    }
+    return normalised;
+}
+
+std::expected<void, std::error_code> copy_background_image(const std::filesystem::path& source,
+                                                           const std::filesystem::path& target) {
+    const auto last_error = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
+    // Non-blocking open: opening a FIFO for reading would otherwise wait for a writer.
+    const runtime::Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!in.open() || ::fstat(in.get(), &info) != 0) {
+        return last_error();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::unexpected(std::make_error_code(std::errc::not_supported));
+    }
+    auto out = platform::AtomicFile::create(target, info.st_mode & 0777U);
+    if (!out) {
+        return std::unexpected(out.error());
+    }
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return last_error();
+        }
+        if (n == 0) {
+            return out->commit();
+        }
+        if (auto written = out->write(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+            !written) {
+            return written;
+        }
+    }
+}
+
+}  // namespace backgrounds

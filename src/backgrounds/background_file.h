@@ -1,0 +1,54 @@
+#pragma once
+// Custom background files: the file name kept in the setting theme_background ("custom:<uuid>.<ext>"),
+// the extension of an image the user picked, the copy of that image, and the error of the background store.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace backgrounds {
+
+inline constexpr std::string_view custom_background_prefix = "custom:";
+inline constexpr std::uintmax_t max_background_bytes = 52'428'800;
+
+struct BackgroundError {
+    enum class Kind { io, too_large, unsupported_format, malformed_value };
+    Kind kind;
+    // io: the system's message; unsupported_format: the extension as found in the chosen path;
+    // malformed_value: the whole setting value; too_large: empty.
+    std::string detail;
+};
+
+// "background_io_error", "background_too_large", "background_unsupported_format",
+// "background_malformed_value".
+[[nodiscard]] std::string_view error_code(const BackgroundError& error);
+
+// True for the text forms of a UUID: 32 hex digits, hyphenated 8-4-4-4-12, the hyphenated form in braces,
+// or "urn:uuid:" and the hyphenated form; hex digits in either case.
+[[nodiscard]] bool is_uuid_text(std::string_view text);
+
+// The file name that a theme_background value names: none for a value without "custom:", the rest after
+// "custom:" unchanged when it is a UUID text, a dot and exactly "png", "jpg", "jpeg" or "webp" (split at the
+// first dot), otherwise malformed_value carrying the whole value. The UUID check keeps the name a plain
+// file name, so joining it to the background folder can never leave that folder.
+[[nodiscard]] std::expected<std::optional<std::string>, BackgroundError> custom_background_file(
+    std::string_view value);
+
+// The extension of a chosen image path as found: the text after the last dot of the final component; none
+// when the component has no dot or its only dot is the first character; "" when the component is not UTF-8.
+[[nodiscard]] std::optional<std::string> chosen_extension(std::string_view path);
+
+// White space trimmed, leading dots dropped, A-Z lowered; the result when it is an accepted extension.
+[[nodiscard]] std::optional<std::string> accepted_extension(std::string_view extension);
+
+// Copies the regular file `source` to the new name `target`, crash-safely (a torn copy never carries the
+// final name), with the source's permission bits. Anything but a regular file is refused (not_supported)
+// before it is read, so a FIFO or a device cannot block the caller.
+[[nodiscard]] std::expected<void, std::error_code> copy_background_image(const std::filesystem::path& source,
+                                                                         const std::filesystem::path& target);
+
+}  // namespace backgrounds

@@ -1,0 +1,47 @@
+#include "commands/commands.h"
+
+#include "auth/error.h"
+#include "commands/background_commands.h"
+#include "commands/current_user.h"
+#include "commands/settings_commands.h"
+#include "commands/shell.h"
+#include "commands/steam_launch.h"
+#include "error_log/error_log.h"
+#include "runtime/invocation.h"
+#include "settings/error.h"
+
+namespace commands {
+
+std::vector<runtime::CommandRow> commands(const Deps& deps) {
+    using runtime::ArgType;
+    using runtime::async_row;
+    using runtime::Invocation;
+    using runtime::never_recorded;
+    using runtime::sync_row;
+    // The background bodies record their own failures (settings_store, background_store, app, error_log);
+    // their module text is for an exception that escapes.
+    return {
+        sync_row("ping", never_recorded, {}, ping),
+        sync_row("auth_get_current_user", auth::kModule, {}, auth_get_current_user),
+        async_row("open_external", module_name, {{"url", ArgType::text}},
+                  [deps](Invocation call) { return open_external(deps, std::move(call)); }),
+        sync_row("session_get", never_recorded, {}, session_get),
+        sync_row("tray_playing_set", never_recorded, {{"name", ArgType::text, true}}, tray_playing_set),
+        sync_row("settings_get", settings::kModule, {}, settings_get),
+        sync_row("settings_set", settings::kModule, {{"key", ArgType::text}, {"value", ArgType::text}},
+                 [deps](Invocation& call) { return settings_set(deps, call); }),
+        async_row("theme_background_set_custom", settings::kModule, {{"path", ArgType::text}},
+                  [deps](Invocation call) { return theme_background_set_custom(deps, std::move(call)); }),
+        sync_row("theme_background_clear", settings::kModule, {}, theme_background_clear),
+        sync_row("theme_background_path", settings::kModule, {}, theme_background_path),
+        async_row("error_log_reveal", error_log::module_name, {},
+                  [deps](Invocation call) { return error_log_reveal(deps, std::move(call)); }),
+        async_row("open_steam_game", module_name,
+                  {{"appId", ArgType::u32}, runtime::enum_arg<SteamAction>("action", steam_action_names)},
+                  [deps](Invocation call) { return open_steam_game(deps, std::move(call)); }),
+        async_row("open_steam_store_page", module_name, {{"appId", ArgType::u32}},
+                  [deps](Invocation call) { return open_steam_store_page(deps, std::move(call)); }),
+    };
+}
+
+}  // namespace commands

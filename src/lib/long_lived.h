@@ -1,0 +1,61 @@
+#pragma once
+// The long-lived objects that the modules' deps records refer to. The shell owns them for the running
+// program (tests own their own); lib::setup builds every module's deps record from them.
+
+#include <functional>
+
+#include "error_log/error_log.h"
+#include "runtime/command.h"
+
+namespace account {
+class FeatureList;
+}
+namespace auth::openid {
+class NonceLedger;
+}
+namespace keychain {
+class KeyStore;
+}
+namespace metadata {
+class RegionCache;
+}
+namespace morvaine_api {
+class ApiKeyCache;
+}
+namespace platform {
+class Autostart;
+class Opener;
+}  // namespace platform
+namespace runtime {
+class Runtime;
+}
+namespace steam_api {
+struct Web;
+}
+
+namespace lib {
+
+// Everything here outlives the rows and tasks built from it.
+struct LongLived {
+    // The process's error log.
+    runtime::Recorder record;
+    // Hands a recorded error to the product service; empty: errors are only written.
+    error_log::Uploader report_error;
+    platform::Opener& opener;
+    platform::Autostart& autostart;
+    // Runs the background work, the page's async calls and the blocking work.
+    runtime::Runtime& runtime;
+    // Steam Web API and store requests: the process's HTTP client and base addresses.
+    const steam_api::Web& steam_web;
+    // The key store that holds the Steam Web API key and the device token.
+    const keychain::KeyStore& key_store;
+    morvaine_api::ApiKeyCache& key_cache;
+    metadata::RegionCache& region_cache;
+    // The product account's features, filled at start-up from the cached account.
+    account::FeatureList& features;
+    auth::openid::NonceLedger& nonces;
+    // Arms the game-mode quit timer; lib::setup sets it once the timer exists.
+    std::function<void()> start_quit_timer;
+};
+
+}  // namespace lib

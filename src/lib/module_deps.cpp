@@ -1,0 +1,36 @@
+#include "lib/module_deps.h"
+
+#include "steam_api/web.h"
+
+namespace lib {
+
+morvaine_api::Context product_context(const LongLived& objects) {
+    return morvaine_api::context(objects.steam_web, objects.key_store, objects.key_cache, objects.runtime);
+}
+
+commands::Deps commands_deps(const LongLived& objects) {
+    return commands::Deps{objects.opener, objects.autostart, objects.runtime, objects.steam_web.endpoints,
+                          objects.start_quit_timer};
+}
+
+library::Deps library_deps(const LongLived& objects) {
+    return library::Deps{objects.steam_web, objects.key_cache};
+}
+
+metadata::Deps metadata_deps(const LongLived& objects) {
+    return metadata::Deps{objects.steam_web, objects.key_cache, objects.region_cache};
+}
+
+account::Deps account_deps(const LongLived& objects) {
+    return account::Deps{objects.steam_web, objects.key_store, objects.features};
+}
+
+auth::Deps auth_deps(const LongLived& objects) {
+    return auth::Deps{product_context(objects), objects.nonces};
+}
+
+play_sync::Deps play_sync_deps(const LongLived& objects) {
+    return play_sync::Deps{product_context(objects), objects.record};
+}
+
+}  // namespace lib

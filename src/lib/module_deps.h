@@ -1,0 +1,23 @@
+#pragma once
+// Each module's deps record, built from the long-lived objects.
+
+#include "account/commands.h"
+#include "auth/commands.h"
+#include "commands/commands.h"
+#include "lib/long_lived.h"
+#include "library/commands.h"
+#include "metadata/commands.h"
+#include "morvaine_api/context.h"
+#include "play_sync/commands.h"
+
+namespace lib {
+
+[[nodiscard]] morvaine_api::Context product_context(const LongLived& objects);
+[[nodiscard]] commands::Deps commands_deps(const LongLived& objects);
+[[nodiscard]] library::Deps library_deps(const LongLived& objects);
+[[nodiscard]] metadata::Deps metadata_deps(const LongLived& objects);
+[[nodiscard]] account::Deps account_deps(const LongLived& objects);
+[[nodiscard]] auth::Deps auth_deps(const LongLived& objects);
+[[nodiscard]] play_sync::Deps play_sync_deps(const LongLived& objects);
+
+}  // namespace lib

@@ -1,0 +1,51 @@
+#include "morvaine_api/error_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "context/identity.h"
+#include "db/db.h"
+#include "platform/os.h"
+#include "runtime/async.h"
+#include "runtime/json.h"
+#include "runtime/managed_state.h"
+#include "settings/store.h"
+
+namespace morvaine_api {
+
+std::string error_report_body(const error_log::Report& report) {
+    nlohmann::ordered_json body;
+    body["error_code"] = report.error_code;
+    body["module"] = report.module;
+    body["app_version"] = std::string(context::version);
+    body["os"] = std::string(platform::os_name());
+    body["reported_at"] = report.reported_at;
+    return runtime::json::dump(body);
+}
+
+boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, Context context,
+                                               error_log::Report report) {
+    const auto db = app.states().get<db::Db>();
+    if (!db) {
+        co_return;
+    }
+    const auto opted_out = settings::get_bool(*db, "error_log_opt_out", false);
+    if (!opted_out || *opted_out) {
+        co_return;
+    }
+    auto key = api_key(context.key_cache);
+    if (!key || !*key) {
+        co_return;
+    }
+    // Whatever the service answers, nothing more happens: above all, a failed report is never recorded, so an
+    // unreachable service cannot start a loop of records and reports.
+    (void)co_await context.client.post_error_report(std::move(**key), report.client_id,
+                                                    error_report_body(report));
+}
+
+error_log::Uploader error_reporter(runtime::AppHandle& app, const Context& context) {
+    return [&app, context](error_log::Report report) {
+        context.runtime.spawn(send_error_report(app, context, std::move(report)));
+    };
+}
+
+}  // namespace morvaine_api

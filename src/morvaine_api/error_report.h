@@ -1,0 +1,28 @@
+#pragma once
+// The report of one recorded error to the product web service: sent once, never retried, its outcome
+// dropped. Nothing is sent when the user opted out or no Steam Web API key is stored.
+
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "error_log/error_log.h"
+#include "morvaine_api/context.h"
+#include "runtime/app_handle.h"
+
+namespace morvaine_api {
+
+// {"error_code","module","app_version","os","reported_at"}: no client id (that travels in a header), no
+// user name, no error text.
+[[nodiscard]] std::string error_report_body(const error_log::Report& report);
+
+// One report; reads the database through the application and the key through the context, and ends
+// silently on any failure.
+[[nodiscard]] boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, Context context,
+                                                             error_log::Report report);
+
+// The log's uploader: starts `send_error_report` as a detached task on the context's runtime. `app` and what
+// `context` refers to must outlive the runtime's tasks.
+[[nodiscard]] error_log::Uploader error_reporter(runtime::AppHandle& app, const Context& context);
+
+}  // namespace morvaine_api

@@ -1,0 +1,71 @@
+#pragma once
+// One row of the page's command table: its name, mode, module text, the arguments it reads and its body.
+// Each module gives its own rows; the composition root only concatenates them. The argument list is data,
+// so a test can hold every row against the page's command list.
+
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "runtime/args.h"
+#include "runtime/command.h"
+
+namespace runtime {
+
+class Invocation;
+
+enum class CommandMode { sync, async };
+
+// The argument types of the page's command list.
+enum class ArgType { text, boolean, u32, u32_list, enumeration, json, record, record_list };
+
+struct ArgSpec {
+    std::string_view key;
+    ArgType type = ArgType::text;
+    bool optional = false;
+    // The accepted names of an enumeration, in the order its refusal lists them.
+    std::vector<std::string_view> names = {};
+};
+
+// An enumeration argument with the names its reader accepts.
+template <class E>
+[[nodiscard]] ArgSpec enum_arg(std::string_view key, args::EnumNames<E> names) {
+    ArgSpec spec{key, ArgType::enumeration};
+    for (const auto& [name, value] : names) {
+        spec.names.push_back(name);
+    }
+    return spec;
+}
+
+// Runs on the main thread inside the dispatcher; answered before the next call is dispatched.
+using SyncBody = std::function<Answer(Invocation& call)>;
+// Runs as a detached task on the async runtime; reads its own inputs first.
+using AsyncBody = std::function<boost::asio::awaitable<Answer>(Invocation call)>;
+
+struct CommandRow {
+    std::string_view name;
+    // The error-log module text of a failure; empty for a command that never records.
+    std::string_view module;
+    std::vector<ArgSpec> args;
+    SyncBody sync;
+    AsyncBody async;
+
+    [[nodiscard]] CommandMode mode() const { return sync ? CommandMode::sync : CommandMode::async; }
+};
+
+// The module text of a row that never records.
+inline constexpr std::string_view never_recorded = "";
+
+[[nodiscard]] inline CommandRow sync_row(std::string_view name, std::string_view module,
+                                         std::vector<ArgSpec> args, SyncBody body) {
+    return CommandRow{name, module, std::move(args), std::move(body), {}};
+}
+[[nodiscard]] inline CommandRow async_row(std::string_view name, std::string_view module,
+                                          std::vector<ArgSpec> args, AsyncBody body) {
+    return CommandRow{name, module, std::move(args), {}, std::move(body)};
+}
+
+}  // namespace runtime

@@ -1,0 +1,47 @@
+#include "support/test_objects.h"
+
+namespace test_support {
+
+runtime::RuntimeOptions small_runtime() {
+    runtime::RuntimeOptions options;
+    options.io_threads = 2;
+    options.blocking_threads = 2;
+    return options;
+}
+
+runtime::Endpoints unreachable_endpoints() {
+    // Port 9 (discard) has no listener on the test machines, so a request fails at once.
+    return runtime::Endpoints::from(
+        [](const std::string&) -> std::optional<std::string> { return std::string("http://127.0.0.1:9"); });
+}
+
+TestObjects::TestObjects(runtime::Endpoints table) : endpoints(std::move(table)) {}
+
+TestObjects::~TestObjects() {
+    runtime.stop();
+    runtime.join();
+}
+
+lib::LongLived TestObjects::long_lived(platform::Autostart* replacement) {
+    return lib::LongLived{[this](std::string_view code, std::string_view module) { log(code, module); },
+                          {},
+                          opener,
+                          replacement != nullptr ? *replacement : autostart,
+                          runtime,
+                          web,
+                          keys.store,
+                          key_cache,
+                          region_cache,
+                          features,
+                          nonces,
+                          [this] { ++quit_timers; }};
+}
+
+std::expected<std::vector<runtime::CommandRow>, std::string> TestObjects::setup(
+    runtime::AppHandle& app, std::span<const std::string> args, const lib::TrayStep& tray,
+    platform::Autostart* replacement) {
+    auto objects = long_lived(replacement);
+    return lib::setup(app, args, objects, components, tray);
+}
+
+}  // namespace test_support

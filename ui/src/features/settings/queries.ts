@@ -1,0 +1,57 @@
+/** The settings record, the custom background and the sharing of installation sizes. */
+import { useQuery } from '@tanstack/react-query';
+import type { CrowdsourceStatus, SettingsRecord } from '../../data/types';
+import { invokeCommand } from '../../platform/commands';
+import { convertFileSrc } from '../../platform/ipc';
+import { NEVER_STALE } from '../../query/client';
+import { useInvalidateOnSuccess } from '../../query/invalidate';
+import { keys } from '../../query/keys';
+
+export function useSettingsQuery() {
+  return useQuery({
+    queryKey: keys.settings,
+    queryFn: () => invokeCommand<SettingsRecord>('settings_get'),
+    staleTime: NEVER_STALE,
+  });
+}
+
+export function useBackgroundUrlQuery() {
+  return useQuery({
+    queryKey: keys.backgroundUrl,
+    queryFn: async () => {
+      const path = await invokeCommand<string | null>('theme_background_path');
+      return path === null ? null : convertFileSrc(path);
+    },
+    staleTime: NEVER_STALE,
+  });
+}
+
+export function useSetCustomBackground() {
+  return useInvalidateOnSuccess(
+    (path: string) => invokeCommand<null>('theme_background_set_custom', { path }),
+    [keys.settings, keys.backgroundUrl],
+  );
+}
+
+export function useClearBackground() {
+  return useInvalidateOnSuccess(() => invokeCommand<null>('theme_background_clear'), [keys.settings, keys.backgroundUrl]);
+}
+
+export function useCrowdsourceStatusQuery() {
+  return useQuery({
+    queryKey: keys.crowdsourceStatus,
+    queryFn: () => invokeCommand<CrowdsourceStatus>('installation_sizes_status'),
+    staleTime: 30_000,
+  });
+}
+
+export function useSubmitSizes() {
+  return useInvalidateOnSuccess(() => invokeCommand<unknown>('installation_sizes_submit'), [keys.crowdsourceStatus]);
+}
+
+export function useSetSizesOptOut() {
+  return useInvalidateOnSuccess(
+    (optOut: boolean) => invokeCommand<null>('installation_sizes_opt_out', { optOut }),
+    [keys.crowdsourceStatus],
+  );
+}

@@ -1,0 +1,52 @@
+/** The main frame mounted for a signed-in user on a fake clock, with the fixtures its tests share. */
+import { act } from '@testing-library/react';
+import { vi } from 'vitest';
+import type { InstalledGame, LibraryResult, UserRecord } from '../data/types';
+import { Frame } from '../frame/Frame';
+import type { FakeBridge, Scenario } from './fakeBridge';
+import { freshPage, renderPage } from './render';
+import { defaultSettings } from './settingsDefaults';
+
+export const ada: UserRecord = {
+  steam_id: '76561197960287930',
+  persona_name: 'Ada',
+  avatar_url: 'https://avatars.example/ada.jpg',
+  game_details_private: false,
+  created_at: 1,
+};
+
+export const library: LibraryResult = {
+  games: [{ app_id: 570, name: 'Dota 2', playtime_minutes: 10, icon_url: null, fetched_at: 1, last_played: null }],
+  fetched_at: 1,
+  source: 'cache',
+};
+
+export const installed = (app_id: number, extra: Partial<InstalledGame> = {}): InstalledGame => ({
+  app_id,
+  name: `Installed ${app_id}`,
+  size_bytes: 1,
+  state_flags: 4,
+  last_updated: null,
+  fully_installed: true,
+  build_id: null,
+  last_played: null,
+  bytes_to_download: null,
+  bytes_downloaded: null,
+  ...extra,
+});
+
+export const flush = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+export function mountFrame(scenario: Partial<Scenario> = {}): FakeBridge {
+  const page = freshPage({
+    apiKeyPresent: true,
+    user: ada,
+    library,
+    settings: { ...defaultSettings(), onboarding_completed: true, auto_update_check: false },
+    ...scenario,
+  });
+  renderPage(<Frame />, page.client);
+  return page.fake;
+}
+
+export const trayNames = (fake: FakeBridge) => fake.callsOf('tray_playing_set').map((c) => c.args.name);
