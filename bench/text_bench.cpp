@@ -1,7 +1,7 @@
 // Throughput of the text helpers that every name from Steam and Battle.net files passes through.
-#include <benchmark/benchmark.h>
-
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "runtime/json.h"
 #include "runtime/unicode.h"
@@ -22,7 +22,8 @@ void BM_DecodeLossy(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(runtime::unicode::decode_lossy(text));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_DecodeLossy)->Arg(64)->Arg(64 * 1024);
 
@@ -35,7 +36,8 @@ void BM_ParseRefusingDuplicates(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(runtime::json::parse(text));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseRefusingDuplicates);
 

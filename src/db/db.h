@@ -33,7 +33,7 @@ class Db {
     // made from a DbError; a poisoned lock gives DbError::Poisoned without running it. An exception that
     // escapes `operation` poisons the lock for good.
     template <class F>
-    requires std::invocable<F&, Connection&>
+        requires std::invocable<F&, Connection&>
     auto with(F&& operation) -> std::invoke_result_t<F&, Connection&> {
         using Result = std::invoke_result_t<F&, Connection&>;
         runtime::PoisonableMutex::Guard guard(mutex_);

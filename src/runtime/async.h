@@ -60,8 +60,8 @@ class Runtime {
     // until its coroutine ends, so its captures are safe to use across suspensions.
     void spawn(asio::awaitable<void> task);
     template <class Factory>
-    requires std::same_as < std::invoke_result_t < std::decay_t<Factory>
-    & >, asio::awaitable < void >> void spawn(Factory&& factory) {
+        requires std::same_as<std::invoke_result_t<std::decay_t<Factory>&>, asio::awaitable<void>>
+    void spawn(Factory&& factory) {
         asio::co_spawn(io_, std::forward<Factory>(factory), [this](std::exception_ptr error) {
             if (error) {
                 report(std::move(error));

@@ -7,7 +7,9 @@ std::int64_t to_unix_seconds(std::chrono::system_clock::time_point t) {
     return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
 }
 
-std::int64_t SystemClock::unix_now() const { return to_unix_seconds(std::chrono::system_clock::now()); }
+std::int64_t SystemClock::unix_now() const {
+    return to_unix_seconds(std::chrono::system_clock::now());
+}
 
 std::chrono::steady_clock::time_point SystemClock::monotonic_now() const {
     return std::chrono::steady_clock::now();

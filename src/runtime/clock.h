@@ -7,7 +7,7 @@
 namespace runtime {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Whole Unix seconds; 0 for any time before 1970.
     [[nodiscard]] virtual std::int64_t unix_now() const = 0;
@@ -16,7 +16,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     [[nodiscard]] std::int64_t unix_now() const override;
     [[nodiscard]] std::chrono::steady_clock::time_point monotonic_now() const override;
 };

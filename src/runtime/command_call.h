@@ -19,7 +19,7 @@ struct CommandPayload {
 // Answers one call. Copies share one state: exactly one resolve or reject reaches the page, from any
 // thread; later attempts are ignored and report false.
 class CommandResponder {
-public:
+  public:
     // Receives (ok, JSON text of the reply or of the rejection value).
     using Send = std::function<void(bool ok, std::string json_text)>;
 
@@ -29,7 +29,7 @@ public:
     bool reject(std::string json_text) const;
     [[nodiscard]] bool answered() const;
 
-private:
+  private:
     struct State {
         std::atomic<bool> answered{false};
         Send send;

@@ -11,7 +11,7 @@
 namespace runtime {
 
 class ManagedStates {
-public:
+  public:
     // Registers the state of type T; a second registration of the same type is refused (false).
     template <class T>
     bool manage(std::shared_ptr<T> state) {
@@ -27,7 +27,7 @@ public:
         return it == states_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
     }
 
-private:
+  private:
     mutable std::shared_mutex mutex_;  // guards states_
     std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };

@@ -36,12 +36,12 @@ std::unique_ptr<framework::App> build(lib::qt::Shell& shell, framework_test::Fak
     auto builder = framework::Builder::create();
     EXPECT_TRUE(builder.has_value());
     EXPECT_TRUE(shell.configure(*builder, lib::generate_context({}).plugins["updater"]));
-    builder->tray_factory(
-        [&tray](framework::TrayOptions options) -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
-            auto made = std::make_unique<framework_test::FakeTray>(std::move(options));
-            tray = made.get();
-            return made;
-        });
+    builder->tray_factory([&tray](framework::TrayOptions options)
+                              -> std::expected<std::unique_ptr<framework::Tray>, std::string> {
+        auto made = std::make_unique<framework_test::FakeTray>(std::move(options));
+        tray = made.get();
+        return made;
+    });
     return builder->build(framework_test::test_context());
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "runtime/unicode.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -40,14 +40,18 @@ TEST(UnicodeLossy, OneReplacementPerMaximalInvalidSubsequence) {
         {"plain", "plain"},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
         {"\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},
-        {"a\xFF" "b", "a" + r + "b"},
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
         {"\xC3", r},
-        {"\xE2\x82", r},                         // truncated three-byte sequence: one replacement
-        {"\xE2\x82" "a", r + "a"},
-        {"\xF0\x9F\x8E", r},                     // truncated four-byte sequence
-        {"\xC0\xAF", r + r},                     // overlong lead byte, then a lone continuation
-        {"\xED\xA0\x80", r + r + r},             // surrogate: ED A0 is not a valid pair
-        {"\xF4\x90\x80\x80", r + r + r + r},     // above U+10FFFF
+        {"\xE2\x82", r},  // truncated three-byte sequence: one replacement
+        {"\xE2\x82"
+         "a",
+         r + "a"},
+        {"\xF0\x9F\x8E", r},                  // truncated four-byte sequence
+        {"\xC0\xAF", r + r},                  // overlong lead byte, then a lone continuation
+        {"\xED\xA0\x80", r + r + r},          // surrogate: ED A0 is not a valid pair
+        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
         {"\x80\x80", r + r},
         {"\xE0\x80\xAF", r + r + r},
         {"\xF1\x80\x80\xE1\x80\xC0", r + r + r},

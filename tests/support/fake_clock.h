@@ -8,7 +8,7 @@
 namespace test_support {
 
 class FakeClock final : public runtime::Clock {
-public:
+  public:
     explicit FakeClock(std::int64_t unix_seconds = 1'700'000'000) : unix_(unix_seconds) {}
 
     [[nodiscard]] std::int64_t unix_now() const override { return unix_.load(); }
@@ -23,7 +23,7 @@ public:
         unix_ += std::chrono::duration_cast<std::chrono::seconds>(by).count();
     }
 
-private:
+  private:
     std::atomic<std::int64_t> unix_;
     std::atomic<std::int64_t> mono_ns_{1'000'000'000};
 };

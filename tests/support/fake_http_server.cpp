@@ -87,7 +87,8 @@ class FakeHttpServer::Impl {
                 // A route whose path ends in "*" serves every path that starts with the text before it.
                 for (const auto& [key, candidate] : routes_) {
                     if (key.first == request.method && key.second.ends_with('*') &&
-                        request.path().starts_with(std::string_view(key.second).substr(0, key.second.size() - 1))) {
+                        request.path().starts_with(
+                            std::string_view(key.second).substr(0, key.second.size() - 1))) {
                         handler = candidate;
                         break;
                     }

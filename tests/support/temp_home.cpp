@@ -1,12 +1,12 @@
 #include "support/temp_home.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
 
 namespace test_support {
 

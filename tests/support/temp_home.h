@@ -11,7 +11,7 @@
 namespace test_support {
 
 class TempHome {
-public:
+  public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;
@@ -27,7 +27,7 @@ public:
     // Sets an environment variable for the fixture's life (restored with the rest).
     void set_env(const std::string& name, const std::optional<std::string>& value);
 
-private:
+  private:
     std::filesystem::path root_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

@@ -118,7 +118,8 @@ TEST(Signature, PublicKeysParseOnlyFromAWellFormedKeyFile) {
     for (const std::string& bad : {
              std::string("untrusted comment: minisign public key\n"),   // no key line
              "untrusted comment: x\n" + key_line.substr(0, 40) + "\n",  // short key
-             std::string("untrusted comment: x\nRUTGOBRmHygav5Byclj74PPakeLdQ2N/UsahO5zE6XcneUX0xaAbihG8\n"),  // "ED"
+             std::string(
+                 "untrusted comment: x\nRUTGOBRmHygav5Byclj74PPakeLdQ2N/UsahO5zE6XcneUX0xaAbihG8\n"),  // "ED"
          }) {
         EXPECT_FALSE(updater::minisign::parse_public_key(base64_of(bad))) << bad;
     }
