@@ -1,12 +1,13 @@
 # make run: install what is missing, build the program alone, start it (under Xvfb when there is no display).
 # make test: install what is missing, build, run every test. make bench: the benchmarks.
+# make format: format the C++ sources; make format-check: list the files that differ; make lint: clang-tidy.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=ON
 # The web engine refuses to start as root with its sandbox on.
 ROOT_ENV = $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
 
-.PHONY: deps configure build build-program run test test-cpp test-ui bench clean
+.PHONY: deps configure build build-program run test test-cpp test-ui bench format format-check lint clean
 
 deps:
 	@scripts/install-deps
@@ -39,5 +40,14 @@ bench: deps build
 	@env QT_QPA_PLATFORM=offscreen $(ROOT_ENV) $(BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
 	@tests/e2e/in-private-network.sh $(BUILD_DIR)/bench/bridge/lumenhaven_program_bench || [ $$? = 77 ]
 
+format:
+	@scripts/format
+
+format-check: deps
+	@scripts/format --check
+
+lint: deps
+	@scripts/lint
+
 clean:
-	@rm -rf $(BUILD_DIR) dist
+	@rm -rf $(BUILD_DIR) build-lint dist
