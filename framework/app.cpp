@@ -166,6 +166,7 @@ Window* App::window(std::string_view label) const {
 
 std::vector<Window*> App::windows() const {
     std::vector<Window*> out;
+    out.reserve(windows_.size());
     for (const auto& window : windows_) {
         out.push_back(window.get());
     }
@@ -258,7 +259,7 @@ void App::on_window_event(Window& window, WindowEvent& event) {
     }
     if (event.kind == WindowEvent::Kind::close_requested && !event.prevent_close) {
         // The window goes once its close has finished; with it gone the program has no window left.
-        const std::string label = window.label();
+        const std::string& label = window.label();
         post([this, label] {
             for (auto it = windows_.begin(); it != windows_.end(); ++it) {
                 if ((*it)->label() == label) {
@@ -408,14 +409,14 @@ void App::final_exit(const RunEventHook& on_run_event) {
     }
 }
 
-int App::run(RunEventHook on_run_event) {
+int App::run(const RunEventHook& on_run_event) {
     for (const auto& plugin : plugins_) {
         if (!plugin->on_start(*this)) {
             return 0;
         }
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    exit_signals_ = std::make_unique<ExitSignals>([this](int) { QCoreApplication::exit(0); });
+    exit_signals_ = std::make_unique<ExitSignals>([](int) { QCoreApplication::exit(0); });
     create_windows();
     if (setup_) {
         if (auto done = setup_(*this); !done) {

@@ -75,7 +75,7 @@ class App {
 
     // Runs the plugins' start, creates the windows, calls the setup hook and runs the event loop until an
     // exit request; returns the requested exit code (0 when a plugin ended the start).
-    int run(RunEventHook on_run_event);
+    int run(const RunEventHook& on_run_event);
 
     // --- any thread ---
     // Sends an event with a JSON payload to every page that listens for `name`.

@@ -35,7 +35,7 @@ Bridge::Bridge(const CallGate& gate, std::string window_label, QWebEnginePage* p
 
 runtime::CommandResponder Bridge::responder_for(int id) {
     QPointer<Bridge> self(this);
-    return runtime::CommandResponder([self, id](bool ok, std::string json_text) {
+    return runtime::CommandResponder([self, id](bool ok, const std::string& json_text) {
         // Answers may come from any thread; the signal must leave from the GUI thread, and queueing
         // every answer keeps answers and events in the order they were posted.
         QMetaObject::invokeMethod(

@@ -32,6 +32,9 @@ class Bridge final : public QObject {
     // GUI thread only (the app queues events from other threads before they get here).
     void send_event(const std::string& name, const std::string& json);
 
+    // The page knows the event signal by that name; Qt's own event(QEvent*) stays reachable beside it.
+    using QObject::event;
+
   Q_SIGNALS:
     void resolved(int id, bool ok, const QString& json);
     void event(const QString& name, const QString& json);

@@ -19,7 +19,7 @@ namespace {
 constexpr int kConnectMs = 1000;
 constexpr int kWriteMs = 2000;
 // A start message bigger than this is cut off; arguments are ignored anyway.
-constexpr qint64 kMaxMessage = 64 * 1024;
+constexpr qint64 kMaxMessage = qint64{64} * 1024;
 
 // Holds an exclusive flock on the lock file for the scope; closing the descriptor releases it.
 class LockFile {

@@ -54,7 +54,12 @@ QuitTimer::QuitTimer(runtime::Runtime& runtime, runtime::AppHandle& app, std::ch
     : countdown_(std::make_shared<Countdown>(runtime, app, delay)) {}
 
 QuitTimer::~QuitTimer() {
-    stop();
+    try {
+        stop();
+    } catch (...) {
+        // Only a failing mutex or allocation gets here. `stopped` is set before the cancel is posted, so a
+        // countdown still running ends without asking for an exit.
+    }
 }
 
 void QuitTimer::arm() {

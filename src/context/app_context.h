@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -94,7 +95,7 @@ struct PackageInfo {
     std::string package_name;
 };
 
-struct AppContext {
+struct AppContext {  // NOLINT(bugprone-exception-escape): json's move is noexcept; asserted below
     std::string product_name;
     std::string version;
     std::string identifier;
@@ -110,6 +111,7 @@ struct AppContext {
 
     [[nodiscard]] const WindowConfig* window(std::string_view label) const;
 };
+static_assert(std::is_nothrow_move_constructible_v<AppContext>);
 
 // "MAJOR.MINOR.PATCH" with decimal numbers; nothing for any other text.
 [[nodiscard]] std::optional<SemVer> parse_semver(std::string_view text);

@@ -22,7 +22,8 @@ constexpr std::array<std::uint8_t, icon_bytes> draw_icon() {
             const int dy = 2 * y - (n - 1);
             const int d2 = dx * dx + dy * dy;  // up to 2 * 31^2
             const int glow = d2 >= 400 ? 0 : (400 - d2) * 255 / 400;
-            const auto at = static_cast<std::size_t>((y * n + x) * 4);
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)) * 4;
             const int r = 24 + (y * 40) / n + glow * 231 / 255;
             const int g = 30 + (y * 30) / n + glow * 170 / 255;
             const int b = 72 + (y * 60) / n + glow * 40 / 255;

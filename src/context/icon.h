@@ -14,7 +14,7 @@ struct Icon {
 };
 
 inline constexpr std::uint32_t icon_size = 32;
-inline constexpr std::size_t icon_bytes = icon_size * icon_size * 4;
+inline constexpr std::size_t icon_bytes = std::size_t{icon_size} * icon_size * 4;
 
 [[nodiscard]] Icon default_icon();
 

@@ -133,7 +133,7 @@ void init(Options options) {
     }
     ErrorLog* expected = nullptr;
     if (process_log.compare_exchange_strong(expected, log.get(), std::memory_order_acq_rel)) {
-        log.release();  // owned by the process from now on
+        static_cast<void>(log.release());  // owned by the process from now on
     }
 }
 

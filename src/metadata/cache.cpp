@@ -66,6 +66,7 @@ const AppMetadata* find(const std::unordered_map<std::uint32_t, AppMetadata>& ro
 
 }  // namespace
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the rows are moved into the map, not read
 std::unordered_map<std::uint32_t, AppMetadata> index_rows(std::vector<AppMetadata> rows) {
     std::unordered_map<std::uint32_t, AppMetadata> by_id;
     by_id.reserve(rows.size());

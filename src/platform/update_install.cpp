@@ -34,7 +34,7 @@ std::expected<void, std::error_code> replace_executable(const std::filesystem::p
 std::filesystem::path bundle_of(const std::filesystem::path& executable) {
     const std::filesystem::path macos = executable.parent_path();
     const std::filesystem::path contents = macos.parent_path();
-    const std::filesystem::path bundle = contents.parent_path();
+    std::filesystem::path bundle = contents.parent_path();
     if (macos.filename() != "MacOS" || contents.filename() != "Contents" || bundle.extension() != ".app") {
         return {};
     }

@@ -1,6 +1,8 @@
 #include "runtime/async.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <stdexcept>
 
 #include <boost/asio/steady_timer.hpp>
@@ -30,7 +32,14 @@ Runtime::Runtime(RuntimeOptions options)
 
 Runtime::~Runtime() {
     stop();
-    join();
+    try {
+        join();
+    } catch (const std::exception& error) {
+        // A worker destroying its own runtime, or a failed join: threads left running would outlive what
+        // they use, so the process ends, as it would for any std::thread destroyed unjoined.
+        std::fprintf(stderr, "runtime: %s\n", error.what());
+        std::terminate();
+    }
 }
 
 void Runtime::spawn(asio::awaitable<void> task) {

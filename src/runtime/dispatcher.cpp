@@ -87,7 +87,7 @@ void Dispatcher::run_async(const CommandRow& row, CommandCall call) {
     try {
         Invocation invocation(std::move(call.name), call.payload, app_, record_);
         boost::asio::co_spawn(executor_, row.async(std::move(invocation)),
-                              [responder, module, &record](std::exception_ptr error, Answer answer) {
+                              [responder, module, &record](const std::exception_ptr& error, Answer answer) {
                                   if (error) {
                                       deliver_internal_error(responder, module, record);
                                       return;

@@ -56,14 +56,17 @@ HttpClient::Impl::~Impl() {
 }
 
 void HttpClient::Impl::submit(std::unique_ptr<http::Transfer> transfer) {
+    std::unique_ptr<http::Transfer> refused;
     {
         const std::lock_guard lock(mutex_);
-        if (!stopping_) {
+        if (stopping_) {
+            refused = std::move(transfer);
+        } else {
             queue_.push_back(std::move(transfer));
         }
     }
-    if (transfer) {
-        transfer->fail(HttpError::cancelled);
+    if (refused) {
+        refused->fail(HttpError::cancelled);
         return;
     }
     poller_.wake();

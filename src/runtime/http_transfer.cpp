@@ -86,7 +86,10 @@ bool Transfer::prepare(const HttpClientOptions& options, CURLSH* share, curl::Ea
     std::vector<std::string> lines{"Expect:"};
     for (const auto& [name, value] : request_.headers) {
         // curl's spelling of a header with an empty value is "Name;".
-        lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+        std::string line = name;
+        line += value.empty() ? ";" : ": ";
+        line += value;
+        lines.push_back(std::move(line));
     }
     curl_slist* list = nullptr;
     for (const std::string& line : lines) {

@@ -72,7 +72,12 @@ Periodic::Periodic(std::string name, Runtime& runtime, Schedule schedule, Body b
     : name_(std::move(name)), loop_(std::make_shared<Loop>(runtime, schedule, std::move(body))) {}
 
 Periodic::~Periodic() {
-    stop();
+    try {
+        stop();
+    } catch (...) {
+        // Only a failing allocation of the posted cancel gets here. `stopping` is already set, so the loop
+        // still ends when its wait does.
+    }
 }
 
 void Periodic::start() {

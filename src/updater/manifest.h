@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +23,7 @@ struct PlatformArtifact {
     std::string signature;
 };
 
-struct Manifest {
+struct Manifest {  // NOLINT(bugprone-exception-escape): json's move is noexcept; asserted below
     std::string version_text;
     Version version;
     std::optional<std::string> notes;
@@ -30,6 +31,7 @@ struct Manifest {
     std::map<std::string, PlatformArtifact, std::less<>> platforms;
     nlohmann::ordered_json raw;  // the whole manifest as sent, for the page
 };
+static_assert(std::is_nothrow_move_constructible_v<Manifest>);
 
 // manifest_invalid (with what is wrong) unless the text is one JSON object with a strict semantic "version",
 // optional string "notes" and "pub_date", and "platforms" mapping names to {"url", "signature"} strings.
@@ -38,7 +40,7 @@ struct Manifest {
 
 // What a check offers the page: the running and the new version, the date and notes, and where the
 // artifact for this platform lies.
-struct Update {
+struct Update {  // NOLINT(bugprone-exception-escape): json's move is noexcept; asserted below
     std::string current_version;
     std::string version;
     std::optional<std::string> date;
@@ -46,6 +48,7 @@ struct Update {
     PlatformArtifact artifact;
     nlohmann::ordered_json raw;
 };
+static_assert(std::is_nothrow_move_constructible_v<Update>);
 
 // Nothing when the manifest's version is not greater than `current`; platform_missing when it is but the
 // manifest has no artifact under `platform_key`.

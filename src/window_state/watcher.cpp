@@ -32,7 +32,7 @@ void Watcher::on_window_event(framework::Window& window, framework::WindowEvent&
     }
 }
 
-void Watcher::save_after_quiet(QPointer<framework::Window> window, std::uint64_t generation) {
+void Watcher::save_after_quiet(const QPointer<framework::Window>& window, std::uint64_t generation) {
     // A GUI-thread timer: every window question below must be asked on the GUI thread anyway.
     QTimer::singleShot(quiet_, window.data(), [this, window, generation] {
         if (generation_.load() != generation || !window) {

@@ -35,7 +35,7 @@ class Watcher {
     [[nodiscard]] std::uint64_t generation() const { return generation_.load(); }
 
   private:
-    void save_after_quiet(QPointer<framework::Window> window, std::uint64_t generation);
+    void save_after_quiet(const QPointer<framework::Window>& window, std::uint64_t generation);
 
     std::chrono::milliseconds quiet_;
     Save save_;

@@ -59,7 +59,7 @@ void* build_context(void* job) {
 
 // The context is built on a thread of its own with an 8 MiB stack; the caller waits for it.
 context::AppContext context_on_large_stack() {
-    constexpr std::size_t kStack = 8 * 1024 * 1024;
+    constexpr std::size_t kStack = std::size_t{8} * 1024 * 1024;
     pthread_attr_t attributes;
     pthread_t thread{};
     ContextJob job;
@@ -74,6 +74,7 @@ context::AppContext context_on_large_stack() {
 
 std::vector<std::string> arguments(int argc, char** argv) {
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) {
         out.emplace_back(argv[i]);
     }

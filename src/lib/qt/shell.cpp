@@ -97,7 +97,9 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
     }
     auto single_instance = std::make_unique<framework::plugins::SingleInstance>(
         options_.instance_dir, options_.identifier,
-        [this](std::vector<std::string> args, std::string cwd) { on_second_instance(handle_, args, cwd); });
+        [this](const std::vector<std::string>& args, const std::string& cwd) {
+            on_second_instance(handle_, args, cwd);
+        });
     single_instance_ = single_instance.get();
     builder.plugin(std::move(single_instance));
     // The login item is the platform's autostart entry (autostart_), applied by setup and by
