@@ -33,11 +33,11 @@ struct ArgSpec {
 // An enumeration argument with the names its reader accepts.
 template <class E>
 [[nodiscard]] ArgSpec enum_arg(std::string_view key, args::EnumNames<E> names) {
-    ArgSpec spec{key, ArgType::enumeration};
+    ArgSpec arg{key, ArgType::enumeration};
     for (const auto& [name, value] : names) {
-        spec.names.push_back(name);
+        arg.names.push_back(name);
     }
-    return spec;
+    return arg;
 }
 
 // Runs on the main thread inside the dispatcher; answered before the next call is dispatched.

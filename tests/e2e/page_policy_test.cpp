@@ -48,14 +48,7 @@ TEST_F(PagePolicy, ScriptThePageDidNotShipRunsNowhereAndThePageStillCalls) {
     ASSERT_TRUE(attach(cdp, *program)) << program->log();
 
     // The page ran its own script and style sheet under the policy: the first gate is painted, styled.
-    EXPECT_TRUE(eventually(
-        [&] {
-            return js(cdp,
-                      "String([...document.querySelectorAll('h1,h2')].some(h => h.textContent === "
-                      "'Welcome to Lumenhaven'))") == "true";
-        },
-        kStartLimit))
-        << js(cdp, "document.body.innerText");
+    EXPECT_TRUE(first_gate_shown(cdp)) << js(cdp, "document.body.innerText");
     EXPECT_EQ(
         js(cdp, "String(document.styleSheets.length > 0 && document.styleSheets[0].cssRules.length > 0)"),
         "true");

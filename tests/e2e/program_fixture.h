@@ -107,6 +107,17 @@ class ProgramTest : public ::testing::Test {
                                                      : "evaluation failed: " + result.value.dump();
     }
 
+    // True once the page shows a new user's first gate, "Welcome to Lumenhaven".
+    bool first_gate_shown(e2e::CdpClient& cdp) {
+        return eventually(
+            [&] {
+                return js(cdp,
+                          "String([...document.querySelectorAll('h1,h2')].some(h => h.textContent === "
+                          "'Welcome to Lumenhaven'))") == "true";
+            },
+            kStartLimit);
+    }
+
     test_support::TempHome home_;
     std::uint16_t port_ = 0;
 };

@@ -82,14 +82,7 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
     EXPECT_TRUE(first->running()) << first->log();
 
     // A new user's first gate, painted by the real engine, kept as an artifact of the run.
-    EXPECT_TRUE(eventually(
-        [&] {
-            return js(cdp,
-                      "String([...document.querySelectorAll('h1,h2')].some(h => h.textContent === "
-                      "'Welcome to Lumenhaven'))") == "true";
-        },
-        kStartLimit))
-        << "the first gate is shown: " << js(cdp, "document.body.innerText");
+    EXPECT_TRUE(first_gate_shown(cdp)) << "the first gate is shown: " << js(cdp, "document.body.innerText");
     const auto shot = cdp.call("Page.captureScreenshot", {{"format", "png"}}, kCallLimit);
     ASSERT_TRUE(shot.ok) << shot.value.dump();
     const auto png = updater::decode_base64(shot.value.value("data", std::string()));
