@@ -34,7 +34,8 @@ QWebEngineScript make_script(const QString& name, const QString& source) {
     QWebEngineScript script;
     script.setName(name);
     script.setSourceCode(source);
-    // The main world, so the page sees the global; top frame only, so frames never see the key.
+    // The main world, so the page sees the global; top frame only. A same-origin frame could still reach the
+    // parent's global: the page's Content-Security-Policy is what keeps script the page did not ship out.
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setRunsOnSubFrames(false);

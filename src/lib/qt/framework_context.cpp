@@ -49,8 +49,8 @@ framework::AssetAnswer resolve(std::string_view encoded_path, const std::filesys
 
 framework::Permissions permissions() {
     framework::Permissions out;
-    // The bridge only lets calls through from the top frame of "main" showing the embedded page, which is
-    // exactly the window and the content every grant names.
+    // The bridge only lets calls through from the window "main" showing the embedded page, which is exactly
+    // the window and the content every grant names.
     out.granted = [](std::string_view key) {
         return context::command_allowed(key, context::granted_window_pattern, true);
     };
