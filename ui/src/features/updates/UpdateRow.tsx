@@ -33,7 +33,7 @@ function UpdateRowView({ entry, line, progress, action, art, busy, onRun, onNote
       {progress !== null && (
         <div
           className={entry.state === 'downloading' ? 'update-fill downloading' : 'update-fill'}
-          style={{ width: `${Math.min(100, Math.max(0, progress))}%` }}
+          style={{ transform: `scaleX(${Math.min(100, Math.max(0, progress)) / 100})` }}
           role="progressbar"
           aria-label={`${entry.name}${updatesText.progressSuffix}`}
           aria-valuemin={0}

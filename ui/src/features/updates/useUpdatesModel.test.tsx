@@ -255,7 +255,7 @@ describe('Updates overlay', () => {
       'Steam · 2.0 GB · ~3m',
       'Battle.net · size not reported',
     ]);
-    expect(screen.getByRole('progressbar', { name: 'Charlie download progress' })).toHaveStyle({ width: '50%' });
+    expect(screen.getByRole('progressbar', { name: 'Charlie download progress' })).toHaveStyle({ transform: 'scaleX(0.5)' });
     expect(screen.getByText('4.5 GB+ to download · about 6m')).toBeInTheDocument();
     expect(screen.getByText('Direct Steam updates: connected')).toBeInTheDocument();
 
