@@ -269,6 +269,22 @@ describe('Updates overlay', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('"Check again" reads both lists again and spins its icon for at least a second', async () => {
+    const fake = await openOverlay({ ...threeSteamGames });
+    const before = { installed: count(fake, 'installed_games_get'), battlenet: count(fake, 'battlenet_games_get') };
+    const button = screen.getByRole('button', { name: 'Check again' });
+    fireEvent.click(button);
+    fireEvent.click(button);
+    await flush(10);
+    expect({ installed: count(fake, 'installed_games_get'), battlenet: count(fake, 'battlenet_games_get') }).toEqual({
+      installed: before.installed + 1,
+      battlenet: before.battlenet + 1,
+    });
+    expect(button.querySelector('.spin')).not.toBeNull();
+    await flush(1000);
+    expect(button.querySelector('.spin')).toBeNull();
+  });
+
   it('shows placeholders while loading and the empty text for an empty list', async () => {
     const page = freshPage();
     page.fake.hold('battlenet_games_get');
