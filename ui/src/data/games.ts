@@ -64,13 +64,23 @@ export function mergeGameList(
   return out;
 }
 
-/** App ids of fully installed Steam games whose update-required bit (2) is set. */
+/** A fully installed Steam game whose update-required bit (2) is set. */
+export function awaitsUpdate(game: InstalledGame): boolean {
+  return game.fully_installed && (game.state_flags & 2) !== 0;
+}
+
+/** App ids of the installed Steam games that await an update. */
 export function pendingUpdateIds(installed: InstalledGame[] | undefined): Set<number> {
   const ids = new Set<number>();
   for (const game of installed ?? []) {
-    if (game.fully_installed && (game.state_flags & 2) !== 0) ids.add(game.app_id);
+    if (awaitsUpdate(game)) ids.add(game.app_id);
   }
   return ids;
+}
+
+/** Battle.net games whose agent reports an update pending. */
+export function pendingBattlenetGames(battlenet: BattlenetGame[] | undefined): BattlenetGame[] {
+  return (battlenet ?? []).filter((g) => g.update_pending);
 }
 
 /** Pending Steam updates plus Battle.net games with an update pending: the Updates badge count. */
@@ -78,7 +88,7 @@ export function pendingUpdateCount(
   installed: InstalledGame[] | undefined,
   battlenet: BattlenetGame[] | undefined,
 ): number {
-  return pendingUpdateIds(installed).size + (battlenet ?? []).filter((g) => g.update_pending).length;
+  return pendingUpdateIds(installed).size + pendingBattlenetGames(battlenet).length;
 }
 
 export function steamArtUrl(appId: number, file: string): string {

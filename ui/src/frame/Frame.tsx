@@ -2,7 +2,7 @@
  * The main window frame: top bar, tabs and overlays, the update prompt, and the page-wide watches. The
  * watches sit outside the hidden boundary, so they keep running while the Lounge hides the frame.
  */
-import { Activity, useState, type ComponentType, type ReactNode } from 'react';
+import { Activity, useCallback, useState, type ComponentType, type ReactNode } from 'react';
 import { BrandMark } from '../components/BrandMark';
 import { ExternalIcon, GroupIcon, LibraryIcon, LoungeIcon, StatsIcon, SyncIcon, UpdatesIcon } from '../components/icons';
 import { useAppearance } from '../appearance/useAppearance';
@@ -112,6 +112,8 @@ function FrameView() {
   const pending = pendingUpdateCount(installed.data, battlenet.data);
   const syncOn = settings?.lighting_sync_all ?? false;
 
+  const closeOverlay = useCallback(() => setOverlay(null), []);
+
   const selectTab = (value: TabName) => {
     if (value !== tab) writeTab.write(value);
   };
@@ -213,7 +215,7 @@ function FrameView() {
               </>
             )}
             {overlay === 'settings' && <SettingsOverlay />}
-            {overlay === 'updates' && <UpdatesOverlay />}
+            {overlay === 'updates' && <UpdatesOverlay onClose={closeOverlay} />}
           </main>
         </div>
       )}

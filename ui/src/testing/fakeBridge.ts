@@ -20,8 +20,9 @@ import type {
 } from '../data/types';
 import { argumentRefusal } from './argCheck';
 import { applySettingText, defaultSettings } from './settingsDefaults';
+import { defaultSteamControl, steamControlHandlers, type SteamControlScenario } from './steamControl';
 
-export interface Scenario {
+export interface Scenario extends SteamControlScenario {
   settings: SettingsRecord;
   apiKeyPresent: boolean;
   /** The user that auth_get_current_user answers with. */
@@ -86,6 +87,7 @@ export function defaultScenario(): Scenario {
     window: { visible: true, fullscreen: false, minimized: false, focused: true },
     updater: { update: null, checkError: null, events: [], installError: null },
     dialogResult: null,
+    ...defaultSteamControl(),
   };
 }
 
@@ -190,6 +192,7 @@ export class FakeBridge implements IpcBridge {
 }
 
 const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario) => unknown> = {
+  ...steamControlHandlers,
   ping: () => ({ version: '0.6.0', name: 'Lumenhaven' }),
   settings_get: (_a, s) => structuredClone(s.settings),
   settings_set(args, s) {
