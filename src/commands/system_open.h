@@ -16,8 +16,8 @@ class Runtime;
 
 namespace commands {
 
-// True inside Steam's game-mode session: XDG_CURRENT_DESKTOP is "gamescope" (ASCII case ignored, exactly
-// 9 bytes). Read on every call.
+// True inside Steam's game-mode session: the desktop's name is "gamescope" (ASCII case ignored, exactly 9
+// bytes). Read on every call.
 [[nodiscard]] bool is_game_mode();
 
 // The target that `open_url` hands to the opener: in game mode an http(s) link goes through Steam's

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <unistd.h>
 
+#include "platform/descriptors.h"
 #include "platform/executable_path.h"
 
 namespace lib::qt {
@@ -49,7 +49,7 @@ void exec_self(const std::filesystem::path& executable, const std::vector<std::s
     argv.push_back(nullptr);
     // Nothing of this run may reach the next one: a listening socket kept open (the web engine's) would hold
     // its port, and the new run opens its own.
-    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    platform::close_on_exec_from(3);
     // The ignored SIGPIPE would be inherited; the new program sets up its own handling.
     struct sigaction restore {};
     restore.sa_handler = SIG_DFL;
