@@ -212,7 +212,7 @@ function FrameView() {
                 ))}
               </>
             )}
-            {overlay === 'settings' && <SettingsOverlay />}
+            {overlay === 'settings' && <SettingsOverlay onClose={() => setOverlay(null)} />}
             {overlay === 'updates' && <UpdatesOverlay />}
           </main>
         </div>
