@@ -1,5 +1,7 @@
 /** The "Store region" block: the country whose Steam store prices games the user doesn't own. */
 import { useMemo } from 'react';
+import { Dropdown } from '../../../components/Dropdown';
+import { MenuList } from '../../../components/Menu';
 import { useWriteSetting } from '../../../query/settingsWriter';
 import { settingsText } from '../../../ui/settingsStrings';
 import { Block } from '../parts';
@@ -10,21 +12,34 @@ export function StoreRegionBlock() {
   const region = useSettingsQuery().data?.store_region ?? '';
   const write = useWriteSetting('store_region');
   const options = useMemo(() => regionOptions(settingsText.regionAutomatic), []);
+  const chosen = Math.max(
+    0,
+    options.findIndex((o) => o.value === region),
+  );
   return (
     <Block title={settingsText.regionTitle}>
       <p className="muted">{settingsText.regionText}</p>
-      <select
-        className="input"
-        aria-label={settingsText.regionTitle}
-        value={region}
-        onChange={(e) => write.write(e.target.value === '' ? null : e.target.value)}
+      <Dropdown
+        popup="menu"
+        buttonLabel={settingsText.regionTitle}
+        buttonContent={options[chosen]?.label}
+        panelClassName="dropdown-panel region-panel"
       >
-        {options.map((o) => (
-          <option key={o.value} value={o.value}>
-            {o.label}
-          </option>
-        ))}
-      </select>
+        {(close) => (
+          <MenuList
+            label={settingsText.regionTitle}
+            initialIndex={chosen}
+            onClose={close}
+            items={options.map((o) => ({
+              key: o.value || 'automatic',
+              label: o.label,
+              checked: o.value === region,
+              // "Automatic" stores no region.
+              onSelect: () => write.write(o.value === '' ? null : o.value),
+            }))}
+          />
+        )}
+      </Dropdown>
     </Block>
   );
 }
