@@ -6,11 +6,15 @@ import { useCrowdsourceStatusQuery, useSetSizesOptOut, useSubmitSizes } from '..
 import type { SizesSubmitResult } from '../types';
 
 /** The footer: the last submission, then the answer of "Submit now" once it has answered here. */
-export function sizesFooter(lastSubmissionAt: number | null | undefined, answer: SizesSubmitResult | undefined): string {
+export function sizesFooter(
+  lastSubmissionAt: number | null | undefined,
+  answer: SizesSubmitResult | undefined,
+  nowMs: number = Date.now(),
+): string {
   const last =
     lastSubmissionAt === null || lastSubmissionAt === undefined
       ? settingsText.noSubmissions
-      : `${settingsText.lastSubmittedPrefix}${ageText(lastSubmissionAt)}`;
+      : `${settingsText.lastSubmittedPrefix}${ageText(lastSubmissionAt, nowMs)}`;
   if (!answer) return last;
   const summary = answer.opted_out
     ? settingsText.optedOut
