@@ -1,12 +1,19 @@
 import { useEffect, useState } from 'react';
 
-/** Seconds left of `start`, one less each second and never below 0; the caller remounts it to restart. */
+/**
+ * Whole seconds left of `start`, counted from the mount and never below 0; the caller remounts it to
+ * restart. It follows a deadline rather than counting ticks, so a stretch spent hidden (timers stopped
+ * under the Lounge) is not added to the code's life.
+ */
 export function useCountdown(start: number): number {
-  const [left, setLeft] = useState(() => Math.max(0, Math.floor(start)));
+  const [deadline] = useState(() => Date.now() + Math.max(0, Math.floor(start)) * 1000);
+  const [now, setNow] = useState(() => Date.now());
+  const left = Math.max(0, Math.ceil((deadline - now) / 1000));
   const running = left > 0;
   useEffect(() => {
     if (!running) return;
-    const timer = setInterval(() => setLeft((s) => Math.max(0, s - 1)), 1000);
+    setNow(Date.now());
+    const timer = setInterval(() => setNow(Date.now()), 1000);
     return () => clearInterval(timer);
   }, [running]);
   return left;

@@ -2,6 +2,7 @@ import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultSignInScript, type SignInScript } from '../../../testing/fakeAccountSignIn';
 import { removeFakeBridge, type FakeBridge } from '../../../testing/fakeBridge';
+import { KeptScreen } from '../../../frame/Frame';
 import { flush } from '../../../testing/frame';
 import { freshPage, renderPage } from '../../../testing/render';
 import { ApiKeyBlock } from './ApiKeyBlock';
@@ -34,7 +35,7 @@ const polls = (fake: FakeBridge) => fake.callsOf('account_sign_in_poll').length;
 const unreachableNote = /Can't reach lumenhaven\.app right now; still trying\./;
 
 describe('device-code sign-in panel', () => {
-  it('counts down from the code's lifetime and shows its link, user code and QR image', async () => {
+  it('counts down from the lifetime of the code and shows its link, user code and QR image', async () => {
     const { fake } = await showPanel(script({ expiresIn: 600 }));
     expect(screen.getByText(/^Expires in 10:00\. Waiting for approval…$/)).toBeInTheDocument();
     expect(screen.getByText('lumenhaven.app/device')).toBeInTheDocument();
@@ -107,6 +108,20 @@ describe('device-code sign-in panel', () => {
     expect(fake.callsOf('account_sign_in_start')).toHaveLength(2);
     expect(screen.getByText(/^Expires in 10:00\. Waiting for approval…$/)).toBeInTheDocument();
     expect(screen.queryByText(unreachableNote)).toBeNull();
+  });
+
+  it('keeps counting to the code\'s real expiry across a stretch hidden under the Lounge, without polling there', async () => {
+    const page = freshPage({ signIn: script({ expiresIn: 600, interval: 5 }) });
+    const view = renderPage(<KeptScreen visible><ProductAccountBlock /></KeptScreen>, page.client);
+    await flush(10);
+    fireEvent.click(screen.getByRole('button', { name: 'Sign in' }));
+    await flush(10);
+    view.rerender(<KeptScreen visible={false}><ProductAccountBlock /></KeptScreen>);
+    await flush(60_000);
+    expect(polls(page.fake)).toBe(0);
+    view.rerender(<KeptScreen visible><ProductAccountBlock /></KeptScreen>);
+    await flush(10);
+    expect(screen.getByText(/^Expires in 9:00\./)).toBeInTheDocument();
   });
 
   it('stops every timer when the section goes away', async () => {
