@@ -68,7 +68,7 @@ describe('custom background', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
-  it('the darkness slider writes the input\'s own text, once per distinct value', async () => {
+  it('the darkness slider writes the input\'s own text ("0.35", never step arithmetic)', async () => {
     const fake = await showTheme('custom:old.png');
     const slider = screen.getByRole('slider', { name: 'Background overlay darkness' });
     fireEvent.change(slider, { target: { value: '0.35' } });
