@@ -92,6 +92,22 @@ describe('pairing', () => {
     expect(screen.getByRole('button', { name: 'Pair a phone' })).toBeInTheDocument();
   });
 
+  it('started before any device list arrived, takes the first list as the starting point', async () => {
+    const page = freshPage({ remote: running({ devices: [device('a', 'Old phone')] }) });
+    page.fake.hold('remote_devices_list');
+    renderPage(<RemoteSection />, page.client);
+    await flush(10);
+    await pair();
+    page.fake.release('remote_devices_list');
+    await flush(10);
+    expect(screen.getByText('Old phone')).toBeInTheDocument();
+    expect(screen.queryByRole('status')).toBeNull();
+    expect(qr()).not.toBeNull();
+    page.fake.state.remote.nextDevices = [[device('a', 'Old phone'), device('b', 'New phone')]];
+    await flush(3000);
+    expect(screen.getByRole('status')).toHaveTextContent('Paired New phone.');
+  });
+
   it('a device appearing while no code is held gives no "Paired" line', async () => {
     const fake = await showRemote(running());
     fake.state.remote.nextDevices = [[device('b', 'Phone')]];

@@ -21,7 +21,9 @@ export function usePairing(devices: PairedDevice[] | undefined, running: boolean
   const [code, setCode] = useState<HeldCode | null>(null);
   const [pairedName, setPairedName] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const remembered = useRef<Set<string> | null>(null);
+  // The ids listed when pairing started; "first answer" when no list had arrived yet, so that the first list
+  // to arrive is taken as the starting point rather than counted as new devices.
+  const remembered = useRef<Set<string> | 'first answer' | null>(null);
   const serial = useRef(0);
   const currentDevices = useRef(devices);
   currentDevices.current = devices;
@@ -36,6 +38,10 @@ export function usePairing(devices: PairedDevice[] | undefined, running: boolean
 
   useEffect(() => {
     if (code === null || remembered.current === null || !devices) return;
+    if (remembered.current === 'first answer') {
+      remembered.current = new Set(devices.map((d) => d.id));
+      return;
+    }
     const found = firstNewDevice(devices, remembered.current);
     if (!found) return;
     setPairedName(found.name);
@@ -50,7 +56,8 @@ export function usePairing(devices: PairedDevice[] | undefined, running: boolean
   const start = async () => {
     setError(null);
     setPairedName(null);
-    remembered.current = new Set((currentDevices.current ?? []).map((d) => d.id));
+    const listed = currentDevices.current;
+    remembered.current = listed ? new Set(listed.map((d) => d.id)) : 'first answer';
     try {
       const answer = await startPairing();
       if (!alive.current) return;
