@@ -1,7 +1,7 @@
 /** Line icons on a 24-unit square, stroked in the text colour; hidden from assistive technology. */
 import type { ReactNode } from 'react';
 
-function Icon({ children, size = 16 }: { children: ReactNode; size?: number }) {
+export function Icon({ children, size = 16 }: { children: ReactNode; size?: number }) {
   return (
     <svg
       className="icon"

@@ -214,7 +214,7 @@ function FrameView() {
                 ))}
               </>
             )}
-            {overlay === 'settings' && <SettingsOverlay />}
+            {overlay === 'settings' && <SettingsOverlay onClose={closeOverlay} />}
             {overlay === 'updates' && <UpdatesOverlay onClose={closeOverlay} />}
           </main>
         </div>

@@ -53,10 +53,10 @@ describe('fake bridge scenario', () => {
 
   it('refuses a command it has no handler for, naming it, so that a missing fake fails', async () => {
     const fake = new FakeBridge();
-    await expect(fake.invoke('speed_test_run', {})).rejects.toBe('the fake program has no handler for speed_test_run');
+    await expect(fake.invoke('polls_list', {})).rejects.toBe('the fake program has no handler for polls_list');
     await expect(fake.invoke('plugin:tray|set_icon', {})).rejects.toBe('Command plugin:tray|set_icon not supported');
-    fake.answer('speed_test_run', () => ({ mbps: 100 }));
-    await expect(fake.invoke('speed_test_run', {})).resolves.toEqual({ mbps: 100 });
+    fake.answer('polls_list', () => []);
+    await expect(fake.invoke('polls_list', {})).resolves.toEqual([]);
   });
 
   it('delivers emitted events to listeners until they unlisten', async () => {

@@ -19,6 +19,9 @@ import type {
   UserRecord,
 } from '../data/types';
 import { argumentRefusal } from './argCheck';
+import { connectionHandlers, defaultConnectionScript, type ConnectionScript } from './fakeConnection';
+import { defaultRemoteScript, remoteHandlers, type RemoteScript } from './fakeRemote';
+import { defaultSignInScript, signInHandlers, type SignInScript } from './fakeAccountSignIn';
 import { applySettingText, defaultSettings } from './settingsDefaults';
 import { defaultSteamControl, steamControlHandlers, type SteamControlScenario } from './steamControl';
 
@@ -54,6 +57,9 @@ export interface Scenario extends SteamControlScenario {
     installError: string | null;
   };
   dialogResult: string | null;
+  signIn: SignInScript;
+  remote: RemoteScript;
+  connection: ConnectionScript;
 }
 
 export function defaultScenario(): Scenario {
@@ -88,6 +94,9 @@ export function defaultScenario(): Scenario {
     updater: { update: null, checkError: null, events: [], installError: null },
     dialogResult: null,
     ...defaultSteamControl(),
+    signIn: defaultSignInScript(),
+    remote: defaultRemoteScript(),
+    connection: defaultConnectionScript(),
   };
 }
 
@@ -193,7 +202,9 @@ export class FakeBridge implements IpcBridge {
 
 const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario) => unknown> = {
   ...steamControlHandlers,
-  ping: () => ({ version: '0.6.0', name: 'Lumenhaven' }),
+  ...signInHandlers,
+  ...remoteHandlers,
+  ...connectionHandlers,
   settings_get: (_a, s) => structuredClone(s.settings),
   settings_set(args, s) {
     const result = applySettingText(String(args.key), String(args.value));
@@ -203,8 +214,11 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
   },
   theme_background_path: (_a, s) => s.backgroundPath,
   theme_background_set_custom(args, s) {
-    s.backgroundPath = `/data/backgrounds/${String(args.path).split('/').pop() ?? ''}`;
-    s.settings.theme_background = 'custom';
+    // The program keeps its own copy under a new name and stores "custom:" and that name.
+    const extension = String(args.path).split('.').pop()?.toLowerCase() ?? '';
+    const name = `copy-${this.callsOf('theme_background_set_custom').length}.${extension}`;
+    s.backgroundPath = `/data/backgrounds/${name}`;
+    s.settings.theme_background = `custom:${name}`;
     return null;
   },
   theme_background_clear(_a, s) {
@@ -232,7 +246,6 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
     s.crowdsource = { ...s.crowdsource, opt_out: args.optOut === true };
     return null;
   },
-  installation_sizes_submit: () => ({ submitted: 0 }),
   library_get: (_a, s) => structuredClone(s.library),
   installed_games_get: (_a, s) => structuredClone(s.installed),
   battlenet_games_get: (_a, s) => structuredClone(s.battlenet),

@@ -7,6 +7,7 @@ import { subscribe } from '../../platform/ipc';
 import { NEVER_STALE } from '../../query/client';
 import { useInvalidateOnSuccess } from '../../query/invalidate';
 import { keys } from '../../query/keys';
+import type { DeviceCode } from './types';
 
 export function useAccountStatusQuery() {
   return useQuery({
@@ -32,7 +33,7 @@ export function useAccountChangeWatch(): void {
 }
 
 export function useStartAccountSignIn() {
-  return useMutation({ mutationFn: () => invokeCommand<unknown>('account_sign_in_start') });
+  return useMutation({ mutationFn: () => invokeCommand<DeviceCode>('account_sign_in_start') });
 }
 
 export function useSignOutAccount() {

@@ -1,4 +1,4 @@
-/** The settings record, the custom background and the sharing of installation sizes. */
+/** The settings record, the custom background, the sharing of installation sizes, the speed test and ping. */
 import { useQuery } from '@tanstack/react-query';
 import type { CrowdsourceStatus, SettingsRecord } from '../../data/types';
 import { invokeCommand } from '../../platform/commands';
@@ -6,6 +6,7 @@ import { convertFileSrc } from '../../platform/ipc';
 import { NEVER_STALE } from '../../query/client';
 import { useInvalidateOnSuccess } from '../../query/invalidate';
 import { keys } from '../../query/keys';
+import type { PingAnswer, SizesSubmitResult, SpeedLatest, SpeedRunResult } from './types';
 
 export function useSettingsQuery() {
   return useQuery({
@@ -46,7 +47,10 @@ export function useCrowdsourceStatusQuery() {
 }
 
 export function useSubmitSizes() {
-  return useInvalidateOnSuccess(() => invokeCommand<unknown>('installation_sizes_submit'), [keys.crowdsourceStatus]);
+  return useInvalidateOnSuccess(
+    () => invokeCommand<SizesSubmitResult>('installation_sizes_submit'),
+    [keys.crowdsourceStatus],
+  );
 }
 
 export function useSetSizesOptOut() {
@@ -54,4 +58,20 @@ export function useSetSizesOptOut() {
     (optOut: boolean) => invokeCommand<null>('installation_sizes_opt_out', { optOut }),
     [keys.crowdsourceStatus],
   );
+}
+
+export function useSpeedLatestQuery() {
+  return useQuery({
+    queryKey: keys.speedLatest,
+    queryFn: () => invokeCommand<SpeedLatest | null>('speed_test_latest'),
+    staleTime: NEVER_STALE,
+  });
+}
+
+export function useSpeedTestRun() {
+  return useInvalidateOnSuccess(() => invokeCommand<SpeedRunResult>('speed_test_run'), [keys.speedLatest]);
+}
+
+export function usePingQuery() {
+  return useQuery({ queryKey: keys.ping, queryFn: () => invokeCommand<PingAnswer>('ping') });
 }

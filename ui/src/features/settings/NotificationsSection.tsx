@@ -1,0 +1,29 @@
+import { useWriteSetting } from '../../query/settingsWriter';
+import { settingsText } from '../../ui/settingsStrings';
+import { Block, CheckRow } from './parts';
+import { useSettingsQuery } from './queries';
+
+export function NotificationsSection() {
+  const settings = useSettingsQuery().data;
+  const writeNotify = useWriteSetting('update_notifications');
+  const writeLaunch = useWriteSetting('launch_at_login');
+  return (
+    <Block title={settingsText.updateNotificationsTitle}>
+      <p className="muted">{settingsText.updateNotificationsText}</p>
+      <CheckRow
+        label={settingsText.notifyUpdates}
+        hint={settingsText.notifyUpdatesHint}
+        checked={settings?.update_notifications ?? true}
+        disabled={writeNotify.isPending}
+        onChange={(v) => writeNotify.write(v)}
+      />
+      <CheckRow
+        label={settingsText.launchAtLogin}
+        hint={settingsText.launchAtLoginHint}
+        checked={settings?.launch_at_login ?? false}
+        disabled={writeLaunch.isPending}
+        onChange={(v) => writeLaunch.write(v)}
+      />
+    </Block>
+  );
+}

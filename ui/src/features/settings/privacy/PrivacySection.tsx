@@ -1,0 +1,49 @@
+import { invokeCommand } from '../../../platform/commands';
+import { useWriteSetting } from '../../../query/settingsWriter';
+import { settingsText } from '../../../ui/settingsStrings';
+import { Block, CheckRow, InfoTip } from '../parts';
+import { useSettingsQuery } from '../queries';
+import { PlayActivityBlock } from './PlayActivityBlock';
+import { SizesBlock } from './SizesBlock';
+
+function ErrorReportsBlock() {
+  const settings = useSettingsQuery().data;
+  const write = useWriteSetting('error_log_opt_out');
+  return (
+    <Block
+      title={settingsText.errorReportsTitle}
+      extra={<InfoTip label={settingsText.whatGetsShared} text={settingsText.errorReportsTip} />}
+    >
+      <CheckRow
+        label={settingsText.shareErrors}
+        dimmed={settingsText.optIn}
+        checked={!(settings?.error_log_opt_out ?? false)}
+        disabled={write.isPending}
+        onChange={(ticked) => write.write(!ticked)}
+      />
+      <div className="row footer">
+        <span className="muted">
+          {settingsText.localLogPrefix}
+          <code>{settingsText.localLogPath}</code>
+        </span>
+        <button
+          type="button"
+          className="link-button"
+          onClick={() => void invokeCommand('error_log_reveal').catch(() => {})}
+        >
+          {settingsText.viewLocalLog}
+        </button>
+      </div>
+    </Block>
+  );
+}
+
+export function PrivacySection() {
+  return (
+    <>
+      <SizesBlock />
+      <PlayActivityBlock />
+      <ErrorReportsBlock />
+    </>
+  );
+}

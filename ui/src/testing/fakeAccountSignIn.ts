@@ -1,0 +1,56 @@
+/** The fake program's device-code sign-in: a code per start and a scripted sequence of poll answers. */
+import type { AccountStatus } from '../data/types';
+import type { DeviceCode } from '../features/settings/types';
+import type { CommandArgs } from '../platform/ipc';
+import type { FakeBridge, Scenario } from './fakeBridge';
+
+export interface SignInScript {
+  /** The answer of account_sign_in_start; every start numbers its deviceCode anew. */
+  code: DeviceCode;
+  /** Poll answers in order: "pending", "approved", "expired", or "!code" for a rejection; then "pending". */
+  polls: string[];
+  /** The account status once a poll has answered "approved". */
+  approvedAccount: AccountStatus;
+  starts: number;
+}
+
+export function defaultSignInScript(): SignInScript {
+  return {
+    code: {
+      deviceCode: 'device-code',
+      userCode: 'WXYZ-2345',
+      verifyUrl: 'lumenhaven.app/device',
+      verifyUrlComplete: 'https://lumenhaven.app/device?code=WXYZ-2345',
+      interval: 5,
+      expiresIn: 600,
+    },
+    polls: [],
+    approvedAccount: {
+      signedIn: true,
+      steamId: '76561197960287930',
+      deviceName: 'test-machine',
+      features: [],
+      enabledFeatures: [],
+      channel: 'beta',
+    },
+    starts: 0,
+  };
+}
+
+type FamilyHandler = (this: FakeBridge, args: CommandArgs, s: Scenario) => unknown;
+
+export const signInHandlers: Record<string, FamilyHandler> = {
+  account_sign_in_start(_a, s) {
+    s.signIn.starts += 1;
+    return { ...s.signIn.code, deviceCode: `${s.signIn.code.deviceCode}-${s.signIn.starts}` };
+  },
+  account_sign_in_poll(_a, s) {
+    const next = s.signIn.polls.shift() ?? 'pending';
+    if (next.startsWith('!')) throw next.slice(1);
+    if (next === 'approved') {
+      s.account = structuredClone(s.signIn.approvedAccount);
+      this.emit('account-changed');
+    }
+    return { status: next };
+  },
+};
