@@ -1,10 +1,10 @@
-/** The fake program's speed test, manual size submission and version answer. */
-import type { PingAnswer, SpeedLatest } from '../features/settings/types';
+/** The fake program's speed test run, manual size submission and version answer (the stored result is the
+ * scenario's `speedLatest`). */
+import type { PingAnswer } from '../features/settings/types';
 import type { CommandArgs } from '../platform/ipc';
 import type { FakeBridge, Scenario } from './fakeBridge';
 
 export interface ConnectionScript {
-  latestSpeed: SpeedLatest | null;
   /** The speed the next speed_test_run measures. */
   nextMbps: number;
   /** Counts of the next installation_sizes_submit while not opted out. */
@@ -14,7 +14,6 @@ export interface ConnectionScript {
 
 export function defaultConnectionScript(): ConnectionScript {
   return {
-    latestSpeed: null,
     nextMbps: 87.25,
     sizesSubmit: { submitted: 0, skipped: 0, failed: 0 },
     about: { name: 'Lumenhaven', version: '0.6.0' },
@@ -27,11 +26,10 @@ type FamilyHandler = (this: FakeBridge, args: CommandArgs, s: Scenario) => unkno
 
 export const connectionHandlers: Record<string, FamilyHandler> = {
   ping: (_a, s) => ({ ...s.connection.about }),
-  speed_test_latest: (_a, s) => s.connection.latestSpeed,
   speed_test_run(_a, s) {
     const mbps = s.connection.nextMbps;
     const measured_at = nowSeconds();
-    s.connection.latestSpeed = { mbps, measured_at };
+    s.speedLatest = { mbps, measured_at };
     return { mbps, measured_at, bytes_received: 50_000_000, elapsed_ms: Math.round(400_000 / mbps), samples: [mbps] };
   },
   installation_sizes_submit(_a, s) {

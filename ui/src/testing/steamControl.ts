@@ -7,13 +7,14 @@
 import type { BattlenetGame, InstalledGame } from '../data/types';
 import type { DirectStatus, DownloadItem, DownloadOverview, DownloadsAnswer } from '../features/updates/model';
 import type { CommandArgs } from '../platform/ipc';
+import type { SpeedLatest } from '../query/speed';
 
 export type Scripted<T> = T | { fail: string };
 
 export interface SteamControlScenario {
   directStatus: Array<Scripted<DirectStatus>>;
   downloads: Array<Scripted<DownloadsAnswer>>;
-  speedLatest: { mbps: number; measured_at: number } | null;
+  speedLatest: SpeedLatest | null;
   /** Codes that open_battlenet_game and open_steam_game reject with, when set. */
   openBattlenetError: string | null;
   openSteamError: string | null;

@@ -5,8 +5,8 @@ import { errorText } from '../../platform/ipc';
 import { settingsText } from '../../ui/settingsStrings';
 import { SPEED_TEST_HOST } from './constants';
 import { Block, Note } from './parts';
-import { useSpeedLatestQuery, useSpeedTestRun } from './queries';
-import type { SpeedLatest } from './types';
+import { type SpeedLatest, useSpeedLatestQuery } from '../../query/speed';
+import { useSpeedTestRun } from './queries';
 
 const DAY_SECONDS = 86_400;
 

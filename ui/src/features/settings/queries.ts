@@ -6,7 +6,7 @@ import { convertFileSrc } from '../../platform/ipc';
 import { NEVER_STALE } from '../../query/client';
 import { useInvalidateOnSuccess } from '../../query/invalidate';
 import { keys } from '../../query/keys';
-import type { PingAnswer, SizesSubmitResult, SpeedLatest, SpeedRunResult } from './types';
+import type { PingAnswer, SizesSubmitResult, SpeedRunResult } from './types';
 
 export function useSettingsQuery() {
   return useQuery({
@@ -58,14 +58,6 @@ export function useSetSizesOptOut() {
     (optOut: boolean) => invokeCommand<null>('installation_sizes_opt_out', { optOut }),
     [keys.crowdsourceStatus],
   );
-}
-
-export function useSpeedLatestQuery() {
-  return useQuery({
-    queryKey: keys.speedLatest,
-    queryFn: () => invokeCommand<SpeedLatest | null>('speed_test_latest'),
-    staleTime: NEVER_STALE,
-  });
 }
 
 export function useSpeedTestRun() {

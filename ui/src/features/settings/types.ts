@@ -1,10 +1,5 @@
 /** Records of the commands only the Settings overlay calls, as the program returns them. */
-
-export interface SpeedLatest {
-  /** Null when the stored figure was not a finite number. */
-  mbps: number | null;
-  measured_at: number;
-}
+import type { SpeedLatest } from '../../query/speed';
 
 export interface SpeedRunResult extends SpeedLatest {
   bytes_received: number;

@@ -3,7 +3,6 @@ import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { pendingUpdateIds } from '../../data/games';
 import { invokeCommand } from '../../platform/commands';
-import { NEVER_STALE } from '../../query/client';
 import { keys } from '../../query/keys';
 import { useInstalledQuery } from '../library/queries';
 import type { DirectStatus, DownloadsAnswer } from './model';
@@ -39,15 +38,3 @@ export function useDownloadsQuery(connected: boolean) {
   });
 }
 
-export interface SpeedResult {
-  mbps: number;
-  measured_at: number;
-}
-
-export function useSpeedLatestQuery() {
-  return useQuery({
-    queryKey: keys.speedLatest,
-    queryFn: () => invokeCommand<SpeedResult | null>('speed_test_latest'),
-    staleTime: NEVER_STALE,
-  });
-}

@@ -9,7 +9,8 @@ import { invokeCommand } from '../../platform/commands';
 import { keys } from '../../query/keys';
 import { useBattlenetQuery, useInstalledQuery } from '../library/queries';
 import { actionFor, mergeDownloads, pendingEntries, updateAllIds, type UpdateAction, type UpdateEntry } from './model';
-import { useDirectStatusQuery, useDownloadsQuery, useSpeedLatestQuery } from './queries';
+import { useSpeedLatestQuery } from '../../query/speed';
+import { useDirectStatusQuery, useDownloadsQuery } from './queries';
 import { failureText, type FailedRun } from './texts';
 
 const INSTALLED_REFRESH_MS = 10_000;

@@ -76,8 +76,9 @@ describe('sharing switches', () => {
 
 describe('connection speed', () => {
   it('shows the stored test, runs a new one, and reports a failed run by its code', async () => {
-    const connection = { ...defaultConnectionScript(), latestSpeed: { mbps: 99.96, measured_at: Math.floor(Date.now() / 1000) - 90_000 }, nextMbps: 100.4 };
-    const page = freshPage({ connection });
+    const connection = { ...defaultConnectionScript(), nextMbps: 100.4 };
+    const speedLatest = { mbps: 99.96, measured_at: Math.floor(Date.now() / 1000) - 90_000 };
+    const page = freshPage({ connection, speedLatest });
     renderPage(<ConnectionSection />, page.client);
     await flush(10);
     expect(screen.getByText('100.0 Mbps')).toBeInTheDocument();
