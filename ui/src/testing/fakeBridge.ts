@@ -19,9 +19,10 @@ import type {
   UserRecord,
 } from '../data/types';
 import { argumentRefusal } from './argCheck';
+import { defaultLibraryScenario, libraryHandlers, type LibraryScenario } from './libraryHandlers';
 import { applySettingText, defaultSettings } from './settingsDefaults';
 
-export interface Scenario {
+export interface Scenario extends LibraryScenario {
   settings: SettingsRecord;
   apiKeyPresent: boolean;
   /** The user that auth_get_current_user answers with. */
@@ -41,8 +42,6 @@ export interface Scenario {
   runningSteamApp: number | null;
   /** The tray's now-playing text as tray_playing_set left it. */
   trayPlaying: string | null;
-  /** What machines_list answers. */
-  machines: unknown[];
   runningBattlenet: string | null;
   backgroundPath: string | null;
   window: { visible: boolean; fullscreen: boolean; minimized: boolean; focused: boolean };
@@ -57,6 +56,7 @@ export interface Scenario {
 
 export function defaultScenario(): Scenario {
   return {
+    ...defaultLibraryScenario(),
     settings: defaultSettings(),
     apiKeyPresent: false,
     user: null,
@@ -80,7 +80,6 @@ export function defaultScenario(): Scenario {
     needsFetch: [],
     runningSteamApp: null,
     trayPlaying: null,
-    machines: [],
     runningBattlenet: null,
     backgroundPath: null,
     window: { visible: true, fullscreen: false, minimized: false, focused: true },
@@ -190,6 +189,7 @@ export class FakeBridge implements IpcBridge {
 }
 
 const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario) => unknown> = {
+  ...libraryHandlers,
   ping: () => ({ version: '0.6.0', name: 'Lumenhaven' }),
   settings_get: (_a, s) => structuredClone(s.settings),
   settings_set(args, s) {
@@ -239,7 +239,6 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
     return null;
   },
   open_external: () => null,
-  machines_list: (_a, s) => structuredClone(s.machines),
   battlenet_running_get: (_a, s) => s.runningBattlenet,
   app_metadata_get(args, s) {
     const ids = new Set(args.appIds as number[]);
