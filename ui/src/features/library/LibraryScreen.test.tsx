@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { AppMetadata, BattlenetGame, InstalledGame, LibraryGame } from '../../data/types';
+import type { AppMetadata, BattlenetGame, LibraryGame } from '../../data/types';
 import { requestDetails } from '../../stores/globals';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { ada, installed, mountFrame } from '../../testing/frame';
@@ -34,7 +34,6 @@ function mount(extra: Partial<Scenario> = {}) {
 }
 
 const rowNames = () => within(screen.getByRole('tabpanel', { name: 'Library' })).queryAllByRole('button').filter((b) => b.classList.contains('game-row') || b.classList.contains('cover-tile')).map((b) => b.getAttribute('aria-label'));
-const count = () => screen.getByRole('status', { name: '' }).textContent;
 const pressed = (group: string) => within(screen.getByRole('group', { name: group })).getAllByRole('button').find((b) => b.getAttribute('aria-pressed') === 'true')?.textContent;
 
 async function loaded() {
