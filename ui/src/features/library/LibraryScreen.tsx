@@ -22,6 +22,7 @@ import { LibraryToolbar, type ViewMode } from './LibraryToolbar';
 import { useLibraryRefresh } from './queries';
 import { useStoreTagMap } from './gameViews';
 import { asSortOption, useLibraryView } from './useLibraryView';
+import { useProgressiveCount } from './useProgressiveCount';
 
 const NO_IDS: ReadonlySet<number> = new Set();
 
@@ -108,12 +109,15 @@ function LibraryContent({ search }: { search: string }) {
     [],
   );
 
+  const mountedCount = useProgressiveCount(model.shown.length);
+
   const { list } = model;
   if (list.isLoading) return <LoadingState />;
   if (list.library.isError) return <FailedState code={list.library.error} />;
   if (model.games.length === 0) return <EmptyState />;
 
   const Item = view === 'covers' ? CoverTile : GameRow;
+  const mounted = model.shown.length <= mountedCount ? model.shown : model.shown.slice(0, mountedCount);
   return (
     <div className="library">
       <LibraryToolbar
@@ -141,7 +145,7 @@ function LibraryContent({ search }: { search: string }) {
           <p className="muted">{libraryText.noMatches}</p>
         ) : (
           <div className={view === 'covers' ? 'cover-grid' : 'game-list'}>
-            {model.shown.map((entry) => (
+            {mounted.map((entry) => (
               <Item
                 key={entry.app_id}
                 entry={entry}
