@@ -46,7 +46,7 @@ describe('Library, game details and Stats in chromium against the fake program',
       await page.getByRole('menuitemradio', { name: 'Playtime' }).click();
       await page.getByRole('button', { name: 'Sort by Playtime' }).waitFor();
       const byPlaytime = [0, 14, 18, 32, 36].sort((a, b) => ((b * 37) % 5000) - ((a * 37) % 5000)).map(nameOf);
-      assert.deepEqual(await page.locator('.game-row').evaluateAll((rows) => rows.map((r) => r.getAttribute('aria-label'))), byPlaytime);
+      assert.deepEqual(await page.locator('.game-row:not([hidden])').evaluateAll((rows) => rows.map((r) => r.getAttribute('aria-label'))), byPlaytime);
       assert.equal(await countText(page), `5 of ${total()}`);
 
       await page.getByRole('searchbox', { name: 'Search library' }).fill('  PORTAL ');

@@ -51,7 +51,12 @@ export function GameDetailsDialog(props: GameDetailsProps) {
   return <OpenDetails key={props.record.appId} {...props} record={props.record} />;
 }
 
-function OpenDetails({ record, onClose, startWithLightingEditor = false, updateMark }: GameDetailsProps & { record: DetailsRecord }) {
+function OpenDetails({
+  record,
+  onClose,
+  startWithLightingEditor = false,
+  updateMark,
+}: GameDetailsProps & { record: DetailsRecord }) {
   const closeButton = useRef<HTMLButtonElement>(null);
   const [error, setError] = useState<string | null>(null);
   const hasLighting = useHasAccountFeature('lighting');
@@ -65,14 +70,35 @@ function OpenDetails({ record, onClose, startWithLightingEditor = false, updateM
   }, [record.appId]);
 
   return (
-    <Modal labelledBy={titleId} onClose={onClose} initialFocus={closeButton} className="dialog details-dialog" backdropClassName="backdrop details-backdrop">
+    <Modal
+      labelledBy={titleId}
+      onClose={onClose}
+      initialFocus={closeButton}
+      className="dialog details-dialog"
+      backdropClassName="backdrop details-backdrop"
+    >
       <HeroBackdrop record={record} />
-      <button ref={closeButton} type="button" className="icon-button close" aria-label={detailsText.close} onClick={onClose}>
+      <button
+        ref={closeButton}
+        type="button"
+        className="icon-button close"
+        aria-label={detailsText.close}
+        onClick={onClose}
+      >
         <CloseIcon />
       </button>
       <div className="details-layout">
         <div className="details-case">
-          <GameCase name={name} candidates={coverCandidates(record.appId, record.art)} size="large" band={<span className={`case-band ${record.battlenet ? 'bnet' : 'steam'}`}><span className="band-launcher">{launcherName(record)}</span></span>} />
+          <GameCase
+            name={name}
+            candidates={coverCandidates(record.appId, record.art)}
+            size="large"
+            band={
+              <span className={`case-band ${record.battlenet ? 'bnet' : 'steam'}`}>
+                <span className="band-launcher">{launcherName(record)}</span>
+              </span>
+            }
+          />
         </div>
         <div className="details-column">
           {record.battlenet ? (

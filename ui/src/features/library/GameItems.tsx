@@ -13,6 +13,8 @@ export interface GameItemProps {
   entry: GameEntry;
   facts: EntryFacts;
   isRunning: boolean;
+  /** Left out by the filters: kept mounted, not shown. */
+  hidden: boolean;
   onOpen: (entry: GameEntry) => void;
   onMenu: (entry: GameEntry, x: number, y: number) => void;
 }
@@ -64,7 +66,15 @@ export const GameRow = memo(function GameRow(props: GameItemProps) {
   const seen = useSeen(box);
   const name = entryName(entry);
   return (
-    <div ref={box} className="game-row" role="button" tabIndex={0} aria-label={name} {...handlers(props)}>
+    <div
+      ref={box}
+      className="game-row"
+      role="button"
+      tabIndex={0}
+      aria-label={name}
+      hidden={props.hidden}
+      {...handlers(props)}
+    >
       <span className={entry.bnet ? 'launcher-strip bnet' : 'launcher-strip'} aria-hidden="true" />
       <ArtTile appId={entry.app_id} name={name} art={facts.art} size="md" />
       <div className="row-text">
@@ -133,6 +143,7 @@ export const CoverTile = memo(function CoverTile(props: GameItemProps) {
       role="button"
       tabIndex={0}
       aria-label={name}
+      hidden={props.hidden}
       {...handlers(props)}
       // The tilt goes straight to the hovered tile's style: a pointer move never re-renders the list.
       onPointerMove={(event) => {
@@ -143,7 +154,7 @@ export const CoverTile = memo(function CoverTile(props: GameItemProps) {
         event.currentTarget.style.transform = '';
       }}
     >
-      <GameCase name={name} candidates={coverCandidates(entry.app_id, facts.art)} band={<TileBand {...props} />}>
+      <GameCase name={name} candidates={coverCandidates(entry.app_id, facts.art)} band={<TileBand entry={entry} facts={facts} isRunning={props.isRunning} />}>
         <span className="case-footer">
           <span className="case-name">{name}</span>
           {!entry.installed && seen && <DownloadEstimateChip appId={entry.app_id} />}

@@ -33,7 +33,7 @@ function mount(extra: Partial<Scenario> = {}) {
   return mountFrame({ ...scenario, ...extra, settings: { ...defaultSettings(), onboarding_completed: true, auto_update_check: false, ...extra.settings } });
 }
 
-const rowNames = () => within(screen.getByRole('tabpanel', { name: 'Library' })).queryAllByRole('button').filter((b) => b.classList.contains('game-row') || b.classList.contains('cover-tile')).map((b) => b.getAttribute('aria-label'));
+const rowNames = () => within(screen.getByRole('tabpanel', { name: 'Library' })).queryAllByRole('button').filter((b) => (b.classList.contains('game-row') || b.classList.contains('cover-tile')) && !b.hidden).map((b) => b.getAttribute('aria-label'));
 const pressed = (group: string) => within(screen.getByRole('group', { name: group })).getAllByRole('button').find((b) => b.getAttribute('aria-pressed') === 'true')?.textContent;
 
 async function loaded() {
@@ -193,7 +193,7 @@ describe('filters and choices', () => {
       ]),
     );
     expect(pressed('Mode')).toBe('Multiplayer');
-    expect(document.querySelectorAll('.cover-tile')).toHaveLength(3);
+    expect(document.querySelectorAll('.cover-tile:not([hidden])')).toHaveLength(3);
   });
 
   it('a failed write puts the control back', async () => {

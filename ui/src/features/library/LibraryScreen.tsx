@@ -109,7 +109,7 @@ function LibraryContent({ search }: { search: string }) {
     [],
   );
 
-  const mountedCount = useProgressiveCount(model.shown.length);
+  const mountedCount = useProgressiveCount(model.sorted.length);
 
   const { list } = model;
   if (list.isLoading) return <LoadingState />;
@@ -117,7 +117,7 @@ function LibraryContent({ search }: { search: string }) {
   if (model.games.length === 0) return <EmptyState />;
 
   const Item = view === 'covers' ? CoverTile : GameRow;
-  const mounted = model.shown.length <= mountedCount ? model.shown : model.shown.slice(0, mountedCount);
+  const mounted = model.sorted.length <= mountedCount ? model.sorted : model.sorted.slice(0, mountedCount);
   return (
     <div className="library">
       <LibraryToolbar
@@ -141,22 +141,20 @@ function LibraryContent({ search }: { search: string }) {
       />
       <div className="library-scroll">
         {/* The "Friends are playing" strip takes its place here, above the games, while the search is empty. */}
-        {model.shown.length === 0 ? (
-          <p className="muted">{libraryText.noMatches}</p>
-        ) : (
-          <div className={view === 'covers' ? 'cover-grid' : 'game-list'}>
-            {mounted.map((entry) => (
-              <Item
-                key={entry.app_id}
-                entry={entry}
-                facts={model.facts.get(entry.app_id)!}
-                isRunning={entry.app_id === runningAppId}
-                onOpen={openDetails}
-                onMenu={openMenu}
-              />
-            ))}
-          </div>
-        )}
+        {model.shown.length === 0 && <p className="muted">{libraryText.noMatches}</p>}
+        <div className={view === 'covers' ? 'cover-grid' : 'game-list'} hidden={model.shown.length === 0}>
+          {mounted.map((entry) => (
+            <Item
+              key={entry.app_id}
+              entry={entry}
+              facts={model.facts.get(entry.app_id)!}
+              isRunning={entry.app_id === runningAppId}
+              hidden={!model.shownIds.has(entry.app_id)}
+              onOpen={openDetails}
+              onMenu={openMenu}
+            />
+          ))}
+        </div>
       </div>
       {menu !== null && (
         <GameContextMenu
