@@ -59,22 +59,12 @@ function RowBadge({ status }: { status: EntryFacts['status'] }) {
   return null;
 }
 
-export const GameRow = memo(function GameRow(props: GameItemProps) {
-  const { entry, facts, isRunning } = props;
+/** A row's content; it does not depend on whether the filters hide the row, so a toggle skips it. */
+const RowContent = memo(function RowContent({ entry, facts, isRunning, seen }: Pick<GameItemProps, 'entry' | 'facts' | 'isRunning'> & { seen: boolean }) {
   const [drawnAt] = useState(() => Date.now());
-  const box = useRef<HTMLDivElement>(null);
-  const seen = useSeen(box);
   const name = entryName(entry);
   return (
-    <div
-      ref={box}
-      className="game-row"
-      role="button"
-      tabIndex={0}
-      aria-label={name}
-      hidden={props.hidden}
-      {...handlers(props)}
-    >
+    <>
       <span className={entry.bnet ? 'launcher-strip bnet' : 'launcher-strip'} aria-hidden="true" />
       <ArtTile appId={entry.app_id} name={name} art={facts.art} size="md" />
       <div className="row-text">
@@ -103,6 +93,24 @@ export const GameRow = memo(function GameRow(props: GameItemProps) {
           </span>
         )}
       </div>
+    </>
+  );
+});
+
+export const GameRow = memo(function GameRow(props: GameItemProps) {
+  const box = useRef<HTMLDivElement>(null);
+  const seen = useSeen(box);
+  return (
+    <div
+      ref={box}
+      className="game-row"
+      role="button"
+      tabIndex={0}
+      aria-label={entryName(props.entry)}
+      hidden={props.hidden}
+      {...handlers(props)}
+    >
+      <RowContent entry={props.entry} facts={props.facts} isRunning={props.isRunning} seen={seen} />
     </div>
   );
 });
@@ -131,18 +139,33 @@ function TileBand({ entry, facts, isRunning }: Pick<GameItemProps, 'entry' | 'fa
   );
 }
 
+/** A tile's case; like a row's content, it does not depend on whether the filters hide the tile. */
+const TileCase = memo(function TileCase({ entry, facts, isRunning, seen }: Pick<GameItemProps, 'entry' | 'facts' | 'isRunning'> & { seen: boolean }) {
+  const name = entryName(entry);
+  return (
+    <GameCase
+      name={name}
+      candidates={coverCandidates(entry.app_id, facts.art)}
+      band={<TileBand entry={entry} facts={facts} isRunning={isRunning} />}
+    >
+      <span className="case-footer">
+        <span className="case-name">{name}</span>
+        {!entry.installed && seen && <DownloadEstimateChip appId={entry.app_id} />}
+      </span>
+    </GameCase>
+  );
+});
+
 export const CoverTile = memo(function CoverTile(props: GameItemProps) {
-  const { entry, facts } = props;
   const box = useRef<HTMLDivElement>(null);
   const seen = useSeen(box);
-  const name = entryName(entry);
   return (
     <div
       ref={box}
       className="cover-tile"
       role="button"
       tabIndex={0}
-      aria-label={name}
+      aria-label={entryName(props.entry)}
       hidden={props.hidden}
       {...handlers(props)}
       // The tilt goes straight to the hovered tile's style: a pointer move never re-renders the list.
@@ -154,12 +177,7 @@ export const CoverTile = memo(function CoverTile(props: GameItemProps) {
         event.currentTarget.style.transform = '';
       }}
     >
-      <GameCase name={name} candidates={coverCandidates(entry.app_id, facts.art)} band={<TileBand entry={entry} facts={facts} isRunning={props.isRunning} />}>
-        <span className="case-footer">
-          <span className="case-name">{name}</span>
-          {!entry.installed && seen && <DownloadEstimateChip appId={entry.app_id} />}
-        </span>
-      </GameCase>
+      <TileCase entry={props.entry} facts={props.facts} isRunning={props.isRunning} seen={seen} />
     </div>
   );
 });
