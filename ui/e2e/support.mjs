@@ -4,7 +4,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs'
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
 
@@ -43,10 +43,22 @@ async function buildAll(outRoot) {
         },
       },
     });
+    // The tests' game library, built from the same source the unit tests use, for Node to import.
+    await build({
+      root: uiRoot,
+      configFile: false,
+      logLevel: 'silent',
+      build: {
+        outDir: join(outRoot, 'fixtures'),
+        emptyOutDir: true,
+        target: 'node20',
+        lib: { entry: join(uiRoot, 'src/testing/library.ts'), formats: ['es'], fileName: () => 'library.mjs' },
+      },
+    });
   } finally {
     process.env.NODE_ENV = nodeEnv;
   }
-  return { dist, bridgeScript: join(bridge, 'fake-bridge.js') };
+  return { dist, bridgeScript: join(bridge, 'fake-bridge.js'), fixtures: join(outRoot, 'fixtures', 'library.mjs') };
 }
 
 function serve(dist) {
@@ -66,7 +78,9 @@ function serve(dist) {
 /** Everything a page test needs; `close` stops it all. */
 export async function startHarness() {
   const outRoot = mkdtempSync(join(tmpdir(), 'lh-e2e-'));
-  const { dist, bridgeScript } = await buildAll(outRoot);
+  const { dist, bridgeScript, fixtures: fixturesPath } = await buildAll(outRoot);
+  /** makeLibrary and its constants, as in src/testing/library.ts. */
+  const fixtures = await import(pathToFileURL(fixturesPath).href);
   const server = await serve(dist);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({
@@ -85,8 +99,13 @@ export async function startHarness() {
   mkdirSync(artifactsDir, { recursive: true });
   const blocked = [];
 
-  async function openPage(scenario, { fakeClock = true } = {}) {
-    const context = await browser.newContext({ locale: 'en-US', timezoneId: 'Europe/Berlin' });
+  /**
+   * A fresh context with the scenario installed. `clipboard` grants clipboard reading and writing;
+   * `hold` lists commands the fake program holds until the page calls release.
+   */
+  async function openPage(scenario, { fakeClock = true, clipboard = false, hold = [], viewport } = {}) {
+    const context = await browser.newContext({ locale: 'en-US', timezoneId: 'Europe/Berlin', ...(viewport ? { viewport } : {}) });
+    if (clipboard) await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: url });
     await context.route(
       (u) => !/^https?:\/\/(127\.0\.0\.1|localhost)(:|\/)/.test(u.href),
       (route) => {
@@ -98,6 +117,11 @@ export async function startHarness() {
       window.__LH_SCENARIO__ = s;
     }, scenario);
     await context.addInitScript({ path: bridgeScript });
+    if (hold.length > 0) {
+      await context.addInitScript((names) => {
+        for (const name of names) window.__LUMENHAVEN_IPC__.hold(name);
+      }, hold);
+    }
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
@@ -109,6 +133,7 @@ export async function startHarness() {
   return {
     url,
     blocked,
+    fixtures,
     openPage,
     async close() {
       await browser.close();

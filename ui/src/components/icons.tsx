@@ -95,3 +95,30 @@ export const SyncIcon = () => (
     <path d="M8 20h8M12 16v4" />
   </Icon>
 );
+export const PlayIcon = () => (
+  <Icon>
+    <path d="M7 5v14l11-7z" />
+  </Icon>
+);
+export const MoreIcon = () => (
+  <Icon>
+    <path d="M6 12h.01M12 12h.01M18 12h.01" />
+  </Icon>
+);
+export const ListIcon = () => (
+  <Icon>
+    <path d="M8 6h12M8 12h12M8 18h12M4 6h.01M4 12h.01M4 18h.01" />
+  </Icon>
+);
+export const CoversIcon = () => (
+  <Icon>
+    <rect x="4" y="4" width="7" height="10" rx="1" />
+    <rect x="13" y="4" width="7" height="10" rx="1" />
+    <path d="M4 18h16" />
+  </Icon>
+);
+export const ChevronIcon = () => (
+  <Icon>
+    <path d="m6 9 6 6 6-6" />
+  </Icon>
+);

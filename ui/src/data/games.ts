@@ -11,6 +11,8 @@ import type {
 import { genreLabels, sortLabels } from '../ui/strings';
 
 export const STEAM_CDN_BASE = 'https://cdn.akamai.steamstatic.com';
+/** The Steam store's web address, for store links the user copies. */
+export const STEAM_STORE_BASE = 'https://store.steampowered.com';
 export const STEAM_COMMUNITY_BASE = 'https://steamcommunity.com';
 export const STEAM_KEY_PAGE = 'steamcommunity.com/dev/apikey';
 

@@ -183,3 +183,30 @@ export interface DownloadEstimate {
   sample_count?: number | null;
   mbps?: number | null;
 }
+
+export interface MachineGame {
+  app_id: number;
+  last_played: number;
+}
+
+export interface Machine {
+  client_id: string;
+  machine_name: string;
+  platform: string;
+  updated_at: number;
+  games: MachineGame[];
+}
+
+/** The answer of machines_list: the user's machines under play sync, and this installation's id. */
+export interface MachinesResult {
+  machines: Machine[];
+  this_client_id: string;
+}
+
+/** The answer of steam_direct_status. */
+export interface SteamDirectStatus {
+  enabled: boolean;
+  marker: boolean;
+  connected: boolean;
+  steamRunning: boolean;
+}

@@ -78,10 +78,13 @@ describe('running-game watch', () => {
     const fake = mountFrame({ runningSteamApp: 570, settings: { ...defaultSettings(), onboarding_completed: true, home_active_tab: 'stats' } });
     await flush(10);
     fireEvent.click(screen.getByRole('button', { name: 'Playing Dota 2. Show details' }));
-    await flush(0);
-    expect(detailsRequestStore.get().detailsRequest).toBe(570);
+    await flush(10);
     expect(fake.callsOf('settings_set').map((c) => c.args)).toEqual([{ key: 'home_active_tab', value: 'library' }]);
     expect(screen.getByRole('tab', { name: 'Library' })).toHaveAttribute('aria-selected', 'true');
+    // The Library took the request: the dialog is open and the request cleared.
+    expect(screen.getByRole('dialog', { name: 'Dota 2' })).toBeInTheDocument();
+    expect(detailsRequestStore.get().detailsRequest).toBeNull();
+    expect(loungeStore.get().desktopDetailsAppId).toBe(570);
   });
 });
 

@@ -32,7 +32,8 @@ import { UserMenu } from './UserMenu';
 
 export type Overlay = 'settings' | 'updates' | null;
 
-const TABS: ReadonlyArray<{ value: TabName; label: string; icon: ReactNode; Screen: ComponentType }> = [
+/** The tabs in order; each screen gets the frame's search text, which only the Library reads. */
+const TABS: ReadonlyArray<{ value: TabName; label: string; icon: ReactNode; Screen: ComponentType<{ search: string }> }> = [
   { value: 'library', label: text.tabLibrary, icon: <LibraryIcon />, Screen: LibraryScreen },
   { value: 'group', label: text.tabGroup, icon: <GroupIcon />, Screen: GroupScreen },
   { value: 'stats', label: text.tabStats, icon: <StatsIcon />, Screen: StatsScreen },
@@ -209,7 +210,7 @@ function FrameView() {
                 {user.game_details_private && <PrivateBanner />}
                 {TABS.map(({ value, Screen }) => (
                   <KeptScreen key={value} visible={value === tab}>
-                    <Screen />
+                    <Screen search={search} />
                   </KeptScreen>
                 ))}
               </>

@@ -22,10 +22,11 @@ import { argumentRefusal } from './argCheck';
 import { connectionHandlers, defaultConnectionScript, type ConnectionScript } from './fakeConnection';
 import { defaultRemoteScript, remoteHandlers, type RemoteScript } from './fakeRemote';
 import { defaultSignInScript, signInHandlers, type SignInScript } from './fakeAccountSignIn';
+import { defaultLibraryScenario, libraryHandlers, type LibraryScenario } from './libraryHandlers';
 import { applySettingText, defaultSettings } from './settingsDefaults';
 import { defaultSteamControl, steamControlHandlers, type SteamControlScenario } from './steamControl';
 
-export interface Scenario extends SteamControlScenario {
+export interface Scenario extends SteamControlScenario, LibraryScenario {
   settings: SettingsRecord;
   apiKeyPresent: boolean;
   /** The user that auth_get_current_user answers with. */
@@ -45,8 +46,6 @@ export interface Scenario extends SteamControlScenario {
   runningSteamApp: number | null;
   /** The tray's now-playing text as tray_playing_set left it. */
   trayPlaying: string | null;
-  /** What machines_list answers. */
-  machines: unknown[];
   runningBattlenet: string | null;
   backgroundPath: string | null;
   window: { visible: boolean; fullscreen: boolean; minimized: boolean; focused: boolean };
@@ -64,6 +63,7 @@ export interface Scenario extends SteamControlScenario {
 
 export function defaultScenario(): Scenario {
   return {
+    ...defaultLibraryScenario(),
     settings: defaultSettings(),
     apiKeyPresent: false,
     user: null,
@@ -87,7 +87,6 @@ export function defaultScenario(): Scenario {
     needsFetch: [],
     runningSteamApp: null,
     trayPlaying: null,
-    machines: [],
     runningBattlenet: null,
     backgroundPath: null,
     window: { visible: true, fullscreen: false, minimized: false, focused: true },
@@ -205,6 +204,7 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
   ...signInHandlers,
   ...remoteHandlers,
   ...connectionHandlers,
+  ...libraryHandlers,
   settings_get: (_a, s) => structuredClone(s.settings),
   settings_set(args, s) {
     const result = applySettingText(String(args.key), String(args.value));
@@ -255,7 +255,6 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
     return null;
   },
   open_external: () => null,
-  machines_list: (_a, s) => structuredClone(s.machines),
   battlenet_running_get: (_a, s) => s.runningBattlenet,
   app_metadata_get(args, s) {
     const ids = new Set(args.appIds as number[]);

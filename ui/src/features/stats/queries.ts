@@ -1,12 +1,13 @@
 /** The user's machines under play sync, for the Stats tab and the play-sync setting. */
 import { useQuery } from '@tanstack/react-query';
+import type { MachinesResult } from '../../data/types';
 import { invokeCommand } from '../../platform/commands';
 import { keys } from '../../query/keys';
 
 export function useMachinesQuery(enabled: boolean) {
   return useQuery({
     queryKey: keys.machines,
-    queryFn: () => invokeCommand<unknown[]>('machines_list'),
+    queryFn: () => invokeCommand<MachinesResult>('machines_list'),
     staleTime: 300_000,
     retry: 0,
     enabled,

@@ -4,7 +4,7 @@
  * frame's badge read one rule.
  */
 import { awaitsUpdate, pendingBattlenetGames, pseudoAppId } from '../../data/games';
-import type { BattlenetGame, InstalledGame } from '../../data/types';
+import type { BattlenetGame, InstalledGame, SteamDirectStatus } from '../../data/types';
 import { textFor } from '../../ui/strings';
 
 export type UpdateState = 'pending' | 'started' | 'queued' | 'downloading' | 'paused';
@@ -56,12 +56,7 @@ export interface DownloadsAnswer {
 }
 
 /** The answer of steam_direct_status. */
-export interface DirectStatus {
-  enabled: boolean;
-  marker: boolean;
-  connected: boolean;
-  steamRunning: boolean;
-}
+export type DirectStatus = SteamDirectStatus;
 
 /** The Steam client reports sizes as plain numbers; anything else counts as 0. */
 function count(value: unknown): number {

@@ -1,5 +1,5 @@
-/** The queries behind the updates views: pending updates, Steam's direct-update status and download queue. */
-import { useQuery } from '@tanstack/react-query';
+/** Pending updates as the Updates overlay and the game views mark them, and the Steam update controls. */
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { pendingUpdateIds } from '../../data/games';
 import { invokeCommand } from '../../platform/commands';
@@ -14,13 +14,17 @@ export function usePendingUpdateSet() {
   return { ids, isPending: (appId: number) => ids.has(appId) };
 }
 
-/** Whether Steam is set up for, and reachable by, direct updates; polled only while the panel shows. */
-export function useDirectStatusQuery(panelShown: boolean) {
+/**
+ * Whether Steam is set up for, and reachable by, direct updates; stale after 5 s, polled only while the
+ * direct-updates panel shows. A failure reads as not connected.
+ */
+export function useDirectStatusQuery(panelShown: boolean, enabled = true) {
   return useQuery({
     queryKey: keys.steamDirectStatus,
     queryFn: () => invokeCommand<DirectStatus>('steam_direct_status'),
     staleTime: 5_000,
     refetchInterval: panelShown ? 5_000 : false,
+    enabled,
   });
 }
 
@@ -38,3 +42,14 @@ export function useDownloadsQuery(connected: boolean) {
   });
 }
 
+/** Starts the update of one Steam game; whatever the outcome, the downloads and installed games re-read. */
+export function useSteamUpdateStart() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: (appId: number) => invokeCommand<null>('steam_update_start', { appIds: [appId] }),
+    onSettled: () => {
+      void client.invalidateQueries({ queryKey: keys.steamDownloads, exact: true });
+      void client.invalidateQueries({ queryKey: keys.installed, exact: true });
+    },
+  });
+}

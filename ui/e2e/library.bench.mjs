@@ -1,0 +1,167 @@
+// Library figures of the built page in headless chromium against the fake program, with 5,000 owned games
+// (metadata for each) and 400 store tags. Every time is taken inside the page, from the event to the
+// frame after the change is painted. Prints figures; asserts nothing.
+import { loadavg } from 'node:os';
+import { startHarness } from './support.mjs';
+
+const ada = { steam_id: '1', persona_name: 'Ada', avatar_url: null, game_details_private: false, created_at: 1 };
+const runs = Number(process.env.RUNS ?? 5);
+const harness = await startHarness();
+
+/** In the page: resolves with the time after the frame that follows `ready()` turning true. */
+const PAINT_HELPER = () => {
+  window.__afterPaint = (ready) =>
+    new Promise((resolve) => {
+      const check = () => {
+        if (!ready()) return requestAnimationFrame(check);
+        // The frame after the DOM change has painted once the next task after rAF runs.
+        requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0));
+      };
+      check();
+    });
+};
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const p95 = (xs) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.ceil(xs.length * 0.95) - 1)];
+const show = (name, xs) =>
+  console.log(`${name}: p50 ${median(xs).toFixed(1)} ms, p95 ${p95(xs).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms over ${xs.length}`);
+
+const fixture = harness.fixtures.makeLibrary(5000, { tagCount: 400, now: Math.floor(Date.now() / 1000) });
+const base = {
+  apiKeyPresent: true,
+  user: ada,
+  settings: { onboarding_completed: true, auto_update_check: false, play_sync_enabled: true },
+  ...fixture,
+};
+
+async function openLibrary(settings = {}, hold = ['library_get']) {
+  const opened = await harness.openPage({ ...base, settings: { ...base.settings, ...settings } }, { fakeClock: false, hold });
+  await opened.page.evaluate(PAINT_HELPER);
+  return opened;
+}
+
+/** Data answered → first paint of the tab's games in the given view. */
+async function firstPaint(view, selector) {
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const { page, context } = await openLibrary({ library_view_mode: view });
+    await page.getByRole('status', { name: 'Loading library' }).waitFor();
+    times.push(
+      await page.evaluate(async (sel) => {
+        const t0 = performance.now();
+        window.__LUMENHAVEN_IPC__.release('library_get');
+        return (await window.__afterPaint(() => document.querySelector(sel) !== null)) - t0;
+      }, selector),
+    );
+    await context.close();
+  }
+  return times;
+}
+
+try {
+  show('data → list first paint', await firstPaint('list', '.game-row'));
+  show('data → covers first paint', await firstPaint('covers', '.cover-tile'));
+
+  const { page, context } = await openLibrary({}, []);
+  await page.locator('.game-row').first().waitFor();
+  // Let the metadata, tags and estimates settle before measuring interactions.
+  await page.waitForTimeout(1500);
+
+  const keystrokes = [];
+  for (const text of ['p', 'po', 'por', 'port', 'porta', 'portal', 'porta', 'port', 'por', 'po', 'p', '', 'q', 'qu', 'que', 'ques', 'quest', 'ques', 'qu', '']) {
+    keystrokes.push(
+      await page.evaluate(async (value) => {
+        const input = document.querySelector('input[type="search"]');
+        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+        const t0 = performance.now();
+        setter.call(input, value);
+        // React handles the input event as a discrete update: the list is in the document when this returns.
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        return (await window.__afterPaint(() => true)) - t0;
+      }, text),
+    );
+  }
+  show('search keystroke → list painted', keystrokes);
+
+  await page.getByRole('button', { name: 'Filters' }).click();
+  const toggles = [];
+  for (let i = 0; i < 20; i++) {
+    toggles.push(
+      await page.evaluate(async (index) => {
+        const boxes = document.querySelectorAll('.filter-panel input[type="checkbox"]');
+        const box = boxes[index % 4];
+        const t0 = performance.now();
+        box.click();
+        return (await window.__afterPaint(() => true)) - t0;
+      }, Math.floor(i / 2)),
+    );
+  }
+  show('filter toggle → list painted', toggles);
+  await page.keyboard.press('Escape');
+
+  const sorts = [];
+  const order = ['Last played', 'Playtime', 'Name'];
+  for (let i = 0; i < 20; i++) {
+    const next = order[i % 3];
+    await page.locator('.library-toolbar button[aria-label^="Sort by "]').click();
+    sorts.push(
+      await page.evaluate(async (label) => {
+        const item = Array.from(document.querySelectorAll('[role="menuitemradio"]')).find((n) => n.textContent.startsWith(label));
+        const t0 = performance.now();
+        item.click();
+        return (await window.__afterPaint(() => document.querySelector(`button[aria-label="Sort by ${label}"]`) !== null)) - t0;
+      }, next),
+    );
+  }
+  show('sort change → list painted', sorts);
+
+  const opens = [];
+  for (let i = 0; i < 20; i++) {
+    opens.push(
+      await page.evaluate(async (index) => {
+        const rows = document.querySelectorAll('.game-row:not([hidden])');
+        const t0 = performance.now();
+        rows[index].click();
+        return (await window.__afterPaint(() => document.querySelector('[role="dialog"]') !== null)) - t0;
+      }, i),
+    );
+    await page.keyboard.press('Escape');
+    await page.locator('[role="dialog"]').waitFor({ state: 'detached' });
+  }
+  show('row click → dialog painted', opens);
+  await context.close();
+
+  // Stats: 500 installed games (from a 1,500-game library) and 10 machines.
+  const statsFixture = harness.fixtures.makeLibrary(1500, { tagCount: 400, now: Math.floor(Date.now() / 1000) });
+  const machines = {
+    this_client_id: 'client-0',
+    machines: Array.from({ length: 10 }, (_, m) => ({
+      client_id: `client-${m}`,
+      machine_name: `Machine ${m}`,
+      platform: ['windows', 'macos', 'steamos', 'linux'][m % 4],
+      updated_at: Math.floor(Date.now() / 1000) - m * 4000,
+      games: statsFixture.library.games.slice(m * 20, m * 20 + 20).map((g) => ({ app_id: g.app_id, last_played: g.last_played ?? 0 })),
+    })),
+  };
+  const statsTimes = [];
+  for (let i = 0; i < runs; i++) {
+    const opened = await harness.openPage(
+      { ...base, ...statsFixture, machines, settings: { ...base.settings, home_active_tab: 'stats' } },
+      { fakeClock: false, hold: ['installed_games_get'] },
+    );
+    await opened.page.evaluate(PAINT_HELPER);
+    await opened.page.getByRole('status', { name: 'Loading library' }).waitFor();
+    statsTimes.push(
+      await opened.page.evaluate(async () => {
+        const t0 = performance.now();
+        window.__LUMENHAVEN_IPC__.release('installed_games_get');
+        return (await window.__afterPaint(() => document.querySelector('.machine-card') !== null)) - t0;
+      }),
+    );
+    await opened.context.close();
+  }
+  show(`Stats, ${statsFixture.installed.length} installed and 10 machines: data → first paint`, statsTimes);
+  console.log(`load average at the end: ${loadavg().map((x) => x.toFixed(2)).join(' ')}`);
+} finally {
+  await harness.close();
+}

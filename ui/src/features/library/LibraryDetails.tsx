@@ -1,0 +1,48 @@
+/** The Library's game details: the chosen entry's record, the machines that played it, the update mark. */
+import type { EntryFacts } from '../../data/games';
+import type { GameEntry } from '../../data/types';
+import { libraryDetailsRecord, lastPlayedList } from '../details/detailsRecord';
+import { GameDetailsDialog } from '../details/GameDetailsDialog';
+import { useUpdateMark } from '../details/updateMark';
+import { loungeStore } from '../lounge/store';
+import { useSettingsQuery } from '../settings/queries';
+import { useMachinesQuery } from '../stats/queries';
+import { useStore } from '../../stores/store';
+
+export interface DetailsChoice {
+  appId: number;
+  /** Open with the lighting editor. */
+  lighting: boolean;
+}
+
+export function LibraryDetails({
+  choice,
+  games,
+  facts,
+  onClose,
+}: {
+  choice: DetailsChoice | null;
+  games: readonly GameEntry[];
+  facts: ReadonlyMap<number, EntryFacts>;
+  onClose: () => void;
+}) {
+  const mark = useUpdateMark();
+  const syncOn = useSettingsQuery().data?.play_sync_enabled === true;
+  const machines = useMachinesQuery(syncOn);
+  const runningAppId = useStore(loungeStore, (s) => s.runningAppId);
+  const entry = choice === null ? undefined : games.find((g) => g.app_id === choice.appId);
+  const entryFacts = entry ? facts.get(entry.app_id) : undefined;
+  const record =
+    entry && entryFacts
+      ? libraryDetailsRecord(entry, entryFacts, runningAppId, syncOn ? lastPlayedList(machines.data, entry.app_id) : [])
+      : null;
+  return (
+    <GameDetailsDialog
+      open={record !== null}
+      record={record}
+      onClose={onClose}
+      startWithLightingEditor={choice?.lighting ?? false}
+      updateMark={mark}
+    />
+  );
+}
