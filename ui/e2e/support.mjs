@@ -85,7 +85,8 @@ export async function startHarness() {
   mkdirSync(artifactsDir, { recursive: true });
   const blocked = [];
 
-  async function openPage(scenario, { fakeClock = true } = {}) {
+  /** `initScripts` run before the page's own script, after the fake program (stubs of browser APIs). */
+  async function openPage(scenario, { fakeClock = true, initScripts = [] } = {}) {
     const context = await browser.newContext({ locale: 'en-US', timezoneId: 'Europe/Berlin' });
     await context.route(
       (u) => !/^https?:\/\/(127\.0\.0\.1|localhost)(:|\/)/.test(u.href),
@@ -98,6 +99,7 @@ export async function startHarness() {
       window.__LH_SCENARIO__ = s;
     }, scenario);
     await context.addInitScript({ path: bridgeScript });
+    for (const script of initScripts) await context.addInitScript(script);
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));

@@ -99,11 +99,26 @@ export function* noiseValues(): Generator<number> {
 function addStruck(out: Float32Array, n: Note, partials: ReadonlyArray<[number, number]>): void {
   const attack = n.attack ?? 0.002;
   const gain = n.gain ?? 1;
-  for (let i = Math.floor(n.at * SAMPLE_RATE); i < out.length; i++) {
+  const first = Math.floor(n.at * SAMPLE_RATE);
+  // After the attack each partial's envelope falls by a constant factor per sample: one multiply instead
+  // of an exp, equal to exp(−(t − attack)/decay) far below the 32-bit samples' precision.
+  const decays = partials.map(([ratio]) => n.decay / Math.sqrt(ratio));
+  const steps = decays.map((d) => Math.exp(-1 / (SAMPLE_RATE * d)));
+  const levels: Array<number | null> = partials.map(() => null);
+  for (let i = first; i < out.length; i++) {
     const t = i / SAMPLE_RATE - n.at;
     let sum = 0;
-    for (const [ratio, amp] of partials) {
-      sum += amp * Math.sin(2 * Math.PI * n.freq * ratio * t) * envelope(t, attack, n.decay / Math.sqrt(ratio));
+    for (let p = 0; p < partials.length; p++) {
+      const [ratio, amp] = partials[p]!;
+      let env: number;
+      if (t < attack) {
+        env = envelope(t, attack, decays[p]!);
+      } else {
+        const level = levels[p];
+        env = level === null ? envelope(t, attack, decays[p]!) : level * steps[p]!;
+        levels[p] = env;
+      }
+      sum += amp * Math.sin(2 * Math.PI * n.freq * ratio * t) * env;
     }
     out[i]! += gain * sum;
   }
@@ -122,10 +137,11 @@ function addModulated(out: Float32Array, n: Note): void {
 
 export function addNoise(out: Float32Array, start: number, gain: number, decay: number, cutoff: number): void {
   const c = Math.exp((-2 * Math.PI * cutoff) / SAMPLE_RATE);
-  const values = noiseValues();
+  let s = NOISE_SEED;
   let y = 0;
   for (let i = Math.floor(start * SAMPLE_RATE); i < out.length; i++) {
-    y = y * c + values.next().value! * (1 - c);
+    s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
+    y = y * c + ((s / 4294967295) * 2 - 1) * (1 - c);
     const t = i / SAMPLE_RATE - start;
     out[i]! += y * gain * Math.exp(-t / decay);
   }

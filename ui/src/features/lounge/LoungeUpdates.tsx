@@ -111,7 +111,12 @@ export function LoungeUpdates({ art, onClose }: { art: (appId: number) => ArtRec
                   aria-valuenow={progress}
                 />
               )}
-              <img className="lounge-update-art" src={headerArt(entry.appId, art(entry.appId))} alt="" />
+              <img
+                className="lounge-update-art"
+                src={headerArt(entry.appId, art(entry.appId))}
+                alt=""
+                onError={(e) => (e.currentTarget.style.visibility = 'hidden')}
+              />
               <div className="lounge-update-text">
                 <div className="lounge-update-name">{entry.name}</div>
                 <div className="lounge-update-line">
