@@ -1,7 +1,7 @@
 // Init scripts for runs of the Lounge: a controllable gamepad list in place of navigator.getGamepads, and a
 // count of started sound sources.
 
-/** window.__pads holds plain pads; window.__setPad(index, pressedButtons, axes) replaces one. */
+/** window.__pads holds plain pads; window.__setPad(index, pressedButtons, axes) replaces one, as a pad connecting would. */
 export function padStub() {
   window.__pads = [];
   const button = (pressed) => ({ pressed, touched: pressed, value: pressed ? 1 : 0 });
@@ -15,6 +15,7 @@ export function padStub() {
       axes,
       buttons: Array.from({ length: 17 }, (_, i) => button(pressed.includes(i))),
     };
+    window.dispatchEvent(new Event('gamepadconnected'));
   };
   Object.defineProperty(Navigator.prototype, 'getGamepads', {
     configurable: true,

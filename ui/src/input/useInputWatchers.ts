@@ -1,6 +1,6 @@
 /**
  * The page-wide input watchers, alive as long as the main window: key-down and key-up on the document,
- * focus loss on the window, and the gamepad poll on every animation frame. Pad states and triggers live
+ * focus loss on the window, and the gamepad poll on animation frames. Pad states and triggers live
  * in module variables, so a frame without an action touches no React state.
  */
 import { useEffect } from 'react';
@@ -54,23 +54,42 @@ function readPads(): ReadonlyArray<PadSnapshot | null> {
   return Array.from(navigator.getGamepads(), (pad) => pad);
 }
 
+/**
+ * Polls on every animation frame while a pad is connected. With none, the loop sleeps until the window's
+ * "gamepadconnected" event, so an idle page without pads does not wake up sixty times a second.
+ */
 export function useGamepadWatcher(): void {
   useEffect(() => {
     if (typeof navigator === 'undefined' || typeof navigator.getGamepads !== 'function') return;
     let focusedBefore = false;
-    let frame = 0;
+    let frame: number | null = null;
     const tick = () => {
+      const pads = readPads();
+      if (pads.every((pad) => pad === null)) {
+        frame = null;
+        setPadTriggers(0, 0);
+        return;
+      }
       frame = requestAnimationFrame(tick);
       const focused = document.hasFocus();
       const live = focused && focusedBefore;
       focusedBefore = focused;
-      const result = pollFrame(padStates, readPads(), performance.now(), live, loungeStore.get().active);
+      const result = pollFrame(padStates, pads, performance.now(), live, loungeStore.get().active);
       setPadTriggers(result.left, result.right);
       if (result.lastUsedId !== null) loungeActions.setPadFamily(padFamilyOf(result.lastUsedId));
       for (let i = 0; i < result.toggles; i++) loungeActions.toggle();
       for (const action of result.actions) dispatch(action);
     };
-    frame = requestAnimationFrame(tick);
-    return () => cancelAnimationFrame(frame);
+    const wake = () => {
+      if (frame !== null) return;
+      focusedBefore = false;
+      frame = requestAnimationFrame(tick);
+    };
+    window.addEventListener('gamepadconnected', wake);
+    wake();
+    return () => {
+      window.removeEventListener('gamepadconnected', wake);
+      if (frame !== null) cancelAnimationFrame(frame);
+    };
   }, []);
 }

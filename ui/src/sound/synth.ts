@@ -114,7 +114,7 @@ function addStruck(out: Float32Array, n: Note, partials: ReadonlyArray<[number, 
       if (t < attack) {
         env = envelope(t, attack, decays[p]!);
       } else {
-        const level = levels[p];
+        const level = levels[p] ?? null;
         env = level === null ? envelope(t, attack, decays[p]!) : level * steps[p]!;
         levels[p] = env;
       }
