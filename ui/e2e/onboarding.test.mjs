@@ -76,6 +76,9 @@ describe('built page in chromium against the fake program', () => {
     try {
       const chip = page.getByRole('button', { name: 'Playing Dota 2. Show details' });
       await chip.waitFor();
+      // From here the page clock moves only when stepped: a loaded machine's real seconds must not count
+      // towards the grace.
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
       await screenshot(page, 'frame-playing');
       assert.deepEqual((await calls(page, 'tray_playing_set')).map((c) => c.args.name), [null, 'Dota 2']);
 

@@ -1,8 +1,8 @@
 // Start-up figures of the built page in headless chromium against the fake program: time from navigation
 // to the first gate painted, and to the frame with a 5,000-game library. Prints figures; asserts nothing.
+import { signedInWithLibrary } from './scenarios.mjs';
 import { startHarness } from './support.mjs';
 
-const ada = { steam_id: '1', persona_name: 'Ada', avatar_url: null, game_details_private: false, created_at: 1 };
 const runs = Number(process.env.RUNS ?? 5);
 const harness = await startHarness();
 try {
@@ -21,7 +21,7 @@ try {
   await measure('navigation to first gate', {}, (page) => page.getByRole('heading', { name: 'Welcome to Lumenhaven' }));
   await measure(
     'navigation to frame, 5,000 games',
-    { apiKeyPresent: true, user: ada, settings: { onboarding_completed: true, auto_update_check: false }, library: harness.fixtures.makeLibrary(5000).library },
+    signedInWithLibrary(harness.fixtures.makeLibrary(5000)),
     (page) => page.getByRole('tab', { name: 'Library' }),
   );
 } finally {

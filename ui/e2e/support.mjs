@@ -101,9 +101,10 @@ export async function startHarness() {
 
   /**
    * A fresh context with the scenario installed. `clipboard` grants clipboard reading and writing;
-   * `hold` lists commands the fake program holds until the page calls release.
+   * `hold` lists commands the fake program holds until the page calls release; `initScripts` run before the
+   * page's own script, after the fake program (stubs of browser APIs).
    */
-  async function openPage(scenario, { fakeClock = true, clipboard = false, hold = [], viewport } = {}) {
+  async function openPage(scenario, { fakeClock = true, clipboard = false, hold = [], viewport, initScripts = [] } = {}) {
     const context = await browser.newContext({ locale: 'en-US', timezoneId: 'Europe/Berlin', ...(viewport ? { viewport } : {}) });
     if (clipboard) await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: url });
     await context.route(
@@ -122,6 +123,7 @@ export async function startHarness() {
         for (const name of names) window.__LUMENHAVEN_IPC__.hold(name);
       }, hold);
     }
+    for (const script of initScripts) await context.addInitScript(script);
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));

@@ -13,6 +13,7 @@ import { LibraryScreen } from '../features/library/LibraryScreen';
 import { useBattlenetQuery, useGameList } from '../features/library/queries';
 import { LoungeScreen } from '../features/lounge/LoungeScreen';
 import { useLoungeWatch } from '../features/lounge/loungeWatch';
+import { useGamepadWatcher, useKeyboardWatcher } from '../input/useInputWatchers';
 import { loungeActions, loungeStore } from '../features/lounge/store';
 import { useAccountChangeWatch, useCurrentUserQuery, useHasAccountFeature } from '../features/settings/accountQueries';
 import { useSettingsQuery } from '../features/settings/queries';
@@ -53,6 +54,8 @@ function FrameWatches() {
   useAccountChangeWatch();
   useRunningGameWatch();
   useLoungeWatch();
+  useKeyboardWatcher();
+  useGamepadWatcher();
   useSizeSubmission();
   return null;
 }

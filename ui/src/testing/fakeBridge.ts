@@ -47,6 +47,8 @@ export interface Scenario extends SteamControlScenario, LibraryScenario {
   /** The tray's now-playing text as tray_playing_set left it. */
   trayPlaying: string | null;
   runningBattlenet: string | null;
+  /** The games of the friends-playing report, in report order: only the fields the page reads. */
+  friendsPlaying: Array<{ app_id: number; name: string; owned: boolean }>;
   backgroundPath: string | null;
   window: { visible: boolean; fullscreen: boolean; minimized: boolean; focused: boolean };
   updater: {
@@ -88,6 +90,7 @@ export function defaultScenario(): Scenario {
     runningSteamApp: null,
     trayPlaying: null,
     runningBattlenet: null,
+    friendsPlaying: [],
     backgroundPath: null,
     window: { visible: true, fullscreen: false, minimized: false, focused: true },
     updater: { update: null, checkError: null, events: [], installError: null },
@@ -256,6 +259,13 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
   },
   open_external: () => null,
   battlenet_running_get: (_a, s) => s.runningBattlenet,
+  friends_playing_get: (_a, s) => ({
+    games: structuredClone(s.friendsPlaying),
+    friend_count: 0,
+    hidden_friends: { count: 0, names: [] },
+    failed_friends: 0,
+    fetched_at: 1_700_000_000,
+  }),
   app_metadata_get(args, s) {
     const ids = new Set(args.appIds as number[]);
     return {

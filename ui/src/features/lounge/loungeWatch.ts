@@ -1,6 +1,7 @@
 /**
  * Entry to the Lounge and the window's fullscreen following it: start in the Lounge when asked, open it
- * when the window is already fullscreen, toggle it with F11, and keep fullscreen equal to `active`.
+ * when the window is already fullscreen, and keep fullscreen equal to `active`.
+ * F11 is the keyboard watcher's first rule.
  */
 import { useEffect, useRef } from 'react';
 import { appWindow } from '../../platform/plugins';
@@ -67,15 +68,4 @@ export function useLoungeWatch(): void {
     applied.current = active;
     void appWindow.setFullscreen(active).catch(() => {});
   }, [active]);
-
-  // F11 toggles the Lounge anywhere in the page, text fields included, and types nothing.
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'F11') return;
-      event.preventDefault();
-      loungeActions.toggle();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, []);
 }

@@ -1,7 +1,8 @@
 /** The Lounge's page-wide store: whether it is on, the running game, the pad family and the open details. */
+import type { PadFamily } from '../../input/padFamily';
 import { createStore } from '../../stores/store';
 
-export type PadFamily = 'generic' | 'xbox' | 'playstation' | 'nintendo';
+export type { PadFamily };
 
 export interface LoungeState {
   active: boolean;

@@ -1,0 +1,70 @@
+import { act, renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { loungeStore } from '../features/lounge/store';
+import type { PadSnapshot } from './gamepad';
+import { useGamepadWatcher } from './useInputWatchers';
+
+let pads: Array<PadSnapshot | null> = [];
+let reads = 0;
+
+function padPressing(pressed: number[]): PadSnapshot {
+  return {
+    index: 0,
+    id: 'DualSense Wireless Controller',
+    mapping: 'standard',
+    axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: pressed.includes(i), value: pressed.includes(i) ? 1 : 0 })),
+  };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  loungeStore.reset();
+  pads = [null, null, null, null];
+  reads = 0;
+  Object.defineProperty(navigator, 'getGamepads', {
+    configurable: true,
+    value: () => {
+      reads += 1;
+      return pads;
+    },
+  });
+  vi.spyOn(document, 'hasFocus').mockReturnValue(true);
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  delete (navigator as { getGamepads?: unknown }).getGamepads;
+});
+
+describe('the gamepad poller', () => {
+  it('sleeps without pads, wakes on a connection, toggles once on a Select+Start hold and takes the pad\u2019s family', async () => {
+    const { unmount } = renderHook(() => useGamepadWatcher());
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(reads).toBe(1);
+
+    pads = [padPressing([8, 9])];
+    act(() => window.dispatchEvent(new Event('gamepadconnected')));
+    await act(() => vi.advanceTimersByTimeAsync(1500));
+    expect(reads).toBeGreaterThan(60);
+    expect(loungeStore.get()).toMatchObject({ active: true, padFamily: 'playstation' });
+
+    pads = [null];
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    const asleep = reads;
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(reads).toBe(asleep);
+    expect(loungeStore.get().active).toBe(true);
+    unmount();
+  });
+
+  it('without the Gamepad API nothing polls and nothing fails', async () => {
+    delete (navigator as { getGamepads?: unknown }).getGamepads;
+    const { unmount } = renderHook(() => useGamepadWatcher());
+    act(() => window.dispatchEvent(new Event('gamepadconnected')));
+    await act(() => vi.advanceTimersByTimeAsync(500));
+    expect(reads).toBe(0);
+    unmount();
+  });
+});

@@ -1,0 +1,95 @@
+/**
+ * The page-wide input watchers, alive as long as the main window: key-down and key-up on the document,
+ * focus loss on the window, and the gamepad poll on animation frames. Pad states and triggers live
+ * in module variables, so a frame without an action touches no React state.
+ */
+import { useEffect } from 'react';
+import { loungeActions, loungeStore } from '../features/lounge/store';
+import { dispatch } from './actions';
+import { pollFrame, type PadSnapshot, type PadState } from './gamepad';
+import { keyDownOutcome, triggerSideOf } from './keyboard';
+import { padFamilyOf } from './padFamily';
+import { clearKeyTriggers, setKeyTrigger, setPadTriggers } from './triggers';
+
+const padStates = new Map<number, PadState>();
+
+function onKeyDown(event: KeyboardEvent): void {
+  const outcome = keyDownOutcome(event, loungeStore.get().active);
+  switch (outcome.kind) {
+    case 'toggle':
+      event.preventDefault();
+      loungeActions.toggle();
+      break;
+    case 'trigger':
+      setKeyTrigger(outcome.side, true);
+      break;
+    case 'action':
+      event.preventDefault();
+      dispatch(outcome.action);
+      break;
+    case 'none':
+      break;
+  }
+}
+
+function onKeyUp(event: KeyboardEvent): void {
+  const side = triggerSideOf(event.key);
+  if (side !== null) setKeyTrigger(side, false);
+}
+
+export function useKeyboardWatcher(): void {
+  useEffect(() => {
+    document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keyup', onKeyUp);
+    window.addEventListener('blur', clearKeyTriggers);
+    return () => {
+      document.removeEventListener('keydown', onKeyDown);
+      document.removeEventListener('keyup', onKeyUp);
+      window.removeEventListener('blur', clearKeyTriggers);
+    };
+  }, []);
+}
+
+function readPads(): ReadonlyArray<PadSnapshot | null> {
+  return Array.from(navigator.getGamepads(), (pad) => pad);
+}
+
+/**
+ * Polls on every animation frame while a pad is connected. With none, the loop sleeps until the window's
+ * "gamepadconnected" event, so an idle page without pads does not wake up sixty times a second.
+ */
+export function useGamepadWatcher(): void {
+  useEffect(() => {
+    if (typeof navigator === 'undefined' || typeof navigator.getGamepads !== 'function') return;
+    let focusedBefore = false;
+    let frame: number | null = null;
+    const tick = () => {
+      const pads = readPads();
+      if (pads.every((pad) => pad === null)) {
+        frame = null;
+        setPadTriggers(0, 0);
+        return;
+      }
+      frame = requestAnimationFrame(tick);
+      const focused = document.hasFocus();
+      const live = focused && focusedBefore;
+      focusedBefore = focused;
+      const result = pollFrame(padStates, pads, performance.now(), live, loungeStore.get().active);
+      setPadTriggers(result.left, result.right);
+      if (result.lastUsedId !== null) loungeActions.setPadFamily(padFamilyOf(result.lastUsedId));
+      for (let i = 0; i < result.toggles; i++) loungeActions.toggle();
+      for (const action of result.actions) dispatch(action);
+    };
+    const wake = () => {
+      if (frame !== null) return;
+      focusedBefore = false;
+      frame = requestAnimationFrame(tick);
+    };
+    window.addEventListener('gamepadconnected', wake);
+    wake();
+    return () => {
+      window.removeEventListener('gamepadconnected', wake);
+      if (frame !== null) cancelAnimationFrame(frame);
+    };
+  }, []);
+}
