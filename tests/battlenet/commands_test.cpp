@@ -94,8 +94,10 @@ class BattlenetCommands : public ::testing::Test {
     test_support::FakeClock clock_;
     test_support::RecordLog log_;
     test_support::FakeApp app_;
-    test_support::TestObjects objects_{fake_.endpoints()};
+    // Declared before the objects: their runtime's blocking pool is joined first, so no job still holds
+    // work on this context when it goes.
     test_support::IoThread io_;
+    test_support::TestObjects objects_{fake_.endpoints()};
 };
 
 TEST_F(BattlenetCommands, GamesListTheInstalledGamesWithTheirUpdateState) {

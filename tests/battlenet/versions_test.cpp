@@ -125,7 +125,7 @@ TEST_F(VersionLookups, EmptyRegionIsUsAndUnfitTextsMakeNoRequest) {
         EXPECT_EQ(latest(region, uid), std::nullopt) << region << uid;
     }
     EXPECT_EQ(fake_.count(), 1U);
-    EXPECT_EQ(cache_.fresh("evil.example/x#/wow"), std::optional<std::optional<std::string>>(std::nullopt));
+    EXPECT_EQ(cache_.fresh("evil.example/x#/wow"), std::optional<std::optional<std::string>>(std::in_place));
 }
 
 TEST_F(VersionLookups, ARefusedOrStalledServiceIsNoUpdate) {
