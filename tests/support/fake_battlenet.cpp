@@ -38,8 +38,13 @@ FakeResponse FakeBattlenet::answer(const RecordedRequest& request) {
     const auto key = std::make_pair(region, uid);
     ++counts_[key];
     ++total_;
-    const auto it = replies_.find(key);
-    return it == replies_.end() ? FakeResponse{.status = 404, .body = "not found"} : it->second;
+    if (const auto it = replies_.find(key); it != replies_.end()) {
+        return it->second;
+    }
+    if (fallback_) {
+        return FakeResponse{.status = 200, .body = version_table({{region, *fallback_}})};
+    }
+    return FakeResponse{.status = 404, .body = "not found"};
 }
 
 void FakeBattlenet::reply(const std::string& region, const std::string& uid, FakeResponse response) {
@@ -50,6 +55,11 @@ void FakeBattlenet::reply(const std::string& region, const std::string& uid, Fak
 void FakeBattlenet::latest(const std::string& region, const std::string& uid,
                            const std::string& build_config) {
     reply(region, uid, FakeResponse{.status = 200, .body = version_table({{region, build_config}})});
+}
+
+void FakeBattlenet::latest_for_all(const std::string& build_config) {
+    std::lock_guard lock(mutex_);
+    fallback_ = build_config;
 }
 
 std::size_t FakeBattlenet::count(const std::string& region, const std::string& uid) const {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,9 @@ class FakeBattlenet {
     // A 200 reply with a table of one row: the region and its build config.
     void latest(const std::string& region, const std::string& uid, const std::string& build_config);
 
+    // For every (region, uid) without a reply of its own: a table naming `build_config` for the region.
+    void latest_for_all(const std::string& build_config);
+
     // Requests for (region, uid) so far, and for everything.
     [[nodiscard]] std::size_t count(const std::string& region, const std::string& uid) const;
     [[nodiscard]] std::size_t count() const;
@@ -49,6 +53,7 @@ class FakeBattlenet {
     std::map<std::pair<std::string, std::string>, FakeResponse> replies_;
     std::map<std::pair<std::string, std::string>, std::size_t> counts_;
     std::size_t total_ = 0;
+    std::optional<std::string> fallback_;
 };
 
 }  // namespace test_support
