@@ -3,6 +3,7 @@
 // program (tests own their own); lib::setup builds every module's deps record from them.
 
 #include <functional>
+#include <memory>
 
 #include "error_log/error_log.h"
 #include "runtime/command.h"
@@ -29,8 +30,14 @@ class Opener;
 namespace runtime {
 class Runtime;
 }
+namespace runtime::process {
+class Reaper;
+}
 namespace steam_api {
 struct Web;
+}
+namespace update_watch {
+struct Notifications;
 }
 
 namespace lib {
@@ -56,6 +63,10 @@ struct LongLived {
     auth::openid::NonceLedger& nonces;
     // Arms the game-mode quit timer; lib::setup sets it once the timer exists.
     std::function<void()> start_quit_timer;
+    // Takes over started programs that nobody waits for (the Battle.net launcher).
+    runtime::process::Reaper& reaper;
+    // Desktop notifications and the opener of their links, shared with the notification threads.
+    std::shared_ptr<const update_watch::Notifications> notifications;
 };
 
 }  // namespace lib

@@ -1,5 +1,6 @@
 #include "lib/module_deps.h"
 
+#include "platform/battlenet.h"
 #include "steam_api/web.h"
 
 namespace lib {
@@ -31,6 +32,12 @@ auth::Deps auth_deps(const LongLived& objects) {
 
 play_sync::Deps play_sync_deps(const LongLived& objects) {
     return play_sync::Deps{product_context(objects), objects.record};
+}
+
+battlenet::Deps battlenet_deps(const LongLived& objects) {
+    return battlenet::Deps{objects.runtime,    objects.steam_web.http, objects.steam_web.endpoints,
+                           objects.opener,     objects.reaper,         platform::battlenet_places(),
+                           std::string("wine")};
 }
 
 }  // namespace lib

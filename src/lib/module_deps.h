@@ -3,6 +3,7 @@
 
 #include "account/commands.h"
 #include "auth/commands.h"
+#include "battlenet/commands.h"
 #include "commands/commands.h"
 #include "lib/long_lived.h"
 #include "library/commands.h"
@@ -19,5 +20,7 @@ namespace lib {
 [[nodiscard]] account::Deps account_deps(const LongLived& objects);
 [[nodiscard]] auth::Deps auth_deps(const LongLived& objects);
 [[nodiscard]] play_sync::Deps play_sync_deps(const LongLived& objects);
+// The agent's folder from this system's places, read once per call.
+[[nodiscard]] battlenet::Deps battlenet_deps(const LongLived& objects);
 
 }  // namespace lib

@@ -8,6 +8,7 @@
 #include "account/features.h"
 #include "account/refresh_task.h"
 #include "auth/api_key.h"
+#include "battlenet/version_cache.h"
 #include "commands/quit_timer.h"
 #include "context/identity.h"
 #include "db/db.h"
@@ -25,6 +26,7 @@
 #include "settings/commands.h"
 #include "settings/store.h"
 #include "steam_local/installed.h"
+#include "update_watch/watcher.h"
 
 namespace lib {
 
@@ -62,10 +64,30 @@ void publish_cached_features(const LongLived& objects, db::Db& db) {
     }
 }
 
-// The background work in start order: the play-sync pass, the account refresh, then the quit timer, which
-// `objects.start_quit_timer` arms from then on.
+// The update watch over the managed version cache, with its art in the program's cache folder.
+std::unique_ptr<runtime::Periodic> update_watch_task(runtime::AppHandle& app, const LongLived& objects,
+                                                     const std::shared_ptr<db::Db>& db) {
+    auto versions = std::make_shared<battlenet::VersionCache>(runtime::system_clock());
+    app.states().manage(versions);
+    std::optional<std::filesystem::path> cache_dir;
+    if (auto dir = platform::app_cache_dir(app.identifier())) {
+        cache_dir = std::move(*dir);
+    }
+    update_watch::WatchDeps deps{battlenet_deps(objects),
+                                 std::move(versions),
+                                 objects.notifications,
+                                 std::move(cache_dir),
+                                 objects.record ? objects.record : [](std::string_view, std::string_view) {},
+                                 app.identifier(),
+                                 [] { return steam_local::installed_games(); }};
+    return update_watch::spawn_watcher(db, std::move(deps));
+}
+
+// The background work in start order: the update watch, the play-sync pass, the account refresh, then the
+// quit timer, which `objects.start_quit_timer` arms from then on.
 void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::ComponentList& components,
                          const std::shared_ptr<db::Db>& db) {
+    components.add(update_watch_task(app, objects, db));
     components.add(play_sync::background_task(db, play_sync_deps(objects),
                                               [] { return steam_local::installed_games(); }));
     components.add(account::refresh_task(objects.runtime, app, db, account_deps(objects)));

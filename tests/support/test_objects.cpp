@@ -15,7 +15,12 @@ runtime::Endpoints unreachable_endpoints() {
         [](const std::string&) -> std::optional<std::string> { return std::string("http://127.0.0.1:9"); });
 }
 
-TestObjects::TestObjects(runtime::Endpoints table) : endpoints(std::move(table)) {}
+TestObjects::TestObjects(runtime::Endpoints table) : endpoints(std::move(table)) {
+    // The opener is a member; the alias shares no ownership of it.
+    notifications = std::make_shared<const update_watch::Notifications>(update_watch::Notifications{
+        notifier, std::shared_ptr<platform::Opener>(std::shared_ptr<void>(), &opener),
+        [this](std::string_view code, std::string_view module) { log(code, module); }});
+}
 
 TestObjects::~TestObjects() {
     runtime.stop();
@@ -34,7 +39,9 @@ lib::LongLived TestObjects::long_lived(platform::Autostart* replacement) {
                           region_cache,
                           features,
                           nonces,
-                          [this] { ++quit_timers; }};
+                          [this] { ++quit_timers; },
+                          reaper,
+                          notifications};
 }
 
 std::expected<std::vector<runtime::CommandRow>, std::string> TestObjects::setup(

@@ -20,10 +20,13 @@
 #include "runtime/component.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
+#include "runtime/reaper.h"
 #include "steam_api/web.h"
 #include "support/fake_app.h"
 #include "support/fake_secret_store.h"
+#include "support/recording_notifier.h"
 #include "support/recording_opener.h"
+#include "update_watch/notify.h"
 
 namespace test_support {
 
@@ -61,6 +64,7 @@ class TestObjects {
     QuietAutostart autostart;
     // The blocking pool that the opener and the image copy run on.
     runtime::Runtime runtime{small_runtime()};
+    runtime::process::Reaper reaper{runtime};
     runtime::Endpoints endpoints;
     runtime::HttpClient http;
     steam_api::Web web{http, endpoints};
@@ -70,6 +74,9 @@ class TestObjects {
     account::FeatureList features;
     auth::openid::NonceLedger nonces;
     std::atomic<int> quit_timers{0};
+    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    // Over the recording notifier and opener, recording into `log`.
+    std::shared_ptr<const update_watch::Notifications> notifications;
     // Idle once the destructor has stopped the runtime.
     runtime::ComponentList components;
 };

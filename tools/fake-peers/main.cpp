@@ -2,12 +2,14 @@
 // gets its own server; the program prints one LUMENHAVEN_<NAME>_URL=... line per peer (ready to export),
 // then serves until SIGINT or SIGTERM.
 //
-//   fake-peers [--product] [--openid] [ROUTES.json]
+//   fake-peers [--product] [--openid] [--battlenet] [ROUTES.json]
 //
 // --product runs the product web service with its own state: device codes are approved after the first
 // pending poll, tokens unlock the account, machine reports are kept. --openid runs Steam's OpenID provider:
 // its login page sends the browser straight back to the program with a signed assertion, as if the user
-// had signed in, and confirms exactly the assertions it issued.
+// had signed in, and confirms exactly the assertions it issued. --battlenet runs Battle.net's version
+// service, reached as http://<region>.localhost:PORT, naming the build configuration "fake-latest" for
+// every product in every region (so every installed game shows an update).
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -17,17 +19,19 @@
 
 #include <signal.h>
 
+#include "support/fake_battlenet.h"
 #include "support/fake_openid.h"
 #include "support/fake_product.h"
 #include "support/scripted_routes.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: fake-peers [--product] [--openid] [ROUTES.json]\n";
+constexpr const char* kUsage = "usage: fake-peers [--product] [--openid] [--battlenet] [ROUTES.json]\n";
 
 struct Options {
     bool product = false;
     bool openid = false;
+    bool battlenet = false;
     std::optional<std::string> routes_file;
 };
 
@@ -39,13 +43,15 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.product = true;
         } else if (arg == "--openid") {
             options.openid = true;
+        } else if (arg == "--battlenet") {
+            options.battlenet = true;
         } else if (!arg.starts_with("-") && !options.routes_file) {
             options.routes_file = std::string(arg);
         } else {
             return std::nullopt;
         }
     }
-    if (!options.product && !options.openid && !options.routes_file) {
+    if (!options.product && !options.openid && !options.battlenet && !options.routes_file) {
         return std::nullopt;
     }
     return options;
@@ -89,7 +95,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& peer : peers) {
         const bool builtin = (options->product && peer.endpoint == runtime::Endpoint::product_api) ||
-                             (options->openid && peer.endpoint == runtime::Endpoint::steam_openid);
+                             (options->openid && peer.endpoint == runtime::Endpoint::steam_openid) ||
+                             (options->battlenet && peer.endpoint == runtime::Endpoint::battlenet_version);
         if (builtin) {
             std::cerr << "fake-peers: " << runtime::endpoint_name(peer.endpoint)
                       << " is both scripted and built in\n";
@@ -121,6 +128,12 @@ int main(int argc, char** argv) {
     if (options->openid) {
         openid = std::make_unique<test_support::FakeOpenId>();
         announce(runtime::Endpoint::steam_openid, openid->base());
+    }
+    std::unique_ptr<test_support::FakeBattlenet> battlenet;
+    if (options->battlenet) {
+        battlenet = std::make_unique<test_support::FakeBattlenet>();
+        battlenet->latest_for_all("fake-latest");
+        announce(runtime::Endpoint::battlenet_version, battlenet->base());
     }
     std::cout.flush();
 

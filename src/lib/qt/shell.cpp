@@ -18,16 +18,27 @@
 #include "lib/setup.h"
 #include "morvaine_api/error_report.h"
 #include "platform/autostart.h"
+#include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
 #include "runtime/dispatch_texts.h"
 #include "settings/store.h"
+#include "update_watch/notify.h"
 
 namespace lib::qt {
 
 namespace {
 
 constexpr std::string_view kWindowStateFile = ".window-state.json";
+
+// The notifications' own opener and the process's error log, which is never torn down: a notification
+// clicked during the exit reaches nothing the shell destroys.
+std::shared_ptr<const update_watch::Notifications> desktop_notifications() {
+    return std::make_shared<const update_watch::Notifications>(update_watch::Notifications{
+        platform::system_notifier(std::string(context::product_name)),
+        std::shared_ptr<platform::Opener>(platform::waiting_system_opener()),
+        [](std::string_view code, std::string_view module) { error_log::record(code, module); }});
+}
 
 }  // namespace
 
@@ -57,6 +68,7 @@ Shell::Shell(ShellOptions options)
       opener_(platform::system_opener(reaper_)),
       autostart_(platform::make_autostart(std::string(context::product_name), options_.executable,
                                           {std::string(background_argument)})),
+      notifications_(desktop_notifications()),
       long_lived_{[](std::string_view code, std::string_view module) { error_log::record(code, module); },
                   {},
                   *opener_,
@@ -69,7 +81,9 @@ Shell::Shell(ShellOptions options)
                   features_,
                   nonces_,
                   // Set by setup, which builds the quit timer.
-                  {}},
+                  {},
+                  reaper_,
+                  notifications_},
       watcher_(
           window_state::kQuietPeriod,
           [this] {

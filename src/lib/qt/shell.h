@@ -38,6 +38,9 @@ namespace platform {
 class Autostart;
 class Opener;
 }  // namespace platform
+namespace update_watch {
+struct Notifications;
+}
 
 namespace lib::qt {
 
@@ -103,6 +106,8 @@ class Shell {
     QtAppHandle handle_;
     std::unique_ptr<platform::Opener> opener_;
     std::unique_ptr<platform::Autostart> autostart_;
+    // Shared with the notification threads, which may outlive the shell.
+    std::shared_ptr<const update_watch::Notifications> notifications_;
     LongLived long_lived_;
     // Built from the rows that setup gives; no call arrives before then.
     std::optional<runtime::Dispatcher> dispatcher_;

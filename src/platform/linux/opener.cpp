@@ -12,7 +12,8 @@ namespace {
 // xdg-open has no "--" to end its options, so the target is checked before it is passed.
 class XdgOpener final : public Opener {
   public:
-    XdgOpener(runtime::process::Reaper& reaper, OpenerOptions options)
+    // Without a reaper the opener is waited for to its end.
+    XdgOpener(runtime::process::Reaper* reaper, OpenerOptions options)
         : reaper_(reaper), options_(std::move(options)) {
         if (options_.program.empty()) {
             options_.program = "xdg-open";
@@ -25,7 +26,9 @@ class XdgOpener final : public Opener {
         }
         runtime::process::Command command;
         command.argv = {options_.program, std::move(target)};
-        const auto finished = runtime::process::run(command, options_.wait_limit, reaper_);
+        const auto finished = reaper_ != nullptr
+                                  ? runtime::process::run(command, options_.wait_limit, *reaper_)
+                                  : runtime::process::run(command);
         if (!finished) {
             return std::unexpected(OpenError{options_.program + ": " + finished.error().message()});
         }
@@ -41,14 +44,18 @@ class XdgOpener final : public Opener {
     }
 
   private:
-    runtime::process::Reaper& reaper_;
+    runtime::process::Reaper* reaper_;
     OpenerOptions options_;
 };
 
 }  // namespace
 
 std::unique_ptr<Opener> system_opener(runtime::process::Reaper& reaper, OpenerOptions options) {
-    return std::make_unique<XdgOpener>(reaper, std::move(options));
+    return std::make_unique<XdgOpener>(&reaper, std::move(options));
+}
+
+std::unique_ptr<Opener> waiting_system_opener(OpenerOptions options) {
+    return std::make_unique<XdgOpener>(nullptr, std::move(options));
 }
 
 }  // namespace platform

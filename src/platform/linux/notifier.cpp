@@ -1,0 +1,276 @@
+// org.freedesktop.Notifications over sd-bus. Each notification gets a private connection on its own thread.
+// Signals count only when they come from the unique name that owned the service when the notification was
+// sent, and only for the id it returned: any other client on the session bus can emit an ActionInvoked,
+// and must not open links by doing so. Servers without a default action (xfce4-notifyd, for one) only
+// close the notification on a click; the wait then ends as closed.
+#include "platform/notifier.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/linux/sd_bus_handles.h"
+
+namespace platform {
+
+namespace {
+
+namespace h = sd_bus_handles;
+
+constexpr const char* service = "org.freedesktop.Notifications";
+constexpr const char* object_path = "/org/freedesktop/Notifications";
+constexpr const char* interface = "org.freedesktop.Notifications";
+// Bounds each method call, so a server that never answers cannot hold the thread.
+constexpr std::uint64_t call_limit_us = 10'000'000;
+
+// What the matched signals reported so far; filled by the callbacks inside sd_bus_process.
+struct Events {
+    std::string owner;
+    std::vector<std::pair<std::uint32_t, std::string>> actions;
+    std::vector<std::uint32_t> closed;
+    bool owner_gone = false;
+};
+
+bool from_owner(sd_bus_message* message, const Events& events) {
+    const char* sender = sd_bus_message_get_sender(message);
+    return sender != nullptr && events.owner == sender;
+}
+
+int on_action(sd_bus_message* message, void* userdata, sd_bus_error* /*error*/) {
+    auto& events = *static_cast<Events*>(userdata);
+    std::uint32_t id = 0;
+    const char* key = nullptr;
+    if (from_owner(message, events) && sd_bus_message_read(message, "us", &id, &key) >= 0) {
+        events.actions.emplace_back(id, key);
+    }
+    return 0;
+}
+
+int on_closed(sd_bus_message* message, void* userdata, sd_bus_error* /*error*/) {
+    auto& events = *static_cast<Events*>(userdata);
+    std::uint32_t id = 0;
+    std::uint32_t reason = 0;
+    if (from_owner(message, events) && sd_bus_message_read(message, "uu", &id, &reason) >= 0) {
+        events.closed.push_back(id);
+    }
+    return 0;
+}
+
+int on_owner_changed(sd_bus_message* message, void* userdata, sd_bus_error* /*error*/) {
+    auto& events = *static_cast<Events*>(userdata);
+    const char* name = nullptr;
+    const char* old_owner = nullptr;
+    const char* new_owner = nullptr;
+    if (sd_bus_message_read(message, "sss", &name, &old_owner, &new_owner) >= 0 &&
+        std::string_view(name) == service && events.owner != new_owner) {
+        events.owner_gone = true;
+    }
+    return 0;
+}
+
+std::expected<h::Bus, NotifyError> connect(const std::optional<std::string>& address) {
+    sd_bus* raw = nullptr;
+    if (!address) {
+        if (sd_bus_open_user(&raw) < 0) {
+            return std::unexpected(NotifyError::no_bus);
+        }
+        return h::Bus(raw);
+    }
+    if (sd_bus_new(&raw) < 0) {
+        return std::unexpected(NotifyError::no_bus);
+    }
+    h::Bus bus(raw);
+    if (sd_bus_set_address(raw, address->c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
+        sd_bus_start(raw) < 0) {
+        return std::unexpected(NotifyError::no_bus);
+    }
+    return bus;
+}
+
+std::expected<std::string, NotifyError> service_owner(sd_bus* bus) {
+    h::Error error;
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "GetNameOwner", error.get(), &raw, "s", service) < 0) {
+        return std::unexpected(NotifyError::no_server);
+    }
+    const h::Message reply(raw);
+    const char* owner = nullptr;
+    if (sd_bus_message_read(raw, "s", &owner) < 0) {
+        return std::unexpected(NotifyError::no_server);
+    }
+    return std::string(owner);
+}
+
+// Matches installed before Notify: the server may signal about the new id before its reply arrives.
+std::expected<std::vector<h::Slot>, NotifyError> watch(sd_bus* bus, Events& events) {
+    std::vector<h::Slot> slots;
+    const auto add = [&](const char* sender, const char* path, const char* iface, const char* member,
+                         sd_bus_message_handler_t handler) {
+        sd_bus_slot* slot = nullptr;
+        if (sd_bus_match_signal(bus, &slot, sender, path, iface, member, handler, &events) < 0) {
+            return false;
+        }
+        slots.emplace_back(slot);
+        return true;
+    };
+    const char* owner = events.owner.c_str();
+    if (!add(owner, object_path, interface, "ActionInvoked", on_action) ||
+        !add(owner, object_path, interface, "NotificationClosed", on_closed)) {
+        return std::unexpected(NotifyError::notify_failed);
+    }
+    sd_bus_slot* slot = nullptr;
+    const std::string rule =
+        "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+        "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
+        std::string(service) + "'";
+    if (sd_bus_add_match(bus, &slot, rule.c_str(), on_owner_changed, &events) < 0) {
+        return std::unexpected(NotifyError::notify_failed);
+    }
+    slots.emplace_back(slot);
+    return slots;
+}
+
+// Whether the server reads markup in bodies; a failed query counts as no.
+bool reads_body_markup(sd_bus* bus, const std::string& owner) {
+    h::Error error;
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_call_method(bus, owner.c_str(), object_path, interface, "GetCapabilities", error.get(), &raw,
+                           "") < 0) {
+        return false;
+    }
+    const h::Message reply(raw);
+    char** capabilities = nullptr;
+    if (sd_bus_message_read_strv(raw, &capabilities) < 0 || capabilities == nullptr) {
+        return false;
+    }
+    bool markup = false;
+    for (char** it = capabilities; *it != nullptr; ++it) {
+        markup = markup || std::string_view(*it) == "body-markup";
+        free(*it);  // NOLINT(cppcoreguidelines-no-malloc): sd-bus hands out malloc'd strings
+    }
+    free(static_cast<void*>(capabilities));  // NOLINT(cppcoreguidelines-no-malloc)
+    return markup;
+}
+
+int append_hints(sd_bus_message* message, const std::vector<std::pair<std::string, std::string>>& hints) {
+    int r = sd_bus_message_open_container(message, 'a', "{sv}");
+    for (const auto& [key, value] : hints) {
+        if (r >= 0) {
+            r = sd_bus_message_append(message, "{sv}", key.c_str(), "s", value.c_str());
+        }
+    }
+    return r < 0 ? r : sd_bus_message_close_container(message);
+}
+
+std::expected<std::uint32_t, NotifyError> send_notify(sd_bus* bus, const std::string& owner,
+                                                      const std::string& app_name,
+                                                      const Notification& notification, bool markup) {
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(bus, &raw, owner.c_str(), object_path, interface, "Notify") < 0) {
+        return std::unexpected(NotifyError::notify_failed);
+    }
+    const h::Message call(raw);
+    const std::string body = markup ? escape_markup(notification.body) : notification.body;
+    std::vector<std::pair<std::string, std::string>> hints{{"desktop-entry", notification.app_id}};
+    if (notification.image) {
+        hints.emplace_back("image-path", file_uri(*notification.image));
+    }
+    // The "default" action is what a click on the body invokes; servers draw no button for it.
+    int r = sd_bus_message_append(raw, "susssas", app_name.c_str(), std::uint32_t{0}, "",
+                                  notification.title.c_str(), body.c_str(), 2, "default", "Open");
+    if (r >= 0) {
+        r = append_hints(raw, hints);
+    }
+    if (r >= 0) {
+        r = sd_bus_message_append(raw, "i", std::int32_t{-1});
+    }
+    if (r < 0) {
+        return std::unexpected(NotifyError::notify_failed);
+    }
+    h::Error error;
+    sd_bus_message* reply_raw = nullptr;
+    if (sd_bus_call(bus, raw, call_limit_us, error.get(), &reply_raw) < 0) {
+        return std::unexpected(NotifyError::notify_failed);
+    }
+    const h::Message reply(reply_raw);
+    std::uint32_t id = 0;
+    if (sd_bus_message_read(reply_raw, "u", &id) < 0) {
+        return std::unexpected(NotifyError::notify_failed);
+    }
+    return id;
+}
+
+std::optional<NotificationResponse> response_for(const Events& events, std::uint32_t id) {
+    for (const auto& [action_id, key] : events.actions) {
+        if (action_id == id && key == "default") {
+            return NotificationResponse::clicked;
+        }
+    }
+    for (const auto closed_id : events.closed) {
+        if (closed_id == id) {
+            return NotificationResponse::closed;
+        }
+    }
+    if (events.owner_gone) {
+        return NotificationResponse::closed;
+    }
+    return std::nullopt;
+}
+
+// Until our notification is clicked or closed, or its server leaves the bus (or the bus itself goes).
+NotificationResponse wait_for_response(sd_bus* bus, const Events& events, std::uint32_t id) {
+    while (true) {
+        if (const auto response = response_for(events, id)) {
+            return *response;
+        }
+        const int processed = sd_bus_process(bus, nullptr);
+        if (processed < 0) {
+            return NotificationResponse::closed;
+        }
+        if (processed == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) {
+            return NotificationResponse::closed;
+        }
+    }
+}
+
+class SdBusNotifier final : public Notifier {
+  public:
+    SdBusNotifier(std::string app_name, std::optional<std::string> address)
+        : app_name_(std::move(app_name)), address_(std::move(address)) {}
+
+    std::expected<NotificationResponse, NotifyError> show(const Notification& notification) override {
+        auto bus = connect(address_);
+        if (!bus) {
+            return std::unexpected(bus.error());
+        }
+        Events events;
+        auto owner = service_owner(bus->get());
+        if (!owner) {
+            return std::unexpected(owner.error());
+        }
+        events.owner = std::move(*owner);
+        // The slots go before the events they point at.
+        const auto slots = watch(bus->get(), events);
+        if (!slots) {
+            return std::unexpected(slots.error());
+        }
+        const bool markup = reads_body_markup(bus->get(), events.owner);
+        const auto id = send_notify(bus->get(), events.owner, app_name_, notification, markup);
+        if (!id) {
+            return std::unexpected(id.error());
+        }
+        return wait_for_response(bus->get(), events, *id);
+    }
+
+  private:
+    const std::string app_name_;
+    const std::optional<std::string> address_;
+};
+
+}  // namespace
+
+std::shared_ptr<Notifier> system_notifier(std::string app_name, std::optional<std::string> bus_address) {
+    return std::make_shared<SdBusNotifier>(std::move(app_name), std::move(bus_address));
+}
+
+}  // namespace platform
