@@ -28,7 +28,10 @@ class Opener;
 }  // namespace platform
 namespace runtime {
 class Runtime;
+namespace process {
+class Reaper;
 }
+}  // namespace runtime
 namespace steam_api {
 struct Web;
 }
@@ -56,6 +59,8 @@ struct LongLived {
     auth::openid::NonceLedger& nonces;
     // Arms the game-mode quit timer; lib::setup sets it once the timer exists.
     std::function<void()> start_quit_timer;
+    // Reaps the children that nobody waits for (the started Steam client).
+    runtime::process::Reaper& reaper;
 };
 
 }  // namespace lib

@@ -33,4 +33,8 @@ play_sync::Deps play_sync_deps(const LongLived& objects) {
     return play_sync::Deps{product_context(objects), objects.record};
 }
 
+steam_cdp::Deps steam_cdp_deps(const LongLived& objects) {
+    return steam_cdp::Deps{objects.steam_web.http, objects.steam_web.endpoints, objects.reaper};
+}
+
 }  // namespace lib

@@ -9,6 +9,7 @@
 #include "metadata/commands.h"
 #include "morvaine_api/context.h"
 #include "play_sync/commands.h"
+#include "steam_cdp/commands.h"
 
 namespace lib {
 
@@ -19,5 +20,6 @@ namespace lib {
 [[nodiscard]] account::Deps account_deps(const LongLived& objects);
 [[nodiscard]] auth::Deps auth_deps(const LongLived& objects);
 [[nodiscard]] play_sync::Deps play_sync_deps(const LongLived& objects);
+[[nodiscard]] steam_cdp::Deps steam_cdp_deps(const LongLived& objects);
 
 }  // namespace lib

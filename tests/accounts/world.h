@@ -19,6 +19,7 @@
 #include "runtime/async.h"
 #include "runtime/dispatcher.h"
 #include "runtime/http_client.h"
+#include "runtime/reaper.h"
 #include "support/curl_global.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
@@ -74,7 +75,8 @@ class World {
                               region_cache,
                               *features,
                               *nonces,
-                              [] {}};
+                              [] {},
+                              reaper};
     }
 
     test_support::TempHome home;
@@ -109,6 +111,7 @@ class World {
     test_support::QuietAutostart autostart;
     metadata::RegionCache region_cache;
     runtime::Runtime runtime{test_support::small_runtime()};
+    runtime::process::Reaper reaper{runtime};
     // Its tasks use everything above; it stops after the HTTP client below, whose results and work guards
     // point into its context, is gone.
     test_support::IoThread io;

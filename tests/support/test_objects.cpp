@@ -34,7 +34,8 @@ lib::LongLived TestObjects::long_lived(platform::Autostart* replacement) {
                           region_cache,
                           features,
                           nonces,
-                          [this] { ++quit_timers; }};
+                          [this] { ++quit_timers; },
+                          reaper};
 }
 
 std::expected<std::vector<runtime::CommandRow>, std::string> TestObjects::setup(

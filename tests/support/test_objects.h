@@ -20,6 +20,7 @@
 #include "runtime/component.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
+#include "runtime/reaper.h"
 #include "steam_api/web.h"
 #include "support/fake_app.h"
 #include "support/fake_secret_store.h"
@@ -70,6 +71,7 @@ class TestObjects {
     account::FeatureList features;
     auth::openid::NonceLedger nonces;
     std::atomic<int> quit_timers{0};
+    runtime::process::Reaper reaper{runtime};
     // Idle once the destructor has stopped the runtime.
     runtime::ComponentList components;
 };

@@ -2,12 +2,13 @@
 // gets its own server; the program prints one LUMENHAVEN_<NAME>_URL=... line per peer (ready to export),
 // then serves until SIGINT or SIGTERM.
 //
-//   fake-peers [--product] [--openid] [ROUTES.json]
+//   fake-peers [--product] [--openid] [--steam-debug] [ROUTES.json]
 //
 // --product runs the product web service with its own state: device codes are approved after the first
 // pending poll, tokens unlock the account, machine reports are kept. --openid runs Steam's OpenID provider:
 // its login page sends the browser straight back to the program with a signed assertion, as if the user
-// had signed in, and confirms exactly the assertions it issued.
+// had signed in, and confirms exactly the assertions it issued. --steam-debug runs the Steam client's
+// debugging endpoint: its shared context answers every script with a one-game download queue.
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -19,15 +20,24 @@
 
 #include "support/fake_openid.h"
 #include "support/fake_product.h"
+#include "support/fake_steam_debug.h"
 #include "support/scripted_routes.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: fake-peers [--product] [--openid] [ROUTES.json]\n";
+constexpr const char* kUsage = "usage: fake-peers [--product] [--openid] [--steam-debug] [ROUTES.json]\n";
+
+// What the debugging endpoint's scripts evaluate to: the queue as the downloads script reports it.
+constexpr const char* kSteamQueue =
+    R"({"overview":{"appId":440,"phase":"Downloading","paused":false,"networkBytesPerSecond":1048576,)"
+    R"("discBytesPerSecond":524288,"percent":42,"etaSeconds":120},"items":[{"appId":440,"active":true,)"
+    R"("paused":false,"completed":false,"queueIndex":0,"downloadedBytes":420,"totalBytes":1000,"percent":42,)"
+    R"("etaSeconds":120}]})";
 
 struct Options {
     bool product = false;
     bool openid = false;
+    bool steam_debug = false;
     std::optional<std::string> routes_file;
 };
 
@@ -39,13 +49,15 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.product = true;
         } else if (arg == "--openid") {
             options.openid = true;
+        } else if (arg == "--steam-debug") {
+            options.steam_debug = true;
         } else if (!arg.starts_with("-") && !options.routes_file) {
             options.routes_file = std::string(arg);
         } else {
             return std::nullopt;
         }
     }
-    if (!options.product && !options.openid && !options.routes_file) {
+    if (!options.product && !options.openid && !options.steam_debug && !options.routes_file) {
         return std::nullopt;
     }
     return options;
@@ -89,7 +101,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& peer : peers) {
         const bool builtin = (options->product && peer.endpoint == runtime::Endpoint::product_api) ||
-                             (options->openid && peer.endpoint == runtime::Endpoint::steam_openid);
+                             (options->openid && peer.endpoint == runtime::Endpoint::steam_openid) ||
+                             (options->steam_debug && peer.endpoint == runtime::Endpoint::steam_debug);
         if (builtin) {
             std::cerr << "fake-peers: " << runtime::endpoint_name(peer.endpoint)
                       << " is both scripted and built in\n";
@@ -121,6 +134,12 @@ int main(int argc, char** argv) {
     if (options->openid) {
         openid = std::make_unique<test_support::FakeOpenId>();
         announce(runtime::Endpoint::steam_openid, openid->base());
+    }
+    std::unique_ptr<test_support::FakeSteamDebug> steam_debug;
+    if (options->steam_debug) {
+        steam_debug = std::make_unique<test_support::FakeSteamDebug>();
+        steam_debug->frames(test_support::FakeSteamDebug::reply_with_value(kSteamQueue));
+        announce(runtime::Endpoint::steam_debug, steam_debug->base());
     }
     std::cout.flush();
 

@@ -69,7 +69,8 @@ Shell::Shell(ShellOptions options)
                   features_,
                   nonces_,
                   // Set by setup, which builds the quit timer.
-                  {}},
+                  {},
+                  reaper_},
       watcher_(
           window_state::kQuietPeriod,
           [this] {
