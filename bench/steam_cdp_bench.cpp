@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -31,6 +32,7 @@
 #include "support/fake_steam_debug.h"
 #include "support/headless_chromium.h"
 #include "support/io_thread.h"
+#include "support/run_awaitable.h"
 #include "support/temp_home.h"
 #include "support/test_objects.h"
 
@@ -98,6 +100,17 @@ class Harness {
         state.counters["all_ok"] = all_ok ? 1 : 0;
     }
 
+    // Chromium opens its endpoint before the page has loaded.
+    void wait_for_target() {
+        const auto link = steam_cdp::link(deps_);
+        for (int i = 0; i < 300; ++i) {
+            if (test_support::run_awaitable(steam_cdp::find_target(link))) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
   private:
     test_support::TempHome home_;
     test_support::FakeClock clock_{1'700'000'000};
@@ -134,6 +147,7 @@ void BM_DownloadsGetChromium(benchmark::State& state) {
             state.SkipWithError("chromium did not start");
         } else {
             Harness harness(chromium.base());
+            harness.wait_for_target();
             for (auto _ : state) {
                 harness.measure(state, "steam_downloads_get", 200);
             }

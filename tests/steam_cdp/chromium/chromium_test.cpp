@@ -1,7 +1,9 @@
 // The link against a real DevTools endpoint: Debian chromium showing a page titled "SharedJSContext" that
 // holds a small stand-in of the Steam client's bundle. The real target list, handshake and
 // Runtime.evaluate carry the commands' scripts.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,16 @@ class ChromiumEndpoint : public test_support::DbFixture {
                 return name == "LUMENHAVEN_STEAM_DEBUG_URL" ? base : "http://127.0.0.1:9";
             }));
         deps_ = std::make_unique<steam_cdp::Deps>(steam_cdp::Deps{http_, *endpoints_, spares_.reaper});
+        // The endpoint opens before the page has loaded; wait until the list names the shared context.
+        const auto link = steam_cdp::link(*deps_);
+        bool listed = false;
+        for (int i = 0; i < 300 && !listed; ++i) {
+            listed = test_support::run_awaitable(steam_cdp::find_target(link)).has_value();
+            if (!listed) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        }
+        ASSERT_TRUE(listed) << "chromium never listed the page";
         io_.start();
         dispatcher_ = std::make_unique<runtime::Dispatcher>(
             steam_cdp::commands(*deps_), app_, [this](std::string_view c, std::string_view m) { log_(c, m); },
