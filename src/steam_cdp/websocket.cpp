@@ -52,6 +52,9 @@ asio::awaitable<bool> open(Exchange& x) {
     if (connect_error || x.expired) {
         co_return false;
     }
+    // Small request and reply messages: Nagle's algorithm would hold them for the peer's delayed ACK.
+    beast::error_code ignored;
+    beast::get_lowest_layer(x.ws).socket().set_option(tcp::no_delay(true), ignored);
     // A plain RFC 6455 handshake: no Origin, sub-protocol or extension, and no user agent either.
     x.ws.set_option(websocket::stream_base::decorator(
         [](websocket::request_type& request) { request.erase(beast::http::field::user_agent); }));

@@ -91,6 +91,9 @@ class FakeSteamDebug::Impl {
             if (error) {
                 co_return;
             }
+            // As the real endpoint does: replies leave at once instead of waiting for the client's ACK.
+            boost::system::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             asio::co_spawn(io_, session(std::move(socket)), asio::detached);
         }
     }
