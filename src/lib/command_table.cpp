@@ -20,6 +20,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(auth::commands(auth_deps(objects)));
     add(play_sync::commands(play_sync_deps(objects)));
     add(battlenet::commands(battlenet_deps(objects)));
+    add(steam_cdp::commands(steam_cdp_deps(objects)));
     return rows;
 }
 

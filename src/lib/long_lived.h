@@ -29,10 +29,10 @@ class Opener;
 }  // namespace platform
 namespace runtime {
 class Runtime;
-}
-namespace runtime::process {
+namespace process {
 class Reaper;
 }
+}  // namespace runtime
 namespace steam_api {
 struct Web;
 }
@@ -63,7 +63,7 @@ struct LongLived {
     auth::openid::NonceLedger& nonces;
     // Arms the game-mode quit timer; lib::setup sets it once the timer exists.
     std::function<void()> start_quit_timer;
-    // Takes over started programs that nobody waits for (the Battle.net launcher).
+    // Takes over started programs that nobody waits for (the Battle.net launcher, the Steam client).
     runtime::process::Reaper& reaper;
     // Desktop notifications and the opener of their links, shared with the notification threads.
     std::shared_ptr<const update_watch::Notifications> notifications;

@@ -40,4 +40,8 @@ battlenet::Deps battlenet_deps(const LongLived& objects) {
                            std::string("wine")};
 }
 
+steam_cdp::Deps steam_cdp_deps(const LongLived& objects) {
+    return steam_cdp::Deps{objects.steam_web.http, objects.steam_web.endpoints, objects.reaper};
+}
+
 }  // namespace lib

@@ -10,6 +10,7 @@
 #include "metadata/commands.h"
 #include "morvaine_api/context.h"
 #include "play_sync/commands.h"
+#include "steam_cdp/commands.h"
 
 namespace lib {
 
@@ -22,5 +23,6 @@ namespace lib {
 [[nodiscard]] play_sync::Deps play_sync_deps(const LongLived& objects);
 // The agent's folder from this system's places, read once per call.
 [[nodiscard]] battlenet::Deps battlenet_deps(const LongLived& objects);
+[[nodiscard]] steam_cdp::Deps steam_cdp_deps(const LongLived& objects);
 
 }  // namespace lib

@@ -23,13 +23,15 @@ enum class Endpoint {
     battlenet_version,   // Battle.net version service (domain; callers put the region label in front)
     battlenet_art,       // Battle.net box-art host
     achievement_points,  // achievement-points community site
+    steam_debug,         // the local Steam client's debugging endpoint (plain http on this machine)
 };
 
-inline constexpr std::size_t endpoint_count = 10;
+inline constexpr std::size_t endpoint_count = 11;
 
 // "STEAM_API", "PRODUCT_API", ...: the <NAME> of the override variable.
 [[nodiscard]] std::string_view endpoint_name(Endpoint endpoint);
-// The built-in base address: an https origin, sometimes with a path, never with a trailing "/".
+// The built-in base address, never with a trailing "/": an https origin, sometimes with a path, except for
+// the Steam client's debugging endpoint, which is on this machine.
 [[nodiscard]] std::string_view default_base(Endpoint endpoint);
 // "LUMENHAVEN_STEAM_API_URL" and so on.
 [[nodiscard]] std::string override_variable(Endpoint endpoint);

@@ -39,6 +39,9 @@ struct HttpRequest {
     std::string body{};
     // Replaces the client's default time limit for this request (connect, headers and body together).
     std::optional<std::chrono::milliseconds> timeout{};
+    // Headers that the client would add on its own (User-Agent; Content-Type of a POST) and that this
+    // request goes without, by name. An empty value in `headers` would send the header empty instead.
+    std::vector<std::string> suppressed_headers{};
 };
 static_assert(!std::is_aggregate_v<HttpRequest>);
 

@@ -91,6 +91,10 @@ bool Transfer::prepare(const HttpClientOptions& options, CURLSH* share, curl::Ea
         line += value;
         lines.push_back(std::move(line));
     }
+    // curl drops a header that it would add itself when the list names it with nothing after the colon.
+    for (const auto& name : request_.suppressed_headers) {
+        lines.push_back(name + ":");
+    }
     curl_slist* list = nullptr;
     for (const std::string& line : lines) {
         curl_slist* grown = curl_slist_append(list, line.c_str());

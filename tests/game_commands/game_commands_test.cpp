@@ -126,7 +126,8 @@ class GameCommands : public ::testing::Test {
                                      region_cache_,
                                      spares_.features,
                                      spares_.nonces,
-                                     [this] { ++quit_timers_; }};
+                                     [this] { ++quit_timers_; },
+                                     spares_.reaper};
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 

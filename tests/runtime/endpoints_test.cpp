@@ -26,16 +26,22 @@ TEST(Endpoints, DefaultsAreHttpsWithoutTrailingSlashAndNamesAreDistinct) {
     for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
         const auto endpoint = static_cast<Endpoint>(i);
         const std::string& base = table.base(endpoint);
-        EXPECT_TRUE(base.starts_with("https://")) << base;
         EXPECT_FALSE(base.ends_with("/")) << base;
-        EXPECT_FALSE(runtime::url::is_loopback_origin(base)) << base;
         EXPECT_EQ(base, runtime::default_base(endpoint));
         variables.insert(runtime::override_variable(endpoint));
+        // The Steam client's debugging endpoint is the one peer on this machine.
+        if (endpoint == Endpoint::steam_debug) {
+            EXPECT_EQ(base, "http://127.0.0.1:8080");
+            continue;
+        }
+        EXPECT_TRUE(base.starts_with("https://")) << base;
+        EXPECT_FALSE(runtime::url::is_loopback_origin(base)) << base;
     }
     EXPECT_EQ(variables.size(), runtime::endpoint_count);
     EXPECT_EQ(runtime::override_variable(Endpoint::steam_api), "LUMENHAVEN_STEAM_API_URL");
     EXPECT_EQ(runtime::override_variable(Endpoint::achievement_points), "LUMENHAVEN_ACHIEVEMENT_POINTS_URL");
     EXPECT_EQ(runtime::override_variable(Endpoint::battlenet_version), "LUMENHAVEN_BATTLENET_VERSION_URL");
+    EXPECT_EQ(runtime::override_variable(Endpoint::steam_debug), "LUMENHAVEN_STEAM_DEBUG_URL");
 }
 
 TEST(Endpoints, OverrideHonouredOnlyForLoopbackBase) {

@@ -2,7 +2,7 @@
 // gets its own server; the program prints one LUMENHAVEN_<NAME>_URL=... line per peer (ready to export),
 // then serves until SIGINT or SIGTERM.
 //
-//   fake-peers [--product] [--openid] [--battlenet] [ROUTES.json]
+//   fake-peers [--product] [--openid] [--battlenet] [--steam-debug] [ROUTES.json]
 //
 // --product runs the product web service with its own state: device codes are approved after the first
 // pending poll, tokens unlock the account, machine reports are kept. --openid runs Steam's OpenID provider:
@@ -10,6 +10,8 @@
 // had signed in, and confirms exactly the assertions it issued. --battlenet runs Battle.net's version
 // service, reached as http://<region>.localhost:PORT, naming the build configuration "fake-latest" for
 // every product in every region (so every installed game shows an update).
+// --steam-debug runs the Steam client's debugging endpoint: its shared context answers every script with a
+// one-game download queue.
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -22,16 +24,26 @@
 #include "support/fake_battlenet.h"
 #include "support/fake_openid.h"
 #include "support/fake_product.h"
+#include "support/fake_steam_debug.h"
 #include "support/scripted_routes.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: fake-peers [--product] [--openid] [--battlenet] [ROUTES.json]\n";
+constexpr const char* kUsage =
+    "usage: fake-peers [--product] [--openid] [--battlenet] [--steam-debug] [ROUTES.json]\n";
+
+// What the debugging endpoint's scripts evaluate to: the queue as the downloads script reports it.
+constexpr const char* kSteamQueue =
+    R"({"overview":{"appId":440,"phase":"Downloading","paused":false,"networkBytesPerSecond":1048576,)"
+    R"("discBytesPerSecond":524288,"percent":42,"etaSeconds":120},"items":[{"appId":440,"active":true,)"
+    R"("paused":false,"completed":false,"queueIndex":0,"downloadedBytes":420,"totalBytes":1000,"percent":42,)"
+    R"("etaSeconds":120}]})";
 
 struct Options {
     bool product = false;
     bool openid = false;
     bool battlenet = false;
+    bool steam_debug = false;
     std::optional<std::string> routes_file;
 };
 
@@ -45,13 +57,16 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.openid = true;
         } else if (arg == "--battlenet") {
             options.battlenet = true;
+        } else if (arg == "--steam-debug") {
+            options.steam_debug = true;
         } else if (!arg.starts_with("-") && !options.routes_file) {
             options.routes_file = std::string(arg);
         } else {
             return std::nullopt;
         }
     }
-    if (!options.product && !options.openid && !options.battlenet && !options.routes_file) {
+    if (!options.product && !options.openid && !options.battlenet && !options.steam_debug &&
+        !options.routes_file) {
         return std::nullopt;
     }
     return options;
@@ -96,7 +111,8 @@ int main(int argc, char** argv) {
     for (const auto& peer : peers) {
         const bool builtin = (options->product && peer.endpoint == runtime::Endpoint::product_api) ||
                              (options->openid && peer.endpoint == runtime::Endpoint::steam_openid) ||
-                             (options->battlenet && peer.endpoint == runtime::Endpoint::battlenet_version);
+                             (options->battlenet && peer.endpoint == runtime::Endpoint::battlenet_version) ||
+                             (options->steam_debug && peer.endpoint == runtime::Endpoint::steam_debug);
         if (builtin) {
             std::cerr << "fake-peers: " << runtime::endpoint_name(peer.endpoint)
                       << " is both scripted and built in\n";
@@ -134,6 +150,12 @@ int main(int argc, char** argv) {
         battlenet = std::make_unique<test_support::FakeBattlenet>();
         battlenet->latest_for_all("fake-latest");
         announce(runtime::Endpoint::battlenet_version, battlenet->base());
+    }
+    std::unique_ptr<test_support::FakeSteamDebug> steam_debug;
+    if (options->steam_debug) {
+        steam_debug = std::make_unique<test_support::FakeSteamDebug>();
+        steam_debug->frames(test_support::FakeSteamDebug::reply_with_value(kSteamQueue));
+        announce(runtime::Endpoint::steam_debug, steam_debug->base());
     }
     std::cout.flush();
 

@@ -1,0 +1,23 @@
+# Turns text files into string_view constants of one generated C++ source, read at build time.
+#   cmake -DOUTPUT=<file.cpp> -DHEADER=<include> -DNAMESPACE=<ns> -DENTRIES=<NAME=path|NAME=path...> -P embed_text.cmake
+# Trailing newlines are dropped. A file that contains the raw-string delimiter is refused.
+set(delimiter "lh_text")
+set(body "// Generated at build time from text files; edit those instead.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\n")
+string(REPLACE "|" ";" entries "${ENTRIES}")
+foreach(entry IN LISTS entries)
+    string(FIND "${entry}" "=" split)
+    string(SUBSTRING "${entry}" 0 ${split} name)
+    math(EXPR path_start "${split} + 1")
+    string(SUBSTRING "${entry}" ${path_start} -1 path)
+    file(READ "${path}" text)
+    string(REGEX REPLACE "\n+$" "" text "${text}")
+    string(FIND "${text}" ")${delimiter}\"" clash)
+    if(NOT clash EQUAL -1)
+        message(FATAL_ERROR "${path} contains the embedding delimiter")
+    endif()
+    string(APPEND body "\nconst std::string_view ${name} = R\"${delimiter}(${text})${delimiter}\";\n")
+endforeach()
+string(APPEND body "\n}  // namespace ${NAMESPACE}\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
