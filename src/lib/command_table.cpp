@@ -19,6 +19,8 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(metadata::commands(metadata_deps(objects)));
     add(auth::commands(auth_deps(objects)));
     add(play_sync::commands(play_sync_deps(objects)));
+    add(group::commands(group_deps(objects)));
+    add(friends_playing::commands(friends_playing_deps(objects)));
     return rows;
 }
 

@@ -33,4 +33,12 @@ play_sync::Deps play_sync_deps(const LongLived& objects) {
     return play_sync::Deps{product_context(objects), objects.record};
 }
 
+group::Deps group_deps(const LongLived& objects) {
+    return group::Deps{objects.steam_web, objects.key_cache, objects.runtime};
+}
+
+friends_playing::Deps friends_playing_deps(const LongLived& objects) {
+    return friends_playing::Deps{objects.steam_web, objects.key_cache};
+}
+
 }  // namespace lib

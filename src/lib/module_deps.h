@@ -4,6 +4,8 @@
 #include "account/commands.h"
 #include "auth/commands.h"
 #include "commands/commands.h"
+#include "friends_playing/commands.h"
+#include "group/commands.h"
 #include "lib/long_lived.h"
 #include "library/commands.h"
 #include "metadata/commands.h"
@@ -19,5 +21,7 @@ namespace lib {
 [[nodiscard]] account::Deps account_deps(const LongLived& objects);
 [[nodiscard]] auth::Deps auth_deps(const LongLived& objects);
 [[nodiscard]] play_sync::Deps play_sync_deps(const LongLived& objects);
+[[nodiscard]] group::Deps group_deps(const LongLived& objects);
+[[nodiscard]] friends_playing::Deps friends_playing_deps(const LongLived& objects);
 
 }  // namespace lib

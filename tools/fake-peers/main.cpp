@@ -2,12 +2,14 @@
 // gets its own server; the program prints one LUMENHAVEN_<NAME>_URL=... line per peer (ready to export),
 // then serves until SIGINT or SIGTERM.
 //
-//   fake-peers [--product] [--openid] [ROUTES.json]
+//   fake-peers [--product] [--openid] [--steam-people PEOPLE.json] [ROUTES.json]
 //
 // --product runs the product web service with its own state: device codes are approved after the first
 // pending poll, tokens unlock the account, machine reports are kept. --openid runs Steam's OpenID provider:
 // its login page sends the browser straight back to the program with a signed assertion, as if the user
-// had signed in, and confirms exactly the assertions it issued.
+// had signed in, and confirms exactly the assertions it issued. --steam-people runs the Steam Web API with
+// the players, friend lists, vanity names and libraries of a people file (tests/support/steam_people.h),
+// answering each request for the ids or name it asks about.
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -19,15 +21,19 @@
 
 #include "support/fake_openid.h"
 #include "support/fake_product.h"
+#include "support/fake_steam.h"
 #include "support/scripted_routes.h"
+#include "support/steam_people.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: fake-peers [--product] [--openid] [ROUTES.json]\n";
+constexpr const char* kUsage =
+    "usage: fake-peers [--product] [--openid] [--steam-people PEOPLE.json] [ROUTES.json]\n";
 
 struct Options {
     bool product = false;
     bool openid = false;
+    std::optional<std::string> people_file;
     std::optional<std::string> routes_file;
 };
 
@@ -39,19 +45,21 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.product = true;
         } else if (arg == "--openid") {
             options.openid = true;
+        } else if (arg == "--steam-people" && i + 1 < argc && !options.people_file) {
+            options.people_file = std::string(argv[++i]);
         } else if (!arg.starts_with("-") && !options.routes_file) {
             options.routes_file = std::string(arg);
         } else {
             return std::nullopt;
         }
     }
-    if (!options.product && !options.openid && !options.routes_file) {
+    if (!options.product && !options.openid && !options.people_file && !options.routes_file) {
         return std::nullopt;
     }
     return options;
 }
 
-std::optional<std::vector<test_support::ScriptedPeer>> read_routes(const std::string& path) {
+std::optional<std::string> read_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::cerr << "fake-peers: cannot read " << path << "\n";
@@ -59,8 +67,16 @@ std::optional<std::vector<test_support::ScriptedPeer>> read_routes(const std::st
     }
     std::stringstream text;
     text << file.rdbuf();
+    return text.str();
+}
+
+std::optional<std::vector<test_support::ScriptedPeer>> read_routes(const std::string& path) {
+    const auto text = read_file(path);
+    if (!text) {
+        return std::nullopt;
+    }
     std::string error;
-    auto peers = test_support::parse_scripted_routes(text.str(), error);
+    auto peers = test_support::parse_scripted_routes(*text, error);
     if (!peers) {
         std::cerr << "fake-peers: " << error << "\n";
     }
@@ -89,7 +105,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& peer : peers) {
         const bool builtin = (options->product && peer.endpoint == runtime::Endpoint::product_api) ||
-                             (options->openid && peer.endpoint == runtime::Endpoint::steam_openid);
+                             (options->openid && peer.endpoint == runtime::Endpoint::steam_openid) ||
+                             (options->people_file && peer.endpoint == runtime::Endpoint::steam_api);
         if (builtin) {
             std::cerr << "fake-peers: " << runtime::endpoint_name(peer.endpoint)
                       << " is both scripted and built in\n";
@@ -116,6 +133,17 @@ int main(int argc, char** argv) {
         product = std::make_unique<test_support::FakeProduct>();
         product->auto_approve_after(1);
         announce(runtime::Endpoint::product_api, product->base_url());
+    }
+    std::unique_ptr<test_support::FakeSteam> steam;
+    if (options->people_file) {
+        const auto text = read_file(*options->people_file);
+        steam = std::make_unique<test_support::FakeSteam>();
+        std::string error;
+        if (!text || !test_support::load_steam_people(*steam, *text, error)) {
+            std::cerr << "fake-peers: " << error << "\n";
+            return 1;
+        }
+        announce(runtime::Endpoint::steam_api, steam->server().url());
     }
     std::unique_ptr<test_support::FakeOpenId> openid;
     if (options->openid) {
