@@ -81,7 +81,7 @@ TEST_F(FriendAdd, ChecksInOrderAndResolvesInput) {
         {steam_id(9), "error: \"no_player\"", {}},
     };
     std::vector<std::string> asked;
-    Lines expected_log;
+    Lines expected_log = {{"not_signed_in", "group"}, {"no_api_key", "group"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(answer("friend_add", add(c.input)), c.expected);
@@ -123,7 +123,8 @@ TEST_F(FriendAdd, FifteenMembersRefuseEveryInputBeforeItIsRead) {
     }
     // The fifteenth fits.
     EXPECT_EQ(answer("friend_add", add(steam_id(1))), member_json(steam_id(1), "Alyx", kNow));
-    for (const std::string input : {steam_id(1), steam_id(2), std::string("nobody-knows"), std::string("")}) {
+    for (const std::string& input :
+         {steam_id(1), steam_id(2), std::string("nobody-knows"), std::string("")}) {
         EXPECT_EQ(answer("friend_add", add(input)), "error: \"group_full\"") << input;
     }
     EXPECT_EQ(steam_.count(FakeSteam::resolve_vanity), 0U);

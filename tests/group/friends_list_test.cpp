@@ -60,7 +60,7 @@ TEST_F(FriendsList, ManyFriendsGoInSlicesAndOnlyThoseWithASummaryAreListed) {
     add_member(steam_id(249), "last");
     add_member(steam_id(900), "not a friend");
 
-    const auto reply = nlohmann::json::parse(answer("friends_list"));
+    const auto reply = nlohmann::ordered_json::parse(answer("friends_list"));
     EXPECT_EQ(summary_slice_sizes(), (std::vector<std::size_t>{100, 100, 50}));
     // The slices go in friend-list order.
     EXPECT_EQ(steam_.requests(FakeSteam::player_summaries)[2].param("steamids").substr(0, 17), steam_id(200));

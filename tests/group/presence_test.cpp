@@ -19,7 +19,7 @@ std::string scope(const std::string& text) {
 }
 
 TEST_F(GroupCommands, OnlyTheExactScopeNamesAreAccepted) {
-    for (const std::string bad : {"Friends", " group", "", "group ", "GROUP"}) {
+    for (const char* bad : {"Friends", " group", "", "group ", "GROUP"}) {
         EXPECT_EQ(answer("friends_playing_presence", scope(bad)), "error: \"invalid_scope\"") << bad;
     }
     EXPECT_TRUE(log().empty());

@@ -60,7 +60,7 @@ TEST_F(GroupCommands, OpenSteamFriendGame) {
     };
     const std::string id = steam_id(1);
     // An invalid id is reported before the missing Steam folder.
-    for (const std::string bad :
+    for (const std::string& bad :
          {id.substr(1), id + "0", id.substr(0, 16) + "a", " " + id.substr(1), std::string()}) {
         EXPECT_EQ(open(bad), "error: \"invalid_steam_id\"") << bad;
     }
