@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/identity.h"
+#include "group/json_room.h"
 #include "group/name_order.h"
 #include "group/steam.h"
 #include "group/store.h"
@@ -131,9 +132,9 @@ boost::asio::awaitable<std::expected<SharedGamesReport, GroupError>> shared_game
 }
 
 nlohmann::ordered_json to_json(const std::vector<GroupPlayingEntry>& entries) {
-    auto out = nlohmann::ordered_json::array();
+    auto out = array_with_room(entries.size());
     for (const auto& e : entries) {
-        nlohmann::ordered_json o;
+        auto o = object_with_room(3);
         o["steam_id"] = e.steam_id;
         o["app_id"] = runtime::json::or_null(e.app_id);
         o["game_name"] = e.game_name;
@@ -143,16 +144,16 @@ nlohmann::ordered_json to_json(const std::vector<GroupPlayingEntry>& entries) {
 }
 
 nlohmann::ordered_json to_json(const SharedGamesReport& report) {
-    auto games = nlohmann::ordered_json::array();
+    auto games = array_with_room(report.games.size());
     for (const auto& g : report.games) {
-        auto owners = nlohmann::ordered_json::array();
+        auto owners = array_with_room(g.owners.size());
         for (const auto& owner : g.owners) {
-            nlohmann::ordered_json o;
+            auto o = object_with_room(2);
             o["steam_id"] = owner.steam_id;
             o["playtime_minutes"] = owner.playtime_minutes;
             owners.push_back(std::move(o));
         }
-        nlohmann::ordered_json game;
+        auto game = object_with_room(8);
         game["app_id"] = g.app_id;
         game["name"] = g.name;
         game["icon_url"] = runtime::json::or_null(g.icon_url);

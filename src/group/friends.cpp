@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/identity.h"
+#include "group/json_room.h"
 #include "group/name_order.h"
 #include "group/steam.h"
 #include "runtime/unicode.h"
@@ -131,9 +132,9 @@ boost::asio::awaitable<std::expected<GroupMember, GroupError>> friend_add(
 }
 
 nlohmann::ordered_json to_json(const std::vector<FriendEntry>& entries) {
-    auto out = nlohmann::ordered_json::array();
+    auto out = array_with_room(entries.size());
     for (const auto& e : entries) {
-        nlohmann::ordered_json o;
+        auto o = object_with_room(4);
         o["steam_id"] = e.steam_id;
         o["persona_name"] = e.persona_name;
         o["avatar_url"] = e.avatar_url;

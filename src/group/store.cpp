@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/rows.h"
+#include "group/json_room.h"
 
 namespace group {
 namespace {
@@ -23,7 +24,7 @@ std::expected<GroupMember, db::DbError> read_member_row(const db::Statement& row
 }  // namespace
 
 nlohmann::ordered_json GroupMember::serialize() const {
-    nlohmann::ordered_json out;
+    auto out = object_with_room(4);
     out["steam_id"] = steam_id;
     out["persona_name"] = persona_name;
     out["avatar_url"] = avatar_url;
