@@ -3,10 +3,12 @@
 #include "auth/error.h"
 #include "commands/background_commands.h"
 #include "commands/current_user.h"
+#include "commands/group_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/shell.h"
 #include "commands/steam_launch.h"
 #include "error_log/error_log.h"
+#include "group/error.h"
 #include "runtime/invocation.h"
 #include "settings/error.h"
 
@@ -23,6 +25,10 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     return {
         sync_row("ping", never_recorded, {}, ping),
         sync_row("auth_get_current_user", auth::kModule, {}, auth_get_current_user),
+        sync_row("friend_remove", group::module_name, {{"steamId", ArgType::text}}, friend_remove),
+        async_row("open_steam_friend_game", module_name, {{"steamId", ArgType::text}},
+                  [deps](Invocation call) { return open_steam_friend_game(deps, std::move(call)); }),
+        sync_row("group_members_list", group::module_name, {}, group_members_list),
         async_row("open_external", module_name, {{"url", ArgType::text}},
                   [deps](Invocation call) { return open_external(deps, std::move(call)); }),
         sync_row("session_get", never_recorded, {}, session_get),

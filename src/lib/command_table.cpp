@@ -21,6 +21,8 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(play_sync::commands(play_sync_deps(objects)));
     add(battlenet::commands(battlenet_deps(objects)));
     add(steam_cdp::commands(steam_cdp_deps(objects)));
+    add(group::commands(group_deps(objects)));
+    add(friends_playing::commands(friends_playing_deps(objects)));
     return rows;
 }
 

@@ -44,4 +44,12 @@ steam_cdp::Deps steam_cdp_deps(const LongLived& objects) {
     return steam_cdp::Deps{objects.steam_web.http, objects.steam_web.endpoints, objects.reaper};
 }
 
+group::Deps group_deps(const LongLived& objects) {
+    return group::Deps{objects.steam_web, objects.key_cache, objects.runtime};
+}
+
+friends_playing::Deps friends_playing_deps(const LongLived& objects) {
+    return friends_playing::Deps{objects.steam_web, objects.key_cache};
+}
+
 }  // namespace lib

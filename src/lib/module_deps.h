@@ -5,6 +5,8 @@
 #include "auth/commands.h"
 #include "battlenet/commands.h"
 #include "commands/commands.h"
+#include "friends_playing/commands.h"
+#include "group/commands.h"
 #include "lib/long_lived.h"
 #include "library/commands.h"
 #include "metadata/commands.h"
@@ -24,5 +26,7 @@ namespace lib {
 // The agent's folder from this system's places, read once per call.
 [[nodiscard]] battlenet::Deps battlenet_deps(const LongLived& objects);
 [[nodiscard]] steam_cdp::Deps steam_cdp_deps(const LongLived& objects);
+[[nodiscard]] group::Deps group_deps(const LongLived& objects);
+[[nodiscard]] friends_playing::Deps friends_playing_deps(const LongLived& objects);
 
 }  // namespace lib

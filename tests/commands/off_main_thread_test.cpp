@@ -81,6 +81,7 @@ TEST(OffMainThread, BlockingRowsAnswerFromTheBlockingPoolWithTheirUsualAnswers) 
         {"open_external", {{"url", "https://x.test"}}},
         {"open_steam_game", {{"appId", 440}, {"action", "details"}}},
         {"open_steam_store_page", {{"appId", 440}}},
+        {"open_steam_friend_game", {{"steamId", "76561197960287930"}}},
         {"error_log_reveal", nlohmann::json::object()},
         {"theme_background_set_custom", {{"path", image.string()}}},
     };
@@ -105,7 +106,7 @@ TEST(OffMainThread, BlockingRowsAnswerFromTheBlockingPoolWithTheirUsualAnswers) 
     std::vector<std::string> opened = objects.opener.opened;
     std::sort(opened.begin(), opened.end());
     std::vector<std::string> expected = {"https://x.test", "steam://nav/games/details/440",
-                                         "steam://store/440",
+                                         "steam://store/440", "steam://joinfriendsgame/76561197960287930",
                                          (home.data_home() / app.identifier() / "logs").string()};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(opened, expected);

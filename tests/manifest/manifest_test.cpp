@@ -25,17 +25,9 @@ namespace {
 // Commands of the manifest whose modules have not landed yet. When a row for one of them is added to the
 // table, its name must leave this list, so the argument check below starts covering it.
 const std::set<std::string> not_yet_in_table = {
-    "friend_remove",
-    "open_steam_friend_game",
-    "group_members_list",
     "speed_test_run",
     "speed_test_latest",
-    "friends_list",
     "friends_playing_get",
-    "friends_playing_presence",
-    "friend_add",
-    "group_playing_get",
-    "group_shared_games",
     "polls_list",
     "poll_get",
     "poll_create",

@@ -5,13 +5,17 @@
 // not collide, so one server stands in for the Web API, store and media hosts
 // together.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,6 +50,7 @@ class FakeSteam {
     static constexpr std::string_view owned_games = "/IPlayerService/GetOwnedGames/v1/";
     static constexpr std::string_view store_items = "/IStoreBrowseService/GetItems/v1/";
     static constexpr std::string_view tag_list = "/IStoreService/GetTagList/v1/";
+    static constexpr std::string_view resolve_vanity = "/ISteamUser/ResolveVanityURL/v1/";
 
     FakeSteam();
 
@@ -61,6 +66,28 @@ class FakeSteam {
     // Replaces any script of the path.
     void store_catalogue(std::map<std::uint32_t, std::string> items,
                          std::chrono::milliseconds latency = std::chrono::milliseconds(0));
+
+    // Answers that depend on the request, one handler per path (each replaces any script of its path):
+    // ResolveVanityURL by vanityurl (an unlisted name: success 42 without a steamid); GetFriendList and
+    // GetOwnedGames by steamid (unlisted: no friends, a hidden library); GetPlayerSummaries with the listed
+    // players (JSON objects) whose steamid was asked for, in the listed order, repeats included.
+    void vanity_names(std::map<std::string, FakeResponse> by_name);
+    void friend_lists(std::map<std::string, FakeResponse> by_steam_id);
+    void players(std::vector<std::string> in_order);
+    void libraries(std::map<std::string, FakeResponse> by_steam_id);
+    // Waited before each of those answers.
+    void set_latency(std::chrono::milliseconds latency) { latency_ = latency; }
+
+    // Reply texts for the handlers above.
+    [[nodiscard]] static FakeResponse vanity_found(const std::string& steam_id);
+    [[nodiscard]] static std::string friend_list_body(const std::vector<std::string>& steam_ids);
+    [[nodiscard]] static std::string player_json(
+        const std::string& steam_id, const std::string& name,
+        const std::optional<std::string>& gameid = std::nullopt,
+        const std::optional<std::string>& gameextrainfo = std::nullopt);
+    // {"response":{"game_count":N,"games":[...]}} from (appid, name, playtime_forever) triples.
+    [[nodiscard]] static std::string owned_games_body(
+        const std::vector<std::tuple<std::uint32_t, std::string, std::uint32_t>>& games);
 
     [[nodiscard]] std::vector<SteamRequest> requests(std::string_view path) const;
     // The app ids of one GetItems request, from its input_json.
@@ -78,7 +105,11 @@ class FakeSteam {
         std::size_t next = 0;
     };
 
+    // Registers a handler for `path` that picks its answer by the request's decoded query.
+    void route_by_query(std::string_view path, std::function<FakeResponse(const SteamRequest&)> answer);
+
     FakeHttpServer server_;
+    std::atomic<std::chrono::milliseconds> latency_{std::chrono::milliseconds(0)};
     mutable std::mutex mutex_;  // guards scripts_
     std::vector<std::pair<std::string, Script>> scripts_;
 };

@@ -2,7 +2,8 @@
 // gets its own server; the program prints one LUMENHAVEN_<NAME>_URL=... line per peer (ready to export),
 // then serves until SIGINT or SIGTERM.
 //
-//   fake-peers [--product] [--openid] [--battlenet] [--steam-debug] [ROUTES.json]
+//   fake-peers [--product] [--openid] [--battlenet] [--steam-debug] [--steam-people PEOPLE.json]
+//   [ROUTES.json]
 //
 // --product runs the product web service with its own state: device codes are approved after the first
 // pending poll, tokens unlock the account, machine reports are kept. --openid runs Steam's OpenID provider:
@@ -12,6 +13,9 @@
 // every product in every region (so every installed game shows an update).
 // --steam-debug runs the Steam client's debugging endpoint: its shared context answers every script with a
 // one-game download queue.
+// --steam-people runs the Steam Web API with
+// the players, friend lists, vanity names and libraries of a people file (tests/support/steam_people.h),
+// answering each request for the ids or name it asks about.
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -24,13 +28,16 @@
 #include "support/fake_battlenet.h"
 #include "support/fake_openid.h"
 #include "support/fake_product.h"
+#include "support/fake_steam.h"
 #include "support/fake_steam_debug.h"
 #include "support/scripted_routes.h"
+#include "support/steam_people.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: fake-peers [--product] [--openid] [--battlenet] [--steam-debug] [ROUTES.json]\n";
+    "usage: fake-peers [--product] [--openid] [--battlenet] [--steam-debug] [--steam-people PEOPLE.json] "
+    "[ROUTES.json]\n";
 
 // What the debugging endpoint's scripts evaluate to: the queue as the downloads script reports it.
 constexpr const char* kSteamQueue =
@@ -44,6 +51,7 @@ struct Options {
     bool openid = false;
     bool battlenet = false;
     bool steam_debug = false;
+    std::optional<std::string> people_file;
     std::optional<std::string> routes_file;
 };
 
@@ -59,6 +67,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.battlenet = true;
         } else if (arg == "--steam-debug") {
             options.steam_debug = true;
+        } else if (arg == "--steam-people" && i + 1 < argc && !options.people_file) {
+            options.people_file = std::string(argv[++i]);
         } else if (!arg.starts_with("-") && !options.routes_file) {
             options.routes_file = std::string(arg);
         } else {
@@ -66,13 +76,13 @@ std::optional<Options> parse_options(int argc, char** argv) {
         }
     }
     if (!options.product && !options.openid && !options.battlenet && !options.steam_debug &&
-        !options.routes_file) {
+        !options.people_file && !options.routes_file) {
         return std::nullopt;
     }
     return options;
 }
 
-std::optional<std::vector<test_support::ScriptedPeer>> read_routes(const std::string& path) {
+std::optional<std::string> read_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         std::cerr << "fake-peers: cannot read " << path << "\n";
@@ -80,8 +90,16 @@ std::optional<std::vector<test_support::ScriptedPeer>> read_routes(const std::st
     }
     std::stringstream text;
     text << file.rdbuf();
+    return text.str();
+}
+
+std::optional<std::vector<test_support::ScriptedPeer>> read_routes(const std::string& path) {
+    const auto text = read_file(path);
+    if (!text) {
+        return std::nullopt;
+    }
     std::string error;
-    auto peers = test_support::parse_scripted_routes(text.str(), error);
+    auto peers = test_support::parse_scripted_routes(*text, error);
     if (!peers) {
         std::cerr << "fake-peers: " << error << "\n";
     }
@@ -112,7 +130,8 @@ int main(int argc, char** argv) {
         const bool builtin = (options->product && peer.endpoint == runtime::Endpoint::product_api) ||
                              (options->openid && peer.endpoint == runtime::Endpoint::steam_openid) ||
                              (options->battlenet && peer.endpoint == runtime::Endpoint::battlenet_version) ||
-                             (options->steam_debug && peer.endpoint == runtime::Endpoint::steam_debug);
+                             (options->steam_debug && peer.endpoint == runtime::Endpoint::steam_debug) ||
+                             (options->people_file && peer.endpoint == runtime::Endpoint::steam_api);
         if (builtin) {
             std::cerr << "fake-peers: " << runtime::endpoint_name(peer.endpoint)
                       << " is both scripted and built in\n";
@@ -139,6 +158,17 @@ int main(int argc, char** argv) {
         product = std::make_unique<test_support::FakeProduct>();
         product->auto_approve_after(1);
         announce(runtime::Endpoint::product_api, product->base_url());
+    }
+    std::unique_ptr<test_support::FakeSteam> steam;
+    if (options->people_file) {
+        const auto text = read_file(*options->people_file);
+        steam = std::make_unique<test_support::FakeSteam>();
+        std::string error;
+        if (!text || !test_support::load_steam_people(*steam, *text, error)) {
+            std::cerr << "fake-peers: " << error << "\n";
+            return 1;
+        }
+        announce(runtime::Endpoint::steam_api, steam->server().url());
     }
     std::unique_ptr<test_support::FakeOpenId> openid;
     if (options->openid) {

@@ -1,0 +1,37 @@
+#pragma once
+// The friends-playing commands built so far: who of the group or the friends is in a game now. Failures
+// are recorded under "friends_playing"; an unknown scope is refused unrecorded.
+
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "runtime/command.h"
+#include "runtime/command_row.h"
+
+namespace morvaine_api {
+class ApiKeyCache;
+}
+namespace runtime {
+class Invocation;
+}
+namespace steam_api {
+struct Web;
+}
+
+namespace friends_playing {
+
+struct Deps {
+    const steam_api::Web& web;
+    // The Steam Web API key for the friend list and the summaries.
+    morvaine_api::ApiKeyCache& key_cache;
+};
+
+// Everything `deps` refers to outlives the rows.
+[[nodiscard]] std::vector<runtime::CommandRow> commands(const Deps& deps);
+
+// db, scope: text. [{"steam_id","app_id"}...]; "invalid_scope" unless the scope is "group" or "friends".
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> friends_playing_presence(Deps deps,
+                                                                               runtime::Invocation call);
+
+}  // namespace friends_playing

@@ -1,0 +1,33 @@
+#pragma once
+// The group module's error; failures of its commands are recorded under the module name "group".
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "db/error.h"
+#include "library/error.h"
+#include "steam_api/error.h"
+
+namespace group {
+
+inline constexpr std::string_view module_name = "group";
+
+struct NotSignedIn {};
+struct NoApiKey {};
+struct GroupFull {};
+struct VanityNotResolved {};
+struct SelfAdd {};
+struct NoPlayer {};
+struct KeyStoreFailure {
+    std::string text;
+};
+
+using GroupError =
+    std::variant<NotSignedIn, NoApiKey, GroupFull, VanityNotResolved, SelfAdd, NoPlayer,
+                 steam_api::SteamApiError, db::DbError, library::LibraryError, KeyStoreFailure>;
+
+// The code text of each case; wrapped errors keep their own module's code.
+[[nodiscard]] std::string_view error_code(const GroupError& error);
+
+}  // namespace group

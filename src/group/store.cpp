@@ -1,0 +1,105 @@
+#include "group/store.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "db/rows.h"
+#include "group/json_room.h"
+
+namespace group {
+namespace {
+
+std::expected<GroupMember, db::DbError> read_member_row(const db::Statement& row) {
+    GroupMember member;
+    if (auto read = db::first_failure(
+            {db::take(row.text(0), member.steam_id), db::take(row.text(1), member.persona_name),
+             db::take(row.text(2), member.avatar_url), db::take(row.integer(3), member.added_at)});
+        !read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    return member;
+}
+
+}  // namespace
+
+nlohmann::ordered_json GroupMember::serialize() const {
+    auto out = object_with_room(4);
+    out["steam_id"] = steam_id;
+    out["persona_name"] = persona_name;
+    out["avatar_url"] = avatar_url;
+    out["added_at"] = added_at;
+    return out;
+}
+
+std::expected<std::vector<GroupMember>, db::DbError> members(db::Db& db) {
+    return db.with([](db::Connection& connection) -> std::expected<std::vector<GroupMember>, db::DbError> {
+        auto select = connection.prepare(
+            "SELECT steam_id, persona_name, avatar_url, added_at FROM group_member "
+            "ORDER BY persona_name COLLATE NOCASE");
+        if (!select) {
+            return std::unexpected(std::move(select.error()));
+        }
+        return db::read_rows(*select, read_member_row);
+    });
+}
+
+std::expected<std::int64_t, db::DbError> member_count(db::Db& db) {
+    return db.with([](db::Connection& connection) -> std::expected<std::int64_t, db::DbError> {
+        auto select = connection.prepare("SELECT COUNT(*) FROM group_member");
+        if (!select) {
+            return std::unexpected(std::move(select.error()));
+        }
+        auto count = db::read_first(*select, [](const db::Statement& row) { return row.integer(0); });
+        if (!count) {
+            return std::unexpected(std::move(count.error()));
+        }
+        return count->value_or(0);
+    });
+}
+
+std::expected<void, db::DbError> upsert_member(db::Db& db, const GroupMember& member) {
+    return db.with([&member](db::Connection& connection) -> std::expected<void, db::DbError> {
+        auto insert = connection.prepare(
+            "INSERT INTO group_member (steam_id, persona_name, avatar_url, added_at) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT(steam_id) DO UPDATE SET persona_name = excluded.persona_name, "
+            "avatar_url = excluded.avatar_url");
+        if (!insert) {
+            return std::unexpected(std::move(insert.error()));
+        }
+        if (auto bound =
+                db::first_failure({insert->bind(1, member.steam_id), insert->bind(2, member.persona_name),
+                                   insert->bind(3, member.avatar_url), insert->bind(4, member.added_at)});
+            !bound) {
+            return bound;
+        }
+        return insert->run();
+    });
+}
+
+std::expected<void, db::DbError> remove_member(db::Db& db, std::string_view steam_id) {
+    return db.with([steam_id](db::Connection& connection) -> std::expected<void, db::DbError> {
+        auto remove = connection.prepare("DELETE FROM group_member WHERE steam_id = ?");
+        if (!remove) {
+            return std::unexpected(std::move(remove.error()));
+        }
+        if (auto bound = remove->bind(1, steam_id); !bound) {
+            return bound;
+        }
+        return remove->run();
+    });
+}
+
+bool is_steam_id64(std::string_view text) {
+    return text.size() == 17 && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::set<std::string, std::less<>> member_ids(const std::vector<GroupMember>& members) {
+    std::set<std::string, std::less<>> ids;
+    for (const auto& member : members) {
+        ids.insert(member.steam_id);
+    }
+    return ids;
+}
+
+}  // namespace group

@@ -1,0 +1,128 @@
+// The group in the real program, through the page's bridge: a member added by vanity name, the friend
+// picker, the member list and the games the group shares, against the loopback Steam fake, with the key in
+// a real keyring and the user signed in through the OpenID fake.
+#include <csignal>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "program_fixture.h"
+#include "runtime/http_client.h"
+#include "support/curl_global.h"
+#include "support/fake_openid.h"
+#include "support/fake_steam.h"
+#include "support/run_awaitable.h"
+
+namespace {
+
+using e2e::kCallLimit;
+using e2e::kStartLimit;
+using test_support::FakeResponse;
+using test_support::FakeSteam;
+
+constexpr const char* kSteamId = "76561197960287930";  // the user; also the id the key check asks about
+constexpr const char* kAlyx = "76561198000000101";
+constexpr const char* kBarney = "76561198000000102";
+
+class GroupRun : public e2e::ProgramTest {
+  protected:
+    void SetUp() override {
+        if (std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") == nullptr) {
+            GTEST_SKIP() << "needs the private keyring session of with-keyring.sh";
+        }
+        ProgramTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        steam_.players({FakeSteam::player_json(kSteamId, "Gordon"), FakeSteam::player_json(kBarney, "barney"),
+                        FakeSteam::player_json(kAlyx, "Alyx", "440", "Team Fortress 2")});
+        steam_.friend_lists(
+            {{kSteamId, {.status = 200, .body = FakeSteam::friend_list_body({kBarney, kAlyx})}}});
+        steam_.vanity_names({{"alyxv", FakeSteam::vanity_found(kAlyx)}});
+        steam_.libraries({
+            {kSteamId,
+             {.status = 200,
+              .body = FakeSteam::owned_games_body({{440, "Team Fortress 2", 10}, {620, "Portal 2", 5}})}},
+            {kAlyx, {.status = 200, .body = FakeSteam::owned_games_body({{440, "Team Fortress 2", 7}})}},
+        });
+        for (const auto endpoint : {runtime::Endpoint::steam_api, runtime::Endpoint::steam_store,
+                                    runtime::Endpoint::steam_media, runtime::Endpoint::steam_assets}) {
+            home_.set_env(runtime::override_variable(endpoint), steam_.server().url());
+        }
+        home_.set_env(runtime::override_variable(runtime::Endpoint::steam_openid), openid_.base());
+    }
+
+    // The command's outcome as the page sees it: "resolved <json>" or "rejected <json>".
+    std::string invoke(e2e::CdpClient& cdp, const std::string& command, const nlohmann::json& args = {}) {
+        return js(cdp,
+                  "window.__LUMENHAVEN_IPC__.invoke(" + nlohmann::json(command).dump() +
+                      (args.is_null() ? std::string() : ", " + args.dump()) +
+                      ").then(v => 'resolved ' + JSON.stringify(v), e => 'rejected ' + JSON.stringify(e))");
+    }
+    nlohmann::json resolved(e2e::CdpClient& cdp, const std::string& command,
+                            const nlohmann::json& args = {}) {
+        const std::string outcome = invoke(cdp, command, args);
+        if (!outcome.starts_with("resolved ")) {
+            ADD_FAILURE() << command << ": " << outcome;
+            return nullptr;
+        }
+        return nlohmann::json::parse(outcome.substr(9), nullptr, false);
+    }
+    std::string browse(const std::string& url) {
+        runtime::HttpClient http;
+        const auto page = test_support::run_awaitable(http.send(runtime::HttpRequest(url)));
+        return page && page->status == 200 ? page->body : "no page";
+    }
+
+    FakeSteam steam_;
+    test_support::FakeOpenId openid_;
+};
+
+TEST_F(GroupRun, AddAMemberByVanityNameAndSeeFriendsMembersAndSharedGames) {
+    auto program = start({"--background"}, "group.log");
+    ASSERT_TRUE(program->started());
+    e2e::CdpClient cdp;
+    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+
+    // Before sign-in the group's Steam commands are refused, and recorded.
+    EXPECT_EQ(invoke(cdp, "friends_list"), R"(rejected "not_signed_in")");
+    ASSERT_EQ(invoke(cdp, "api_key_set", {{"key", "E2EKEY"}}), R"(resolved {"valid":true,"error":null})");
+    const auto login = resolved(cdp, "auth_sign_in_start");
+    ASSERT_TRUE(login.is_string()) << login.dump();
+    EXPECT_NE(browse(login.get<std::string>()).find("signed in"), std::string::npos);
+    ASSERT_TRUE(
+        e2e::eventually([&] { return resolved(cdp, "auth_get_current_user").is_object(); }, kCallLimit));
+
+    const auto added = resolved(cdp, "friend_add", {{"input", " alyxv "}});
+    EXPECT_EQ(added.value("steam_id", ""), kAlyx) << added.dump();
+    EXPECT_EQ(added.value("persona_name", ""), "Alyx");
+    EXPECT_EQ(steam_.requests(FakeSteam::resolve_vanity).back().param("key"), "E2EKEY");
+
+    EXPECT_EQ(resolved(cdp, "friends_list"),
+              nlohmann::json::parse(std::string(R"([{"steam_id":")") + kAlyx +
+                                    R"(","persona_name":"Alyx","avatar_url":"https://avatars.example/)" +
+                                    kAlyx + R"(.jpg","in_group":true},{"steam_id":")" + kBarney +
+                                    R"(","persona_name":"barney","avatar_url":"https://avatars.example/)" +
+                                    kBarney + R"(.jpg","in_group":false}])"));
+    const auto members = resolved(cdp, "group_members_list");
+    ASSERT_EQ(members.size(), 1U) << members.dump();
+    EXPECT_EQ(members[0]["steam_id"], kAlyx);
+    EXPECT_EQ(resolved(cdp, "group_playing_get"),
+              nlohmann::json::parse(std::string(R"([{"steam_id":")") + kAlyx +
+                                    R"(","app_id":440,"game_name":"Team Fortress 2"}])"));
+
+    const auto shared = resolved(cdp, "group_shared_games");
+    ASSERT_EQ(shared["games"].size(), 2U) << shared.dump();
+    EXPECT_EQ(shared["games"][0]["name"], "Portal 2");
+    EXPECT_EQ(shared["games"][0]["all_members_own"], false);
+    EXPECT_EQ(shared["games"][1]["name"], "Team Fortress 2");
+    EXPECT_EQ(shared["games"][1]["all_members_own"], true);
+    EXPECT_EQ(shared["games"][1]["total_playtime_minutes"], 17);
+    EXPECT_EQ(shared["private_member_ids"], nlohmann::json::array());
+
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait(kStartLimit), std::optional<int>(0)) << program->log();
+}
+
+}  // namespace
