@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "lib/module_deps.h"
+#include "remote/commands.h"
 #include "steam_local/commands.h"
 
 namespace lib {
@@ -19,6 +20,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(metadata::commands(metadata_deps(objects)));
     add(auth::commands(auth_deps(objects)));
     add(play_sync::commands(play_sync_deps(objects)));
+    add(remote::commands());
     return rows;
 }
 

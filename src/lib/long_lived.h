@@ -3,6 +3,7 @@
 // program (tests own their own); lib::setup builds every module's deps record from them.
 
 #include <functional>
+#include <string>
 
 #include "error_log/error_log.h"
 #include "runtime/command.h"
@@ -24,6 +25,7 @@ class ApiKeyCache;
 }
 namespace platform {
 class Autostart;
+class MdnsProvider;
 class Opener;
 }  // namespace platform
 namespace runtime {
@@ -56,6 +58,10 @@ struct LongLived {
     auth::openid::NonceLedger& nonces;
     // Arms the game-mode quit timer; lib::setup sets it once the timer exists.
     std::function<void()> start_quit_timer;
+    // Announces the remote server on the local network; null: the server runs without an announcement.
+    platform::MdnsProvider* mdns = nullptr;
+    // The remote server's listening address: every interface in the program, loopback in tests.
+    std::string remote_bind_address = "0.0.0.0";
 };
 
 }  // namespace lib

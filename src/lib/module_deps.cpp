@@ -1,5 +1,7 @@
 #include "lib/module_deps.h"
 
+#include "platform/net_interfaces.h"
+#include "settings/store.h"
 #include "steam_api/web.h"
 
 namespace lib {
@@ -31,6 +33,34 @@ auth::Deps auth_deps(const LongLived& objects) {
 
 play_sync::Deps play_sync_deps(const LongLived& objects) {
     return play_sync::Deps{product_context(objects), objects.record};
+}
+
+namespace {
+
+// Stands in where no responder was given (core tests): every announcement fails with this text.
+class NoMdns final : public platform::MdnsProvider {
+  public:
+    std::expected<std::unique_ptr<platform::MdnsResponder>, std::string> make_responder() override {
+        return std::unexpected(std::string("no mDNS responder in this build"));
+    }
+};
+
+}  // namespace
+
+remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app) {
+    static NoMdns no_mdns;  // stateless
+    return remote::RemoteDeps{
+        app,
+        objects.runtime,
+        objects.key_store,
+        objects.record,
+        objects.mdns != nullptr ? *objects.mdns : no_mdns,
+        runtime::system_clock(),
+        remote::ListenOptions{objects.remote_bind_address},
+        [] { return settings::default_machine_name(); },
+        [] { return platform::ipv4_interfaces().value_or(std::vector<platform::Ipv4Interface>{}); },
+        {},
+    };
 }
 
 }  // namespace lib

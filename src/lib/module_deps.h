@@ -9,6 +9,7 @@
 #include "metadata/commands.h"
 #include "morvaine_api/context.h"
 #include "play_sync/commands.h"
+#include "remote/remote.h"
 
 namespace lib {
 
@@ -19,5 +20,7 @@ namespace lib {
 [[nodiscard]] account::Deps account_deps(const LongLived& objects);
 [[nodiscard]] auth::Deps auth_deps(const LongLived& objects);
 [[nodiscard]] play_sync::Deps play_sync_deps(const LongLived& objects);
+// The remote server's needs; `app` is the handle the server looks the Db up through.
+[[nodiscard]] remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app);
 
 }  // namespace lib
