@@ -49,11 +49,6 @@ TEST(RemoteMdnsNetns, AQueryClientSeesTheServiceRecords) {
     EXPECT_EQ(seen->srv_target, "studio-s-mac-local.local");
     EXPECT_NE(std::find(seen->txt.begin(), seen->txt.end(), "id=host-1"), seen->txt.end());
     EXPECT_NE(std::find(seen->txt.begin(), seen->txt.end(), "v=1"), seen->txt.end());
-    if (seen->addresses.empty()) {
-        // The A record may come in a later answer than the SRV.
-        const auto more = test_support::query_mdns("studio-s-mac-local.local", 3s, &error);
-        (void)more;
-    }
     EXPECT_NE(std::find(seen->addresses.begin(), seen->addresses.end(), "127.0.0.1"), seen->addresses.end());
 
     (*responder)->shut_down();

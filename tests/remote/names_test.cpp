@@ -18,7 +18,7 @@ TEST(RemoteNames, HostLabelIsOneCleanDnsLabel) {
         {"This computer", "this-computer"},
         {std::string(70, 'x'), std::string(63, 'x')},
         // Cut at 63 bytes, then trimmed again.
-        {std::string(62, 'y') + "-z", std::string(62, 'y')},
+        {std::string(62, 'y').append("-z"), std::string(62, 'y')},
     };
     for (const auto& [host, label] : cases) {
         EXPECT_EQ(remote::host_label(host), label) << host;
@@ -29,7 +29,7 @@ TEST(RemoteNames, InstanceLabelKeepsDotsAndCutsAtACharacterBoundary) {
     EXPECT_EQ(remote::instance_label("Studio's Mac.home"), "Studio's Mac.home");
     EXPECT_EQ(remote::instance_label(std::string(70, 'a')), std::string(63, 'a'));
     // 62 ASCII bytes and a two-byte letter straddling byte 63: the letter goes whole.
-    const std::string straddling = std::string(62, 'a') + "é" + "b";
+    const std::string straddling = std::string(62, 'a').append("\xC3\xA9" "b");
     EXPECT_EQ(remote::instance_label(straddling), std::string(62, 'a'));
 }
 

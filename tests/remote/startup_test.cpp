@@ -25,7 +25,7 @@ class RemoteStartup : public ::testing::Test {
     }
 
     std::expected<std::vector<runtime::CommandRow>, std::string> start() {
-        objects_ = objects_source_.long_lived();
+        objects_.emplace(objects_source_.long_lived());
         objects_->mdns = &mdns_;
         objects_->remote_bind_address = "127.0.0.1";
         return lib::setup(app_, args_, *objects_, objects_source_.components);
