@@ -29,13 +29,18 @@ namespace remote_test {
 inline constexpr std::uint16_t kFirstPort = 47630;
 inline constexpr std::uint16_t kLastPort = 47639;
 
-// A listener of the test's own on 127.0.0.1:`port`, or none when the port is taken.
+// A listener of the test's own on 127.0.0.1:`port`, or none when another listener has the port.
 inline std::unique_ptr<boost::asio::ip::tcp::acceptor> occupy(boost::asio::io_context& io,
                                                               std::uint16_t port) {
     using boost::asio::ip::tcp;
     auto acceptor = std::make_unique<tcp::acceptor>(io);
     boost::system::error_code error;
     acceptor->open(tcp::v4(), error);
+    // Reuse as the server does: connections of earlier tests in TIME_WAIT do not hold the port, a listener
+    // does.
+    if (!error) {
+        acceptor->set_option(tcp::acceptor::reuse_address(true), error);
+    }
     if (!error) {
         acceptor->bind(tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), port), error);
     }
