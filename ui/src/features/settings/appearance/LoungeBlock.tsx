@@ -2,6 +2,7 @@
 import { loungeActions } from '../../lounge/store';
 import { useSessionQuery } from '../../lounge/queries';
 import { useWriteSetting } from '../../../query/settingsWriter';
+import { asSoundSet, playSound, prepareSounds, setSoundVolume } from '../../../sound/playback';
 import { settingsText } from '../../../ui/settingsStrings';
 import { Block, CheckRow, Switch } from '../parts';
 import { useSettingsQuery } from '../queries';
@@ -53,6 +54,14 @@ function ThemeCards({ theme }: { theme: string }) {
   );
 }
 
+/** Plays the chosen set's "open" sound at the stored volume, so that a choice can be heard at once. */
+function previewSoundSet(set: string, volume: string | undefined) {
+  if (volume === '0') return;
+  setSoundVolume(Number(volume ?? '60') / 100);
+  prepareSounds(asSoundSet(set));
+  playSound('open');
+}
+
 export function LoungeBlock() {
   const settings = useSettingsQuery().data;
   const gameMode = useSessionQuery().data?.game_mode === true;
@@ -95,7 +104,10 @@ export function LoungeBlock() {
           label={settingsText.soundStyleLabel}
           options={SOUND_SETS}
           value={settings?.big_screen_sound_set ?? 'wood'}
-          onChange={(v) => writeSoundSet.write(v)}
+          onChange={(v) => {
+            writeSoundSet.write(v);
+            previewSoundSet(v, settings?.big_screen_sound_volume);
+          }}
         />
       </div>
       <CheckRow

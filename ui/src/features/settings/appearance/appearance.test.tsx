@@ -1,9 +1,12 @@
-import { fireEvent, screen } from '@testing-library/react';
+import { fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { removeFakeBridge } from '../../../testing/fakeBridge';
 import { flush } from '../../../testing/frame';
 import { freshPage, renderPage } from '../../../testing/render';
 import { defaultSettings } from '../../../testing/settingsDefaults';
+import { resetSounds } from '../../../sound/playback';
+import { withFakeAudio } from '../../../testing/fakeAudio';
+import { LoungeBlock } from './LoungeBlock';
 import { ThemeBlock } from './ThemeBlock';
 
 beforeEach(() => {
@@ -91,5 +94,27 @@ describe('accent swatches', () => {
     expect(settingWrites(fake, 'theme_accent')).toEqual(['violet']);
     expect(screen.getByRole('button', { name: 'Violet' })).toHaveAttribute('aria-pressed', 'true');
     expect(screen.getByRole('button', { name: 'Sky' })).toHaveAttribute('aria-pressed', 'false');
+  });
+});
+
+describe('Lounge sound style', () => {
+  afterEach(() => resetSounds());
+
+  it.each([
+    ['60', 'glass', 1, 0.6],
+    ['100', 'air', 1, 1],
+    ['0', 'glass', 0, null],
+  ])('at volume %s, choosing %s writes it and plays %i preview', async (volume, set, played, gain) => {
+    const audio = withFakeAudio();
+    const page = freshPage({ settings: { ...defaultSettings(), big_screen_sound_volume: volume, big_screen_sound_set: 'wood' } });
+    renderPage(<LoungeBlock />, page.client);
+    await flush(10);
+    fireEvent.click(within(screen.getByRole('radiogroup', { name: 'Lounge sound style' })).getByRole('radio', { name: new RegExp(set, 'i') }));
+    await flush(10);
+    expect(settingWrites(page.fake, 'big_screen_sound_set')).toEqual([set]);
+    expect(audio.started).toBe(played);
+    if (gain !== null) expect(audio.gainNode.gain.value).toBe(gain);
+    // The buffers are the chosen set's: five sounds rendered once.
+    expect(audio.buffers).toBe(played === 0 ? 0 : 5);
   });
 });
