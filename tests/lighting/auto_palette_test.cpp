@@ -20,7 +20,6 @@
 #include "support/fake_http_server.h"
 #include "support/image_fixtures.h"
 #include "support/steam_tree.h"
-#include "support/test_objects.h"
 
 namespace {
 
@@ -29,7 +28,8 @@ using lighting::Rgb;
 using Colors = std::optional<std::vector<std::string>>;
 using test_support::FakeResponse;
 
-constexpr std::uint32_t app_id = 440;
+// The test Steam tree keeps art of its own for 440 only.
+constexpr std::uint32_t app_id = 620;
 
 std::string png_of(Rgb color) {
     return test_support::png_file(test_support::solid_image(16, 16, color));
@@ -93,7 +93,7 @@ class AutoPalette : public test_support::DbFixture {
         return read.value_or(std::nullopt);
     }
 
-    runtime::Runtime runtime_{test_support::small_runtime()};
+    runtime::Runtime runtime_{runtime::RuntimeOptions{.io_threads = 2, .blocking_threads = 2}};
     runtime::HttpClient http_;
     test_support::FakeHttpServer server_;
     fs::path steam_;
@@ -104,7 +104,7 @@ TEST_F(AutoPalette, LightingOffAnswersNullWithoutReadingFetchingOrWriting) {
     put_art(art_ / "library_hero.jpg", png_of(Rgb{255, 0, 0}));
     server_.route("GET", "/hero", [](const auto&) { return FakeResponse{.body = png_of(Rgb{0, 255, 0})}; });
     put_urls(server_.url("/hero"), std::nullopt);
-    exec("INSERT INTO game_lighting (app_id, auto_palette, updated_at) VALUES (440, '[\"#0000ff\"]', 1)");
+    exec("INSERT INTO game_lighting (app_id, auto_palette, updated_at) VALUES (620, '[\"#0000ff\"]', 1)");
 
     EXPECT_EQ(reply(false), std::nullopt);  // a read of the stored palette would have answered it
     EXPECT_EQ(reply(true), (std::vector<std::string>{"#0000ff"}));
@@ -123,7 +123,7 @@ TEST_F(AutoPalette, StoredPaletteIsAnsweredAndNeverRecomputed) {
     put_art(art_ / "library_hero.jpg", png_of(Rgb{255, 0, 0}));
     // Stored texts are handed back as they are, without a colour check.
     exec(
-        "INSERT INTO game_lighting (app_id, auto_palette, updated_at) VALUES (440, '[\"#ABCDEF\",\"x\"]', "
+        "INSERT INTO game_lighting (app_id, auto_palette, updated_at) VALUES (620, '[\"#ABCDEF\",\"x\"]', "
         "1)");
     EXPECT_EQ(reply(), (std::vector<std::string>{"#ABCDEF", "x"}));
 
@@ -138,7 +138,7 @@ TEST_F(AutoPalette, StoredTextThatIsNotAnArrayOfStringsIsRecomputedAndOverwritte
     put_art(art_ / "library_hero.jpg", png_of(Rgb{255, 0, 0}));
     for (const char* garbage : {"not json", "[1]", "{}", "\"#ff0000\"", "[\"#ff0000\",null]"}) {
         exec(std::string(
-                 "INSERT OR REPLACE INTO game_lighting (app_id, auto_palette, updated_at) VALUES (440, '") +
+                 "INSERT OR REPLACE INTO game_lighting (app_id, auto_palette, updated_at) VALUES (620, '") +
              garbage + "', 1)");
         EXPECT_EQ(lighting::palette::cached_auto_palette(*db_, app_id), std::nullopt) << garbage;
         EXPECT_EQ(reply(), (std::vector<std::string>{"#ff0000"})) << garbage;
@@ -212,11 +212,23 @@ TEST_F(AutoPalette, WithoutLocalArtTheStoreUrlsAreTriedInTurn) {
     }
 }
 
-TEST_F(AutoPalette, NoArtAnywhereGivesNone) {
+TEST_F(AutoPalette, NoArtAnywhereOrUndecodableArtGivesNoneAndStoresNothing) {
     EXPECT_EQ(palette(), std::nullopt);  // no metadata row either
+    server_.route("GET", "/header", [](const auto&) { return FakeResponse{.body = png_of(Rgb{0, 0, 255})}; });
     put_urls(std::nullopt, std::nullopt);
     EXPECT_EQ(reply(), std::nullopt);
+
+    // Local art that is read but does not decode ends the search: the store is not asked.
+    put_urls(std::nullopt, server_.url("/header"));
+    put_art(art_ / "library_hero.jpg", "JFIF but not really");
+    EXPECT_EQ(palette(), std::nullopt);
+    EXPECT_EQ(server_.request_count(), 0U);
     EXPECT_EQ(row(), std::nullopt);
+
+    // Nothing was stored, so the next call tries again.
+    fs::remove(art_ / "library_hero.jpg");
+    EXPECT_EQ(reply(), (std::vector<std::string>{"#0000ff"}));
+    EXPECT_EQ(server_.request_count(), 1U);
 }
 
 TEST_F(AutoPalette, StoreKeepsTheThemeAndUpdatedAtOfAnExistingRow) {

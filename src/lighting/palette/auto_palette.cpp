@@ -55,15 +55,17 @@ boost::asio::awaitable<std::optional<std::vector<std::string>>> auto_palette(Aut
     if (auto stored = cached_auto_palette(deps.db, app_id)) {
         co_return stored;
     }
-    auto art = co_await on_pool(deps.runtime, [app_id] { return read_library_art(app_id); });
+    // The jobs are named: g++ 12 destroys a closure temporary inside a co_await expression twice.
+    auto read_art = [app_id] { return read_library_art(app_id); };
+    auto art = co_await on_pool(deps.runtime, std::move(read_art));
     if (!art) {
         art = co_await download_store_art(deps, app_id);
     }
     if (!art) {
         co_return std::nullopt;
     }
-    const auto colors =
-        co_await on_pool(deps.runtime, [bytes = std::move(*art)] { return extract_palette(bytes); });
+    auto extract = [bytes = std::move(*art)] { return extract_palette(bytes); };
+    const auto colors = co_await on_pool(deps.runtime, std::move(extract));
     if (!colors) {
         co_return std::nullopt;
     }
