@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lighting/json_read.h"
 #include "runtime/hex.h"
 #include "runtime/json.h"
 
@@ -9,14 +10,8 @@ namespace lighting {
 
 namespace {
 
-// Joins texts. (Written out instead of chained operator+, which trips g++ 12's false -Warray-bounds.)
-std::string join(std::initializer_list<std::string_view> parts) {
-    std::string out;
-    for (const auto part : parts) {
-        out.append(part);
-    }
-    return out;
-}
+using json_read::join;
+using json_read::read_name;
 
 template <class Enum, std::size_t N>
 std::optional<Enum> from_name(const std::array<std::string_view, N>& names, std::string_view text) {
@@ -26,32 +21,6 @@ std::optional<Enum> from_name(const std::array<std::string_view, N>& names, std:
         }
     }
     return std::nullopt;
-}
-
-template <std::size_t N>
-std::string expected_names(const std::array<std::string_view, N>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < N; ++i) {
-        out += (i == 0 ? "`" : i + 1 == N ? " or `" : ", `");
-        out += names[i];
-        out += "`";
-    }
-    return out;
-}
-
-template <class Enum, std::size_t N>
-std::expected<Enum, std::string> read_name(const nlohmann::json& value,
-                                           const std::array<std::string_view, N>& names,
-                                           std::string_view field) {
-    if (!value.is_string()) {
-        return std::unexpected(join({field, ": expected a string"}));
-    }
-    const auto& text = value.get_ref<const std::string&>();
-    if (auto found = from_name<Enum>(names, text)) {
-        return *found;
-    }
-    return std::unexpected(
-        join({field, ": unknown variant `", text, "`, expected one of ", expected_names(names)}));
 }
 
 // Reads the four fields from their values; `vividness` may be null (absent).
@@ -139,24 +108,13 @@ bool theme_is_valid(const Theme& theme) {
 }
 
 std::expected<Theme, std::string> theme_from_json(const nlohmann::json& value) {
-    if (value.is_array()) {
-        if (value.size() != 3 && value.size() != 4) {
-            return std::unexpected(
-                join({"invalid length ", std::to_string(value.size()), ", expected 3 or 4 elements"}));
-        }
-        return read_fields(value[0], value[1], value[2], value.size() == 4 ? &value[3] : nullptr);
+    static constexpr std::array<std::string_view, 4> keys{"effect", "colors", "brightness", "vividness"};
+    const auto fields = json_read::record_fields(value, keys, 3, "a theme");
+    if (!fields) {
+        return std::unexpected(fields.error());
     }
-    if (!value.is_object()) {
-        return std::unexpected("expected a theme object");
-    }
-    for (const char* required : {"effect", "colors", "brightness"}) {
-        if (!value.contains(required)) {
-            return std::unexpected(join({"missing field `", required, "`"}));
-        }
-    }
-    const auto vividness = value.find("vividness");
-    return read_fields(value.at("effect"), value.at("colors"), value.at("brightness"),
-                       vividness == value.end() ? nullptr : &*vividness);
+    const auto& [effect, colors, brightness, vividness] = *fields;
+    return read_fields(*effect, *colors, *brightness, vividness);
 }
 
 std::expected<Theme, std::string> theme_from_json_text(std::string_view text) {

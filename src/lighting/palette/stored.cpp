@@ -1,0 +1,66 @@
+#include "lighting/palette/stored.h"
+
+#include "db/db.h"
+#include "runtime/json.h"
+
+namespace lighting::palette {
+
+std::optional<std::vector<std::string>> cached_auto_palette(db::Db& db, std::uint32_t app_id) {
+    const auto text =
+        db.with([&](db::Connection& c) -> std::expected<std::optional<std::string>, db::DbError> {
+            auto select = c.prepare("SELECT auto_palette FROM game_lighting WHERE app_id = ?");
+            if (!select) {
+                return std::unexpected(std::move(select.error()));
+            }
+            if (auto bound = select->bind(1, std::int64_t{app_id}); !bound) {
+                return std::unexpected(std::move(bound.error()));
+            }
+            auto row = select->step();
+            if (!row) {
+                return std::unexpected(std::move(row.error()));
+            }
+            if (!*row) {
+                return std::optional<std::string>{};
+            }
+            return select->optional_text(0);
+        });
+    if (!text || !*text) {
+        return std::nullopt;
+    }
+    const auto value = runtime::json::parse(**text, runtime::json::Duplicates::keep_last);
+    if (!value || !value->is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> colors;
+    colors.reserve(value->size());
+    for (const auto& entry : *value) {
+        if (!entry.is_string()) {
+            return std::nullopt;
+        }
+        colors.push_back(entry.get<std::string>());
+    }
+    return colors;
+}
+
+bool store_auto_palette(db::Db& db, std::uint32_t app_id, const std::vector<std::string>& colors) {
+    const auto text = runtime::json::dump(nlohmann::json(colors));
+    const auto now = db::unix_now(db.clock());
+    const auto stored = db.with([&](db::Connection& c) -> std::expected<void, db::DbError> {
+        auto upsert = c.prepare(
+            "INSERT INTO game_lighting (app_id, auto_palette, updated_at) VALUES (?, ?, ?) "
+            "ON CONFLICT(app_id) DO UPDATE SET auto_palette = excluded.auto_palette");
+        if (!upsert) {
+            return std::unexpected(std::move(upsert.error()));
+        }
+        for (auto bound : {upsert->bind(1, std::int64_t{app_id}), upsert->bind(2, std::string_view(text)),
+                           upsert->bind(3, now)}) {
+            if (!bound) {
+                return std::unexpected(std::move(bound.error()));
+            }
+        }
+        return upsert->run();
+    });
+    return stored.has_value();
+}
+
+}  // namespace lighting::palette

@@ -1,0 +1,28 @@
+#pragma once
+// Image files made at run time for the palette tests and benchmarks: exact PNGs, lossy JPEGs, and a PNG
+// that is nothing but a header announcing a huge picture.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "lighting/palette/image.h"
+#include "lighting/theme.h"
+
+namespace test_support {
+
+// A width × height picture whose pixel (x, y) is `color_at(x, y)`.
+[[nodiscard]] lighting::palette::RgbImage make_image(
+    std::uint32_t width, std::uint32_t height,
+    const std::function<lighting::Rgb(std::uint32_t, std::uint32_t)>& color_at);
+[[nodiscard]] lighting::palette::RgbImage solid_image(std::uint32_t width, std::uint32_t height,
+                                                      lighting::Rgb color);
+
+[[nodiscard]] std::string png_file(const lighting::palette::RgbImage& image);
+[[nodiscard]] std::string jpeg_file(const lighting::palette::RgbImage& image, int quality = 90);
+[[nodiscard]] std::string bmp_file(const lighting::palette::RgbImage& image);
+
+// The PNG signature and an IHDR chunk (8-bit RGB) announcing width × height, with no image data after it.
+[[nodiscard]] std::string png_header_only(std::uint32_t width, std::uint32_t height);
+
+}  // namespace test_support
