@@ -29,7 +29,9 @@ TEST(RemoteNames, InstanceLabelKeepsDotsAndCutsAtACharacterBoundary) {
     EXPECT_EQ(remote::instance_label("Studio's Mac.home"), "Studio's Mac.home");
     EXPECT_EQ(remote::instance_label(std::string(70, 'a')), std::string(63, 'a'));
     // 62 ASCII bytes and a two-byte letter straddling byte 63: the letter goes whole.
-    const std::string straddling = std::string(62, 'a').append("\xC3\xA9" "b");
+    const std::string straddling = std::string(62, 'a').append(
+        "\xC3\xA9"
+        "b");
     EXPECT_EQ(remote::instance_label(straddling), std::string(62, 'a'));
 }
 
