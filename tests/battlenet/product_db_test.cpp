@@ -14,17 +14,17 @@ namespace {
 namespace pb = test_support::product_db;
 using battlenet::ProductInstall;
 
-ProductInstall expected(const pb::InstallSpec& spec) {
-    return ProductInstall{spec.uid,          spec.uid + "_code", spec.install_path,
-                          spec.region,       spec.subfolder,     spec.version,
-                          spec.build_config, spec.installed,     spec.last_played_ms};
+ProductInstall expected(const pb::InstallFields& fields) {
+    return ProductInstall{fields.uid,          fields.uid + "_code", fields.install_path,
+                          fields.region,       fields.subfolder,     fields.version,
+                          fields.build_config, fields.installed,     fields.last_played_ms};
 }
 
-const pb::InstallSpec wow{
+const pb::InstallFields wow{
     .uid = "wow", .install_path = "/games/wow", .subfolder = "_retail_", .last_played_ms = 1'700'000'000'123};
-const pb::InstallSpec d4{
+const pb::InstallFields d4{
     .uid = "fenris", .install_path = "/games/d4", .region = "us", .build_config = "bbbb"};
-const pb::InstallSpec s2{.uid = "s2", .install_path = "/games/s2", .installed = false};
+const pb::InstallFields s2{.uid = "s2", .install_path = "/games/s2", .installed = false};
 
 struct Case {
     const char* name;

@@ -39,7 +39,7 @@ enum Wire : std::uint32_t {
     return tag(field, varint_type) + varint(value);
 }
 
-struct InstallSpec {
+struct InstallFields {
     std::string uid;
     std::string install_path = "/games/x";
     std::string region = "eu";
@@ -51,31 +51,31 @@ struct InstallSpec {
 };
 
 // Settings (1.3) and state (1.4) messages of an install.
-[[nodiscard]] inline std::string settings_message(const InstallSpec& spec) {
-    std::string out = bytes(1, spec.install_path) + bytes(2, spec.region);
-    if (!spec.subfolder.empty()) {
-        out += bytes(13, spec.subfolder);
+[[nodiscard]] inline std::string settings_message(const InstallFields& fields) {
+    std::string out = bytes(1, fields.install_path) + bytes(2, fields.region);
+    if (!fields.subfolder.empty()) {
+        out += bytes(13, fields.subfolder);
     }
     return out;
 }
 
-[[nodiscard]] inline std::string base_state_message(const InstallSpec& spec) {
+[[nodiscard]] inline std::string base_state_message(const InstallFields& fields) {
     std::string out =
-        number(1, spec.installed ? 1 : 0) + bytes(7, spec.version) + bytes(12, spec.build_config);
-    if (spec.last_played_ms != 0) {
-        out += number(21, spec.last_played_ms);
+        number(1, fields.installed ? 1 : 0) + bytes(7, fields.version) + bytes(12, fields.build_config);
+    if (fields.last_played_ms != 0) {
+        out += number(21, fields.last_played_ms);
     }
     return out;
 }
 
 // The body of one install record (field 1 of the file).
-[[nodiscard]] inline std::string install_message(const InstallSpec& spec) {
-    return bytes(1, spec.uid) + bytes(2, spec.uid + "_code") + bytes(3, settings_message(spec)) +
-           bytes(4, bytes(1, base_state_message(spec)));
+[[nodiscard]] inline std::string install_message(const InstallFields& fields) {
+    return bytes(1, fields.uid) + bytes(2, fields.uid + "_code") + bytes(3, settings_message(fields)) +
+           bytes(4, bytes(1, base_state_message(fields)));
 }
 
-[[nodiscard]] inline std::string install(const InstallSpec& spec) {
-    return bytes(1, install_message(spec));
+[[nodiscard]] inline std::string install(const InstallFields& fields) {
+    return bytes(1, install_message(fields));
 }
 
 }  // namespace test_support::product_db

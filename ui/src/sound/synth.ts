@@ -32,7 +32,7 @@ interface Note {
   attack?: number;
 }
 
-interface SoundSpec {
+interface SoundRecipe {
   duration: number;
   notes: Note[];
   /** Reverb mix of the air set. */
@@ -43,7 +43,7 @@ const note = (at: number, freq: number, decay: number, gain = 1): Note => ({ at,
 const arpeggio = (freqs: number[], step: number, decay: number, gains: number[]): Note[] =>
   freqs.map((freq, i) => note(i * step, freq, decay, gains[i]));
 
-const SPECS: Record<SoundSet, Record<SoundName, SoundSpec>> = {
+const RECIPES: Record<SoundSet, Record<SoundName, SoundRecipe>> = {
   wood: {
     move: { duration: 0.15, notes: [note(0, G5, 0.05)] },
     switch: { duration: 0.22, notes: [note(0, E5, 0.06, 0.8), note(0.035, G5, 0.07)] },
@@ -186,18 +186,18 @@ export function finish(out: Float32Array): void {
 }
 
 export function soundLength(set: SoundSet, name: SoundName): number {
-  return Math.ceil(SPECS[set][name].duration * SAMPLE_RATE);
+  return Math.ceil(RECIPES[set][name].duration * SAMPLE_RATE);
 }
 
 export function renderSound(set: SoundSet, name: SoundName): Float32Array {
-  const spec = SPECS[set][name];
+  const recipe = RECIPES[set][name];
   const out = new Float32Array(soundLength(set, name));
   if (set === 'air') {
-    for (const n of spec.notes) addModulated(out, n);
+    for (const n of recipe.notes) addModulated(out, n);
     addNoise(out, 0, 0.05, 0.03, 6000);
-    applyReverb(out, spec.mix ?? 0.35);
+    applyReverb(out, recipe.mix ?? 0.35);
   } else {
-    for (const n of spec.notes) {
+    for (const n of recipe.notes) {
       addStruck(out, n, PARTIALS[set]);
       if (set === 'wood') addNoise(out, n.at, 0.35 * (n.gain ?? 1), 0.004, 2500);
     }
