@@ -118,15 +118,15 @@ void BM_Notify1000(benchmark::State& state) {
     }
     test_support::FakeNotificationServer server(false);
     test_support::RecordLog log;
-    auto notifications = std::make_shared<const update_watch::Notifications>(
+    update_watch::NotificationThreads threads(std::make_shared<const update_watch::Notifications>(
         update_watch::Notifications{platform::system_notifier("Lumenhaven"),
-                                    std::make_shared<test_support::RecordingOpener>(), std::ref(log)});
+                                    std::make_shared<test_support::RecordingOpener>(), std::ref(log)}));
     const auto before = thread_count();
     std::vector<double> returns;
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            update_watch::notify(notifications, {"bench", "t", "b", std::nullopt, "battlenet://"});
+            threads.notify({"bench", "t", "b", std::nullopt, "battlenet://"});
             returns.push_back(
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         }

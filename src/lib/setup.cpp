@@ -66,7 +66,8 @@ void publish_cached_features(const LongLived& objects, db::Db& db) {
 
 // The update watch over the managed version cache, with its art in the program's cache folder.
 std::unique_ptr<runtime::Periodic> update_watch_task(runtime::AppHandle& app, const LongLived& objects,
-                                                     const std::shared_ptr<db::Db>& db) {
+                                                     const std::shared_ptr<db::Db>& db,
+                                                     update_watch::NotificationThreads& notifications) {
     auto versions = std::make_shared<battlenet::VersionCache>(runtime::system_clock());
     app.states().manage(versions);
     std::optional<std::filesystem::path> cache_dir;
@@ -75,7 +76,7 @@ std::unique_ptr<runtime::Periodic> update_watch_task(runtime::AppHandle& app, co
     }
     update_watch::WatchDeps deps{battlenet_deps(objects),
                                  std::move(versions),
-                                 objects.notifications,
+                                 notifications,
                                  std::move(cache_dir),
                                  objects.record ? objects.record : [](std::string_view, std::string_view) {},
                                  app.identifier(),
@@ -83,11 +84,14 @@ std::unique_ptr<runtime::Periodic> update_watch_task(runtime::AppHandle& app, co
     return update_watch::spawn_watcher(db, std::move(deps));
 }
 
-// The background work in start order: the update watch, the play-sync pass, the account refresh, then the
-// quit timer, which `objects.start_quit_timer` arms from then on.
+// The background work in start order: the update notifications, the update watch that shows them, the
+// play-sync pass, the account refresh, then the quit timer, which `objects.start_quit_timer` arms from then
+// on.
 void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::ComponentList& components,
                          const std::shared_ptr<db::Db>& db) {
-    components.add(update_watch_task(app, objects, db));
+    auto& notifications =
+        components.add(std::make_unique<update_watch::NotificationThreads>(objects.notifications));
+    components.add(update_watch_task(app, objects, db, notifications));
     components.add(play_sync::background_task(db, play_sync_deps(objects),
                                               [] { return steam_local::installed_games(); }));
     components.add(account::refresh_task(objects.runtime, app, db, account_deps(objects)));

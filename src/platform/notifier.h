@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace platform {
@@ -20,7 +21,7 @@ struct Notification {
 
 enum class NotificationResponse {
     clicked,  // the user clicked the notification itself
-    closed,   // closed, dismissed or expired, or the notification service went away
+    closed,   // closed, dismissed or expired, the notification service went away, or the wait was stopped
 };
 
 enum class NotifyError {
@@ -32,10 +33,10 @@ enum class NotifyError {
 class Notifier {
   public:
     virtual ~Notifier() = default;
-    // Shows the notification and blocks the calling thread until the user responds to it. Safe from several
-    // threads at once.
+    // Shows the notification and blocks the calling thread until the user responds to it, or until `stop`
+    // is requested (then closed; the notification stays on screen). Safe from several threads at once.
     [[nodiscard]] virtual std::expected<NotificationResponse, NotifyError> show(
-        const Notification& notification) = 0;
+        const Notification& notification, std::stop_token stop) = 0;
 };
 
 // The desktop's notification service, sending as `app_name`. Linux: org.freedesktop.Notifications on the

@@ -1,7 +1,7 @@
 #include "update_watch/notify.h"
 
+#include <algorithm>
 #include <system_error>
-#include <thread>
 
 #include "commands/system_open.h"
 #include "platform/notifier.h"
@@ -9,9 +9,10 @@
 
 namespace update_watch {
 
-void show_notification(const Notifications& notifications, const NotificationRequest& request) {
+void show_notification(const Notifications& notifications, const NotificationRequest& request,
+                       std::stop_token stop) {
     const platform::Notification notification{request.app_id, request.title, request.body, request.image};
-    const auto response = notifications.notifier->show(notification);
+    const auto response = notifications.notifier->show(notification, std::move(stop));
     if (!response) {
         notifications.record("update_notify_error", module_name);
         return;
@@ -24,21 +25,73 @@ void show_notification(const Notifications& notifications, const NotificationReq
     }
 }
 
-void notify(std::shared_ptr<const Notifications> notifications, NotificationRequest request) {
-    if (!notifications) {
+NotificationThreads::NotificationThreads(std::shared_ptr<const Notifications> notifications)
+    : notifications_(std::move(notifications)) {}
+
+NotificationThreads::~NotificationThreads() {
+    stop();
+    std::list<Shown> all;
+    {
+        std::lock_guard lock(mutex_);
+        all.swap(shown_);
+    }
+    // Each jthread joins as it goes; the threads take the lock at their end, so not under it.
+}
+
+void NotificationThreads::stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    for (auto& shown : shown_) {
+        shown.thread.request_stop();
+    }
+}
+
+bool NotificationThreads::join(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return ended_.wait_until(lock, deadline, [this] {
+        return std::all_of(shown_.begin(), shown_.end(), [](const Shown& shown) { return shown.done; });
+    });
+}
+
+std::list<NotificationThreads::Shown> NotificationThreads::take_finished() {
+    std::list<Shown> finished;
+    std::lock_guard lock(mutex_);
+    for (auto it = shown_.begin(); it != shown_.end();) {
+        const auto next = std::next(it);
+        if (it->done) {
+            finished.splice(finished.end(), shown_, it);
+        }
+        it = next;
+    }
+    return finished;
+}
+
+void NotificationThreads::notify(NotificationRequest request) {
+    if (!notifications_) {
         return;
     }
+    // Joined here, outside the lock: those threads have already ended.
+    const auto finished = take_finished();
+    std::lock_guard lock(mutex_);
+    if (stopped_) {
+        return;
+    }
+    auto& shown = shown_.emplace_back();
     try {
-        std::thread([notifications, request = std::move(request)] {
-            // Nothing may escape a detached thread.
+        shown.thread = std::jthread([this, &shown, request = std::move(request)](std::stop_token stop) {
+            // Nothing may escape a thread.
             try {
-                show_notification(*notifications, request);
+                show_notification(*notifications_, request, std::move(stop));
             } catch (...) {
-                notifications->record("update_notify_error", module_name);
+                notifications_->record("update_notify_error", module_name);
             }
-        }).detach();
+            std::lock_guard done_lock(mutex_);
+            shown.done = true;
+            ended_.notify_all();
+        });
     } catch (const std::system_error&) {
-        notifications->record("update_notify_error", module_name);
+        shown_.pop_back();
+        notifications_->record("update_notify_error", module_name);
     }
 }
 

@@ -1,14 +1,22 @@
 #pragma once
 // Desktop notifications with a link: each shown on a thread of its own, which waits for the user and opens
-// the link when the notification is clicked. The thread shares ownership of everything it touches, so a
-// notification still open when the program quits cannot reach anything already destroyed.
+// the link when the notification is clicked. The threads belong to one component, which the exit stops:
+// an open notification then stays on screen, but nobody waits for it any more.
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "runtime/command.h"
+#include "runtime/component.h"
 
 namespace platform {
 class Notifier;
@@ -26,22 +34,52 @@ struct NotificationRequest {
     std::string url;
 };
 
-// What the notification threads use; one per program, shared with every thread.
+// What the notification threads use; one per program.
 struct Notifications {
     std::shared_ptr<platform::Notifier> notifier;
-    // Not the shell's own opener: threads may outlive it.
+    // An opener that waits for its own child, so that a click needs nothing of the shell.
     std::shared_ptr<platform::Opener> opener;
-    // Must stay callable for as long as any thread runs.
     runtime::Recorder record;
 };
 
-// The thread body: shows the notification, waits for the user, and opens the link on a click. A
-// notification that cannot be shown records "update_notify_error"; a failed open records
+// The thread body: shows the notification, waits for the user or for `stop`, and opens the link on a click.
+// A notification that cannot be shown records "update_notify_error"; a failed open records
 // "open_steam_downloads_error" (whatever the link), both under "update_watch".
-void show_notification(const Notifications& notifications, const NotificationRequest& request);
+void show_notification(const Notifications& notifications, const NotificationRequest& request,
+                       std::stop_token stop = {});
 
-// Starts show_notification on a new detached thread and returns at once; a thread that cannot be started
-// records "update_notify_error".
-void notify(std::shared_ptr<const Notifications> notifications, NotificationRequest request);
+class NotificationThreads final : public runtime::Component {
+  public:
+    explicit NotificationThreads(std::shared_ptr<const Notifications> notifications);
+    // Stops and joins every thread still running.
+    ~NotificationThreads() override;
+    NotificationThreads(const NotificationThreads&) = delete;
+    NotificationThreads& operator=(const NotificationThreads&) = delete;
+
+    [[nodiscard]] std::string_view name() const override { return "update notifications"; }
+    void start() override {}
+    // Ends every wait for the user; later notifications are refused.
+    void stop() override;
+    [[nodiscard]] bool join(std::chrono::steady_clock::time_point deadline) override;
+
+    // Starts show_notification on a thread of its own and returns at once. After stop(), or when no thread
+    // can be started, nothing is shown; the latter records "update_notify_error".
+    void notify(NotificationRequest request);
+
+  private:
+    struct Shown {
+        std::jthread thread;
+        bool done = false;
+    };
+
+    // Takes the threads that have ended out of the list, to be joined outside the lock.
+    std::list<Shown> take_finished();
+
+    const std::shared_ptr<const Notifications> notifications_;
+    std::mutex mutex_;  // guards shown_ and stopped_
+    std::condition_variable ended_;
+    std::list<Shown> shown_;
+    bool stopped_ = false;
+};
 
 }  // namespace update_watch

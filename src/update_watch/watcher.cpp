@@ -32,7 +32,7 @@ PassTools pass_tools(db::Db& db, const WatchDeps& deps, const art::ArtSources& a
                                                  battlenet::version_service(deps.battlenet, *deps.versions));
         },
         [&art](std::uint32_t app_id) { return art::notification_art(art, app_id); },
-        [&deps](NotificationRequest request) { notify(deps.notifications, std::move(request)); },
+        [&deps](NotificationRequest request) { deps.notifications.notify(std::move(request)); },
         deps.record,
         deps.app_id,
         runtime::system_clock(),

@@ -33,7 +33,8 @@ struct WatchDeps {
     // downloads.
     battlenet::Deps battlenet;
     std::shared_ptr<battlenet::VersionCache> versions;
-    std::shared_ptr<const Notifications> notifications;
+    // Shows the notifications; a component of its own, stopped after this loop.
+    NotificationThreads& notifications;
     // The program's cache folder (notification art); none when it cannot be placed.
     std::optional<std::filesystem::path> cache_dir;
     runtime::Recorder record;

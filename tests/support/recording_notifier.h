@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <mutex>
+#include <stop_token>
 #include <vector>
 
 #include "platform/notifier.h"
@@ -13,7 +14,7 @@ namespace test_support {
 class RecordingNotifier final : public platform::Notifier {
   public:
     std::expected<platform::NotificationResponse, platform::NotifyError> show(
-        const platform::Notification& notification) override {
+        const platform::Notification& notification, std::stop_token /*stop*/) override {
         std::lock_guard lock(mutex_);
         shown_.push_back(notification);
         return answer_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <stop_token>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -27,9 +28,9 @@ class NotificationsOnDbus : public ::testing::Test {
     }
 
     // Shows one notification on a thread of its own, as notify() does, with a handle on its end.
-    std::future<void> show(update_watch::NotificationRequest request) {
-        return std::async(std::launch::async, [this, request = std::move(request)] {
-            update_watch::show_notification(notifications_, request);
+    std::future<void> show(update_watch::NotificationRequest request, std::stop_token stop = {}) {
+        return std::async(std::launch::async, [this, request = std::move(request), stop = std::move(stop)] {
+            update_watch::show_notification(notifications_, request, stop);
         });
     }
 
@@ -97,6 +98,19 @@ TEST_F(NotificationsOnDbus, ASpoofedClickIsIgnoredAndTheThreadEndsWhenTheServerL
     EXPECT_TRUE(opener_->opened.empty());
 }
 
+TEST_F(NotificationsOnDbus, AStopRequestEndsTheWaitWithoutOpening) {
+    test_support::FakeNotificationServer server(true);
+    std::stop_source stop;
+    auto thread = show({"com.example.lumenhaven", "Update available", "Dota 2", std::nullopt, "battlenet://"},
+                       stop.get_token());
+    ASSERT_TRUE(server.wait_for_calls(1));
+    EXPECT_FALSE(ended(thread, 300ms));
+    stop.request_stop();
+    EXPECT_TRUE(ended(thread));
+    EXPECT_TRUE(opener_->opened.empty());
+    EXPECT_TRUE(log_.lines().empty());
+}
+
 TEST_F(NotificationsOnDbus, NoServerIsRecordedAsANotifyError) {
     auto thread =
         show({"com.example.lumenhaven", "Update available", "Dota 2", std::nullopt, "battlenet://"});
@@ -106,7 +120,7 @@ TEST_F(NotificationsOnDbus, NoServerIsRecordedAsANotifyError) {
 
 TEST(Notifications, NoBusIsANotifyError) {
     const auto notifier = platform::system_notifier("Lumenhaven", "unix:path=/nonexistent/bus");
-    const auto shown = notifier->show({"com.example.lumenhaven", "t", "b", std::nullopt});
+    const auto shown = notifier->show({"com.example.lumenhaven", "t", "b", std::nullopt}, {});
     ASSERT_FALSE(shown);
     EXPECT_EQ(shown.error(), platform::NotifyError::no_bus);
 }

@@ -1,9 +1,13 @@
 // The notification thread's outcomes over a recording notifier and opener: a click opens the link, every
-// failure is recorded under its own code, and notify() returns before the user has answered.
+// failure is recorded under its own code; notify() returns before the user has answered, and stopping the
+// threads ends their waits.
 #include "update_watch/notify.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 
 #include <gtest/gtest.h>
 
@@ -53,17 +57,19 @@ TEST(ShowNotification, OpensOnAClickAndRecordsEachFailure) {
     }
 }
 
-// A notifier that holds each notification open until the test lets it go.
+// A notifier that holds each notification open until the test lets it go or the wait is stopped.
 class HeldNotifier final : public platform::Notifier {
   public:
-    std::expected<NotificationResponse, NotifyError> show(const platform::Notification&) override {
+    std::expected<NotificationResponse, NotifyError> show(const platform::Notification&,
+                                                          std::stop_token stop) override {
         std::unique_lock lock(mutex_);
         ++open_;
+        ++shown_;
         changed_.notify_all();
-        changed_.wait(lock, [this] { return released_; });
+        const bool released = changed_.wait(lock, stop, [this] { return released_; });
         --open_;
         changed_.notify_all();
-        return NotificationResponse::clicked;
+        return released ? NotificationResponse::clicked : NotificationResponse::closed;
     }
     void release() {
         std::lock_guard lock(mutex_);
@@ -74,38 +80,51 @@ class HeldNotifier final : public platform::Notifier {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 10s, [&] { return open_ == count; });
     }
+    int shown() {
+        std::lock_guard lock(mutex_);
+        return shown_;
+    }
 
   private:
-    std::mutex mutex_;  // guards open_ and released_
-    std::condition_variable changed_;
+    std::mutex mutex_;  // guards open_, shown_ and released_
+    std::condition_variable_any changed_;
     int open_ = 0;
+    int shown_ = 0;
     bool released_ = false;
 };
 
-TEST(Notify, ReturnsAtOnceAndTheThreadKeepsWhatItUsesAlive) {
-    auto notifier = std::make_shared<HeldNotifier>();
-    auto opener = std::make_shared<test_support::RecordingOpener>();
-    auto log = std::make_shared<test_support::RecordLog>();
-    auto notifications = std::make_shared<const update_watch::Notifications>(update_watch::Notifications{
-        notifier, opener, [log](std::string_view c, std::string_view m) { (*log)(c, m); }});
-    update_watch::notify(notifications,
-                         {"com.example.app", "A", "a", std::nullopt, "steam://open/downloads"});
-    update_watch::notify(notifications, {"com.example.app", "B", "b", std::nullopt, "battlenet://"});
-    ASSERT_TRUE(notifier->wait_open(2));
-    // The caller lets go of everything while both are still open.
-    const std::weak_ptr<const update_watch::Notifications> watch = notifications;
-    notifications.reset();
-    EXPECT_FALSE(watch.expired());
-    notifier->release();
-    ASSERT_TRUE(notifier->wait_open(0));
-    for (int i = 0; i < 500 && !watch.expired(); ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(watch.expired());
-    auto opened = opener->opened;
+struct HeldWorld {
+    std::shared_ptr<HeldNotifier> notifier = std::make_shared<HeldNotifier>();
+    std::shared_ptr<test_support::RecordingOpener> opener = std::make_shared<test_support::RecordingOpener>();
+    test_support::RecordLog log;
+    update_watch::NotificationThreads threads{std::make_shared<const update_watch::Notifications>(
+        update_watch::Notifications{notifier, opener, std::ref(log)})};
+};
+
+TEST(NotificationThreads, NotifyReturnsAtOnceAndEachClickOpensItsLink) {
+    HeldWorld world;
+    world.threads.notify({"com.example.app", "A", "a", std::nullopt, "steam://open/downloads"});
+    world.threads.notify({"com.example.app", "B", "b", std::nullopt, "battlenet://"});
+    ASSERT_TRUE(world.notifier->wait_open(2));
+    EXPECT_FALSE(world.threads.join(std::chrono::steady_clock::now()));
+    world.notifier->release();
+    ASSERT_TRUE(world.threads.join(std::chrono::steady_clock::now() + 10s));
+    auto opened = world.opener->opened;
     std::sort(opened.begin(), opened.end());
     EXPECT_EQ(opened, (std::vector<std::string>{"battlenet://", "steam://open/downloads"}));
-    EXPECT_TRUE(log->lines().empty());
+    EXPECT_TRUE(world.log.lines().empty());
+}
+
+TEST(NotificationThreads, StopEndsTheOpenWaitsWithoutOpeningAndRefusesLaterNotifications) {
+    HeldWorld world;
+    world.threads.notify({"com.example.app", "A", "a", std::nullopt, "steam://open/downloads"});
+    ASSERT_TRUE(world.notifier->wait_open(1));
+    world.threads.stop();
+    ASSERT_TRUE(world.threads.join(std::chrono::steady_clock::now() + 10s));
+    world.threads.notify({"com.example.app", "B", "b", std::nullopt, "battlenet://"});
+    EXPECT_EQ(world.notifier->shown(), 1);
+    EXPECT_TRUE(world.opener->opened.empty());
+    EXPECT_TRUE(world.log.lines().empty());
 }
 
 }  // namespace

@@ -1,14 +1,23 @@
-// org.freedesktop.Notifications over sd-bus. Each notification gets a private connection on its own thread.
+// org.freedesktop.Notifications over sd-bus. Each notification gets a private connection on its own thread;
+// the wait for the user also watches an eventfd that a stop request writes.
 // Signals count only when they come from the unique name that owned the service when the notification was
 // sent, and only for the id it returned: any other client on the session bus can emit an ActionInvoked,
 // and must not open links by doing so. Servers without a default action (xfce4-notifyd, for one) only
 // close the notification on a click; the wait then ends as closed.
 #include "platform/notifier.h"
 
+#include <array>
+#include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "platform/linux/sd_bus_handles.h"
+#include "runtime/fd.h"
 
 namespace platform {
 
@@ -217,9 +226,43 @@ std::optional<NotificationResponse> response_for(const Events& events, std::uint
     return std::nullopt;
 }
 
-// Until our notification is clicked or closed, or its server leaves the bus (or the bus itself goes).
-NotificationResponse wait_for_response(sd_bus* bus, const Events& events, std::uint32_t id) {
-    while (true) {
+// Blocks until the bus has something to process or `wake` is written; false when `wake` was written or the
+// wait failed.
+bool wait_for_bus(sd_bus* bus, int wake) {
+    const int events = sd_bus_get_events(bus);
+    std::uint64_t timeout_us = 0;
+    if (events < 0 || sd_bus_get_timeout(bus, &timeout_us) < 0) {
+        return false;
+    }
+    std::array<pollfd, 2> fds{pollfd{sd_bus_get_fd(bus), static_cast<short>(events), 0},
+                              pollfd{wake, POLLIN, 0}};
+    int timeout_ms = -1;
+    if (timeout_us != UINT64_MAX) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const auto now_us = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 +
+                            static_cast<std::uint64_t>(now.tv_nsec) / 1'000;
+        timeout_ms = timeout_us > now_us ? static_cast<int>((timeout_us - now_us + 999) / 1'000) : 0;
+    }
+    if (::poll(fds.data(), fds.size(), timeout_ms) < 0) {
+        return errno == EINTR;
+    }
+    return (fds[1].revents & POLLIN) == 0;
+}
+
+// Until our notification is clicked or closed, its server leaves the bus (or the bus itself goes), or
+// `stop` is requested.
+NotificationResponse wait_for_response(sd_bus* bus, const Events& events, std::uint32_t id,
+                                       const std::stop_token& stop) {
+    const runtime::Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake.open()) {
+        return NotificationResponse::closed;
+    }
+    const std::stop_callback on_stop(stop, [fd = wake.get()] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
+    });
+    while (!stop.stop_requested()) {
         if (const auto response = response_for(events, id)) {
             return *response;
         }
@@ -227,10 +270,11 @@ NotificationResponse wait_for_response(sd_bus* bus, const Events& events, std::u
         if (processed < 0) {
             return NotificationResponse::closed;
         }
-        if (processed == 0 && sd_bus_wait(bus, UINT64_MAX) < 0) {
+        if (processed == 0 && !wait_for_bus(bus, wake.get())) {
             return NotificationResponse::closed;
         }
     }
+    return NotificationResponse::closed;
 }
 
 class SdBusNotifier final : public Notifier {
@@ -238,7 +282,8 @@ class SdBusNotifier final : public Notifier {
     SdBusNotifier(std::string app_name, std::optional<std::string> address)
         : app_name_(std::move(app_name)), address_(std::move(address)) {}
 
-    std::expected<NotificationResponse, NotifyError> show(const Notification& notification) override {
+    std::expected<NotificationResponse, NotifyError> show(const Notification& notification,
+                                                          std::stop_token stop) override {
         auto bus = connect(address_);
         if (!bus) {
             return std::unexpected(bus.error());
@@ -255,11 +300,14 @@ class SdBusNotifier final : public Notifier {
             return std::unexpected(slots.error());
         }
         const bool markup = reads_body_markup(bus->get(), events.owner);
+        if (stop.stop_requested()) {
+            return NotificationResponse::closed;
+        }
         const auto id = send_notify(bus->get(), events.owner, app_name_, notification, markup);
         if (!id) {
             return std::unexpected(id.error());
         }
-        return wait_for_response(bus->get(), events, *id);
+        return wait_for_response(bus->get(), events, *id, stop);
     }
 
   private:
