@@ -109,6 +109,20 @@ std::string text(const Field& field) {
     return runtime::unicode::decode_lossy(field.bytes);
 }
 
+// Hands each field of one message to `on_field`, in order. A field that cannot be read ends the message: the
+// fields before it are kept.
+template <class OnField>
+void for_each_field(std::string_view bytes, OnField on_field) {
+    Reader reader(bytes);
+    while (!reader.at_end()) {
+        const auto field = reader.next();
+        if (!field) {
+            return;
+        }
+        on_field(*field);
+    }
+}
+
 struct Settings {
     std::string install_path;
     std::string region;
@@ -125,85 +139,65 @@ struct BaseState {
 // Each level decodes into a fresh record, so a repeated submessage replaces the earlier one whole.
 Settings decode_settings(std::string_view bytes) {
     Settings settings;
-    Reader reader(bytes);
-    while (!reader.at_end()) {
-        const auto field = reader.next();
-        if (!field) {
-            break;
+    for_each_field(bytes, [&](const Field& field) {
+        if (is_bytes(field, 1)) {
+            settings.install_path = text(field);
+        } else if (is_bytes(field, 2)) {
+            settings.region = text(field);
+        } else if (is_bytes(field, 13)) {
+            settings.subfolder = text(field);
         }
-        if (is_bytes(*field, 1)) {
-            settings.install_path = text(*field);
-        } else if (is_bytes(*field, 2)) {
-            settings.region = text(*field);
-        } else if (is_bytes(*field, 13)) {
-            settings.subfolder = text(*field);
-        }
-    }
+    });
     return settings;
 }
 
 BaseState decode_base_state(std::string_view bytes) {
     BaseState state;
-    Reader reader(bytes);
-    while (!reader.at_end()) {
-        const auto field = reader.next();
-        if (!field) {
-            break;
+    for_each_field(bytes, [&](const Field& field) {
+        if (is_varint(field, 1)) {
+            state.installed = field.value != 0;
+        } else if (is_bytes(field, 7)) {
+            state.version = text(field);
+        } else if (is_bytes(field, 12)) {
+            state.build_config = text(field);
+        } else if (is_varint(field, 21)) {
+            state.last_played_ms = field.value;
         }
-        if (is_varint(*field, 1)) {
-            state.installed = field->value != 0;
-        } else if (is_bytes(*field, 7)) {
-            state.version = text(*field);
-        } else if (is_bytes(*field, 12)) {
-            state.build_config = text(*field);
-        } else if (is_varint(*field, 21)) {
-            state.last_played_ms = field->value;
-        }
-    }
+    });
     return state;
 }
 
 // The cached product state holds only the base state that matters here.
 BaseState decode_cached_state(std::string_view bytes) {
     BaseState state;
-    Reader reader(bytes);
-    while (!reader.at_end()) {
-        const auto field = reader.next();
-        if (!field) {
-            break;
+    for_each_field(bytes, [&](const Field& field) {
+        if (is_bytes(field, 1)) {
+            state = decode_base_state(field.bytes);
         }
-        if (is_bytes(*field, 1)) {
-            state = decode_base_state(field->bytes);
-        }
-    }
+    });
     return state;
 }
 
 ProductInstall decode_install(std::string_view bytes) {
     ProductInstall install;
-    Reader reader(bytes);
-    while (!reader.at_end()) {
-        const auto field = reader.next();
-        if (!field) {
-            break;
-        }
-        if (is_bytes(*field, 1)) {
-            install.uid = text(*field);
-        } else if (is_bytes(*field, 2)) {
-            install.product_code = text(*field);
-        } else if (is_bytes(*field, 3)) {
-            auto settings = decode_settings(field->bytes);
+    for_each_field(bytes, [&](const Field& field) {
+        if (is_bytes(field, 1)) {
+            install.uid = text(field);
+        } else if (is_bytes(field, 2)) {
+            install.product_code = text(field);
+        } else if (is_bytes(field, 3)) {
+            auto settings = decode_settings(field.bytes);
             install.install_path = std::move(settings.install_path);
             install.region = std::move(settings.region);
             install.subfolder = std::move(settings.subfolder);
-        } else if (is_bytes(*field, 4)) {
-            auto state = decode_cached_state(field->bytes);
+        } else if (is_bytes(field, 4)) {
+            auto state = decode_cached_state(field.bytes);
             install.installed = state.installed;
             install.version = std::move(state.version);
             install.build_config = std::move(state.build_config);
             install.last_played_ms = state.last_played_ms;
         }
-    }
+    });
     return install;
 }
 
@@ -211,17 +205,12 @@ ProductInstall decode_install(std::string_view bytes) {
 
 std::vector<ProductInstall> decode_product_db(std::string_view bytes) {
     std::vector<ProductInstall> installs;
-    Reader reader(bytes);
-    while (!reader.at_end()) {
-        // At the top level a failure ends the file: an install cut off by the end is not kept.
-        const auto field = reader.next();
-        if (!field) {
-            break;
+    // At the top level a failure ends the file: an install cut off by the end is not kept.
+    for_each_field(bytes, [&](const Field& field) {
+        if (is_bytes(field, 1)) {
+            installs.push_back(decode_install(field.bytes));
         }
-        if (is_bytes(*field, 1)) {
-            installs.push_back(decode_install(field->bytes));
-        }
-    }
+    });
     return installs;
 }
 
