@@ -53,33 +53,6 @@ class AccountsRun : public e2e::ProgramTest {
         home_.set_env(runtime::override_variable(runtime::Endpoint::product_api), product_.base_url());
     }
 
-    // The command's outcome as the page sees it: "resolved <json>" or "rejected <json>".
-    std::string invoke(e2e::CdpClient& cdp, const std::string& command, const nlohmann::json& args = {}) {
-        return js(cdp,
-                  "window.__LUMENHAVEN_IPC__.invoke(" + nlohmann::json(command).dump() +
-                      (args.is_null() ? std::string() : ", " + args.dump()) +
-                      ").then(v => 'resolved ' + JSON.stringify(v), e => 'rejected ' + JSON.stringify(e))");
-    }
-
-    // The JSON a resolved command gave, or null.
-    nlohmann::json resolved(e2e::CdpClient& cdp, const std::string& command,
-                            const nlohmann::json& args = {}) {
-        const std::string outcome = invoke(cdp, command, args);
-        if (!outcome.starts_with("resolved ")) {
-            ADD_FAILURE() << command << ": " << outcome;
-            return nullptr;
-        }
-        return nlohmann::json::parse(outcome.substr(9), nullptr, false);
-    }
-
-    // Plays the browser: follows the login address through the provider's redirect to the program's
-    // callback, and gives the page the program answered with.
-    std::string browse(const std::string& url) {
-        runtime::HttpClient http;
-        const auto page = test_support::run_awaitable(http.send(runtime::HttpRequest(url)));
-        return page && page->status == 200 ? page->body : "no page";
-    }
-
     FakeSteam steam_;
     test_support::FakeOpenId openid_;
     test_support::FakeProduct product_;

@@ -31,13 +31,6 @@ class BattlenetRun : public e2e::ProgramTest {
         versions_.latest("eu", "s2", "cur");
     }
 
-    std::string invoke(e2e::CdpClient& cdp, const std::string& command, const nlohmann::json& args = {}) {
-        return js(cdp,
-                  "window.__LUMENHAVEN_IPC__.invoke(" + nlohmann::json(command).dump() +
-                      (args.is_null() ? std::string() : ", " + args.dump()) +
-                      ").then(v => 'resolved ' + JSON.stringify(v), e => 'rejected ' + JSON.stringify(e))");
-    }
-
     test_support::FakeBattlenet versions_;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@
 #include "private_network.h"
 #include "program.h"
 #include "runtime/endpoints.h"
+#include "runtime/http_client.h"
+#include "support/run_awaitable.h"
 #include "support/temp_home.h"
 
 namespace e2e {
@@ -105,6 +108,32 @@ class ProgramTest : public ::testing::Test {
         const auto result = cdp.evaluate(expression, kCallLimit);
         return result.ok && result.value.is_string() ? result.value.get<std::string>()
                                                      : "evaluation failed: " + result.value.dump();
+    }
+
+    // A command's outcome as the page sees it: "resolved <json>" or "rejected <json>".
+    std::string invoke(e2e::CdpClient& cdp, const std::string& command, const nlohmann::json& args = {}) {
+        return js(cdp,
+                  "window.__LUMENHAVEN_IPC__.invoke(" + nlohmann::json(command).dump() +
+                      (args.is_null() ? std::string() : ", " + args.dump()) +
+                      ").then(v => 'resolved ' + JSON.stringify(v), e => 'rejected ' + JSON.stringify(e))");
+    }
+
+    // The JSON a resolved command gave, or null (and a failure).
+    nlohmann::json resolved(e2e::CdpClient& cdp, const std::string& command,
+                            const nlohmann::json& args = {}) {
+        const std::string outcome = invoke(cdp, command, args);
+        if (!outcome.starts_with("resolved ")) {
+            ADD_FAILURE() << command << ": " << outcome;
+            return nullptr;
+        }
+        return nlohmann::json::parse(outcome.substr(9), nullptr, false);
+    }
+
+    // Plays the browser: follows `url` through any redirects and gives the page at the end.
+    static std::string browse(const std::string& url) {
+        runtime::HttpClient http;
+        const auto page = test_support::run_awaitable(http.send(runtime::HttpRequest(url)));
+        return page && page->status == 200 ? page->body : "no page";
     }
 
     // True once the page shows a new user's first gate, "Welcome to Lumenhaven".

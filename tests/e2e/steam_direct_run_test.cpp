@@ -23,12 +23,6 @@ class SteamDirectRun : public e2e::ProgramTest {
         fs::create_directories(steam_dir_);
     }
 
-    std::string invoke(e2e::CdpClient& cdp, const std::string& command, const std::string& args = "{}") {
-        return js(cdp,
-                  "window.__LUMENHAVEN_IPC__.invoke('" + command + "', " + args +
-                      ").then(v => 'resolved ' + JSON.stringify(v), e => 'rejected ' + JSON.stringify(e))");
-    }
-
     fs::path steam_dir_ = home_.home() / ".local/share/Steam";
     test_support::FakeSteamDebug debug_;
 };
@@ -51,7 +45,7 @@ TEST_F(SteamDirectRun, SwitchStatusAndQueueThroughTheBridge) {
     EXPECT_EQ(invoke(cdp, "steam_downloads_get"), R"(rejected "steam_direct_off")");
     EXPECT_TRUE(debug_.target_requests().empty());
 
-    EXPECT_EQ(invoke(cdp, "steam_direct_set", R"({enabled: true})"), "resolved null");
+    EXPECT_EQ(invoke(cdp, "steam_direct_set", {{"enabled", true}}), "resolved null");
     EXPECT_TRUE(fs::exists(steam_dir_ / ".cef-enable-remote-debugging"));
     EXPECT_EQ(invoke(cdp, "steam_direct_status"),
               R"(resolved {"enabled":true,"marker":true,"connected":true,"steamRunning":false})");
