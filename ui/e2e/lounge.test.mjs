@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { padStub, soundSpy } from './padStub.mjs';
-import { calls, screenshot, startHarness } from './support.mjs';
+import { calls, pauseClock, screenshot, startHarness } from './support.mjs';
 
 const SELECT = 8;
 const START = 9;
@@ -93,7 +93,7 @@ describe('Lounge in chromium against the fake program', () => {
     try {
       await page.getByRole('button', { name: 'Lounge' }).waitFor();
       // Presses last exactly as long as stepped: real seconds on a loaded machine would add key repeats.
-      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+      await pauseClock(page);
       await setPad([]);
       await page.clock.runFor(100);
       await setPad([SELECT, START]);

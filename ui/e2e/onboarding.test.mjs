@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { calls, screenshot, startHarness } from './support.mjs';
+import { calls, pauseClock, screenshot, startHarness } from './support.mjs';
 
 const ada = {
   steam_id: '76561197960287930',
@@ -78,7 +78,7 @@ describe('built page in chromium against the fake program', () => {
       await chip.waitFor();
       // From here the page clock moves only when stepped: a loaded machine's real seconds must not count
       // towards the grace.
-      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
+      await pauseClock(page);
       await screenshot(page, 'frame-playing');
       assert.deepEqual((await calls(page, 'tray_playing_set')).map((c) => c.args.name), [null, 'Dota 2']);
 

@@ -153,3 +153,20 @@ export function calls(page, cmd) {
 export async function screenshot(page, name) {
   await page.screenshot({ path: join(artifactsDir, `${name}.png`) });
 }
+
+/**
+ * Stops the page clock a moment ahead of the page's own time, so that from here on it moves only when a test
+ * steps it. On a loaded machine the page's time can pass the chosen moment before the pause lands; then the
+ * pause is tried again from the newer time.
+ */
+export async function pauseClock(page) {
+  for (let attempt = 0; ; attempt++) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + 500);
+      return;
+    } catch (error) {
+      if (attempt >= 5 || !String(error).includes('past')) throw error;
+    }
+  }
+}
