@@ -431,3 +431,58 @@ export const loungeThemes = [
   { key: 'shelf', label: 'Game shelf', description: 'Game cases on store shelves' },
   { key: 'bookshelf', label: 'Bookshelf', description: 'Game spines on wooden bookshelves' },
 ] as const;
+
+/** Texts of the Lounge's media bar and its options panel. */
+export const mediaBarText = {
+  genres: 'Genres',
+  gamesSuffix: ' games',
+  neverPlayed: 'Never played',
+  minPlayed: ' min played',
+  hoursPlayed: ' h played',
+  updatePending: 'Update pending',
+  notInstalled: 'Not installed',
+  options: 'Options',
+  open: 'Open',
+  backTo: 'Back to ',
+  information: 'Information',
+  status: 'Status',
+  update: 'Update',
+  pending: 'Pending',
+  optionsSuffix: ' options',
+} as const;
+
+/** Texts of the Lounge's game shelf. */
+export const shelfText = {
+  aisle: 'Aisle ',
+  empty: 'This aisle is empty.',
+  newRelease: 'New release',
+  update: 'Update',
+  ready: 'ready',
+  staff: 'Staff',
+  pick: 'pick',
+  installed: 'Installed',
+  rentMe: 'Rent me',
+  details: 'Details',
+} as const;
+
+/** Texts of the Lounge's bookshelf and its open book. */
+export const bookshelfText = {
+  empty: 'This bookcase is empty.',
+  contents: 'Contents',
+  aboutThisGame: 'About this game',
+  playedThroughBattlenet: 'Played through Battle.net.',
+  noDescription: 'No store description.',
+  developedBy: 'Developed by ',
+  publishedBy: 'Published by ',
+  updatePendingSuffix: ' \u00b7 Update pending',
+  numerals: ['i', 'ii', 'iii'],
+} as const;
+
+/** Texts of the Lounge's grid. */
+export const gridText = {
+  categories: 'Categories',
+  empty: 'No games here.',
+  details: 'Details',
+  update: 'Update',
+  notInstalled: 'Not installed',
+} as const;

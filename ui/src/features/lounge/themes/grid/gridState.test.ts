@@ -1,0 +1,49 @@
+import { describe, expect, it } from 'vitest';
+import type { GameEntry } from '../../../../data/types';
+import type { Pivot } from '../../pivots';
+import { followSelection, gridColumns, gridMove, wrapPivot } from './gridState';
+
+const game = (app_id: number): GameEntry => ({
+  app_id,
+  name: `G${app_id}`,
+  playtime_minutes: 0,
+  icon_url: null,
+  fetched_at: 1,
+  last_played: null,
+  installed: false,
+  size_bytes: null,
+});
+
+describe('grid focus and columns', () => {
+  it.each([
+    // 7 games in 6 columns: the shorter row below still takes "down" to the last game.
+    ['down', 2, 6],
+    ['up', 6, 0],
+    ['up', 3, 3],
+    ['down', 6, 6],
+    ['left', 0, 0],
+    ['right', 6, 6],
+    ['right', 5, 6],
+  ] as const)('%s from %i goes to %i with 7 games in 6 columns', (action, from, to) => {
+    expect(gridMove(action, from, 7, 6)).toBe(to);
+  });
+
+  it('takes max(3, round(width / 240)) columns', () => {
+    expect([100, 839, 840, 1440, 1900].map(gridColumns)).toEqual([3, 3, 4, 6, 8]);
+  });
+
+  it('wraps pivots both ways', () => {
+    expect(wrapPivot(3, 1, 4)).toBe(0);
+    expect(wrapPivot(0, -1, 4)).toBe(3);
+  });
+
+  it('follows the open game into "All games" and stays put for an unknown one', () => {
+    const pivots: Pivot[] = [
+      { key: 'installed', label: 'Installed', games: [game(1), game(2)] },
+      { key: 'all', label: 'All games', games: [game(1), game(2), game(3)] },
+    ];
+    expect(followSelection(pivots, 0, 2)).toEqual({ pivot: 0, focus: 1 });
+    expect(followSelection(pivots, 0, 3)).toEqual({ pivot: 1, focus: 2 });
+    expect(followSelection(pivots, 0, 99)).toBeNull();
+  });
+});
