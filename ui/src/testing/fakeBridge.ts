@@ -49,6 +49,8 @@ export interface Scenario extends SteamControlScenario, LibraryScenario {
   runningBattlenet: string | null;
   /** The games of the friends-playing report, in report order: only the fields the page reads. */
   friendsPlaying: Array<{ app_id: number; name: string; owned: boolean }>;
+  /** What games_first_seen_get answers: the first-seen table's rows. */
+  firstSeen: Array<{ app_id: number; first_seen: number }>;
   backgroundPath: string | null;
   window: { visible: boolean; fullscreen: boolean; minimized: boolean; focused: boolean };
   updater: {
@@ -91,6 +93,7 @@ export function defaultScenario(): Scenario {
     trayPlaying: null,
     runningBattlenet: null,
     friendsPlaying: [],
+    firstSeen: [],
     backgroundPath: null,
     window: { visible: true, fullscreen: false, minimized: false, focused: true },
     updater: { update: null, checkError: null, events: [], installError: null },
@@ -252,6 +255,7 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
   library_get: (_a, s) => structuredClone(s.library),
   installed_games_get: (_a, s) => structuredClone(s.installed),
   battlenet_games_get: (_a, s) => structuredClone(s.battlenet),
+  games_first_seen_get: (_a, s) => structuredClone(s.firstSeen),
   steam_running_app_get: (_a, s) => s.runningSteamApp,
   tray_playing_set(args, s) {
     s.trayPlaying = typeof args.name === 'string' ? args.name : null;

@@ -15,9 +15,11 @@ export interface CoverProps {
   /** A case cover: a landscape image shows whole over a blurred copy, with the name in a caption band. */
   framed?: boolean;
   onLoaded?: (url: string) => void;
+  /** Many covers at once (the grid): images load as they near the view and decode off the main path. */
+  lazy?: boolean;
 }
 
-export function Cover({ appId, name, art, framed = false, onLoaded }: CoverProps) {
+export function Cover({ appId, name, art, framed = false, onLoaded, lazy = false }: CoverProps) {
   const candidates = coverCandidates(appId, art);
   const [tried, setTried] = useState(0);
   const [loaded, setLoaded] = useState<string | null>(null);
@@ -39,6 +41,8 @@ export function Cover({ appId, name, art, framed = false, onLoaded }: CoverProps
         key={url}
         src={url}
         alt={name}
+        loading={lazy ? 'lazy' : undefined}
+        decoding={lazy ? 'async' : undefined}
         onLoad={(e) => {
           setLoaded(url);
           setWide(e.currentTarget.naturalWidth > e.currentTarget.naturalHeight);

@@ -1,5 +1,5 @@
 /** The Lounge's game details: facts, chips, Play or Install, More and Back, the status line and stepping. */
-import { useState } from 'react';
+import { useState, type ComponentType } from 'react';
 import { headerArt } from '../../data/games';
 import { dayText, sizeText } from '../../data/formats';
 import type { ArtRecord, GameEntry } from '../../data/types';
@@ -7,7 +7,7 @@ import { useActionHandler } from '../../input/actions';
 import { playSound } from '../../sound/playback';
 import { loungeText } from '../../ui/strings';
 import { Cover } from './Cover';
-import { HintBar } from './HintBar';
+import { HintBar, type Hint } from './HintBar';
 import { useLaunch, type LaunchKey } from './launch';
 import { loungePlaytime } from './pivots';
 import { PopupMenu, type MenuItem } from './PopupMenu';
@@ -49,16 +49,38 @@ export function detailsFacts(game: GameEntry, openedAt: number): Array<[string, 
   return facts;
 }
 
+/** What a theme's own layout receives: the screen's state and its actions, already wired to input. */
+export interface DetailsLayoutProps {
+  game: GameEntry;
+  art: ArtRecord | undefined;
+  pending: boolean;
+  facts: Array<[string, string]>;
+  actions: DetailsAction[];
+  focus: number;
+  onHover: (index: number) => void;
+  onRun: (key: DetailsAction['key']) => void;
+  status: string | null;
+  fromRect: DOMRect | null;
+}
+
+/** A theme's changes to the details: a case in place of the cover (with the trigger hints), or a whole layout. */
+export interface DetailsLook {
+  Case?: ComponentType<{ game: GameEntry; art: ArtRecord | undefined; facts: Array<[string, string]> }>;
+  Layout?: ComponentType<DetailsLayoutProps>;
+}
+
 export interface DetailsScreenProps {
   game: GameEntry;
   art: ArtRecord | undefined;
   pending: boolean;
+  look?: DetailsLook;
+  fromRect?: DOMRect | null;
   /** Steps to the game before (−1) or after (+1); false at either end. */
   onStep: (by: -1 | 1) => boolean;
   onClose: () => void;
 }
 
-export function DetailsScreen({ game, art, pending, onStep, onClose }: DetailsScreenProps) {
+export function DetailsScreen({ game, art, pending, look = {}, fromRect = null, onStep, onClose }: DetailsScreenProps) {
   const actions = detailsActions(game);
   const [focus, setFocus] = useState(0);
   const [moreOpen, setMoreOpen] = useState(false);
@@ -115,12 +137,48 @@ export function DetailsScreen({ game, art, pending, onStep, onClose }: DetailsSc
     },
   }));
 
+  const facts = detailsFacts(game, openedAt);
+  const hints: Hint[] = [
+    { button: 'confirm', label: loungeText.select, keyName: 'Enter' },
+    { button: 'back', label: loungeText.back, keyName: 'Esc' },
+    { button: 'prevTab', label: loungeText.previous, keyName: 'Q' },
+    { button: 'nextTab', label: loungeText.next, keyName: 'E' },
+    ...(look.Case
+      ? [
+          { button: 'leftTrigger' as const, keyName: 'Z' },
+          { button: 'rightTrigger' as const, label: loungeText.turn, keyName: 'C' },
+        ]
+      : []),
+  ];
+  const more = moreOpen && <PopupMenu items={items} form={{ kind: 'centred' }} onClose={() => setMoreOpen(false)} />;
+
+  if (look.Layout) {
+    return (
+      <>
+        <look.Layout
+          game={game}
+          art={art}
+          pending={pending}
+          facts={facts}
+          actions={actions}
+          focus={focus}
+          onHover={setFocus}
+          onRun={run}
+          status={status}
+          fromRect={fromRect}
+        />
+        <HintBar hints={hints} />
+        {more}
+      </>
+    );
+  }
+
   return (
     <section className="lounge-screen lounge-details" aria-label={game.name}>
       <div className="lounge-details-bg" style={{ backgroundImage: `url("${headerArt(game.app_id, art)}")` }} />
       <div className="lounge-details-body">
         <div className="lounge-details-cover">
-          <Cover appId={game.app_id} name={game.name} art={art} />
+          {look.Case ? <look.Case game={game} art={art} facts={facts} /> : <Cover appId={game.app_id} name={game.name} art={art} />}
         </div>
         <div className="lounge-details-text">
           <h2 className="lounge-details-name">{game.name}</h2>
@@ -129,7 +187,7 @@ export function DetailsScreen({ game, art, pending, onStep, onClose }: DetailsSc
             {pending && <span className="lounge-chip warn">{loungeText.chipUpdatePending}</span>}
           </div>
           <dl className="lounge-facts">
-            {detailsFacts(game, openedAt).map(([label, value]) => (
+            {facts.map(([label, value]) => (
               <div key={label}>
                 <dt>{label}</dt>
                 <dd>{value}</dd>
@@ -154,15 +212,8 @@ export function DetailsScreen({ game, art, pending, onStep, onClose }: DetailsSc
           </p>
         </div>
       </div>
-      <HintBar
-        hints={[
-          { button: 'confirm', label: loungeText.select, keyName: 'Enter' },
-          { button: 'back', label: loungeText.back, keyName: 'Esc' },
-          { button: 'prevTab', label: loungeText.previous, keyName: 'Q' },
-          { button: 'nextTab', label: loungeText.next, keyName: 'E' },
-        ]}
-      />
-      {moreOpen && <PopupMenu items={items} form={{ kind: 'centred' }} onClose={() => setMoreOpen(false)} />}
+      <HintBar hints={hints} />
+      {more}
     </section>
   );
 }

@@ -16,7 +16,7 @@ import { useSettingsQuery } from '../settings/queries';
 import { allGames, asSort, asTheme, nextSort, nextTheme, themeLabel } from './pivots';
 import { PopupMenu, type MenuForm, type MenuItem } from './PopupMenu';
 import { loungeActions, loungeStore } from './store';
-import { THEMES, type ThemeTable } from './theme';
+import { DETAILS_LOOKS, THEMES, type ThemeTable } from './theme';
 import { useLoungeData } from './useLoungeData';
 import { usePointerVisibility } from './usePointer';
 import './lounge.css';
@@ -89,7 +89,8 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
   const detailsGame = details ? byId.get(details.appId) : undefined;
   const nowPlaying = runningAppId !== null && runningAppId !== dismissedId;
   const inputEnabled = !detailsGame && !updatesOpen && menu === null && !nowPlaying;
-  const Theme = themes[asTheme(settings?.big_screen_theme)];
+  const themeKey = asTheme(settings?.big_screen_theme);
+  const Theme = themes[themeKey];
 
   const menuItems: MenuItem[] = [
     ...(menu?.kind === 'centred' ? [{ key: 'resume', label: loungeText.resume, run: () => setMenu(null) }] : []),
@@ -140,6 +141,8 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
           game={detailsGame}
           art={art(detailsGame.app_id)}
           pending={isPending(detailsGame.app_id)}
+          look={DETAILS_LOOKS[themeKey] ?? {}}
+          fromRect={details?.fromRect ?? null}
           onStep={step}
           onClose={() => setDetails(null)}
         />

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { GameEntry } from '../../../../data/types';
 import type { Pivot } from '../../pivots';
-import { followSelection, gridColumns, gridMove, wrapPivot } from './gridState';
+import { wrapIndex } from '../common';
+import { followSelection, gridColumns, gridMove } from './gridState';
 
 const game = (app_id: number): GameEntry => ({
   app_id,
@@ -33,8 +34,8 @@ describe('grid focus and columns', () => {
   });
 
   it('wraps pivots both ways', () => {
-    expect(wrapPivot(3, 1, 4)).toBe(0);
-    expect(wrapPivot(0, -1, 4)).toBe(3);
+    expect(wrapIndex(3, 1, 4)).toBe(0);
+    expect(wrapIndex(0, -1, 4)).toBe(3);
   });
 
   it('follows the open game into "All games" and stays put for an unknown one', () => {

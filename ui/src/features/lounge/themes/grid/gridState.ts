@@ -41,6 +41,3 @@ export function followSelection(
   return there >= 0 ? { pivot: all, focus: there } : null;
 }
 
-export function wrapPivot(index: number, by: number, count: number): number {
-  return count === 0 ? 0 : (index + by + count) % count;
-}

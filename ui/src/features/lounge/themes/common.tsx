@@ -1,0 +1,58 @@
+/** Pieces every theme shares: the focus report, measured scene sizes, reduced motion and the tab glyphs. */
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import type { GameEntry } from '../../../data/types';
+import { Glyph, type LogicalButton } from '../../../input/glyphs';
+import { useStore } from '../../../stores/store';
+import { loungeStore } from '../store';
+import './themes.css';
+
+/** Calls `onFocusGame` whenever the focused game (by app id) changes. */
+export function useFocusReport(game: GameEntry | null, onFocusGame: (game: GameEntry | null) => void): void {
+  const latest = useRef(onFocusGame);
+  latest.current = onFocusGame;
+  const id = game?.app_id ?? null;
+  const current = useRef(game);
+  current.current = game;
+  useEffect(() => {
+    latest.current(current.current);
+  }, [id]);
+}
+
+/** The element's content size, following resizes; `fallback` until it is measured. */
+export function useMeasuredSize(
+  ref: RefObject<HTMLElement | null>,
+  fallback: { width: number; height: number },
+): { width: number; height: number } {
+  const [size, setSize] = useState(fallback);
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    const read = () => {
+      const { width, height } = element.getBoundingClientRect();
+      if (width > 0 && height > 0) setSize((s) => (s.width === width && s.height === height ? s : { width, height }));
+    };
+    read();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(read);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [ref]);
+  return size;
+}
+
+export function prefersReducedMotion(): boolean {
+  return typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+}
+
+export function PadGlyph({ button }: { button: LogicalButton }) {
+  const family = useStore(loungeStore, (s) => s.padFamily);
+  return <Glyph family={family} button={button} />;
+}
+
+export function scrollNearest(element: Element | null | undefined): void {
+  if (element && 'scrollIntoView' in element) element.scrollIntoView({ block: 'nearest', inline: 'nearest', behavior: 'smooth' });
+}
+
+export function wrapIndex(index: number, by: number, count: number): number {
+  return count === 0 ? 0 : (index + by + count) % count;
+}
