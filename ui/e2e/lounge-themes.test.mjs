@@ -1,0 +1,207 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { padStub, soundSpy } from './padStub.mjs';
+import { signedInWithLibrary } from './scenarios.mjs';
+import { calls, pauseClock, screenshot, startHarness } from './support.mjs';
+
+const VIEWPORT = { width: 1600, height: 900 };
+const THEME_ROOT = { grid: '.grid-theme', mediabar: '.mediabar-theme', shelf: '.shelf-theme', bookshelf: '.bookshelf-theme' };
+
+/** The fake program with 60 games, a store text for the first one, and the Lounge on `theme`. */
+function scenarioFor(fixtures, theme, extra = {}) {
+  const fixture = fixtures.makeLibrary(60);
+  const [first] = fixture.library.games;
+  return signedInWithLibrary(fixture, {
+    settings: { onboarding_completed: true, auto_update_check: false, big_screen_theme: theme, big_screen_on_start: true, ...(extra.settings ?? {}) },
+    storeTags: fixture.storeTags,
+    firstSeen: fixture.library.games.map((g, i) => ({ app_id: g.app_id, first_seen: i === 3 ? fixtures.FIXTURE_NOW - 86400 : 1 })),
+    storeAbout: {
+      [first.app_id]: { description: 'A tale of towers and drift.', developers: ['North Studio'], publishers: ['South Press'] },
+    },
+    ...extra,
+    settings: undefined,
+  });
+}
+
+async function openLounge(harness, theme, extra = {}, options = {}) {
+  const scenario = scenarioFor(harness.fixtures, theme, extra);
+  scenario.settings = {
+    onboarding_completed: true,
+    auto_update_check: false,
+    big_screen_theme: theme,
+    big_screen_on_start: true,
+    ...(extra.settings ?? {}),
+  };
+  const opened = await harness.openPage(scenario, { viewport: VIEWPORT, initScripts: [padStub, soundSpy], ...options });
+  await opened.page.locator(THEME_ROOT[theme]).waitFor();
+  // The theme's action handler registers in an effect after the first paint.
+  await opened.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
+  return opened;
+}
+
+describe('Lounge themes in chromium against the fake program', () => {
+  let harness;
+  before(async () => {
+    harness = await startHarness();
+  });
+  after(async () => {
+    await harness?.close();
+  });
+
+  it('grid: tabs, focus moves by keys, details open and the theme menu cycles all four', async () => {
+    const { page, context, errors } = await openLounge(harness, 'grid');
+    try {
+      const tabs = page.getByRole('tablist', { name: 'Categories' });
+      await tabs.getByRole('tab', { name: /Installed/ }).waitFor();
+      assert.match(await tabs.getByRole('tab', { selected: true }).innerText(), /^Installed\s*20$/);
+      const focusedName = () => page.locator('.grid-focused-name').innerText();
+      const first = await focusedName();
+      await page.keyboard.press('ArrowRight');
+      assert.notEqual(await focusedName(), first);
+      await page.keyboard.press('Escape');
+      assert.equal(await focusedName(), first);
+      await page.keyboard.press('e');
+      assert.match(await tabs.getByRole('tab', { selected: true }).innerText(), /^Recently played/);
+      await screenshot(page, 'lounge-theme-grid');
+      await page.keyboard.press('Enter');
+      const details = page.getByRole('region', { name: await focusedName() });
+      await details.waitFor();
+      await page.keyboard.press('Escape');
+      await details.waitFor({ state: 'detached' });
+
+      const menu = page.getByRole('menu', { name: 'Menu' });
+      await page.keyboard.press('m');
+      // Each choice writes the next theme; the item's label follows once the settings are read again.
+      for (const label of ['Grid', 'Media bar', 'Game shelf', 'Bookshelf']) {
+        await menu.getByRole('menuitem', { name: `Theme: ${label}` }).click();
+      }
+      await menu.getByRole('menuitem', { name: 'Theme: Grid' }).waitFor();
+      assert.deepEqual(
+        (await calls(page, 'settings_set')).map((c) => c.args.value),
+        ['mediabar', 'shelf', 'bookshelf', 'grid'],
+      );
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('media bar: categories, a genre folder, the options panel and its information view', async () => {
+    const { page, context, errors } = await openLounge(harness, 'mediabar');
+    try {
+      const current = page.locator('.mediabar-category.current');
+      await current.waitFor();
+      assert.equal(await current.innerText(), 'Installed');
+      await page.keyboard.press('ArrowLeft');
+      assert.equal(await current.innerText(), 'Recently played');
+      const sounds = await page.evaluate(() => window.__soundStarts);
+      await page.keyboard.press('q');
+      assert.equal(await current.innerText(), 'Recently played');
+      assert.equal(await page.evaluate(() => window.__soundStarts), sounds, 'prevTab on the first category plays nothing');
+      for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
+      assert.equal(await current.innerText(), 'Genres');
+      const focused = page.locator('.mediabar-current .mediabar-entry.focused');
+      assert.match(await focused.locator('.mediabar-detail').innerText(), /^\d+ games$/);
+      await page.keyboard.press('Enter');
+      await page.getByRole('button', { name: 'Back to Genres' }).waitFor();
+      await screenshot(page, 'lounge-theme-mediabar-folder');
+      await page.keyboard.press('Enter');
+      const panel = page.getByRole('complementary', { name: /options$/ });
+      await panel.waitFor();
+      assert.deepEqual((await panel.getByRole('menuitem').allInnerTexts()).slice(-1), ['Information']);
+      await screenshot(page, 'lounge-theme-mediabar');
+      await page.keyboard.press('ArrowUp');
+      for (let i = 0; i < 6; i++) await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');
+      await panel.getByText('Status').waitFor();
+      await page.keyboard.press('Escape');
+      await panel.getByRole('menuitem', { name: 'Information' }).waitFor();
+      await page.keyboard.press('Escape');
+      await panel.waitFor({ state: 'detached' });
+      await page.keyboard.press('ArrowLeft');
+      await page.getByRole('button', { name: 'Back to Genres' }).waitFor({ state: 'detached' });
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  for (const look of ['metal', 'wood', 'neon']) {
+    it(`game shelf (${look}): aisle sign, scrolling focus, stickers and the turning case`, async () => {
+      const { page, context, errors } = await openLounge(harness, 'shelf', { settings: { big_screen_shelf_style: look } });
+      try {
+        const sign = page.locator('.shelf-sign');
+        await sign.waitFor();
+        assert.match(await sign.innerText(), /Aisle 1 · INSTALLED/);
+        assert.match(await page.locator('.shelf-theme').getAttribute('class'), new RegExp(`look-${look}`));
+        if (look !== 'metal') {
+          await screenshot(page, `lounge-theme-shelf-${look}`);
+          assert.deepEqual(errors, []);
+          return;
+        }
+        await page.keyboard.press('e');
+        await page.keyboard.press('e');
+        assert.match(await sign.innerText(), /Aisle 3 · ALL GAMES/);
+        const focusedLeft = () => page.locator('.shelf-case.focused').evaluate((e) => Math.round(e.getBoundingClientRect().left));
+        const start = await focusedLeft();
+        for (let i = 0; i < 12; i++) await page.keyboard.press('ArrowRight');
+        // Twelve columns along, the track has scrolled so the focused case stands inside the screen.
+        await page.waitForFunction((width) => {
+          const box = document.querySelector('.shelf-case.focused')?.getBoundingClientRect();
+          return box !== undefined && box.left > 0 && box.right < width;
+        }, VIEWPORT.width);
+        const columnWidth = await page.locator('.shelf-case.focused').evaluate((e) => e.getBoundingClientRect().width * 1.14);
+        assert.ok((await focusedLeft()) - start < 12 * columnWidth - 1, 'the shelf scrolled with the focus');
+        assert.ok((await page.locator('.case-sticker.new').count()) + (await page.locator('.case-sticker.staff').count()) > 0);
+        await page.keyboard.press('Escape');
+        await page.waitForTimeout(400);
+        await screenshot(page, `lounge-theme-shelf-${look}`);
+        await page.keyboard.press('Enter');
+        await page.locator('.turning-case').waitFor();
+        const hints = await page.locator('.lounge-hints .glyph').allInnerTexts();
+        assert.deepEqual(hints.slice(-2), ['LT', 'RT']);
+        await page.locator('.lounge-hints').getByText('Turn').waitFor();
+        await page.waitForTimeout(300);
+        await screenshot(page, 'lounge-theme-shelf-details');
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  it('bookshelf: books on three shelves, the pull, and the open book with its description and credits', async () => {
+    const { page, context, errors } = await openLounge(harness, 'bookshelf');
+    try {
+      const plate = page.locator('.brass-plate');
+      await plate.waitFor();
+      for (let i = 0; i < 2; i++) await page.keyboard.press('e');
+      assert.match(await plate.innerText(), /ALL GAMES/);
+      assert.equal(await page.locator('.book.pulled').count(), 1);
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowUp');
+      await page.waitForTimeout(800);
+      await screenshot(page, 'lounge-theme-bookshelf');
+      await page.keyboard.press('Enter');
+      const contents = page.getByRole('region', { name: 'Contents' });
+      await contents.waitFor();
+      const about = page.getByRole('region', { name: 'About this game' });
+      await about.getByText('A tale of towers and drift.').waitFor();
+      await about.getByText('Developed by North Studio · Published by South Press').waitFor();
+      assert.deepEqual(await contents.locator('.book-action span:last-child').allInnerTexts(), ['i', 'ii', 'iii']);
+      assert.equal(await page.locator('.lounge-hints').getByText('Turn').count(), 0);
+      await page.waitForTimeout(1600);
+      await screenshot(page, 'lounge-theme-bookshelf-open');
+      await page.keyboard.press('e');
+      await about.getByText('No store description.').waitFor();
+      assert.equal(await about.locator('.book-credits').count(), 0);
+      assert.deepEqual(
+        (await calls(page, 'store_about_get')).map((c) => c.args.appId).length >= 2,
+        true,
+      );
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
