@@ -43,7 +43,7 @@ async function buildAll(outRoot) {
         },
       },
     });
-    // The tests' game library, built from the same source the unit tests use, for Node to import.
+    // The tests' game library and lighting house, built from the sources the unit tests use, for Node to import.
     await build({
       root: uiRoot,
       configFile: false,
@@ -52,13 +52,21 @@ async function buildAll(outRoot) {
         outDir: join(outRoot, 'fixtures'),
         emptyOutDir: true,
         target: 'node20',
-        lib: { entry: join(uiRoot, 'src/testing/library.ts'), formats: ['es'], fileName: () => 'library.mjs' },
+        lib: {
+          entry: { library: join(uiRoot, 'src/testing/library.ts'), lighting: join(uiRoot, 'src/testing/fakeLighting.ts') },
+          formats: ['es'],
+          fileName: (_format, name) => `${name}.mjs`,
+        },
       },
     });
   } finally {
     process.env.NODE_ENV = nodeEnv;
   }
-  return { dist, bridgeScript: join(bridge, 'fake-bridge.js'), fixtures: join(outRoot, 'fixtures', 'library.mjs') };
+  return {
+    dist,
+    bridgeScript: join(bridge, 'fake-bridge.js'),
+    fixtures: ['library', 'lighting'].map((name) => join(outRoot, 'fixtures', `${name}.mjs`)),
+  };
 }
 
 function serve(dist) {
@@ -78,9 +86,10 @@ function serve(dist) {
 /** Everything a page test needs; `close` stops it all. */
 export async function startHarness() {
   const outRoot = mkdtempSync(join(tmpdir(), 'lh-e2e-'));
-  const { dist, bridgeScript, fixtures: fixturesPath } = await buildAll(outRoot);
-  /** makeLibrary and its constants, as in src/testing/library.ts. */
-  const fixtures = await import(pathToFileURL(fixturesPath).href);
+  const { dist, bridgeScript, fixtures: fixturePaths } = await buildAll(outRoot);
+  /** makeLibrary and lightingScenario with their constants, as in src/testing/library.ts and fakeLighting.ts. */
+  const modules = await Promise.all(fixturePaths.map((path) => import(pathToFileURL(path).href)));
+  const fixtures = Object.assign({}, ...modules);
   const server = await serve(dist);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({

@@ -23,6 +23,7 @@ import { connectionHandlers, defaultConnectionScript, type ConnectionScript } fr
 import { defaultRemoteScript, remoteHandlers, type RemoteScript } from './fakeRemote';
 import { defaultSignInScript, signInHandlers, type SignInScript } from './fakeAccountSignIn';
 import { defaultLibraryScenario, libraryHandlers, type LibraryScenario } from './libraryHandlers';
+import { defaultLightingScript, lightingHandlers, type LightingScript } from './fakeLighting';
 import { applySettingText, defaultSettings } from './settingsDefaults';
 import { defaultSteamControl, steamControlHandlers, type SteamControlScenario } from './steamControl';
 
@@ -63,6 +64,7 @@ export interface Scenario extends SteamControlScenario, LibraryScenario {
   signIn: SignInScript;
   remote: RemoteScript;
   connection: ConnectionScript;
+  lighting: LightingScript;
 }
 
 export function defaultScenario(): Scenario {
@@ -102,6 +104,7 @@ export function defaultScenario(): Scenario {
     signIn: defaultSignInScript(),
     remote: defaultRemoteScript(),
     connection: defaultConnectionScript(),
+    lighting: defaultLightingScript(),
   };
 }
 
@@ -211,6 +214,7 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
   ...remoteHandlers,
   ...connectionHandlers,
   ...libraryHandlers,
+  ...lightingHandlers,
   settings_get: (_a, s) => structuredClone(s.settings),
   settings_set(args, s) {
     const result = applySettingText(String(args.key), String(args.value));
