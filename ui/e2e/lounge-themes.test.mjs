@@ -91,6 +91,9 @@ describe('Lounge themes in chromium against the fake program', () => {
     try {
       const current = page.locator('.mediabar-category.current');
       await current.waitFor();
+      const ribbons = () => page.locator('.mediabar-ribbons').evaluate((c) => c.toDataURL());
+      const frame = await ribbons();
+      await page.waitForFunction((before) => document.querySelector('.mediabar-ribbons').toDataURL() !== before, frame);
       assert.equal(await current.innerText(), 'Installed');
       await page.keyboard.press('ArrowLeft');
       assert.equal(await current.innerText(), 'Recently played');
@@ -128,12 +131,24 @@ describe('Lounge themes in chromium against the fake program', () => {
 
   for (const look of ['metal', 'wood', 'neon']) {
     it(`game shelf (${look}): aisle sign, scrolling focus, stickers and the turning case`, async () => {
-      const { page, context, errors } = await openLounge(harness, 'shelf', { settings: { big_screen_shelf_style: look } });
+      const installedIds = harness.fixtures.makeLibrary(60).installed.map((g) => g.app_id);
+      const lighting = look === 'neon'
+        ? {
+            account: { signedIn: true, steamId: null, deviceName: 'Desk', features: ['lighting'], enabledFeatures: ['lighting'], channel: 'live' },
+            lighting: { themes: Object.fromEntries(installedIds.map((id) => [id, { effect: 'static', colors: ['#ff00aa'], brightness: 80 }])) },
+          }
+        : {};
+      const { page, context, errors } = await openLounge(harness, 'shelf', { settings: { big_screen_shelf_style: look }, ...lighting });
       try {
         const sign = page.locator('.shelf-sign');
         await sign.waitFor();
         assert.match(await sign.innerText(), /Aisle 1 · INSTALLED/);
         assert.match(await page.locator('.shelf-theme').getAttribute('class'), new RegExp(`look-${look}`));
+        if (look === 'neon') {
+          // The lighting feature is on here: the glow takes the focused game's theme colour.
+          await page.waitForFunction(() => getComputedStyle(document.querySelector('.shelf-theme')).getPropertyValue('--glow').trim() === 'rgb(255, 0, 170)');
+          assert.ok((await calls(page, 'lighting_theme_get')).length >= 1);
+        }
         if (look !== 'metal') {
           await screenshot(page, `lounge-theme-shelf-${look}`);
           assert.deepEqual(errors, []);
@@ -169,6 +184,25 @@ describe('Lounge themes in chromium against the fake program', () => {
       }
     });
   }
+
+  it('under reduced motion the ribbons are drawn once and stay still', async () => {
+    const { page, context, errors } = await openLounge(harness, 'mediabar');
+    try {
+      await page.emulateMedia({ reducedMotion: 'reduce' });
+      await page.reload();
+      const canvas = page.locator('.mediabar-ribbons');
+      await canvas.waitFor();
+      await page.waitForTimeout(300);
+      const frame = await canvas.evaluate((c) => c.toDataURL());
+      const size = await canvas.evaluate((c) => [c.width, c.height]);
+      assert.deepEqual(size, [VIEWPORT.width, VIEWPORT.height]);
+      await page.waitForTimeout(500);
+      assert.equal(await canvas.evaluate((c) => c.toDataURL()), frame);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
 
   it('bookshelf: books on three shelves, the pull, and the open book with its description and credits', async () => {
     const { page, context, errors } = await openLounge(harness, 'bookshelf');
