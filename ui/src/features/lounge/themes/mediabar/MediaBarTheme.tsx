@@ -143,7 +143,13 @@ export function MediaBarTheme({ pivots, art, isPending, sort, onCycleSort, onOpe
       >
         <span className="mediabar-art">
           {entry.kind === 'game' ? (
-            <img src={headerArt(entry.game.app_id, art(entry.game.app_id))} alt="" loading="lazy" decoding="async" />
+            <img
+              src={headerArt(entry.game.app_id, art(entry.game.app_id))}
+              alt=""
+              loading="lazy"
+              decoding="async"
+              onError={(e) => (e.currentTarget.style.visibility = 'hidden')}
+            />
           ) : (
             <CategoryIcon name="folder" />
           )}
