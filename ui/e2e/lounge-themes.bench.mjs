@@ -1,0 +1,147 @@
+// Lounge theme figures in headless chromium against the fake program, 5,000 games: each theme's first paint
+// after the menu switches to it, a focus step to the painted frame in every theme (p50/p95), one ribbon frame
+// at 1920 × 1080 and at 3840 × 2160 with pixel ratio 2, and cloth extraction per cover. Prints figures;
+// asserts nothing.
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { build } from 'vite';
+import { signedInWithLibrary } from './scenarios.mjs';
+import { startHarness } from './support.mjs';
+
+const steps = Number(process.env.STEPS ?? 40);
+const quantile = (xs, q) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
+const THEMES = [
+  ['grid', 'Grid', '.grid-theme', '.grid-tile.focused'],
+  ['mediabar', 'Media bar', '.mediabar-theme', '.mediabar-entry.focused'],
+  ['shelf', 'Game shelf', '.shelf-theme', '.shelf-case.focused'],
+  ['bookshelf', 'Bookshelf', '.bookshelf-theme', '.book.pulled'],
+];
+
+/** A page module as a script of its own, handed to the window under `name`. */
+async function moduleScript(entry, name) {
+  const out = mkdtempSync(join(tmpdir(), 'lh-bench-'));
+  await build({
+    configFile: false,
+    logLevel: 'silent',
+    build: {
+      outDir: out,
+      target: 'chrome102',
+      lib: { entry: new URL(entry, import.meta.url).pathname, formats: ['iife'], name, fileName: () => 'module.js' },
+    },
+  });
+  const content = `${readFileSync(join(out, 'module.js'), 'utf8')}\nwindow.${name} = ${name};`;
+  rmSync(out, { recursive: true, force: true });
+  return { content };
+}
+
+/** Presses a key and resolves with the time until the frame after the focus moved. */
+function stepToFrame(page, key, focusedSelector) {
+  return page.evaluate(
+    ([k, selector]) =>
+      new Promise((resolve) => {
+        const before = document.querySelector(selector);
+        const t0 = performance.now();
+        const seen = new MutationObserver(() => {
+          if (document.querySelector(selector) === before) return;
+          seen.disconnect();
+          requestAnimationFrame(() => resolve(performance.now() - t0));
+        });
+        seen.observe(document.body, { attributes: true, childList: true, subtree: true });
+        document.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
+      }),
+    [key, focusedSelector],
+  );
+}
+
+const harness = await startHarness();
+const ribbon = await moduleScript('../src/features/lounge/themes/mediabar/ribbon.ts', 'LoungeRibbon');
+const cloth = await moduleScript('../src/features/lounge/themes/bookshelf/clothColour.ts', 'LoungeCloth');
+try {
+  console.log(`load average at start: ${loadavg()[0].toFixed(1)}`);
+  const scenario = signedInWithLibrary(harness.fixtures.makeLibrary(5000), {
+    settings: { onboarding_completed: true, auto_update_check: false, big_screen_on_start: true, big_screen_theme: 'bookshelf' },
+  });
+  const { page, context } = await harness.openPage(scenario, { fakeClock: false, viewport: { width: 1920, height: 1080 } });
+  await page.locator('.bookshelf-theme').waitFor();
+  for (const [, label, root, focused] of THEMES) {
+    await page.keyboard.press('m');
+    const item = page.getByRole('menu').getByRole('menuitem', { name: /^Theme: / });
+    await item.waitFor();
+    // The menu item shows the current theme; choosing it writes the next one in the cycle.
+    const painted = page.evaluate(
+      (selector) =>
+        new Promise((resolve) => {
+          const t0 = performance.now();
+          const seen = new MutationObserver(() => {
+            if (!document.querySelector(selector)) return;
+            seen.disconnect();
+            requestAnimationFrame(() => resolve(performance.now() - t0));
+          });
+          seen.observe(document.body, { childList: true, subtree: true });
+        }),
+      root,
+    );
+    await item.click();
+    console.log(`${label}: first paint after the switch ${(await painted).toFixed(0)} ms`);
+    await page.keyboard.press('Escape');
+    await page.getByRole('menu').waitFor({ state: 'detached' });
+    await page.waitForTimeout(500);
+    const times = [];
+    // The media bar and the bookshelf move along lists and shelves; right and down cover the others.
+    const key = label === 'Media bar' ? 'ArrowDown' : 'ArrowRight';
+    for (let i = 0; i < steps; i++) times.push(await stepToFrame(page, key, focused));
+    console.log(`${label}: focus step to painted frame p50 ${quantile(times, 0.5).toFixed(1)} ms, p95 ${quantile(times, 0.95).toFixed(1)} ms over ${steps} steps`);
+  }
+  await context.close();
+
+  const bare = await harness.openPage({}, { fakeClock: false, initScripts: [ribbon, cloth] });
+  for (const [w, h, ratio] of [
+    [1920, 1080, 1],
+    [3840, 2160, 2],
+  ]) {
+    const times = await bare.page.evaluate(
+      ([width, height, dpr]) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = width * dpr;
+        canvas.height = height * dpr;
+        const ctx = canvas.getContext('2d');
+        const colours = { top: '#075985', bottom: '#0c4a6e', accent: '#bae6fd' };
+        const out = [];
+        for (let i = 0; i < 30; i++) {
+          const t0 = performance.now();
+          ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+          window.LoungeRibbon.paintRibbons(ctx, width, height, i / 60, colours);
+          ctx.getImageData(0, 0, 1, 1);
+          out.push(performance.now() - t0);
+        }
+        return out;
+      },
+      [w, h, ratio],
+    );
+    console.log(`ribbon frame ${w} × ${h} at DPR ${ratio}: p50 ${quantile(times, 0.5).toFixed(2)} ms, p95 ${quantile(times, 0.95).toFixed(2)} ms`);
+  }
+  const clothTimes = await bare.page.evaluate(async () => {
+    const out = [];
+    for (let i = 0; i < 20; i++) {
+      const source = document.createElement('canvas');
+      source.width = 600;
+      source.height = 900;
+      const ctx = source.getContext('2d');
+      const gradient = ctx.createLinearGradient(0, 0, 600, 900);
+      gradient.addColorStop(0, `hsl(${i * 17} 70% 40%)`);
+      gradient.addColorStop(1, '#222');
+      ctx.fillStyle = gradient;
+      ctx.fillRect(0, 0, 600, 900);
+      const url = source.toDataURL('image/png');
+      const t0 = performance.now();
+      await window.LoungeCloth.clothFor(url);
+      out.push(performance.now() - t0);
+    }
+    return out;
+  });
+  console.log(`cloth extraction per 600 × 900 cover (load, draw at 24 × 36, extract): p50 ${quantile(clothTimes, 0.5).toFixed(2)} ms, p95 ${quantile(clothTimes, 0.95).toFixed(2)} ms`);
+  await bare.context.close();
+} finally {
+  await harness.close();
+}
