@@ -1,5 +1,5 @@
 /** Pieces every theme shares: the focus report, measured scene sizes, reduced motion and the tab glyphs. */
-import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import type { GameEntry } from '../../../data/types';
 import { Glyph, type LogicalButton } from '../../../input/glyphs';
 import { useStore } from '../../../stores/store';
@@ -55,4 +55,11 @@ export function scrollNearest(element: Element | null | undefined): void {
 
 export function wrapIndex(index: number, by: number, count: number): number {
   return count === 0 ? 0 : (index + by + count) % count;
+}
+
+/** A function that keeps its identity across renders and always runs the latest render's body (for memoised rows). */
+export function useStableCallback<A extends unknown[]>(body: (...args: A) => void): (...args: A) => void {
+  const latest = useRef(body);
+  latest.current = body;
+  return useCallback((...args: A) => latest.current(...args), []);
 }

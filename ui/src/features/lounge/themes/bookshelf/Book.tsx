@@ -1,5 +1,5 @@
 /** One cloth-bound book: its spine, bands, title and bookmark, its cover face, and the pull towards the viewer. */
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
 import type { ArtRecord, GameEntry } from '../../../../data/types';
 import { Cover } from '../../Cover';
 import { bandVariant, fallbackCloth } from './bookHash';
@@ -20,8 +20,9 @@ export interface BookProps {
   /** Drawn above its neighbours: pulled, or still on its way back. */
   raised: boolean;
   hidden: boolean;
-  onHover: () => void;
-  onOpen: (coverFace: HTMLElement | null) => void;
+  index: number;
+  onHover: (index: number) => void;
+  onOpen: (index: number, coverFace: HTMLElement | null) => void;
 }
 
 /** The cloth colour: the palette entry until the cover loads, then the colour taken from that image. */
@@ -41,7 +42,8 @@ function useCloth(appId: number): [string, (url: string) => void] {
   return [cloth, setUrl];
 }
 
-export function Book(props: BookProps) {
+/** Memoised: a focus step re-renders only the book that leaves and the one that is pulled. */
+export const Book = memo(function Book(props: BookProps) {
   const { game, width, height, pulled } = props;
   const [cloth, onCoverLoaded] = useCloth(game.app_id);
   // A book already focused when first drawn starts pulled, without the motion.
@@ -75,8 +77,8 @@ export function Book(props: BookProps) {
       className={classes.join(' ')}
       style={style}
       aria-label={game.name}
-      onMouseEnter={props.onHover}
-      onClick={() => props.onOpen(face.current)}
+      onMouseEnter={() => props.onHover(props.index)}
+      onClick={() => props.onOpen(props.index, face.current)}
     >
       <span className="book-move">
         <span className="book-turn">
@@ -95,4 +97,4 @@ export function Book(props: BookProps) {
       </span>
     </button>
   );
-}
+});

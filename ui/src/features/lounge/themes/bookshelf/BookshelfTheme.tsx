@@ -7,7 +7,7 @@ import { bookshelfText, loungeText, shelfText } from '../../../../ui/strings';
 import { Clock, HintBar } from '../../HintBar';
 import { allGames, loungePlaytime, sortHint } from '../../pivots';
 import type { ThemeProps } from '../../theme';
-import { PadGlyph, useFocusReport, useMeasuredSize, wrapIndex } from '../common';
+import { PadGlyph, useFocusReport, useMeasuredSize, useStableCallback, wrapIndex } from '../common';
 import { Book } from './Book';
 import { BOOK_SHELVES, bookDrawn, bookMetrics, bookMove, caseGeometry, clampOffset, fillShelves, followBook } from './bookMetrics';
 import './bookshelf.css';
@@ -67,6 +67,10 @@ export function BookshelfTheme(props: ThemeProps) {
     // Only a change of the open game moves the bookcase.
   }, [selectedAppId]);
 
+  const hoverBook = useStableCallback((index: number) => focusTo(index, false));
+  const openBook = useStableCallback((index: number, face: HTMLElement | null) =>
+    props.onOpenGame(games[index]!, games, face?.getBoundingClientRect()),
+  );
   const coverRect = () => scene.current?.querySelector('.book.pulled .book-cover-face')?.getBoundingClientRect();
 
   useActionHandler((action) => {
@@ -161,8 +165,9 @@ export function BookshelfTheme(props: ThemeProps) {
                 pulled={pulled}
                 raised={pulled || returning === game.app_id}
                 hidden={pulled && selectedAppId === game.app_id}
-                onHover={() => focusTo(i, false)}
-                onOpen={(face) => props.onOpenGame(game, games, face?.getBoundingClientRect())}
+                index={i}
+                onHover={hoverBook}
+                onOpen={openBook}
               />
             );
           })}

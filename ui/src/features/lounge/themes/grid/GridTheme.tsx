@@ -1,5 +1,6 @@
 /** The grid theme: category tabs over a cover grid; the focused tile is enlarged and ringed. */
-import { useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
+import type { ArtRecord, GameEntry } from '../../../../data/types';
 import { BrandMark } from '../../../../components/BrandMark';
 import { DIRECTIONS, useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
@@ -8,9 +9,35 @@ import { Cover } from '../../Cover';
 import { Clock, HintBar } from '../../HintBar';
 import { sortHint } from '../../pivots';
 import type { ThemeProps } from '../../theme';
-import { PadGlyph, scrollNearest, useFocusReport, useMeasuredSize, wrapIndex } from '../common';
+import { PadGlyph, scrollNearest, useFocusReport, useMeasuredSize, useStableCallback, wrapIndex } from '../common';
 import { followSelection, gridColumns, gridMove, INITIAL_COLUMNS } from './gridState';
 import './grid.css';
+
+interface TileProps {
+  game: GameEntry;
+  index: number;
+  art: ArtRecord | undefined;
+  pending: boolean;
+  focused: boolean;
+  onHover: (index: number) => void;
+  onOpen: (index: number) => void;
+}
+
+/** One tile; memoised, so a focus step re-renders only the two tiles whose focus changed. */
+const GridTile = memo(function GridTile({ game, index, art, pending, focused, onHover, onOpen }: TileProps) {
+  return (
+    <button
+      type="button"
+      className={focused ? 'grid-tile focused' : 'grid-tile'}
+      onMouseEnter={() => onHover(index)}
+      onClick={() => onOpen(index)}
+    >
+      <Cover appId={game.app_id} name={game.name} art={art} lazy />
+      {pending && <span className="grid-badge update">{gridText.update}</span>}
+      {!game.installed && <span className="grid-badge missing">{gridText.notInstalled}</span>}
+    </button>
+  );
+});
 
 export function GridTheme(props: ThemeProps) {
   const { pivots, art, isPending, inputEnabled, selectedAppId } = props;
@@ -53,6 +80,9 @@ export function GridTheme(props: ThemeProps) {
     setPivotIndex(index);
     setFocus(0);
   };
+
+  const hoverTile = useStableCallback((index: number) => setFocus(index));
+  const openTile = useStableCallback((index: number) => props.onOpenGame(games[index]!, games));
 
   useActionHandler((action) => {
     if (DIRECTIONS.has(action)) return focusTo(gridMove(action, at, games.length, columns));
@@ -111,17 +141,16 @@ export function GridTheme(props: ThemeProps) {
       <div className="grid-area" ref={area} style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}>
         {games.length === 0 && <p className="theme-empty">{gridText.empty}</p>}
         {games.map((game, i) => (
-          <button
+          <GridTile
             key={game.app_id}
-            type="button"
-            className={i === at ? 'grid-tile focused' : 'grid-tile'}
-            onMouseEnter={() => setFocus(i)}
-            onClick={() => props.onOpenGame(game, games)}
-          >
-            <Cover appId={game.app_id} name={game.name} art={art(game.app_id)} lazy />
-            {isPending(game.app_id) && <span className="grid-badge update">{gridText.update}</span>}
-            {!game.installed && <span className="grid-badge missing">{gridText.notInstalled}</span>}
-          </button>
+            game={game}
+            index={i}
+            art={art(game.app_id)}
+            pending={isPending(game.app_id)}
+            focused={i === at}
+            onHover={hoverTile}
+            onOpen={openTile}
+          />
         ))}
       </div>
       <p className="grid-focused-name">{focused?.name ?? ''}</p>

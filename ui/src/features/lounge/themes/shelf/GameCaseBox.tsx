@@ -1,5 +1,5 @@
 /** A boxed game case: a spine with the blurred cover and the name, a framed front, and its stickers. */
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import type { ArtRecord, GameEntry } from '../../../../data/types';
 import { shelfText } from '../../../../ui/strings';
 import { Cover } from '../../Cover';
@@ -41,7 +41,8 @@ export interface GameCaseBoxProps {
   width: number;
 }
 
-export function GameCaseBox({ game, art, highlight, pose, width }: GameCaseBoxProps) {
+/** Memoised: a focus step re-renders only the two cases whose pose changed. */
+export const GameCaseBox = memo(function GameCaseBox({ game, art, highlight, pose, width }: GameCaseBoxProps) {
   const [loaded, setLoaded] = useState<string | null>(null);
   const spine = 0.17 * width;
   return (
@@ -64,4 +65,4 @@ export function GameCaseBox({ game, art, highlight, pose, width }: GameCaseBoxPr
       </div>
     </div>
   );
-}
+});
