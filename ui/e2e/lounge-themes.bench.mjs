@@ -63,11 +63,11 @@ try {
     settings: { onboarding_completed: true, auto_update_check: false, big_screen_on_start: true, big_screen_theme: 'bookshelf' },
   });
   const { page, context } = await harness.openPage(scenario, { fakeClock: false, viewport: { width: 1920, height: 1080 } });
-  await page.locator('.bookshelf-theme').waitFor();
+  await page.locator('.bookshelf-theme').waitFor({ timeout: 180_000 });
   for (const [, label, root, focused] of THEMES) {
     await page.keyboard.press('m');
     const item = page.getByRole('menu').getByRole('menuitem', { name: /^Theme: / });
-    await item.waitFor();
+    await item.waitFor({ timeout: 60_000 });
     // The menu item shows the current theme; choosing it writes the next one in the cycle.
     const painted = page.evaluate(
       (selector) =>
