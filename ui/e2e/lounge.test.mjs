@@ -68,7 +68,7 @@ describe('Lounge in chromium against the fake program', () => {
       await page.keyboard.press('Escape');
       await updates.waitFor({ state: 'detached' });
 
-      // The theme slot is empty until the themes arrive, so the menu opens from a right-click here.
+      // The menu opens from a right-click here; the theme's own menu action is covered with the themes.
       await layer.click({ button: 'right', position: { x: 30, y: 40 } });
       await page.keyboard.press('ArrowDown');
       await page.keyboard.press('Enter');
