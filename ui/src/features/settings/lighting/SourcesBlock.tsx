@@ -38,7 +38,7 @@ function SourceRow({
           onChange={(e) => onChoose(e.target.checked)}
         />
         <strong>{label}</strong>
-        <span className={`badge ${BADGE_TONES[status.state]}`}>{stateBadges[status.state]}</span>
+        <span className={`source-badge ${BADGE_TONES[status.state]}`}>{stateBadges[status.state]}</span>
       </div>
       {summary !== null && <p className="muted">{summary}</p>}
       {status.state === 'needs_action' && <p className="note amber">{problemText(status.reason)}</p>}
