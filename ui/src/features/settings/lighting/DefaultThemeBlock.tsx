@@ -10,7 +10,7 @@ import { ThemeEditor } from '../../lighting/ThemeEditor';
 import { asTheme, FALLBACK_THEME, themeText } from '../../lighting/themeModel';
 import { CheckRow } from '../parts';
 
-export function DefaultThemeBlock({ stored: storedValue }: { stored: unknown }) {
+export function DefaultThemeBlock({ stored: storedValue }: { stored: Theme | null }) {
   const stored = asTheme(storedValue);
   const storedText = themeText(stored);
   const [edited, setEdited] = useState<Theme | null>(stored);
