@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { calls, screenshot, startHarness } from './support.mjs';
+import { calls, pauseClock, screenshot, startHarness } from './support.mjs';
 
 const GIB = 1073741824;
 const ada = {
@@ -76,20 +76,26 @@ describe('Updates overlay in chromium against the fake program', () => {
     await harness?.close();
   });
 
-  async function openUpdates(extra) {
+  /** With `paused`, the page clock stops once the pending count shows, so polls move only when the test steps it. */
+  async function openUpdates(extra, { paused = false } = {}) {
     const opened = await harness.openPage(scenario(extra));
     const button = opened.page.getByRole('button', { name: /^Updates/ });
     await button.waitFor();
+    if (paused) {
+      await opened.page.getByRole('button', { name: /^Updates, \d+ pending/ }).waitFor();
+      await pauseClock(opened.page);
+    }
     await button.click();
+    if (paused) await opened.page.clock.runFor(100);
     await opened.page.getByRole('heading', { name: 'Updates', exact: true }).waitFor();
     return opened;
   }
 
   it('follows the download queue, pauses, updates all and shows a failed action in the error box', async () => {
-    const { page, context, errors } = await openUpdates({
-      directStatus: [connected],
-      downloads: [queueAt(20), queueAt(50), queueAt(80)],
-    });
+    const { page, context, errors } = await openUpdates(
+      { directStatus: [connected], downloads: [queueAt(20), queueAt(50), queueAt(80)] },
+      { paused: true },
+    );
     try {
       const rows = page.getByRole('listitem');
       const badge = page.locator('.topbar .badge');
@@ -99,7 +105,10 @@ describe('Updates overlay in chromium against the fake program', () => {
       assert.equal(await rows.count(), 4);
 
       await page.getByText('Steam · Downloading · 819 MB left · 12 MB/s · ~2m · 20%').waitFor();
+      // Two polls of a second each reach the last answer, which stays.
+      await page.clock.runFor(2_100);
       await page.getByText('Steam · Downloading · 205 MB left · 12 MB/s · ~2m · 80%').waitFor();
+      await page.clock.resume();
       const bar = page.getByRole('progressbar', { name: 'Charlie download progress' });
       assert.equal(await bar.getAttribute('aria-valuenow'), '80');
       assert.deepEqual(

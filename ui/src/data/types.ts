@@ -1,5 +1,7 @@
 /** Records as the program's commands return them. */
 
+import type { Theme } from './lighting';
+
 export type Accent = 'sky' | 'violet' | 'emerald' | 'rose' | 'amber' | 'slate';
 export type TabName = 'library' | 'group' | 'stats';
 
@@ -33,13 +35,13 @@ export interface SettingsRecord {
   remote_achievements: boolean;
   lighting_enabled: boolean;
   lighting_sources: string[];
-  lighting_default_theme: Record<string, unknown> | null;
+  lighting_default_theme: Theme | null;
   lighting_trigger: string;
   lighting_sync_vividness: string;
   lighting_sync_capture: string;
   lighting_sync_all: boolean;
   lighting_board_rest: string | null;
-  lighting_govee_lights: string[];
+  lighting_govee_lights: string[] | null;
   lighting_govee_color: string;
   friends_playing_scope: string;
   friends_playing_library_collapsed: boolean;

@@ -60,6 +60,17 @@ describe('setting writer', () => {
     expect(page.fake.state.settings.library_sort).toBe('playtime');
   });
 
+  it('a failed write of a list or a theme puts back the value it replaced', async () => {
+    const page = await loadedSettings();
+    page.fake.fail('settings_set', 'db_error', 2);
+    await expect(writeSettingValue(page.client, 'lighting_sources', ['icue'])).rejects.toBe('db_error');
+    await expect(
+      writeSettingValue(page.client, 'lighting_default_theme', { effect: 'static', colors: ['#000000'], brightness: 5 }),
+    ).rejects.toBe('db_error');
+    expect(cached(page).lighting_sources).toEqual(['icue', 'aura', 'chroma', 'govee', 'dualsense']);
+    expect(cached(page).lighting_default_theme).toBeNull();
+  });
+
   it('a write before the record has loaded is sent but puts nothing into the cache', async () => {
     const page = freshPage();
     await writeSettingValue(page.client, 'theme_accent', 'violet');

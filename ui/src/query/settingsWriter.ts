@@ -48,8 +48,9 @@ export async function writeSettingValue<K extends SettingKey>(
   }
   const rollback = () => {
     const now = client.getQueryData<SettingsRecord>(keys.settings);
-    // Another write of this key since ours owns the value now.
-    if (before && now && Object.is(now[key], typed)) {
+    // Another write of this key since ours owns the value now. Compared as JSON: the cache copies lists
+    // and themes when it stores them, so their identity is not kept.
+    if (before && now && JSON.stringify(now[key]) === JSON.stringify(typed)) {
       client.setQueryData<SettingsRecord>(keys.settings, { ...now, [key]: before[key] });
     }
   };

@@ -13,6 +13,7 @@ import { DetailsScreen } from './DetailsScreen';
 import { LoungeUpdates } from './LoungeUpdates';
 import { NowPlayingOverlay } from './NowPlayingOverlay';
 import { useSettingsQuery } from '../settings/queries';
+import { useLoungeLightingSelection } from '../lighting/loungeSelection';
 import { allGames, asSort, asTheme, nextSort, nextTheme, themeLabel } from './pivots';
 import { PopupMenu, type MenuForm, type MenuItem } from './PopupMenu';
 import { loungeActions, loungeStore } from './store';
@@ -74,7 +75,7 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
   }, []);
   const openMenu = useCallback(() => setMenu({ kind: 'centred' }), []);
   const cycleSort = useCallback(() => setChosenSort(nextSort(sort)), [sort]);
-  const focusGame = useCallback(() => {}, []);
+  const focusGame = useLoungeLightingSelection();
 
   const step = (by: -1 | 1): boolean => {
     if (!details) return false;

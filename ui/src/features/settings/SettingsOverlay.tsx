@@ -10,19 +10,17 @@ import { AccountSection } from './account/AccountSection';
 import { useHasAccountFeature } from './accountQueries';
 import { AppearanceSection } from './appearance/AppearanceSection';
 import { ConnectionSection } from './ConnectionSection';
+import { LightingSection } from './lighting/LightingSection';
 import { AccountIcon, BellIcon, GaugeIcon, LightIcon, PaletteIcon, PhoneIcon, ShieldIcon } from './icons';
 import { NotificationsSection } from './NotificationsSection';
 import { PrivacySection } from './privacy/PrivacySection';
 import { RemoteSection } from './remote/RemoteSection';
 import { SECTIONS, sectionToShow, shownSections, type SectionKey } from './sections';
 
-// The Lighting section's blocks belong to the lighting settings and join this table with them.
-const NoBlocks = () => null;
-
 const BODIES: Record<SectionKey, { icon: ReactNode; Body: ComponentType }> = {
   account: { icon: <AccountIcon />, Body: AccountSection },
   appearance: { icon: <PaletteIcon />, Body: AppearanceSection },
-  lighting: { icon: <LightIcon />, Body: NoBlocks },
+  lighting: { icon: <LightIcon />, Body: LightingSection },
   notifications: { icon: <BellIcon />, Body: NotificationsSection },
   connection: { icon: <GaugeIcon />, Body: ConnectionSection },
   remote: { icon: <PhoneIcon />, Body: RemoteSection },

@@ -80,7 +80,7 @@ export function Switch<V extends string>({
   onChange,
 }: {
   label: string;
-  options: ReadonlyArray<{ value: V; label: string }>;
+  options: ReadonlyArray<{ value: V; label: string; tip?: string; icon?: ReactNode }>;
   value: V;
   onChange: (value: V) => void;
 }) {
@@ -91,11 +91,13 @@ export function Switch<V extends string>({
           key={option.value}
           type="button"
           role="radio"
+          title={option.tip}
           aria-checked={option.value === value}
           onClick={() => {
             if (option.value !== value) onChange(option.value);
           }}
         >
+          {option.icon}
           {option.label}
         </button>
       ))}

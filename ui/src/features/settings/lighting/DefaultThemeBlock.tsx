@@ -1,0 +1,43 @@
+/**
+ * The theme used while no game runs. The edited theme starts as the stored one and follows it whenever
+ * the stored value changes; "Save" shows while the two differ and writes the edited one (none included).
+ */
+import { useEffect, useState } from 'react';
+import type { Theme } from '../../../data/lighting';
+import { useWriteSetting } from '../../../query/settingsWriter';
+import { lightingText } from '../../../ui/lightingStrings';
+import { ThemeEditor } from '../../lighting/ThemeEditor';
+import { asTheme, FALLBACK_THEME, themeText } from '../../lighting/themeModel';
+import { CheckRow } from '../parts';
+
+export function DefaultThemeBlock({ stored: storedValue }: { stored: Theme | null }) {
+  const stored = asTheme(storedValue);
+  const storedText = themeText(stored);
+  const [edited, setEdited] = useState<Theme | null>(stored);
+  const write = useWriteSetting('lighting_default_theme');
+
+  useEffect(() => {
+    setEdited(asTheme(storedValue));
+    // The text stands for the value: a new record holding the same theme is no change.
+  }, [storedText]);
+
+  return (
+    <section className="settings-block">
+      <CheckRow
+        label={lightingText.defaultTheme}
+        hint={lightingText.defaultThemeHint}
+        checked={edited !== null}
+        disabled={false}
+        onChange={(on) => setEdited(on ? (stored ?? FALLBACK_THEME) : null)}
+      />
+      {edited !== null && <ThemeEditor theme={edited} onChange={setEdited} />}
+      {themeText(edited) !== storedText && (
+        <div>
+          <button type="button" className="btn-primary" onClick={() => write.write(edited)}>
+            {lightingText.save}
+          </button>
+        </div>
+      )}
+    </section>
+  );
+}
