@@ -1,0 +1,137 @@
+/** The shared-games table: sortable columns, one row per game, the Owners column under "Some members". */
+import { memo, useRef } from 'react';
+import { DownloadEstimateChip } from '../../components/DownloadEstimateChip';
+import type { MultiplayerStatus } from '../../data/games';
+import { groupText, groupTextFor } from '../../ui/groupStrings';
+import { textFor } from '../../ui/strings';
+import { useSeen } from '../library/useSeen';
+import { Avatar } from './Avatar';
+import { nextSort, tablePlaytime, type SortColumn, type TableSort, type VisibleMember } from './sharedGames';
+import type { SharedGame } from './types';
+
+interface RowActions {
+  onOpen: (appId: number) => void;
+  onMenu: (appId: number, x: number, y: number) => void;
+}
+
+export function SharedGamesTable({
+  games,
+  statusFor,
+  userId,
+  owners,
+  sort,
+  onSort,
+  ...actions
+}: {
+  games: readonly SharedGame[];
+  statusFor: (appId: number) => MultiplayerStatus;
+  userId: string | null;
+  /** The members shown in the Owners column; empty hides the column. */
+  owners: readonly VisibleMember[];
+  sort: TableSort;
+  onSort: (sort: TableSort) => void;
+} & RowActions) {
+  if (games.length === 0) return <p className="card muted">{groupText.noGamesMatch}</p>;
+  const header = (column: SortColumn, label: string, className = '') => {
+    const current = sort.column === column;
+    return (
+      <th className={className} aria-sort={current ? (sort.ascending ? 'ascending' : 'descending') : 'none'}>
+        <button type="button" className="th-button" onClick={() => onSort(nextSort(sort, column))}>
+          {label}
+          {current && (sort.ascending ? ` ${groupText.ascending}` : ` ${groupText.descending}`)}
+        </button>
+      </th>
+    );
+  };
+  return (
+    <table className="shared-table">
+      <thead>
+        <tr>
+          {header('name', groupText.columnGame)}
+          {header('installed', groupText.columnInstalled, 'num')}
+          {header('playtime', groupText.columnPlaytime, 'num')}
+          {owners.length > 0 && (
+            <th className="num" aria-label={groupText.owners}>
+              {groupText.owners}
+            </th>
+          )}
+        </tr>
+      </thead>
+      <tbody>
+        {games.map((game) => (
+          <SharedRow key={game.app_id} game={game} status={statusFor(game.app_id)} userId={userId} owners={owners} {...actions} />
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+const SharedRow = memo(function SharedRow({
+  game,
+  status,
+  userId,
+  owners,
+  onOpen,
+  onMenu,
+}: {
+  game: SharedGame;
+  status: MultiplayerStatus;
+  userId: string | null;
+  owners: readonly VisibleMember[];
+} & RowActions) {
+  const row = useRef<HTMLTableRowElement>(null);
+  const seen = useSeen(row);
+  const name = game.name === '' ? textFor.appFallbackName(game.app_id) : game.name;
+  const ownerIds = new Set(game.owners.map((o) => o.steam_id));
+  return (
+    <tr
+      ref={row}
+      className="shared-row"
+      onClick={() => onOpen(game.app_id)}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        onMenu(game.app_id, event.clientX, event.clientY);
+      }}
+    >
+      <td>
+        <span className="shared-game">
+          {game.icon_url ? <img className="shared-icon" src={game.icon_url} alt="" width={24} height={24} loading="lazy" /> : <span className="shared-icon" />}
+          <span className="row-name" title={name}>
+            {name}
+          </span>
+          {status === 'multiplayer' && <span className="mp-badge">{groupText.multi}</span>}
+          {status === 'unknown' && <span className="mp-badge dim">{groupText.unknownMark}</span>}
+          {userId !== null && !ownerIds.has(userId) && (
+            <span className="price-mark" title={groupText.priceMarkTip} aria-label={groupText.priceMarkLabel}>
+              {groupText.priceMark}
+            </span>
+          )}
+        </span>
+      </td>
+      <td className="num">
+        {game.host_installed ? <span className="pill green">{groupText.you}</span> : seen && <DownloadEstimateChip appId={game.app_id} compact />}
+      </td>
+      <td className="num">{tablePlaytime(game.total_playtime_minutes)}</td>
+      {owners.length > 0 && (
+        <td className="num">
+          <span className="owner-avatars">
+            {owners.map((member) => {
+              const owns = ownerIds.has(member.steamId);
+              return (
+                <span
+                  key={member.steamId}
+                  className={owns ? 'owner-avatar owns' : 'owner-avatar'}
+                  title={groupTextFor.ownerTip(member.personaName, owns)}
+                  role="img"
+                  aria-label={groupTextFor.ownerLabel(member.personaName, owns)}
+                >
+                  <Avatar url={member.avatarUrl} size={20} />
+                </span>
+              );
+            })}
+          </span>
+        </td>
+      )}
+    </tr>
+  );
+});
