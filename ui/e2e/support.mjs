@@ -43,7 +43,7 @@ async function buildAll(outRoot) {
         },
       },
     });
-    // The tests' game library, built from the same source the unit tests use, for Node to import.
+    // The tests' game library and group scenarios, built from the same sources the unit tests use, for Node.
     await build({
       root: uiRoot,
       configFile: false,
@@ -52,13 +52,22 @@ async function buildAll(outRoot) {
         outDir: join(outRoot, 'fixtures'),
         emptyOutDir: true,
         target: 'node20',
-        lib: { entry: join(uiRoot, 'src/testing/library.ts'), formats: ['es'], fileName: () => 'library.mjs' },
+        lib: {
+          entry: { library: join(uiRoot, 'src/testing/library.ts'), group: join(uiRoot, 'src/testing/groupFixtures.ts') },
+          formats: ['es'],
+          fileName: (_format, name) => `${name}.mjs`,
+        },
       },
     });
   } finally {
     process.env.NODE_ENV = nodeEnv;
   }
-  return { dist, bridgeScript: join(bridge, 'fake-bridge.js'), fixtures: join(outRoot, 'fixtures', 'library.mjs') };
+  return {
+    dist,
+    bridgeScript: join(bridge, 'fake-bridge.js'),
+    fixtures: join(outRoot, 'fixtures', 'library.mjs'),
+    groupFixtures: join(outRoot, 'fixtures', 'group.mjs'),
+  };
 }
 
 function serve(dist) {
@@ -78,9 +87,11 @@ function serve(dist) {
 /** Everything a page test needs; `close` stops it all. */
 export async function startHarness() {
   const outRoot = mkdtempSync(join(tmpdir(), 'lh-e2e-'));
-  const { dist, bridgeScript, fixtures: fixturesPath } = await buildAll(outRoot);
+  const { dist, bridgeScript, fixtures: fixturesPath, groupFixtures: groupPath } = await buildAll(outRoot);
   /** makeLibrary and its constants, as in src/testing/library.ts. */
   const fixtures = await import(pathToFileURL(fixturesPath).href);
+  /** The group, friends-playing and poll builders of src/testing/groupFixtures.ts. */
+  const group = await import(pathToFileURL(groupPath).href);
   const server = await serve(dist);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({
@@ -136,6 +147,7 @@ export async function startHarness() {
     url,
     blocked,
     fixtures,
+    group,
     openPage,
     async close() {
       await browser.close();
