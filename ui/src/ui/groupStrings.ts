@@ -111,7 +111,7 @@ export const groupTextFor = {
   joinLabel: (persona: string, game: string) => `Join ${persona} in ${game}`,
   removeLabel: (persona: string) => `Remove ${persona}`,
   addLabel: (persona: string) => `Add ${persona}`,
-  addError: (code: string) => addErrorTexts[code] ?? `Error: ${code}`,
+  addError: (code: string) => (Object.hasOwn(addErrorTexts, code) ? addErrorTexts[code]! : `Error: ${code}`),
   joinError: (code: unknown) => (code === 'steam_not_installed' ? groupText.steamNotInstalled : groupText.couldNotOpenSteam),
   ownerTip: (persona: string, owns: boolean) => (owns ? persona : `${persona}${groupText.doesNotOwnTip}`),
   ownerLabel: (persona: string, owns: boolean) => `${persona}${owns ? ' owns' : ' does not own'} this game`,
