@@ -210,7 +210,7 @@ describe('Group tab, friends sections and game-night polls in chromium against t
         options: [{ appId: 4000, name: 'Garry\u2019s Mod' }],
       });
 
-      await dialog.getByRole('checkbox', { name: 'I\'d play Garry\u2019s Mod' }).check();
+      await dialog.getByRole('checkbox', { name: 'I\'d play Garry\u2019s Mod' }).click();
       await dialog.getByText('1 vote \u00b7 Ada').waitFor();
       assert.deepEqual((await calls(page, 'poll_ballot')).map((c) => c.args.appIds), [[4000]]);
       assert.deepEqual((await calls(page, 'poll_report')).map((c) => c.args.appIds), [[4000]]);
