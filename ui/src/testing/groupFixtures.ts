@@ -76,11 +76,11 @@ export function makeSharedReport(members: GroupMember[], privateIds: string[] = 
   };
 }
 
-/** `n` shared games over the host and `members`, for the table's benchmark. */
+/** `n` shared games over the host and `members`, every fifth owned by all, for the table's benchmark. */
 export function makeManySharedGames(n: number, members: GroupMember[]): SharedGamesReport {
   const ids = [HOST_ID, ...members.map((m) => m.steam_id)];
   const games = Array.from({ length: n }, (_, i) => {
-    const owners = ids.filter((_, k) => (i + k) % 3 !== 0 || k === 0);
+    const owners = i % 5 === 0 ? ids : ids.filter((_, k) => (i + k) % 3 !== 0 || k === 0);
     return sharedGame(100_000 + i, `${personaOf(i % 15)} Quest ${i % 97}`, owners, {
       all_members_own: owners.length === ids.length,
       installed_count: i % 7,

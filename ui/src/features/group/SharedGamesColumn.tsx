@@ -1,5 +1,5 @@
 /** The right column's shared games: the privacy warning, the loading rows, the failure, or the table. */
-import { useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import { Placeholder } from '../../components/ArtTile';
 import { errorText } from '../../platform/ipc';
 import { groupText } from '../../ui/groupStrings';
@@ -9,10 +9,12 @@ import { useCurrentUserQuery } from '../settings/accountQueries';
 import { useMembers } from './groupQueries';
 import { SharedGameDetails } from './GroupDetails';
 import { SharedGamesTable } from './SharedGamesTable';
-import { visibleMembers, type OwnershipFilter, type TableSort } from './sharedGames';
+import { visibleMembers, type OwnershipFilter, type TableSort, type VisibleMember } from './sharedGames';
 import type { useSharedView } from './useSharedView';
 
 const PLACEHOLDER_ROWS = 8;
+const NO_IDS: string[] = [];
+const NO_MEMBERS: VisibleMember[] = [];
 
 export function SharedGamesColumn({
   view,
@@ -32,8 +34,11 @@ export function SharedGamesColumn({
   const [detailsId, setDetailsId] = useState<number | null>(null);
   const [menu, setMenu] = useState<ContextMenuTarget | null>(null);
   const { query } = view;
-  const privateIds = query.data?.private_member_ids ?? [];
-  const visible = visibleMembers(user, members, privateIds);
+  const privateIds = query.data?.private_member_ids ?? NO_IDS;
+  // Stable between renders, so a sort re-renders only the rows that moved.
+  const visible = useMemo(() => visibleMembers(user, members, privateIds), [user, members, privateIds]);
+  const tableOwners = ownership === 'some' ? visible : NO_MEMBERS;
+  const openMenu = useCallback((appId: number, x: number, y: number) => setMenu({ appId, x, y, installed: false }), []);
   const detailsGame = query.data?.games.find((g) => g.app_id === detailsId) ?? null;
 
   return (
@@ -63,11 +68,11 @@ export function SharedGamesColumn({
           games={view.sorted}
           statusFor={view.metadata.statusFor}
           userId={user?.steam_id ?? null}
-          owners={ownership === 'some' ? visible : []}
+          owners={tableOwners}
           sort={sort}
           onSort={onSort}
           onOpen={setDetailsId}
-          onMenu={(appId, x, y) => setMenu({ appId, x, y, installed: false })}
+          onMenu={openMenu}
         />
       )}
       {menu !== null && <GameContextMenu target={menu} onClose={() => setMenu(null)} />}

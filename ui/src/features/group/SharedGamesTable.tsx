@@ -4,8 +4,8 @@ import { DownloadEstimateChip } from '../../components/DownloadEstimateChip';
 import type { MultiplayerStatus } from '../../data/games';
 import { groupText, groupTextFor } from '../../ui/groupStrings';
 import { textFor } from '../../ui/strings';
+import { useProgressiveCount } from '../library/useProgressiveCount';
 import { useSeen } from '../library/useSeen';
-import { Avatar } from './Avatar';
 import { nextSort, tablePlaytime, type SortColumn, type TableSort, type VisibleMember } from './sharedGames';
 import type { SharedGame } from './types';
 
@@ -31,7 +31,10 @@ export function SharedGamesTable({
   sort: TableSort;
   onSort: (sort: TableSort) => void;
 } & RowActions) {
+  // Thousands of rows mount a screenful first and the rest in later steps, as the Library's list does.
+  const mountedCount = useProgressiveCount(games.length);
   if (games.length === 0) return <p className="card muted">{groupText.noGamesMatch}</p>;
+  const mounted = games.length <= mountedCount ? games : games.slice(0, mountedCount);
   const header = (column: SortColumn, label: string, className = '') => {
     const current = sort.column === column;
     return (
@@ -58,7 +61,7 @@ export function SharedGamesTable({
         </tr>
       </thead>
       <tbody>
-        {games.map((game) => (
+        {mounted.map((game) => (
           <SharedRow key={game.app_id} game={game} status={statusFor(game.app_id)} userId={userId} owners={owners} {...actions} />
         ))}
       </tbody>
@@ -125,7 +128,7 @@ const SharedRow = memo(function SharedRow({
                   role="img"
                   aria-label={groupTextFor.ownerLabel(member.personaName, owns)}
                 >
-                  <Avatar url={member.avatarUrl} size={20} />
+                  {member.avatarUrl ? <img src={member.avatarUrl} alt="" width={20} height={20} loading="lazy" /> : <span className="owner-blank" />}
                 </span>
               );
             })}
