@@ -16,6 +16,8 @@ import { relativeTime, sessionText } from './pollTime';
 
 export function PollDialog({ pollId, members, onClose }: { pollId: string; members: readonly GroupMember[]; onClose: () => void }) {
   const titleId = useId();
+  // "closes in …" counts from the opening, not from each refetch.
+  const [openedAt] = useState(() => Date.now());
   const query = usePollQuery(pollId);
   const actions = usePollActions(pollId);
   const poll = query.data;
@@ -27,7 +29,7 @@ export function PollDialog({ pollId, members, onClose }: { pollId: string; membe
         <CloseIcon />
       </button>
       {poll ? (
-        <PollBody poll={poll} members={members} actions={actions} queryError={query.isError ? query.error : null} />
+        <PollBody poll={poll} members={members} actions={actions} openedAt={openedAt} queryError={query.isError ? query.error : null} />
       ) : query.isError ? (
         <p className="error-line" role="alert">
           {pollMessage(query.error)}
@@ -43,14 +45,15 @@ function PollBody({
   poll,
   members,
   actions,
+  openedAt,
   queryError,
 }: {
   poll: Poll;
   members: readonly GroupMember[];
   actions: ReturnType<typeof usePollActions>;
+  openedAt: number;
   queryError: unknown;
 }) {
-  const [openedAt] = useState(() => Date.now());
   const [copied, setCopied] = useState(false);
   const userId = useCurrentUserQuery().data?.steam_id ?? null;
   const local = useLocalGames();
