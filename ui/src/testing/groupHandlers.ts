@@ -19,6 +19,14 @@ import type { CommandArgs } from '../platform/ipc';
 
 const GROUP_LIMIT = 15;
 
+/**
+ * A copy through JSON, as the program's bridge carries every answer; for a report of thousands of games it
+ * costs the page a fraction of what structuredClone does, so the table's timings measure the table.
+ */
+function viaJson<T>(value: T): T {
+  return JSON.parse(JSON.stringify(value)) as T;
+}
+
 export interface GroupScenario {
   members: GroupMember[];
   friends: Friend[];
@@ -110,7 +118,7 @@ export const groupHandlers: Record<string, (args: CommandArgs, s: State) => unkn
     return null;
   },
   group_playing_get: (_a, s) => structuredClone(s.groupPlaying),
-  group_shared_games: (_a, s) => structuredClone(s.shared),
+  group_shared_games: (_a, s) => viaJson(s.shared),
   open_steam_friend_game: () => null,
   friends_playing_get: (args, s) =>
     structuredClone(

@@ -14,7 +14,7 @@ import { CloseIcon } from '../../components/icons';
 import { FriendsPlayingSection } from './FriendsPlayingSection';
 import { GroupPanel } from './GroupPanel';
 import { SharedGamesColumn } from './SharedGamesColumn';
-import { asOwnershipFilter, INITIAL_SORT, type MultiplayerFilter, type TableSort } from './sharedGames';
+import { asOwnershipFilter, type MultiplayerFilter } from './sharedGames';
 import { useSharedView } from './useSharedView';
 import './group.css';
 
@@ -32,11 +32,10 @@ function GroupContent() {
   const writeOwnership = useWriteSetting('group_ownership_filter');
   const ownership = asOwnershipFilter(settings?.group_ownership_filter);
   const [multiplayer, setMultiplayer] = useState<MultiplayerFilter>('all');
-  const [sort, setSort] = useState<TableSort>(INITIAL_SORT);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const updateMark = useUpdateMark();
-  const view = useSharedView(ownership, multiplayer, sort);
-  const countText = view.query.data ? groupTextFor.sharedCount(view.shownCount, view.total) : null;
+  const view = useSharedView(ownership, multiplayer);
+  const countText = view.query.data ? groupTextFor.sharedCount(view.shown.length, view.total) : null;
 
   useEffect(() => {
     if (!drawerOpen) return;
@@ -68,7 +67,7 @@ function GroupContent() {
           {countText !== null && <span className="muted">{countText}</span>}
         </button>
         <FriendsPlayingSection variant="full" updateMark={updateMark} />
-        <SharedGamesColumn view={view} ownership={ownership} sort={sort} onSort={setSort} updateMark={updateMark} />
+        <SharedGamesColumn view={view} ownership={ownership} updateMark={updateMark} />
       </div>
     </div>
   );

@@ -9,7 +9,7 @@ import { useCurrentUserQuery } from '../settings/accountQueries';
 import { useMembers } from './groupQueries';
 import { SharedGameDetails } from './GroupDetails';
 import { SharedGamesTable } from './SharedGamesTable';
-import { visibleMembers, type OwnershipFilter, type TableSort, type VisibleMember } from './sharedGames';
+import { INITIAL_SORT, sortSharedGames, visibleMembers, type OwnershipFilter, type TableSort, type VisibleMember } from './sharedGames';
 import type { useSharedView } from './useSharedView';
 
 const PLACEHOLDER_ROWS = 8;
@@ -19,16 +19,15 @@ const NO_MEMBERS: VisibleMember[] = [];
 export function SharedGamesColumn({
   view,
   ownership,
-  sort,
-  onSort,
   updateMark,
 }: {
   view: ReturnType<typeof useSharedView>;
   ownership: OwnershipFilter;
-  sort: TableSort;
-  onSort: (sort: TableSort) => void;
   updateMark: UpdateMark;
 }) {
+  // The sort lives here, so a header click re-renders this column and not the rest of the tab.
+  const [sort, setSort] = useState<TableSort>(INITIAL_SORT);
+  const sorted = useMemo(() => sortSharedGames(view.shown, sort), [view.shown, sort]);
   const user = useCurrentUserQuery().data;
   const members = useMembers();
   const [detailsId, setDetailsId] = useState<number | null>(null);
@@ -65,12 +64,12 @@ export function SharedGamesColumn({
       )}
       {query.data && (
         <SharedGamesTable
-          games={view.sorted}
+          games={sorted}
           statusFor={view.metadata.statusFor}
           userId={user?.steam_id ?? null}
           owners={tableOwners}
           sort={sort}
-          onSort={onSort}
+          onSort={setSort}
           onOpen={setDetailsId}
           onMenu={openMenu}
         />

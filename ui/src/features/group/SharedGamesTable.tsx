@@ -1,5 +1,5 @@
 /** The shared-games table: sortable columns, one row per game, the Owners column under "Some members". */
-import { memo, useRef } from 'react';
+import { memo, useMemo, useRef, type CSSProperties } from 'react';
 import { DownloadEstimateChip } from '../../components/DownloadEstimateChip';
 import type { MultiplayerStatus } from '../../data/games';
 import { groupText, groupTextFor } from '../../ui/groupStrings';
@@ -8,6 +8,23 @@ import { useProgressiveCount } from '../library/useProgressiveCount';
 import { useSeen } from '../library/useSeen';
 import { nextSort, tablePlaytime, type SortColumn, type TableSort, type VisibleMember } from './sharedGames';
 import type { SharedGame } from './types';
+
+/** One Owners-column member with both of its texts, built once per member list instead of once per cell. */
+interface OwnerColumn {
+  steamId: string;
+  avatarUrl: string | null;
+  owns: { tip: string; label: string };
+  lacks: { tip: string; label: string };
+}
+
+function ownerColumns(owners: readonly VisibleMember[]): OwnerColumn[] {
+  return owners.map((m) => ({
+    steamId: m.steamId,
+    avatarUrl: m.avatarUrl,
+    owns: { tip: groupTextFor.ownerTip(m.personaName, true), label: groupTextFor.ownerLabel(m.personaName, true) },
+    lacks: { tip: groupTextFor.ownerTip(m.personaName, false), label: groupTextFor.ownerLabel(m.personaName, false) },
+  }));
+}
 
 interface RowActions {
   onOpen: (appId: number) => void;
@@ -33,6 +50,7 @@ export function SharedGamesTable({
 } & RowActions) {
   // Thousands of rows mount a screenful first and the rest in later steps, as the Library's list does.
   const mountedCount = useProgressiveCount(games.length);
+  const columns = useMemo(() => ownerColumns(owners), [owners]);
   if (games.length === 0) return <p className="card muted">{groupText.noGamesMatch}</p>;
   const mounted = games.length <= mountedCount ? games : games.slice(0, mountedCount);
   const header = (column: SortColumn, label: string, className = '') => {
@@ -47,14 +65,15 @@ export function SharedGamesTable({
     );
   };
   return (
-    <table className="shared-table">
+    // The Owners header's width follows the number of members (group.css).
+    <table className="shared-table" style={{ '--owner-count': owners.length } as CSSProperties}>
       <thead>
         <tr>
           {header('name', groupText.columnGame)}
           {header('installed', groupText.columnInstalled, 'num')}
           {header('playtime', groupText.columnPlaytime, 'num')}
           {owners.length > 0 && (
-            <th className="num" aria-label={groupText.owners}>
+            <th className="num owners-column" aria-label={groupText.owners}>
               {groupText.owners}
             </th>
           )}
@@ -62,7 +81,7 @@ export function SharedGamesTable({
       </thead>
       <tbody>
         {mounted.map((game) => (
-          <SharedRow key={game.app_id} game={game} status={statusFor(game.app_id)} userId={userId} owners={owners} {...actions} />
+          <SharedRow key={game.app_id} game={game} status={statusFor(game.app_id)} userId={userId} owners={columns} {...actions} />
         ))}
       </tbody>
     </table>
@@ -80,7 +99,7 @@ const SharedRow = memo(function SharedRow({
   game: SharedGame;
   status: MultiplayerStatus;
   userId: string | null;
-  owners: readonly VisibleMember[];
+  owners: readonly OwnerColumn[];
 } & RowActions) {
   const row = useRef<HTMLTableRowElement>(null);
   const seen = useSeen(row);
@@ -120,16 +139,13 @@ const SharedRow = memo(function SharedRow({
           <span className="owner-avatars">
             {owners.map((member) => {
               const owns = ownerIds.has(member.steamId);
-              return (
-                <span
-                  key={member.steamId}
-                  className={owns ? 'owner-avatar owns' : 'owner-avatar'}
-                  title={groupTextFor.ownerTip(member.personaName, owns)}
-                  role="img"
-                  aria-label={groupTextFor.ownerLabel(member.personaName, owns)}
-                >
-                  {member.avatarUrl ? <img src={member.avatarUrl} alt="" width={20} height={20} loading="lazy" /> : <span className="owner-blank" />}
-                </span>
+              const { tip, label } = owns ? member.owns : member.lacks;
+              const className = owns ? 'owner-avatar owns' : 'owner-avatar';
+              // One element per avatar: thousands of rows times the group's size add up.
+              return member.avatarUrl ? (
+                <img key={member.steamId} className={className} src={member.avatarUrl} alt={label} title={tip} aria-label={label} width={20} height={20} loading="lazy" />
+              ) : (
+                <span key={member.steamId} className={`${className} owner-blank`} title={tip} role="img" aria-label={label} />
               );
             })}
           </span>

@@ -1,10 +1,10 @@
-/** The shared-games report under the tab's filters and sort, with the metadata that decides "Multi". */
+/** The shared-games report under the tab's filters, with the metadata that decides "Multi". The table sorts. */
 import { useMemo } from 'react';
 import { useMetadataBundle } from '../library/metadata';
-import { passesFilters, sortSharedGames, type MultiplayerFilter, type OwnershipFilter, type TableSort } from './sharedGames';
+import { passesFilters, type MultiplayerFilter, type OwnershipFilter } from './sharedGames';
 import { useSharedGamesQuery } from './groupQueries';
 
-export function useSharedView(ownership: OwnershipFilter, multiplayer: MultiplayerFilter, sort: TableSort) {
+export function useSharedView(ownership: OwnershipFilter, multiplayer: MultiplayerFilter) {
   const query = useSharedGamesQuery();
   const games = query.data?.games;
   const ids = useMemo(() => (games ?? []).map((g) => g.app_id), [games]);
@@ -15,6 +15,5 @@ export function useSharedView(ownership: OwnershipFilter, multiplayer: Multiplay
     // statusFor reads byAppId, which changes with the metadata.
     [games, ownership, multiplayer, byAppId],
   );
-  const sorted = useMemo(() => sortSharedGames(shown, sort), [shown, sort]);
-  return { query, sorted, shownCount: shown.length, total: games?.length ?? 0, metadata };
+  return { query, shown, total: games?.length ?? 0, metadata };
 }
