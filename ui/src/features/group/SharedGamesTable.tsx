@@ -56,7 +56,7 @@ export function SharedGamesTable({
   const header = (column: SortColumn, label: string, className = '') => {
     const current = sort.column === column;
     return (
-      <th className={className} aria-sort={current ? (sort.ascending ? 'ascending' : 'descending') : 'none'}>
+      <th role="columnheader" className={className} aria-sort={current ? (sort.ascending ? 'ascending' : 'descending') : 'none'}>
         <button type="button" className="th-button" onClick={() => onSort(nextSort(sort, column))}>
           {label}
           {current && (sort.ascending ? ` ${groupText.ascending}` : ` ${groupText.descending}`)}
@@ -65,21 +65,25 @@ export function SharedGamesTable({
     );
   };
   return (
-    // The Owners header's width follows the number of members (group.css).
-    <table className="shared-table" style={{ '--owner-count': owners.length } as CSSProperties}>
-      <thead>
-        <tr>
+    // The rows are grids (group.css), so the table's roles are spelled out; the Owners width follows the members.
+    <table
+      role="table"
+      className={owners.length > 0 ? 'shared-table with-owners' : 'shared-table'}
+      style={{ '--owner-count': owners.length } as CSSProperties}
+    >
+      <thead role="rowgroup">
+        <tr role="row">
           {header('name', groupText.columnGame)}
           {header('installed', groupText.columnInstalled, 'num')}
           {header('playtime', groupText.columnPlaytime, 'num')}
           {owners.length > 0 && (
-            <th className="num owners-column" aria-label={groupText.owners}>
+            <th role="columnheader" className="num" aria-label={groupText.owners}>
               {groupText.owners}
             </th>
           )}
         </tr>
       </thead>
-      <tbody>
+      <tbody role="rowgroup">
         {mounted.map((game) => (
           <SharedRow key={game.app_id} game={game} status={statusFor(game.app_id)} userId={userId} owners={columns} {...actions} />
         ))}
@@ -108,6 +112,7 @@ const SharedRow = memo(function SharedRow({
   return (
     <tr
       ref={row}
+      role="row"
       className="shared-row"
       onClick={() => onOpen(game.app_id)}
       onContextMenu={(event) => {
@@ -115,7 +120,7 @@ const SharedRow = memo(function SharedRow({
         onMenu(game.app_id, event.clientX, event.clientY);
       }}
     >
-      <td>
+      <td role="cell">
         <span className="shared-game">
           {game.icon_url ? <img className="shared-icon" src={game.icon_url} alt="" width={24} height={24} loading="lazy" /> : <span className="shared-icon" />}
           <span className="row-name" title={name}>
@@ -130,12 +135,12 @@ const SharedRow = memo(function SharedRow({
           )}
         </span>
       </td>
-      <td className="num">
+      <td role="cell" className="num">
         {game.host_installed ? <span className="pill green">{groupText.you}</span> : seen && <DownloadEstimateChip appId={game.app_id} compact />}
       </td>
-      <td className="num">{tablePlaytime(game.total_playtime_minutes)}</td>
+      <td role="cell" className="num">{tablePlaytime(game.total_playtime_minutes)}</td>
       {owners.length > 0 && (
-        <td className="num">
+        <td role="cell" className="num">
           <span className="owner-avatars">
             {owners.map((member) => {
               const owns = ownerIds.has(member.steamId);
