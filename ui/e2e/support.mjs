@@ -43,7 +43,8 @@ async function buildAll(outRoot) {
         },
       },
     });
-    // The tests' game library and lighting house, built from the sources the unit tests use, for Node to import.
+    // The tests' game library, lighting house and group scenarios, built from the sources the unit tests use,
+    // for Node to import.
     await build({
       root: uiRoot,
       configFile: false,
@@ -53,7 +54,11 @@ async function buildAll(outRoot) {
         emptyOutDir: true,
         target: 'node20',
         lib: {
-          entry: { library: join(uiRoot, 'src/testing/library.ts'), lighting: join(uiRoot, 'src/testing/fakeLighting.ts') },
+          entry: {
+            library: join(uiRoot, 'src/testing/library.ts'),
+            lighting: join(uiRoot, 'src/testing/fakeLighting.ts'),
+            group: join(uiRoot, 'src/testing/groupFixtures.ts'),
+          },
           formats: ['es'],
           fileName: (_format, name) => `${name}.mjs`,
         },
@@ -66,6 +71,7 @@ async function buildAll(outRoot) {
     dist,
     bridgeScript: join(bridge, 'fake-bridge.js'),
     fixtures: ['library', 'lighting'].map((name) => join(outRoot, 'fixtures', `${name}.mjs`)),
+    groupFixtures: join(outRoot, 'fixtures', 'group.mjs'),
   };
 }
 
@@ -86,10 +92,12 @@ function serve(dist) {
 /** Everything a page test needs; `close` stops it all. */
 export async function startHarness() {
   const outRoot = mkdtempSync(join(tmpdir(), 'lh-e2e-'));
-  const { dist, bridgeScript, fixtures: fixturePaths } = await buildAll(outRoot);
+  const { dist, bridgeScript, fixtures: fixturePaths, groupFixtures: groupPath } = await buildAll(outRoot);
   /** makeLibrary and lightingScenario with their constants, as in src/testing/library.ts and fakeLighting.ts. */
   const modules = await Promise.all(fixturePaths.map((path) => import(pathToFileURL(path).href)));
   const fixtures = Object.assign({}, ...modules);
+  /** The group, friends-playing and poll builders of src/testing/groupFixtures.ts. */
+  const group = await import(pathToFileURL(groupPath).href);
   const server = await serve(dist);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({
@@ -145,6 +153,7 @@ export async function startHarness() {
     url,
     blocked,
     fixtures,
+    group,
     openPage,
     async close() {
       await browser.close();

@@ -184,6 +184,8 @@ export interface DownloadEstimate {
   estimate_seconds?: number | null;
   sample_count?: number | null;
   mbps?: number | null;
+  size_bytes?: number | null;
+  size_source?: 'requirement' | 'crowd';
 }
 
 export interface MachineGame {

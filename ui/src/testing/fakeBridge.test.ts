@@ -53,10 +53,10 @@ describe('fake bridge scenario', () => {
 
   it('refuses a command it has no handler for, naming it, so that a missing fake fails', async () => {
     const fake = new FakeBridge();
-    await expect(fake.invoke('polls_list', {})).rejects.toBe('the fake program has no handler for polls_list');
+    await expect(fake.invoke('error_log_reveal', {})).rejects.toBe('the fake program has no handler for error_log_reveal');
     await expect(fake.invoke('plugin:tray|set_icon', {})).rejects.toBe('Command plugin:tray|set_icon not supported');
-    fake.answer('polls_list', () => []);
-    await expect(fake.invoke('polls_list', {})).resolves.toEqual([]);
+    fake.answer('error_log_reveal', () => []);
+    await expect(fake.invoke('error_log_reveal', {})).resolves.toEqual([]);
   });
 
   it('delivers emitted events to listeners until they unlisten', async () => {

@@ -22,12 +22,13 @@ import { argumentRefusal } from './argCheck';
 import { connectionHandlers, defaultConnectionScript, type ConnectionScript } from './fakeConnection';
 import { defaultRemoteScript, remoteHandlers, type RemoteScript } from './fakeRemote';
 import { defaultSignInScript, signInHandlers, type SignInScript } from './fakeAccountSignIn';
+import { defaultGroupScenario, groupHandlers, type GroupScenario } from './groupHandlers';
 import { defaultLibraryScenario, libraryHandlers, type LibraryScenario } from './libraryHandlers';
 import { defaultLightingScript, lightingHandlers, type LightingScript } from './fakeLighting';
 import { applySettingText, defaultSettings } from './settingsDefaults';
 import { defaultSteamControl, steamControlHandlers, type SteamControlScenario } from './steamControl';
 
-export interface Scenario extends SteamControlScenario, LibraryScenario {
+export interface Scenario extends SteamControlScenario, LibraryScenario, GroupScenario {
   settings: SettingsRecord;
   apiKeyPresent: boolean;
   /** The user that auth_get_current_user answers with. */
@@ -48,7 +49,7 @@ export interface Scenario extends SteamControlScenario, LibraryScenario {
   /** The tray's now-playing text as tray_playing_set left it. */
   trayPlaying: string | null;
   runningBattlenet: string | null;
-  /** The games of the friends-playing report, in report order: only the fields the page reads. */
+  /** The games of the friends-playing report when no scope has a report of its own (friendsReports). */
   friendsPlaying: Array<{ app_id: number; name: string; owned: boolean }>;
   /** What games_first_seen_get answers: the first-seen table's rows. */
   firstSeen: Array<{ app_id: number; first_seen: number }>;
@@ -70,6 +71,7 @@ export interface Scenario extends SteamControlScenario, LibraryScenario {
 export function defaultScenario(): Scenario {
   return {
     ...defaultLibraryScenario(),
+    ...defaultGroupScenario(),
     settings: defaultSettings(),
     apiKeyPresent: false,
     user: null,
@@ -215,6 +217,7 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
   ...connectionHandlers,
   ...libraryHandlers,
   ...lightingHandlers,
+  ...groupHandlers,
   settings_get: (_a, s) => structuredClone(s.settings),
   settings_set(args, s) {
     const result = applySettingText(String(args.key), String(args.value));
@@ -267,13 +270,6 @@ const handlers: Record<string, (this: FakeBridge, args: CommandArgs, s: Scenario
   },
   open_external: () => null,
   battlenet_running_get: (_a, s) => s.runningBattlenet,
-  friends_playing_get: (_a, s) => ({
-    games: structuredClone(s.friendsPlaying),
-    friend_count: 0,
-    hidden_friends: { count: 0, names: [] },
-    failed_friends: 0,
-    fetched_at: 1_700_000_000,
-  }),
   app_metadata_get(args, s) {
     const ids = new Set(args.appIds as number[]);
     return {

@@ -11,6 +11,7 @@ import { useWriteSetting } from '../../query/settingsWriter';
 import { detailsRequestStore, requestDetails } from '../../stores/globals';
 import { useStore } from '../../stores/store';
 import { libraryText, text } from '../../ui/strings';
+import { FriendsStrip } from '../group/FriendsPlayingSection';
 import { LibraryDetails, type DetailsChoice } from './LibraryDetails';
 import { useSettingsQuery } from '../settings/queries';
 import { useHasAccountFeature } from '../settings/accountQueries';
@@ -140,7 +141,7 @@ function LibraryContent({ search }: { search: string }) {
         totalCount={model.games.length}
       />
       <div className="library-scroll">
-        {/* The "Friends are playing" strip takes its place here, above the games, while the search is empty. */}
+        {search.trim() === '' && <FriendsStrip />}
         {model.shown.length === 0 && <p className="muted">{libraryText.noMatches}</p>}
         <div className={view === 'covers' ? 'cover-grid' : 'game-list'} hidden={model.shown.length === 0}>
           {mounted.map((entry) => (

@@ -1,0 +1,172 @@
+/**
+ * "Friends are playing": the full section of the Group tab (scope toggle, refresh, notices, Join lines) and
+ * the compact, collapsible strip of the Library. Both open the game details for a card.
+ */
+import { useState } from 'react';
+import { Placeholder } from '../../components/ArtTile';
+import { ChevronIcon, RefreshIcon } from '../../components/icons';
+import { useWriteSetting } from '../../query/settingsWriter';
+import { friendsText, groupTextFor } from '../../ui/groupStrings';
+import { GameDetailsDialog } from '../details/GameDetailsDialog';
+import { useUpdateMark, type UpdateMark } from '../details/updateMark';
+import { Segmented } from '../library/Segmented';
+import { useSettingsQuery } from '../settings/queries';
+import { playingDetailsRecord } from './detailsRecords';
+import { hiddenNoticeLead, reportAge } from './friendsReport';
+import { GameCard } from './GameCard';
+import { useJoin } from './groupQueries';
+import type { FriendsPlayingReport, FriendsScope, PlayingGame } from './types';
+import { asScope, useFriendsPlayingReport } from './useFriendsPlayingReport';
+
+export type SectionVariant = 'full' | 'compact';
+
+const SCOPE_OPTIONS = [
+  { value: 'group' as const, label: friendsText.scopeGroup },
+  { value: 'friends' as const, label: friendsText.scopeFriends },
+];
+
+/** The Library's strip, with its own started-update mark. */
+export function FriendsStrip() {
+  const updateMark = useUpdateMark();
+  return <FriendsPlayingSection variant="compact" updateMark={updateMark} />;
+}
+
+export function FriendsPlayingSection({ variant, updateMark }: { variant: SectionVariant; updateMark: UpdateMark }) {
+  const settings = useSettingsQuery().data;
+  const scope = asScope(settings?.friends_playing_scope);
+  const writeScope = useWriteSetting('friends_playing_scope');
+  const writeCollapsed = useWriteSetting('friends_playing_library_collapsed');
+  const full = variant === 'full';
+  const hook = useFriendsPlayingReport(scope, full);
+  const { failure, join } = useJoin();
+  const [details, setDetails] = useState<PlayingGame | null>(null);
+  const { report } = hook;
+
+  if (report && report.friend_count === 0) return null;
+  if (!full && (hook.isError || (report && report.games.length === 0))) return null;
+  const collapsed = !full && settings?.friends_playing_library_collapsed === true;
+  const shownDetails = details && report ? (report.games.find((g) => g.app_id === details.app_id) ?? details) : null;
+
+  return (
+    <section className={`friends-section ${variant}`} aria-label={friendsText.heading}>
+      <header className="friends-header">
+        {full ? (
+          <>
+            <h2>{friendsText.heading}</h2>
+            <Segmented caption={friendsText.whoseGames} value={scope} options={SCOPE_OPTIONS} onChange={(value: FriendsScope) => writeScope.write(value)} />
+            <button
+              type="button"
+              className="icon-button refresh"
+              aria-label={friendsText.refreshLabel}
+              title={friendsText.refreshTip}
+              disabled={hook.refreshing}
+              onClick={() => void hook.refresh()}
+            >
+              <span className={hook.refreshing ? 'spin' : undefined}>
+                <RefreshIcon />
+              </span>
+            </button>
+          </>
+        ) : (
+          <button
+            type="button"
+            className={collapsed ? 'friends-toggle collapsed' : 'friends-toggle'}
+            aria-expanded={!collapsed}
+            onClick={() => writeCollapsed.write(!collapsed)}
+          >
+            <h2>{friendsText.heading}</h2>
+            <ChevronIcon />
+          </button>
+        )}
+      </header>
+      {!collapsed && (
+        <>
+          {full && <Notices report={report} isError={hook.isError} onRetry={() => void hook.refresh()} />}
+          {failure && (
+            <p className="error-line" role="alert">
+              {failure.message}
+            </p>
+          )}
+          <SectionBody
+            variant={variant}
+            isLoading={hook.isLoading}
+            report={report}
+            onOpen={setDetails}
+            onJoin={join}
+          />
+        </>
+      )}
+      <GameDetailsDialog
+        open={shownDetails !== null}
+        record={shownDetails ? playingDetailsRecord(shownDetails) : null}
+        onClose={() => setDetails(null)}
+        updateMark={updateMark}
+      />
+    </section>
+  );
+}
+
+function Notices({ report, isError, onRetry }: { report: FriendsPlayingReport | undefined; isError: boolean; onRetry: () => void }) {
+  const retry = (
+    <button type="button" className="link-button" onClick={onRetry}>
+      {friendsText.retry}
+    </button>
+  );
+  return (
+    <>
+      {report && report.hidden_friends.count > 0 && (
+        <p className="notice" role="note">
+          {hiddenNoticeLead(report.hidden_friends)}
+          <strong>{friendsText.public}</strong>
+          {friendsText.hiddenTail}
+        </p>
+      )}
+      {report && report.failed_friends > 0 && (
+        <p className="notice">
+          {friendsText.failedPrefix}
+          {groupTextFor.friendCount(report.failed_friends)} {retry}
+        </p>
+      )}
+      {isError && (
+        <p className="notice">
+          {report ? `${friendsText.staleLead}${reportAge(report.fetched_at)}.` : friendsText.loadFailed} {retry}
+        </p>
+      )}
+    </>
+  );
+}
+
+function SectionBody({
+  variant,
+  isLoading,
+  report,
+  onOpen,
+  onJoin,
+}: {
+  variant: SectionVariant;
+  isLoading: boolean;
+  report: FriendsPlayingReport | undefined;
+  onOpen: (game: PlayingGame) => void;
+  onJoin: (steamId: string) => void;
+}) {
+  if (isLoading) {
+    return (
+      <div className={`friends-cards ${variant}`} role="status" aria-busy="true" aria-label={friendsText.loadingGames}>
+        {Array.from({ length: variant === 'full' ? 4 : 5 }, (_, i) => (
+          <div key={i} className={`friend-card placeholder-card ${variant}`}>
+            <Placeholder />
+          </div>
+        ))}
+      </div>
+    );
+  }
+  if (!report) return null;
+  if (report.games.length === 0) return <p className="muted">{friendsText.noGames}</p>;
+  return (
+    <div className={`friends-cards ${variant}`}>
+      {report.games.map((game) => (
+        <GameCard key={game.app_id} game={game} variant={variant} onOpen={onOpen} onJoin={onJoin} />
+      ))}
+    </div>
+  );
+}

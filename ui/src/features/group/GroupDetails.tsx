@@ -1,0 +1,53 @@
+/** The game details dialog for a shared game, with the price, estimate and machines it needs. */
+import type { MultiplayerStatus } from '../../data/games';
+import { priceState } from '../../data/formats';
+import type { ArtRecord } from '../../data/types';
+import { lastPlayedList } from '../details/detailsRecord';
+import { GameDetailsDialog } from '../details/GameDetailsDialog';
+import type { UpdateMark } from '../details/updateMark';
+import { useDownloadEstimate } from '../library/gameViews';
+import { usePriceQuery } from '../library/queries';
+import { useSettingsQuery } from '../settings/queries';
+import { useMachinesQuery } from '../stats/queries';
+import { sharedDetailsRecord } from './detailsRecords';
+import type { VisibleMember } from './sharedGames';
+import type { SharedGame } from './types';
+
+export function SharedGameDetails({
+  game,
+  userId,
+  visible,
+  art,
+  status,
+  updateMark,
+  onClose,
+}: {
+  game: SharedGame | null;
+  userId: string | null;
+  visible: readonly VisibleMember[];
+  art: ArtRecord | undefined;
+  status: MultiplayerStatus;
+  updateMark: UpdateMark;
+  onClose: () => void;
+}) {
+  const appId = game?.app_id ?? null;
+  const owned = game !== null && userId !== null && game.owners.some((o) => o.steam_id === userId);
+  const price = usePriceQuery(appId, !owned);
+  const estimate = useDownloadEstimate(appId);
+  const syncOn = useSettingsQuery().data?.play_sync_enabled === true;
+  const machines = useMachinesQuery(syncOn);
+  const record =
+    game === null
+      ? null
+      : sharedDetailsRecord({
+          game,
+          userId,
+          visible,
+          status,
+          estimateSize: estimate.data?.size_bytes ?? null,
+          price: priceState(price.data),
+          lastPlayedOn: syncOn ? lastPlayedList(machines.data, game.app_id) : [],
+          art,
+        });
+  return <GameDetailsDialog open={record !== null} record={record} onClose={onClose} updateMark={updateMark} />;
+}
