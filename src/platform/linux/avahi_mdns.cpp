@@ -1,5 +1,6 @@
 // The mDNS responder on Linux: Avahi's core library embedded in the process (no daemon, no D-Bus), on its
-// own threaded poll. Every call into a server happens under the poll's lock or on the poll's thread.
+// own threaded poll. Every call into a server happens before the poll's thread starts, under its lock, or on
+// it.
 
 #include <atomic>
 #include <chrono>
@@ -182,6 +183,7 @@ class AvahiResponder final : public MdnsResponder {
     const MdnsOptions options_;
     AvahiThreadedPoll* poll_;  // null once shut down
     Registration* registration_ = nullptr;
+    bool started_ = false;  // the poll's thread runs
     std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -209,10 +211,6 @@ class AvahiProvider final : public MdnsProvider {
         AvahiThreadedPoll* poll = avahi_threaded_poll_new();
         if (poll == nullptr) {
             return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_NO_MEMORY)));
-        }
-        if (avahi_threaded_poll_start(poll) < 0) {
-            avahi_threaded_poll_free(poll);
-            return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_FAILURE)));
         }
         return std::make_unique<AvahiResponder>(*this, options_, poll);
     }
@@ -272,24 +270,37 @@ std::expected<void, std::string> AvahiResponder::announce(const MdnsService& ser
     config.allow_interfaces = string_list(options_.allow_interfaces);
     config.deny_interfaces = string_list(options_.deny_interfaces);
 
-    avahi_threaded_poll_lock(poll_);
+    // The server is made before the poll's thread starts: a watch added while that thread sits in poll()
+    // has no slot in the descriptor set it is about to dispatch, and Avahi aborts on it.
     int error = 0;
     registration->server =
         avahi_server_new(avahi_threaded_poll_get(poll_), &config, server_changed, registration, &error);
-    if (registration->server != nullptr) {
-        registration_ = registration;
-    }
-    avahi_threaded_poll_unlock(poll_);
     avahi_server_config_free(&config);
-    if (registration_ == nullptr) {
+    if (registration->server == nullptr) {
         delete registration;
         return std::unexpected(std::string(avahi_strerror(error)));
     }
+    registration_ = registration;
+    if (avahi_threaded_poll_start(poll_) < 0) {
+        return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_FAILURE)));
+    }
+    started_ = true;
     return {};
 }
 
 void AvahiResponder::shut_down() {
     if (poll_ == nullptr) {
+        return;
+    }
+    if (!started_) {
+        // No thread runs the poll: free what was made here and now.
+        if (registration_ != nullptr) {
+            avahi_server_free(registration_->server);
+            delete registration_;
+        }
+        avahi_threaded_poll_free(poll_);
+        poll_ = nullptr;
+        registration_ = nullptr;
         return;
     }
     auto* work = new Teardown{poll_, registration_, finished_};
