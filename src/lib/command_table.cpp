@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "lib/module_deps.h"
+#include "remote/commands.h"
 #include "steam_local/commands.h"
 
 namespace lib {
@@ -23,6 +24,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(steam_cdp::commands(steam_cdp_deps(objects)));
     add(group::commands(group_deps(objects)));
     add(friends_playing::commands(friends_playing_deps(objects)));
+    add(remote::commands());
     return rows;
 }
 

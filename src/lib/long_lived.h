@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "error_log/error_log.h"
 #include "runtime/command.h"
@@ -25,6 +26,7 @@ class ApiKeyCache;
 }
 namespace platform {
 class Autostart;
+class MdnsProvider;
 class Opener;
 }  // namespace platform
 namespace runtime {
@@ -67,6 +69,10 @@ struct LongLived {
     runtime::process::Reaper& reaper;
     // Desktop notifications and the opener of their links, shared with the notification threads.
     std::shared_ptr<const update_watch::Notifications> notifications;
+    // Announces the remote server on the local network; null: the server runs without an announcement.
+    platform::MdnsProvider* mdns = nullptr;
+    // The remote server's listening address: every interface in the program, loopback in tests.
+    std::string remote_bind_address = "0.0.0.0";
 };
 
 }  // namespace lib

@@ -1,6 +1,8 @@
 #include "lib/module_deps.h"
 
 #include "platform/battlenet.h"
+#include "platform/net_interfaces.h"
+#include "settings/store.h"
 #include "steam_api/web.h"
 
 namespace lib {
@@ -50,6 +52,34 @@ group::Deps group_deps(const LongLived& objects) {
 
 friends_playing::Deps friends_playing_deps(const LongLived& objects) {
     return friends_playing::Deps{objects.steam_web, objects.key_cache};
+}
+
+namespace {
+
+// Stands in where no responder was given (core tests): every announcement fails with this text.
+class NoMdns final : public platform::MdnsProvider {
+  public:
+    std::expected<std::unique_ptr<platform::MdnsResponder>, std::string> make_responder() override {
+        return std::unexpected(std::string("no mDNS responder in this build"));
+    }
+};
+
+}  // namespace
+
+remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app) {
+    static NoMdns no_mdns;  // stateless
+    return remote::RemoteDeps{
+        app,
+        objects.runtime,
+        objects.key_store,
+        objects.record,
+        objects.mdns != nullptr ? *objects.mdns : no_mdns,
+        runtime::system_clock(),
+        remote::ListenOptions{objects.remote_bind_address},
+        [] { return settings::default_machine_name(); },
+        [] { return platform::ipv4_interfaces().value_or(std::vector<platform::Ipv4Interface>{}); },
+        {},
+    };
 }
 
 }  // namespace lib

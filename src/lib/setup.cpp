@@ -21,6 +21,8 @@
 #include "platform/os.h"
 #include "platform/paths.h"
 #include "play_sync/background_task.h"
+#include "remote/remote.h"
+#include "remote/server_component.h"
 #include "runtime/async.h"
 #include "runtime/managed_state.h"
 #include "settings/commands.h"
@@ -99,6 +101,16 @@ void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::C
     objects.start_quit_timer = [&quit_timer] { quit_timer.arm(); };
 }
 
+// Makes and manages Remote; the server starts with the other background work when remote_enabled is on (a
+// failed read counts as off), and the exit stops it without waiting.
+void add_remote(runtime::AppHandle& app, const LongLived& objects, runtime::ComponentList& components,
+                db::Db& db) {
+    auto managed = std::make_shared<remote::Remote>(remote_deps(objects, app));
+    app.states().manage(managed);
+    const bool enabled = settings::get_bool(db, "remote_enabled", false).value_or(false);
+    components.add(std::make_unique<remote::ServerComponent>(std::move(managed), enabled));
+}
+
 }  // namespace
 
 bool started_in_background(std::span<const std::string> args) {
@@ -151,6 +163,7 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppH
     app.states().manage(std::make_shared<account::PendingSignIn>());
     publish_cached_features(objects, *managed);
     add_background_work(app, objects, components, managed);
+    add_remote(app, objects, components, *managed);
     components.start();
     return command_rows(objects);
 }

@@ -12,6 +12,8 @@
 #include "account/features.h"
 #include "db/db.h"
 #include "lib/command_table.h"
+#include "lib/module_deps.h"
+#include "remote/remote.h"
 #include "runtime/dispatch_texts.h"
 #include "runtime/dispatcher.h"
 #include "support/dispatch_call.h"
@@ -40,12 +42,6 @@ const std::set<std::string> not_yet_in_table = {
     "installation_sizes_submit",
     "installation_sizes_opt_out",
     "installation_sizes_status",
-    "remote_status",
-    "remote_set_enabled",
-    "remote_pair_start",
-    "remote_pair_cancel",
-    "remote_devices_list",
-    "remote_device_remove",
     "remote_tvs_find",
     "remote_tv_send",
     "lighting_discover",
@@ -149,6 +145,8 @@ class Manifest : public ::testing::Test {
             app_.states().manage(*db);
         }
         app_.states().manage(std::make_shared<account::PendingSignIn>());
+        // Stopped: the remote rows read it before their arguments.
+        app_.states().manage(std::make_shared<remote::Remote>(lib::remote_deps(long_lived_, app_)));
         io_.start();  // asynchronous commands run on it
     }
 

@@ -18,6 +18,8 @@
 #include "lib/setup.h"
 #include "morvaine_api/error_report.h"
 #include "platform/autostart.h"
+#include "platform/mdns.h"
+#include "platform/net_interfaces.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
@@ -64,6 +66,9 @@ Shell::Shell(ShellOptions options)
       // The identifier names the program's key-store service.
       key_store_(keychain::system_key_store(options_.identifier)),
       key_cache_(key_store_),
+      // Loopback interfaces are never announced on; the responder's own errors go to the error log.
+      mdns_(platform::system_mdns({platform::loopback_interface_names(), {}},
+                                  [](std::string_view) { error_log::record("mdns_error", "remote"); })),
       handle_(options_.identifier),
       opener_(platform::system_opener(reaper_)),
       autostart_(platform::make_autostart(std::string(context::product_name), options_.executable,
@@ -83,7 +88,8 @@ Shell::Shell(ShellOptions options)
                   // Set by setup, which builds the quit timer.
                   {},
                   reaper_,
-                  notifications_},
+                  notifications_,
+                  mdns_.get()},
       watcher_(
           window_state::kQuietPeriod,
           [this] {

@@ -36,6 +36,7 @@ class WindowState;
 }  // namespace framework::plugins
 namespace platform {
 class Autostart;
+class MdnsProvider;
 class Opener;
 }  // namespace platform
 namespace update_watch {
@@ -103,6 +104,8 @@ class Shell {
     metadata::RegionCache region_cache_;
     account::FeatureList features_;
     auth::openid::NonceLedger nonces_;
+    // Before the handle: a server still held in the managed Remote at the end hands its responder back here.
+    std::unique_ptr<platform::MdnsProvider> mdns_;
     QtAppHandle handle_;
     std::unique_ptr<platform::Opener> opener_;
     std::unique_ptr<platform::Autostart> autostart_;

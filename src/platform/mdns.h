@@ -1,0 +1,58 @@
+#pragma once
+// An mDNS (DNS-SD) responder that announces one service on the local network. It runs on a thread of its
+// own, answers queries and probes by itself, and publishes the addresses of this computer's interfaces.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct MdnsService {
+    // "_lumenhaven._tcp.local."
+    std::string type;
+    // One DNS-SD instance label; dots inside stay part of it.
+    std::string instance_name;
+    // "{label}.local."
+    std::string host_name;
+    std::uint16_t port = 0;
+    std::vector<std::pair<std::string, std::string>> txt;
+};
+
+struct MdnsOptions {
+    // Interfaces never used (the loopback ones in production).
+    std::vector<std::string> deny_interfaces;
+    // When not empty, only these interfaces are used (tests: "lo" in a private network).
+    std::vector<std::string> allow_interfaces;
+};
+
+class MdnsResponder {
+  public:
+    virtual ~MdnsResponder() = default;
+    // Registers the service; the error is the responder's own text.
+    [[nodiscard]] virtual std::expected<void, std::string> announce(const MdnsService& service) = 0;
+    // Withdraws the service and ends the responder's thread, on that thread: returns at once and waits for
+    // nothing. The object may be destroyed right after.
+    virtual void shut_down() = 0;
+};
+
+// Makes responders, and keeps what a shut-down responder leaves behind until its thread has ended, so that
+// shutting one down never waits. Outlives every responder it made.
+class MdnsProvider {
+  public:
+    virtual ~MdnsProvider() = default;
+    // A running responder; the error is the responder's own text.
+    [[nodiscard]] virtual std::expected<std::unique_ptr<MdnsResponder>, std::string> make_responder() = 0;
+};
+
+// This platform's responder with `options`; `log_error` receives the responder's own error messages (it
+// writes nothing anywhere else) and may be called on the responder's thread.
+[[nodiscard]] std::unique_ptr<MdnsProvider> system_mdns(MdnsOptions options,
+                                                        std::function<void(std::string_view)> log_error);
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// This computer's network interfaces with their IPv4 addresses.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+struct Ipv4Interface {
+    std::string name;
+    // Host byte order: 192.168.1.9 is 0xC0A80109.
+    std::uint32_t address = 0;
+    std::uint8_t prefix_length = 0;
+    bool loopback = false;
+};
+
+// Every IPv4 address of every interface that is up, one entry per (interface, address).
+[[nodiscard]] std::expected<std::vector<Ipv4Interface>, std::error_code> ipv4_interfaces();
+
+// The names of the loopback interfaces (IPv4 or IPv6); empty when they cannot be listed.
+[[nodiscard]] std::vector<std::string> loopback_interface_names();
+
+}  // namespace platform

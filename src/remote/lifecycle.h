@@ -1,0 +1,36 @@
+#pragma once
+// Starting and stopping the remote server, and what its status reports.
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "remote/remote.h"
+
+namespace remote {
+
+inline constexpr std::string_view kServiceType = "_lumenhaven._tcp.local.";
+inline constexpr std::string_view kNoAnnouncement = "Phones can't find this computer automatically: ";
+
+// Starts the server unless it runs; holds the server lock from first step to last. A failure of the
+// identity, the listener or the TLS configuration leaves it stopped, sets last_error, records
+// "remote_start_failed" and is returned. A failed announcement only sets last_error.
+[[nodiscard]] boost::asio::awaitable<std::expected<void, std::string>> start_server(Remote& remote);
+
+// Raises the server's shutdown and tells its responder to shut down; waits for nothing.
+void stop_server(RemoteRunning running);
+
+// A task on the runtime that starts the server and drops the outcome (last_error and the error log keep
+// it). `remote` must outlive the runtime's tasks.
+void spawn_server_start(Remote& remote);
+
+// Takes the running server out and stops it when the server lock is free now; does nothing while a start
+// or a stop holds it. For the main thread at exit, which must not wait.
+void stop_if_idle(Remote& remote);
+
+// The private IPv4 addresses of this computer, sorted as texts.
+[[nodiscard]] std::vector<std::string> local_addresses(const Remote& remote);
+
+}  // namespace remote

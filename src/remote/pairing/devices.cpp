@@ -1,0 +1,158 @@
+#include "remote/pairing/devices.h"
+
+#include "db/db.h"
+#include "remote/digest.h"
+#include "remote/pairing/random.h"
+#include "runtime/app_handle.h"
+#include "runtime/managed_state.h"
+
+namespace remote {
+
+std::expected<void, db::DbError> insert_device(db::Db& db, const PairedDevice& device,
+                                               std::string_view token_hash) {
+    return db.with([&](db::Connection& c) -> std::expected<void, db::DbError> {
+        auto insert = c.prepare(
+            "INSERT INTO remote_devices (id, name, platform, token_hash, paired_at, last_seen_at) "
+            "VALUES (?, ?, ?, ?, ?, ?)");
+        if (!insert) {
+            return std::unexpected(std::move(insert.error()));
+        }
+        const std::expected<void, db::DbError> binds[] = {
+            insert->bind(1, device.id),
+            insert->bind(2, device.name),
+            insert->bind(3, device.platform),
+            insert->bind(4, token_hash),
+            insert->bind(5, device.paired_at),
+            device.last_seen_at ? insert->bind(6, *device.last_seen_at) : insert->bind_null(6),
+        };
+        for (const auto& bound : binds) {
+            if (!bound) {
+                return bound;
+            }
+        }
+        return insert->run();
+    });
+}
+
+std::expected<std::vector<PairedDevice>, db::DbError> list_devices(db::Db& db) {
+    using Devices = std::vector<PairedDevice>;
+    return db.with([](db::Connection& c) -> std::expected<Devices, db::DbError> {
+        auto select = c.prepare(
+            "SELECT id, name, platform, paired_at, last_seen_at FROM remote_devices ORDER BY paired_at");
+        if (!select) {
+            return std::unexpected(std::move(select.error()));
+        }
+        Devices devices;
+        for (;;) {
+            auto row = select->step();
+            if (!row) {
+                return std::unexpected(std::move(row.error()));
+            }
+            if (!*row) {
+                return devices;
+            }
+            auto id = select->text(0);
+            auto name = select->text(1);
+            auto platform = select->text(2);
+            auto paired_at = select->integer(3);
+            auto last_seen_at = select->optional_integer(4);
+            if (!id || !name || !platform || !paired_at || !last_seen_at) {
+                return std::unexpected(!id          ? id.error()
+                                       : !name      ? name.error()
+                                       : !platform  ? platform.error()
+                                       : !paired_at ? paired_at.error()
+                                                    : last_seen_at.error());
+            }
+            devices.push_back(PairedDevice{std::move(*id), std::move(*name), std::move(*platform), *paired_at,
+                                           *last_seen_at});
+        }
+    });
+}
+
+std::expected<void, db::DbError> delete_device(db::Db& db, std::string_view id) {
+    return db.with([id](db::Connection& c) -> std::expected<void, db::DbError> {
+        auto remove = c.prepare("DELETE FROM remote_devices WHERE id = ?");
+        if (!remove) {
+            return std::unexpected(std::move(remove.error()));
+        }
+        if (auto bound = remove->bind(1, id); !bound) {
+            return bound;
+        }
+        return remove->run();
+    });
+}
+
+std::expected<void, std::string> DeviceStore::insert(const PairedDevice& device,
+                                                     std::string_view token_hash) const {
+    const auto db = app_.states().get<db::Db>();
+    if (!db) {
+        return std::unexpected(std::string("database not open"));
+    }
+    if (auto inserted = insert_device(*db, device, token_hash); !inserted) {
+        return std::unexpected(inserted.error().message());
+    }
+    return {};
+}
+
+std::optional<std::string> DeviceStore::find(std::string_view token_hash) const {
+    const auto db = app_.states().get<db::Db>();
+    if (!db) {
+        return std::nullopt;
+    }
+    auto found =
+        db->with([token_hash](db::Connection& c) -> std::expected<std::optional<std::string>, db::DbError> {
+            auto select = c.prepare("SELECT id FROM remote_devices WHERE token_hash = ?");
+            if (!select) {
+                return std::unexpected(std::move(select.error()));
+            }
+            if (auto bound = select->bind(1, token_hash); !bound) {
+                return std::unexpected(std::move(bound.error()));
+            }
+            auto row = select->step();
+            if (!row) {
+                return std::unexpected(std::move(row.error()));
+            }
+            if (!*row) {
+                return std::nullopt;
+            }
+            auto id = select->text(0);
+            if (!id) {
+                return std::unexpected(std::move(id.error()));
+            }
+            return std::optional(std::move(*id));
+        });
+    return found ? *found : std::nullopt;
+}
+
+void DeviceStore::touch(std::string_view id) const {
+    const auto db = app_.states().get<db::Db>();
+    if (!db) {
+        return;
+    }
+    const std::int64_t now = db::unix_now(clock_);
+    (void)db->with([&](db::Connection& c) -> std::expected<void, db::DbError> {
+        auto update = c.prepare("UPDATE remote_devices SET last_seen_at = ? WHERE id = ?");
+        if (!update) {
+            return std::unexpected(std::move(update.error()));
+        }
+        if (auto bound = update->bind(1, now); !bound) {
+            return bound;
+        }
+        if (auto bound = update->bind(2, id); !bound) {
+            return bound;
+        }
+        return update->run();
+    });
+}
+
+std::optional<IssuedToken> issue_device_token(std::string name, std::string platform, std::int64_t now,
+                                              const StoreDevice& store) {
+    IssuedToken issued{pairing::new_uuid(), pairing::random_hex(kTokenBytes)};
+    const PairedDevice device{issued.device_id, std::move(name), std::move(platform), now, std::nullopt};
+    if (!store(device, sha256_hex(issued.token))) {
+        return std::nullopt;
+    }
+    return issued;
+}
+
+}  // namespace remote

@@ -1,0 +1,74 @@
+#pragma once
+// Paired devices: the table operations, the server's DeviceStore over them, and issuing a device token.
+// Only the SHA-256 of a token is ever stored.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/error.h"
+
+namespace db {
+class Db;
+}
+namespace runtime {
+class AppHandle;
+class Clock;
+}  // namespace runtime
+
+namespace remote {
+
+inline constexpr std::size_t kTokenBytes = 32;
+
+struct PairedDevice {
+    std::string id;
+    std::string name;
+    std::string platform;
+    std::int64_t paired_at = 0;
+    std::optional<std::int64_t> last_seen_at;
+    bool operator==(const PairedDevice&) const = default;
+};
+
+// One row; its id and token hash must be new.
+[[nodiscard]] std::expected<void, db::DbError> insert_device(db::Db& db, const PairedDevice& device,
+                                                             std::string_view token_hash);
+// Every device, oldest pairing first.
+[[nodiscard]] std::expected<std::vector<PairedDevice>, db::DbError> list_devices(db::Db& db);
+// Succeeds also when no row has the id.
+[[nodiscard]] std::expected<void, db::DbError> delete_device(db::Db& db, std::string_view id);
+
+// The server's view of the table, reaching the managed Db through the application handle.
+class DeviceStore {
+  public:
+    // Both must outlive the store.
+    DeviceStore(runtime::AppHandle& app, const runtime::Clock& clock) : app_(app), clock_(clock) {}
+
+    // The error is the database's text.
+    [[nodiscard]] std::expected<void, std::string> insert(const PairedDevice& device,
+                                                          std::string_view token_hash) const;
+    // The id of the device with this token hash; none also when the database fails.
+    [[nodiscard]] std::optional<std::string> find(std::string_view token_hash) const;
+    // Stamps last_seen_at with now; failures are dropped.
+    void touch(std::string_view id) const;
+
+  private:
+    runtime::AppHandle& app_;
+    const runtime::Clock& clock_;
+};
+
+struct IssuedToken {
+    std::string device_id;
+    std::string token;  // 64 lower-case hex digits; shown to the device once
+};
+
+// Draws a token and an id and stores the device (paired now, never seen) through `store` with the token's
+// hash; none when storing fails, and the token is then forgotten.
+using StoreDevice = std::function<std::expected<void, std::string>(const PairedDevice&, std::string_view)>;
+[[nodiscard]] std::optional<IssuedToken> issue_device_token(std::string name, std::string platform,
+                                                            std::int64_t now, const StoreDevice& store);
+
+}  // namespace remote

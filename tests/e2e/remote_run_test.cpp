@@ -1,0 +1,105 @@
+// The remote server in the real program, with its identity in a real keyring: switched on from the page, it
+// listens with the stored identity, gives a pairing link, and after a restart starts by itself with the
+// same identity. Runs in a private network where only loopback exists.
+#include <csignal>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "program_fixture.h"
+#include "support/tls_pin_client.h"
+
+namespace {
+
+using e2e::kCallLimit;
+using e2e::kStartLimit;
+
+class RemoteRun : public e2e::ProgramTest {
+  protected:
+    void SetUp() override {
+        if (std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") == nullptr) {
+            GTEST_SKIP() << "needs the private keyring session of with-keyring.sh";
+        }
+        ProgramTest::SetUp();
+    }
+
+    nlohmann::json resolved(e2e::CdpClient& cdp, const std::string& command,
+                            const nlohmann::json& args = {}) {
+        const std::string outcome =
+            js(cdp, "window.__LUMENHAVEN_IPC__.invoke(" + nlohmann::json(command).dump() +
+                        (args.is_null() ? std::string() : ", " + args.dump()) +
+                        ").then(v => 'resolved ' + JSON.stringify(v), e => 'rejected ' + JSON.stringify(e))");
+        if (!outcome.starts_with("resolved ")) {
+            ADD_FAILURE() << command << ": " << outcome;
+            return nullptr;
+        }
+        return nlohmann::json::parse(outcome.substr(9), nullptr, false);
+    }
+
+    // The value of one query key of the pairing link.
+    static std::string link_value(const std::string& url, const std::string& key) {
+        const auto at = url.find("&" + key + "=");
+        if (at == std::string::npos) {
+            return {};
+        }
+        const auto start = at + key.size() + 2;
+        return url.substr(start, url.find('&', start) - start);
+    }
+};
+
+TEST_F(RemoteRun, SwitchedOnFromThePageItServesAndComesBackAfterARestart) {
+    auto first = start({"--background"}, "first.log");
+    ASSERT_TRUE(first->started());
+    e2e::CdpClient cdp;
+    ASSERT_TRUE(attach(cdp, *first)) << first->log();
+
+    EXPECT_EQ(resolved(cdp, "remote_status")["running"], false);
+    EXPECT_EQ(resolved(cdp, "remote_set_enabled", {{"enabled", true}}), nullptr);
+    const auto status = resolved(cdp, "remote_status");
+    EXPECT_EQ(status["enabled"], true) << status.dump();
+    EXPECT_EQ(status["running"], true) << status.dump();
+    ASSERT_TRUE(status["port"].is_number()) << status.dump();
+    EXPECT_EQ(status["addresses"], nlohmann::json::array()) << "only loopback here";
+    const auto port = status["port"].get<std::uint16_t>();
+
+    const auto link = resolved(cdp, "remote_pair_start");
+    ASSERT_TRUE(link.is_object()) << link.dump();
+    EXPECT_EQ(link["expiresIn"], 300);
+    const std::string url = link["url"];
+    EXPECT_TRUE(url.starts_with("lumenhaven-remote://pair?v=1&id=")) << url;
+    EXPECT_EQ(link_value(url, "p"), std::to_string(port));
+    const std::string fingerprint = link_value(url, "f");
+    const std::string host_id = url.substr(url.find("id=") + 3, 36);
+    ASSERT_EQ(fingerprint.size(), 64U) << url;
+    const auto handshake = test_support::pinned_handshake(port, fingerprint);
+    EXPECT_TRUE(handshake.completed) << handshake.error;
+
+    first->signal(SIGTERM);
+    EXPECT_EQ(first->wait(kStartLimit), std::optional<int>(0)) << first->log();
+
+    // The stored switch starts the server by itself, with the same identity.
+    auto second = start({"--background"}, "second.log");
+    ASSERT_TRUE(second->started());
+    e2e::CdpClient again;
+    ASSERT_TRUE(attach(again, *second)) << second->log();
+    nlohmann::json restarted;
+    EXPECT_TRUE(e2e::eventually(
+        [&] {
+            restarted = resolved(again, "remote_status");
+            return restarted.is_object() && restarted["running"] == true;
+        },
+        kCallLimit))
+        << restarted.dump();
+    const auto second_link = resolved(again, "remote_pair_start");
+    ASSERT_TRUE(second_link.is_object());
+    const std::string second_url = second_link["url"];
+    EXPECT_EQ(link_value(second_url, "f"), fingerprint);
+    EXPECT_EQ(second_url.substr(second_url.find("id=") + 3, 36), host_id);
+    EXPECT_TRUE(
+        test_support::pinned_handshake(restarted["port"].get<std::uint16_t>(), fingerprint).completed);
+    second->signal(SIGTERM);
+    EXPECT_EQ(second->wait(kStartLimit), std::optional<int>(0)) << second->log();
+}
+
+}  // namespace

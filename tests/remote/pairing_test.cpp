@@ -1,0 +1,139 @@
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "remote/commands.h"
+#include "remote/digest.h"
+#include "remote/pairing/devices.h"
+#include "remote/pairing/pending.h"
+#include "remote/pairing/random.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using remote::pairing::CodeCheck;
+using remote::pairing::PairingSlot;
+using Time = remote::pairing::Clock::time_point;
+
+const Time t0 = Time(1000s);
+
+// A slot holding a fresh pairing made at t0; returns its code.
+std::string start(PairingSlot& slot, Time at = t0) {
+    slot.pending = remote::pairing::new_pending_pair(at);
+    return slot.pending->code;
+}
+
+TEST(RemotePairingCode, IsFreshRandomHex) {
+    PairingSlot slot;
+    const std::string code = start(slot);
+    EXPECT_EQ(code.size(), 32U);
+    EXPECT_EQ(code.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(start(slot), code);
+    EXPECT_EQ(remote::pairing::random_hex(300).size(), 600U) << "more than one draw";
+}
+
+TEST(RemotePairingCode, LivesJustUnderThreeHundredSeconds) {
+    PairingSlot slot;
+    const std::string code = start(slot);
+    EXPECT_EQ(check_code(slot, code, t0 + 299s), CodeCheck::accepted);
+    EXPECT_FALSE(slot.pending) << "used up";
+    EXPECT_EQ(check_code(slot, code, t0 + 299s), CodeCheck::expired) << "a used code";
+
+    const std::string late = start(slot);
+    EXPECT_EQ(check_code(slot, late, t0 + 300s), CodeCheck::expired);
+    EXPECT_FALSE(slot.pending);
+}
+
+TEST(RemotePairingCode, TheFifthWrongCodeWithinAMinuteCancels) {
+    PairingSlot slot;
+    std::string code = start(slot);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(check_code(slot, "wrong", t0 + std::chrono::seconds(i)), CodeCheck::invalid);
+    }
+    EXPECT_EQ(check_code(slot, code, t0 + 5s), CodeCheck::accepted) << "four wrong codes do not cancel";
+
+    code = start(slot);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(check_code(slot, "wrong", t0 + std::chrono::seconds(i)), CodeCheck::invalid);
+    }
+    EXPECT_EQ(check_code(slot, code, t0 + 6s), CodeCheck::expired) << "the fifth cancelled the pairing";
+}
+
+TEST(RemotePairingCode, WrongCodesSpacedOverAMinuteNeverCancel) {
+    PairingSlot slot;
+    const std::string code = start(slot);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(check_code(slot, "wrong", t0 + std::chrono::seconds(61 * i)), CodeCheck::invalid);
+    }
+    // Exactly 60 s after one failure that failure no longer counts.
+    PairingSlot edge;
+    const std::string edge_code = start(edge);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(check_code(edge, "wrong", t0), CodeCheck::invalid);
+    }
+    EXPECT_EQ(check_code(edge, "wrong", t0 + 60s), CodeCheck::invalid);
+    EXPECT_EQ(check_code(edge, edge_code, t0 + 61s), CodeCheck::accepted);
+    EXPECT_EQ(check_code(slot, code, t0 + 250s), CodeCheck::accepted);
+}
+
+TEST(RemotePairingCode, ANewStartResetsCodeAndCount) {
+    PairingSlot slot;
+    const std::string first = start(slot);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(check_code(slot, "wrong", t0), CodeCheck::invalid);
+    }
+    const std::string second = start(slot, t0 + 1s);
+    EXPECT_EQ(check_code(slot, first, t0 + 2s), CodeCheck::invalid) << "the old code stops at once";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(check_code(slot, "wrong", t0 + 2s), CodeCheck::invalid);
+    }
+    EXPECT_EQ(check_code(slot, second, t0 + 3s), CodeCheck::accepted) << "four failures on the new code";
+    EXPECT_EQ(check_code(slot, "anything", t0), CodeCheck::expired) << "nothing pending";
+    // Case and length count.
+    const std::string third = start(slot);
+    std::string upper = third;
+    for (auto& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(check_code(slot, third + " ", t0), CodeCheck::invalid);
+    if (upper != third) {
+        EXPECT_EQ(check_code(slot, upper, t0), CodeCheck::invalid);
+    }
+}
+
+TEST(RemotePairingLink, EncodesTheNameAndJoinsTheAddresses) {
+    const std::string fingerprint(64, 'f');
+    EXPECT_EQ(
+        remote::pairing_link(
+            {"host-1", "Ana's Mac é", {"10.0.0.2", "192.168.1.9"}, 47631, fingerprint, "c0de"}),
+        "lumenhaven-remote://pair?v=1&id=host-1&n=Ana%27s%20Mac%20%C3%A9&a=10.0.0.2,192.168.1.9&p=47631&f=" +
+            fingerprint + "&c=c0de");
+    EXPECT_EQ(remote::pairing_link({"h", "a-b_c.d~", {}, 47630, "f", "c"}),
+              "lumenhaven-remote://pair?v=1&id=h&n=a-b_c.d~&a=&p=47630&f=f&c=c");
+}
+
+TEST(RemoteDeviceToken, IsStoredOnlyAsItsHash) {
+    remote::PairedDevice stored;
+    std::string stored_hash;
+    const auto issued = remote::issue_device_token(
+        "Phone", "ios", 1'700'000'000, [&](const remote::PairedDevice& device, std::string_view hash) {
+            stored = device;
+            stored_hash = hash;
+            return std::expected<void, std::string>{};
+        });
+    ASSERT_TRUE(issued);
+    EXPECT_EQ(issued->token.size(), 64U);
+    EXPECT_EQ(stored.id, issued->device_id);
+    EXPECT_EQ(stored.paired_at, 1'700'000'000);
+    EXPECT_FALSE(stored.last_seen_at);
+    EXPECT_EQ(stored_hash, remote::sha256_hex(issued->token));
+    EXPECT_NE(stored_hash, issued->token);
+
+    const auto refused = remote::issue_device_token("Phone", "ios", 0, [](const auto&, std::string_view) {
+        return std::expected<void, std::string>(std::unexpect, "sqlite: UNIQUE constraint failed");
+    });
+    EXPECT_FALSE(refused);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#pragma once
+// A managed Remote over a fresh database, an in-memory key store and a fake responder, listening on
+// 127.0.0.1 in the production port range (the tests of this folder hold a CTest lock on it), with the
+// page's remote commands behind a real dispatcher.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "remote/commands.h"
+#include "remote/remote.h"
+#include "runtime/async.h"
+#include "runtime/dispatcher.h"
+#include "settings/store.h"
+#include "support/db_fixture.h"
+#include "support/dispatch_call.h"
+#include "support/fake_app.h"
+#include "support/fake_mdns.h"
+#include "support/fake_secret_store.h"
+#include "support/test_objects.h"
+
+namespace remote_test {
+
+inline constexpr std::uint16_t kFirstPort = 47630;
+inline constexpr std::uint16_t kLastPort = 47639;
+
+// A listener of the test's own on 127.0.0.1:`port`, or none when another listener has the port.
+inline std::unique_ptr<boost::asio::ip::tcp::acceptor> occupy(boost::asio::io_context& io,
+                                                              std::uint16_t port) {
+    using boost::asio::ip::tcp;
+    auto acceptor = std::make_unique<tcp::acceptor>(io);
+    boost::system::error_code error;
+    acceptor->open(tcp::v4(), error);
+    // Reuse as the server does: connections of earlier tests in TIME_WAIT do not hold the port, a listener
+    // does.
+    if (!error) {
+        acceptor->set_option(tcp::acceptor::reuse_address(true), error);
+    }
+    if (!error) {
+        acceptor->bind(tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), port), error);
+    }
+    if (!error) {
+        acceptor->listen(16, error);
+    }
+    return error ? nullptr : std::move(acceptor);
+}
+
+class RemoteServerTest : public test_support::DbFixture {
+  protected:
+    void SetUp() override {
+        DbFixture::SetUp();
+        app_.states().manage(db_);
+        remote_ = std::make_shared<remote::Remote>(deps());
+        app_.states().manage(remote_);
+        dispatcher_.emplace(
+            remote::commands(), app_,
+            [this](std::string_view code, std::string_view module) { log_(code, module); },
+            runtime_.executor());
+    }
+    void TearDown() override {
+        // Tasks of a running server use the fixture's members: end them before those go.
+        runtime_.stop();
+        runtime_.join();
+    }
+
+    remote::RemoteDeps deps() {
+        return remote::RemoteDeps{
+            app_,
+            runtime_,
+            keys_.store,
+            [this](std::string_view code, std::string_view module) { log_(code, module); },
+            mdns_,
+            clock_,
+            remote::ListenOptions{"127.0.0.1", kFirstPort, kLastPort},
+            [this] { return host_name_; },
+            [this] { return interfaces_; },
+            {},
+        };
+    }
+
+    test_support::CallProbe::Reply call(const std::string& name,
+                                        const nlohmann::json& args = nlohmann::json::object()) {
+        return test_support::call_and_wait(*dispatcher_, name, args.dump());
+    }
+    nlohmann::json status() { return nlohmann::json::parse(call("remote_status").json); }
+    std::optional<std::string> setting(const std::string& key) {
+        return settings::get(*db_, key).value_or(std::nullopt);
+    }
+
+    runtime::Runtime runtime_{test_support::small_runtime()};
+    test_support::FakeApp app_;
+    test_support::MemoryKeys keys_;
+    test_support::RecordLog log_;
+    test_support::FakeMdns mdns_;
+    std::string host_name_ = "Studio's-Mac.local";
+    std::vector<platform::Ipv4Interface> interfaces_{{"en0", 0xC0A80109, 24, false},
+                                                     {"en1", 0x0A000002, 8, false}};
+    std::shared_ptr<remote::Remote> remote_;
+    std::optional<runtime::Dispatcher> dispatcher_;
+    boost::asio::io_context io_;
+};
+
+}  // namespace remote_test

@@ -1,0 +1,100 @@
+// The remote server in the start-up sequence and at the exit.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "db/db.h"
+#include "lib/setup.h"
+#include "remote/remote.h"
+#include "server_fixture.h"
+#include "support/temp_home.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RemoteStartup : public ::testing::Test {
+  protected:
+    // A first start makes the database; the setting is stored for the next one.
+    void SetUp() override {
+        test_support::FakeApp first;
+        test_support::TestObjects first_objects;
+        ASSERT_TRUE(first_objects.setup(first, args_));
+        ASSERT_TRUE(settings::set(*first.states().get<db::Db>(), "remote_enabled", "1", 1));
+    }
+
+    std::expected<std::vector<runtime::CommandRow>, std::string> start() {
+        objects_.emplace(objects_source_.long_lived());
+        objects_->mdns = &mdns_;
+        objects_->remote_bind_address = "127.0.0.1";
+        return lib::setup(app_, args_, *objects_, objects_source_.components);
+    }
+
+    // The managed Remote once its start has finished one way or the other.
+    std::shared_ptr<remote::Remote> settled() {
+        auto managed = app_.states().get<remote::Remote>();
+        for (int i = 0; i < 500 && managed; ++i) {
+            if (auto server = managed->server.try_lock();
+                server && ((*server)->has_value() || managed->last_error())) {
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return managed;
+    }
+
+    const std::vector<std::string> args_{"lumenhaven", "--background"};
+    test_support::TempHome home_;
+    test_support::FakeMdns mdns_;
+    test_support::FakeApp app_;
+    test_support::TestObjects objects_source_;
+    std::optional<lib::LongLived> objects_;
+    boost::asio::io_context io_;
+};
+
+TEST_F(RemoteStartup, AStoredSwitchStartsTheServerOnceAndTheExitStopsIt) {
+    ASSERT_TRUE(start());
+    const auto managed = settled();
+    ASSERT_TRUE(managed);
+    {
+        auto server = managed->server.try_lock();
+        ASSERT_TRUE(server);
+        ASSERT_TRUE((*server)->has_value()) << managed->last_error().value_or("");
+        EXPECT_EQ((**server)->port, remote_test::kFirstPort);
+    }
+    EXPECT_EQ(mdns_.announced().size(), 1U);
+
+    const auto unstopped = objects_source_.components.stop(5s);
+    EXPECT_TRUE(unstopped.empty());
+    EXPECT_EQ(mdns_.shut_down_count(), 1);
+    auto server = managed->server.try_lock();
+    ASSERT_TRUE(server);
+    EXPECT_FALSE((*server)->has_value());
+}
+
+TEST_F(RemoteStartup, AFailedStartLeavesTheProgramRunningWithTheText) {
+    objects_source_.keys.fail_reads(true);
+    ASSERT_TRUE(start()) << "start-up goes on";
+    const auto managed = settled();
+    ASSERT_TRUE(managed);
+    EXPECT_EQ(managed->last_error(), "security CLI error: store locked");
+    EXPECT_EQ(objects_source_.log.lines(),
+              (std::vector<std::pair<std::string, std::string>>{{"remote_start_failed", "remote"}}));
+    EXPECT_TRUE(remote_test::occupy(io_, remote_test::kFirstPort));
+}
+
+TEST_F(RemoteStartup, TheSwitchOffMeansNoStart) {
+    {
+        test_support::FakeApp app;
+        test_support::TestObjects objects;
+        ASSERT_TRUE(objects.setup(app, args_));
+        ASSERT_TRUE(settings::set(*app.states().get<db::Db>(), "remote_enabled", "0", 2));
+    }
+    ASSERT_TRUE(start());
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(app_.states().get<remote::Remote>()) << "Remote is managed either way";
+    EXPECT_EQ(objects_source_.keys.reads("remote-tls"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// An mDNS responder for tests: records what was announced and whether it was shut down, and fails on
+// request, without touching the network.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/mdns.h"
+
+namespace test_support {
+
+class FakeMdns final : public platform::MdnsProvider {
+  public:
+    struct State {
+        std::mutex mutex;  // guards every member below
+        std::vector<platform::MdnsService> announced;
+        int made = 0;
+        int shut_down = 0;
+        // When set, making a responder or announcing fails with this text.
+        std::optional<std::string> fail_make;
+        std::optional<std::string> fail_announce;
+    };
+
+    std::expected<std::unique_ptr<platform::MdnsResponder>, std::string> make_responder() override {
+        std::lock_guard lock(state_->mutex);
+        if (state_->fail_make) {
+            return std::unexpected(*state_->fail_make);
+        }
+        ++state_->made;
+        return std::make_unique<Responder>(state_);
+    }
+
+    void fail_announce(std::optional<std::string> text) {
+        std::lock_guard lock(state_->mutex);
+        state_->fail_announce = std::move(text);
+    }
+    void fail_make(std::optional<std::string> text) {
+        std::lock_guard lock(state_->mutex);
+        state_->fail_make = std::move(text);
+    }
+    [[nodiscard]] std::vector<platform::MdnsService> announced() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->announced;
+    }
+    [[nodiscard]] int shut_down_count() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->shut_down;
+    }
+
+  private:
+    class Responder final : public platform::MdnsResponder {
+      public:
+        explicit Responder(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        std::expected<void, std::string> announce(const platform::MdnsService& service) override {
+            std::lock_guard lock(state_->mutex);
+            if (state_->fail_announce) {
+                return std::unexpected(*state_->fail_announce);
+            }
+            state_->announced.push_back(service);
+            return {};
+        }
+        void shut_down() override {
+            std::lock_guard lock(state_->mutex);
+            ++state_->shut_down;
+        }
+
+      private:
+        std::shared_ptr<State> state_;
+    };
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace test_support
