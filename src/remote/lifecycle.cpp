@@ -85,7 +85,7 @@ Channels launch(Remote& remote, const RemoteIdentity& identity, const std::strin
     // The media commands are a queue in this runtime; no phone sends anywhere near this many at once.
     auto media_commands = std::make_shared<runtime::Channel<MediaCommand>>(executor, 64);
 
-    server::start_media_thread({media_commands, std::move(media), std::move(art), shutdown_seen});
+    server::release_media({media_commands, std::move(media), std::move(art), shutdown_seen});
 
     auto ctx = std::make_shared<const RemoteServerCtx>(RemoteServerCtx{
         identity.host_id, name, std::move(tls), std::make_shared<const DeviceStore>(deps.app, deps.clock),

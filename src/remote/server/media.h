@@ -1,6 +1,6 @@
 #pragma once
-// The media thread of one start. This build has no media player to drive: the thread lets go of its
-// inputs and ends, so media commands from phones fail as unavailable and the media channels close holding
+// The media side of one start. This build has no media player to drive, so no media thread runs: the inputs
+// are let go at once, media commands from phones fail as unavailable and the media channels close holding
 // "no player".
 
 #include <memory>
@@ -19,8 +19,7 @@ struct MediaInputs {
     runtime::WatchReceiver<bool> shutdown;
 };
 
-// Starts the thread "remote-media"; a thread that cannot be started is ignored (its inputs are dropped the
-// same way).
-void start_media_thread(MediaInputs inputs);
+// Closes the command channel and drops the senders, so later sends fail and the watches close.
+void release_media(MediaInputs inputs);
 
 }  // namespace remote::server
