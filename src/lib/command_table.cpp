@@ -24,6 +24,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(steam_cdp::commands(steam_cdp_deps(objects)));
     add(group::commands(group_deps(objects)));
     add(friends_playing::commands(friends_playing_deps(objects)));
+    add(polls::commands(polls_deps(objects)));
     add(remote::commands());
     return rows;
 }

@@ -54,6 +54,10 @@ friends_playing::Deps friends_playing_deps(const LongLived& objects) {
     return friends_playing::Deps{objects.steam_web, objects.key_cache};
 }
 
+polls::Deps polls_deps(const LongLived& objects) {
+    return polls::Deps{product_context(objects)};
+}
+
 namespace {
 
 // Stands in where no responder was given (core tests): every announcement fails with this text.

@@ -12,6 +12,7 @@
 #include "metadata/commands.h"
 #include "morvaine_api/context.h"
 #include "play_sync/commands.h"
+#include "polls/commands.h"
 #include "remote/remote.h"
 #include "steam_cdp/commands.h"
 
@@ -29,6 +30,7 @@ namespace lib {
 [[nodiscard]] steam_cdp::Deps steam_cdp_deps(const LongLived& objects);
 [[nodiscard]] group::Deps group_deps(const LongLived& objects);
 [[nodiscard]] friends_playing::Deps friends_playing_deps(const LongLived& objects);
+[[nodiscard]] polls::Deps polls_deps(const LongLived& objects);
 // The remote server's needs; `app` is the handle the server looks the Db up through.
 [[nodiscard]] remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app);
 

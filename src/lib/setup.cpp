@@ -21,6 +21,7 @@
 #include "platform/os.h"
 #include "platform/paths.h"
 #include "play_sync/background_task.h"
+#include "polls/watcher.h"
 #include "remote/remote.h"
 #include "remote/server_component.h"
 #include "runtime/async.h"
@@ -87,7 +88,8 @@ std::unique_ptr<runtime::Periodic> update_watch_task(runtime::AppHandle& app, co
 }
 
 // The background work in start order: the update notifications, the update watch that shows them, the
-// play-sync pass, the account refresh, then the quit timer, which `objects.start_quit_timer` arms from then
+// play-sync pass, the account refresh, the poll watch (which shows its notices the same way), then the quit
+// timer, which `objects.start_quit_timer` arms from then
 // on.
 void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::ComponentList& components,
                          const std::shared_ptr<db::Db>& db) {
@@ -97,6 +99,9 @@ void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::C
     components.add(play_sync::background_task(db, play_sync_deps(objects),
                                               [] { return steam_local::installed_games(); }));
     components.add(account::refresh_task(objects.runtime, app, db, account_deps(objects)));
+    components.add(polls::spawn_watcher(
+        db, polls::WatchDeps{product_context(objects), notifications, app.identifier(),
+                             [] { return steam_local::installed_games(); }, runtime::system_clock()}));
     auto& quit_timer = components.add(std::make_unique<commands::QuitTimer>(objects.runtime, app));
     objects.start_quit_timer = [&quit_timer] { quit_timer.arm(); };
 }

@@ -31,7 +31,7 @@ bool may_carry_credential(std::string_view url) {
     return url.starts_with("https://") || runtime::url::is_loopback_origin(url);
 }
 
-boost::asio::awaitable<ApiResult<std::string>> Client::send(Call call) const {
+boost::asio::awaitable<ApiResult<runtime::HttpResponse>> Client::transfer(Call call) const {
     runtime::HttpRequest request(endpoints_.url(runtime::Endpoint::product_api, call.path), call.method);
     if (call.bearer) {
         if (!may_carry_credential(request.url)) {
@@ -45,15 +45,42 @@ boost::asio::awaitable<ApiResult<std::string>> Client::send(Call call) const {
     if (call.body) {
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = std::move(*call.body);
+    } else {
+        // curl gives a body-less POST a form content type of its own; such a call has no content at all.
+        request.suppressed_headers.emplace_back("Content-Type");
     }
     auto reply = co_await http_.send(std::move(request));
     if (!reply) {
         co_return std::unexpected(ApiError::network(reply.error()));
     }
+    co_return std::move(*reply);
+}
+
+boost::asio::awaitable<ApiResult<std::string>> Client::send(Call call) const {
+    auto reply = co_await transfer(std::move(call));
+    if (!reply) {
+        co_return std::unexpected(std::move(reply.error()));
+    }
     if (reply->status < 200 || reply->status > 299) {
         co_return std::unexpected(ApiError::status(reply->status));
     }
     co_return std::move(reply->body);
+}
+
+boost::asio::awaitable<ApiResult<RawReply>> Client::exchange(std::string method, std::string path,
+                                                             std::optional<runtime::Secret> bearer,
+                                                             std::optional<std::string> body) const {
+    Call call(std::move(method), std::move(path));
+    call.bearer = std::move(bearer);
+    call.body = std::move(body);
+    auto reply = co_await transfer(std::move(call));
+    if (!reply) {
+        co_return std::unexpected(std::move(reply.error()));
+    }
+    RawReply raw;
+    raw.status = reply->status;
+    raw.body = std::move(reply->body);
+    co_return raw;
 }
 
 namespace {

@@ -4,10 +4,13 @@
 // client id in "x-client-id" where the service needs it. Bearer credentials are only ever sent over https,
 // or over plain http to a loopback origin (test peers on this machine).
 //
-// A status outside 200-299 is ApiError::status and its body is never read; a 2xx reply whose record does
-// not decode is ApiError::network. Nothing here records or logs.
+// A status outside 200-299 is ApiError::status and its body is never read (except through exchange, which
+// hands every reply back); a 2xx reply whose record does not decode is ApiError::network. A call without a
+// body sends no Content-Type. Nothing here records or logs.
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +33,12 @@ inline constexpr std::string_view error_report_path = "/lumenhaven/error";
 
 template <class T>
 using ApiResult = std::expected<T, ApiError>;
+
+// Any reply of the service as it came: its status and its whole body, whatever the status.
+struct RawReply {
+    std::uint16_t status = 0;
+    std::string body;
+};
 
 // Sets "x-client-id" on a request under construction.
 void with_client_id(runtime::HttpRequest& request, std::string_view client_id);
@@ -62,9 +71,18 @@ class Client {
                                                                             std::string client_id,
                                                                             std::string body) const;
 
+    // METHOD path with an optional bearer credential and an optional JSON body. Any status is handed back
+    // with its body, for callers whose error replies carry a reason; only a transport failure (or a
+    // credential that may not travel to the base address) is an error, ApiError::network.
+    [[nodiscard]] boost::asio::awaitable<ApiResult<RawReply>> exchange(std::string method, std::string path,
+                                                                       std::optional<runtime::Secret> bearer,
+                                                                       std::optional<std::string> body) const;
+
     struct Call;
 
   private:
+    // Sends one call; the reply whatever its status, or a transport error.
+    [[nodiscard]] boost::asio::awaitable<ApiResult<runtime::HttpResponse>> transfer(Call call) const;
     // Sends one call; the body of a 2xx reply, or the call's error.
     [[nodiscard]] boost::asio::awaitable<ApiResult<std::string>> send(Call call) const;
 

@@ -28,6 +28,7 @@ constexpr std::array<Row, endpoint_count> table{{
     {Endpoint::battlenet_art, "BATTLENET_ART", "https://blz-contentstack-images.akamaized.net/boxart"},
     {Endpoint::achievement_points, "ACHIEVEMENT_POINTS", "https://steamhunters.com"},
     {Endpoint::steam_debug, "STEAM_DEBUG", "http://127.0.0.1:8080"},
+    {Endpoint::product_web, "PRODUCT_WEB", "https://lumenhaven.app"},
 }};
 
 constexpr bool table_in_enum_order() {

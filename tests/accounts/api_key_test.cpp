@@ -1,7 +1,7 @@
 // The key commands through the real dispatcher: validation with Steam, store then cache, status and clear.
 #include <gtest/gtest.h>
 
-#include "accounts/world.h"
+#include "support/accounts_world.h"
 
 namespace {
 

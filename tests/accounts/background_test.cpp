@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "account/refresh_task.h"
-#include "accounts/world.h"
 #include "lib/module_deps.h"
 #include "lib/setup.h"
 #include "play_sync/background_task.h"
 #include "runtime/async.h"
 #include "runtime/component.h"
+#include "support/accounts_world.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "accounts/world.h"
 #include "error_log/error_log.h"
 #include "settings/store.h"
+#include "support/accounts_world.h"
 #include "support/run_awaitable.h"
 
 namespace {

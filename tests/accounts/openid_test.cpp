@@ -12,11 +12,11 @@
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
-#include "accounts/world.h"
 #include "auth/local_server.h"
 #include "auth/sign_in.h"
 #include "auth/user.h"
 #include "db/db_test_support.h"
+#include "support/accounts_world.h"
 #include "support/run_awaitable.h"
 
 namespace {

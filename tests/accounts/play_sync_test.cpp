@@ -2,12 +2,12 @@
 // fake, and the machine list.
 #include <gtest/gtest.h>
 
-#include "accounts/world.h"
 #include "db/identity.h"
 #include "play_sync/fingerprint.h"
 #include "play_sync/sync.h"
 #include "runtime/hex.h"
 #include "settings/store.h"
+#include "support/accounts_world.h"
 #include "support/run_awaitable.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "accounts/world.h"
 #include "db/db_test_support.h"
 #include "db/identity.h"
+#include "support/accounts_world.h"
 
 namespace {
 

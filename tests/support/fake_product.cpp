@@ -1,6 +1,8 @@
 #include "support/fake_product.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +50,11 @@ void FakeProduct::install() {
     server_.route("GET", "/lumenhaven/machines", handler);
     server_.route("POST", "/lumenhaven/error", handler);
     server_.route("DELETE", "/lumenhaven/machines/*", handler);
+    server_.route("GET", "/lumenhaven/polls", handler);
+    server_.route("POST", "/lumenhaven/polls", handler);
+    server_.route("GET", "/lumenhaven/polls/*", handler);
+    server_.route("POST", "/lumenhaven/polls/*", handler);
+    server_.route("PUT", "/lumenhaven/polls/*", handler);
 }
 
 void FakeProduct::script(const std::string& method, const std::string& path,
@@ -95,6 +102,15 @@ std::vector<RecordedRequest> FakeProduct::requests(const std::string& method, co
     return out;
 }
 
+std::vector<std::string> FakeProduct::polls() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& id : poll_ids_) {
+        out.push_back(polls_by_id_.at(id));
+    }
+    return out;
+}
+
 std::map<std::string, std::string> FakeProduct::machines() const {
     std::lock_guard lock(mutex_);
     return machines_;
@@ -135,6 +151,9 @@ FakeResponse FakeProduct::handle(const RecordedRequest& request) {
     }
     if (path == "/lumenhaven/account") {
         return account(request);
+    }
+    if (path == "/lumenhaven/polls" || path.starts_with("/lumenhaven/polls/")) {
+        return polls_route(request);
     }
     return machines_route(request);
 }
@@ -237,6 +256,73 @@ FakeResponse FakeProduct::machines_route(const RecordedRequest& request) {
     if (request.method == "DELETE" && path.starts_with(prefix)) {
         machines_.erase(path.substr(prefix.size()));
         return FakeResponse{.status = 204};
+    }
+    return FakeResponse{.status = 404};
+}
+
+// A poll is made from the creator's body: its title, invitees and "me" (as the creator's entry in people);
+// the id is 32 hex digits. Closing takes the first option as the leader; a closed poll refuses a second
+// close with the reason "closed".
+FakeResponse FakeProduct::polls_route(const RecordedRequest& request) {
+    const auto token = bearer(request);
+    if (!token || std::ranges::find(tokens_, *token) == tokens_.end()) {
+        return FakeResponse{.status = 401};
+    }
+    const std::string path = request.path();
+    const std::string prefix = "/lumenhaven/polls";
+    if (path == prefix && request.method == "GET") {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const auto& id : poll_ids_) {
+            list.push_back(nlohmann::ordered_json::parse(polls_by_id_.at(id)));
+        }
+        return json_reply(200, list);
+    }
+    if (path == prefix && request.method == "POST") {
+        const auto body = json_body(request);
+        if (!body) {
+            return json_reply(400, {{"reason", "invalid_poll"}});
+        }
+        char id[33];
+        std::snprintf(id, sizeof id, "%032x", ++issued_);
+        nlohmann::ordered_json poll;
+        poll["pollId"] = id;
+        poll["title"] = body->value("title", "Game night");
+        poll["status"] = "open";
+        poll["creatorSteamId"] = steam_id_;
+        poll["invitees"] = body->value("invitees", nlohmann::json::array());
+        poll["people"] = nlohmann::ordered_json::object();
+        if (body->contains("me")) {
+            poll["people"][steam_id_] = body->at("me");
+        }
+        poll["options"] = body->value("options", nlohmann::json::array());
+        poll_ids_.emplace_back(id);
+        polls_by_id_[id] = poll.dump();
+        return json_reply(201, poll);
+    }
+    const std::string rest = path.substr(std::min(path.size(), prefix.size() + 1));
+    const std::string id = rest.substr(0, rest.find('/'));
+    const std::string action = rest.size() > id.size() ? rest.substr(id.size()) : "";
+    const auto it = polls_by_id_.find(id);
+    if (it == polls_by_id_.end()) {
+        return FakeResponse{.status = 404};
+    }
+    auto poll = nlohmann::ordered_json::parse(it->second);
+    if (request.method == "GET" && action.empty()) {
+        return json_reply(200, poll);
+    }
+    if (request.method == "POST" && action == "/close") {
+        if (poll["status"] == "closed") {
+            return json_reply(400, {{"reason", "closed"}});
+        }
+        poll["status"] = "closed";
+        poll["closedAt"] = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        if (!poll["options"].empty() && poll["options"][0].contains("appId")) {
+            poll["leader"] = poll["options"][0]["appId"];
+        }
+        it->second = poll.dump();
+        return json_reply(200, poll);
     }
     return FakeResponse{.status = 404};
 }

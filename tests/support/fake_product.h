@@ -41,6 +41,8 @@ class FakeProduct {
     // Requests to METHOD PATH (path without query), in order.
     [[nodiscard]] std::vector<RecordedRequest> requests(const std::string& method,
                                                         const std::string& path) const;
+    // The polls held, in creation order (JSON texts).
+    [[nodiscard]] std::vector<std::string> polls() const;
     // Machine reports held, by client id (the stored JSON bodies).
     [[nodiscard]] std::map<std::string, std::string> machines() const;
 
@@ -67,6 +69,7 @@ class FakeProduct {
     FakeResponse device_token(const RecordedRequest& request);
     FakeResponse account(const RecordedRequest& request);
     FakeResponse machines_route(const RecordedRequest& request);
+    FakeResponse polls_route(const RecordedRequest& request);
     bool key_accepted(const RecordedRequest& request) const;
 
     mutable std::mutex mutex_;               // guards every member below
@@ -78,6 +81,8 @@ class FakeProduct {
     std::vector<std::string> features_{"lighting"};
     std::optional<std::string> api_key_;
     std::map<std::string, std::string> machines_;
+    std::vector<std::string> poll_ids_;               // creation order
+    std::map<std::string, std::string> polls_by_id_;  // JSON texts
     int issued_ = 0;
 
     FakeHttpServer server_;

@@ -6,7 +6,8 @@
 //   [ROUTES.json]
 //
 // --product runs the product web service with its own state: device codes are approved after the first
-// pending poll, tokens unlock the account, machine reports are kept. --openid runs Steam's OpenID provider:
+// pending poll, tokens unlock the account, machine reports are kept, and game-night polls can be listed,
+// created, read and closed. --openid runs Steam's OpenID provider:
 // its login page sends the browser straight back to the program with a signed assertion, as if the user
 // had signed in, and confirms exactly the assertions it issued. --battlenet runs Battle.net's version
 // service, reached as http://<region>.localhost:PORT, naming the build configuration "fake-latest" for

@@ -1,0 +1,98 @@
+#include "polls/watcher.h"
+
+#include <unordered_set>
+
+#include "db/db.h"
+#include "db/identity.h"
+#include "polls/notices.h"
+#include "polls/request.h"
+#include "runtime/async.h"
+#include "runtime/clock.h"
+#include "settings/store.h"
+
+namespace polls {
+
+namespace {
+
+boost::asio::awaitable<std::set<std::uint32_t>> installed_ids(const WatchTools& tools) {
+    auto scan = [&tools] {
+        try {
+            return tools.steam_scan();
+        } catch (...) {
+            return std::vector<steam_local::InstalledSteamGame>{};
+        }
+    };
+    const auto games = co_await tools.product.runtime.run_blocking(std::move(scan));
+    co_return fully_installed_ids(games);
+}
+
+void announce(const WatchTools& tools, const std::vector<std::string>& known,
+              const std::vector<PendingNotice>& pending) {
+    const std::unordered_set<std::string_view> seen(known.begin(), known.end());
+    for (const auto& notice : pending) {
+        if (!seen.contains(notice.key)) {
+            tools.notify(update_watch::NotificationRequest{tools.app_id, notice.title, notice.body, std::nullopt,
+                                                           notice.link});
+        }
+    }
+}
+
+}  // namespace
+
+boost::asio::awaitable<void> run_pass(const WatchTools& tools) {
+    const auto enabled = settings::get_bool(tools.db, notifications_setting, true);
+    if (!enabled || !*enabled) {
+        co_return;
+    }
+    const auto user = db::read_user(tools.db);
+    if (!user || !*user) {
+        co_return;
+    }
+    const std::string own_id = (*user)->steam_id;
+    const auto list = co_await request(tools.product, "GET", "", std::nullopt);
+    if (!list || !list->is_array()) {
+        co_return;
+    }
+    const auto installed = co_await installed_ids(tools);
+    const std::int64_t now = tools.clock.unix_now();
+    const NoticeContext context{own_id, installed, now, tools.polls_page};
+    const auto pending = pending_notices(nlohmann::json(*list), context);
+
+    const auto stored = settings::get(tools.db, notified_setting);
+    // A list that cannot be read or never was (a fresh installation) shows nothing: what is pending now is
+    // only remembered, so a first run does not announce every poll of the last days at once.
+    const auto known = stored ? parse_notified(*stored) : std::nullopt;
+    if (known) {
+        announce(tools, *known, pending);
+    }
+    const auto text = next_notified(known.value_or(std::vector<std::string>{}), pending);
+    (void)settings::set(tools.db, notified_setting, text, now);
+}
+
+std::string polls_page(const runtime::Endpoints& endpoints) {
+    return endpoints.url(runtime::Endpoint::product_web, polls_path);
+}
+
+std::unique_ptr<runtime::Periodic> spawn_watcher(std::shared_ptr<db::Db> db, WatchDeps deps,
+                                                 std::chrono::steady_clock::duration delay) {
+    auto& runtime = deps.product.runtime;
+    // Shared by every pass; the loop keeps the body, and so this, for its whole life.
+    auto shared = std::make_shared<const WatchDeps>(std::move(deps));
+    auto page = polls_page(shared->product.web.endpoints);
+    auto body = [db = std::move(db), shared, page = std::move(page)]() -> boost::asio::awaitable<void> {
+        const WatchTools tools{*db,
+                               shared->product,
+                               shared->steam_scan,
+                               [&notifications = shared->notifications](update_watch::NotificationRequest r) {
+                                   notifications.notify(std::move(r));
+                               },
+                               shared->app_id,
+                               page,
+                               shared->clock};
+        co_await run_pass(tools);
+    };
+    return std::make_unique<runtime::Periodic>(
+        "poll watch", runtime, runtime::Periodic::Schedule{.first_delay = delay, .period = delay}, std::move(body));
+}
+
+}  // namespace polls
