@@ -48,12 +48,14 @@ boost::asio::awaitable<runtime::Answer> send_for_poll(const Deps& deps, std::str
         co_return not_found();
     }
     std::optional<nlohmann::ordered_json> sent = std::move(body);
-    auto result = co_await request(deps.product, std::move(method), poll_suffix(poll_id, tail), std::move(sent));
+    auto result =
+        co_await request(deps.product, std::move(method), poll_suffix(poll_id, tail), std::move(sent));
     co_return answer(std::move(result));
 }
 
 template <class Body>
-runtime::CommandRow row(std::string_view name, std::vector<runtime::ArgSpec> args, const Deps& deps, Body body) {
+runtime::CommandRow row(std::string_view name, std::vector<runtime::ArgSpec> args, const Deps& deps,
+                        Body body) {
     return runtime::async_row(name, module_name, std::move(args),
                               [deps, body](Invocation call) { return body(deps, std::move(call)); });
 }
@@ -104,8 +106,8 @@ boost::asio::awaitable<runtime::Answer> poll_create(Deps deps, Invocation call) 
 }
 
 boost::asio::awaitable<runtime::Answer> poll_suggest(Deps deps, Invocation call) {
-    auto read = runtime::inputs(call.state<db::Db>("db"), call.text("pollId"), call.u32("appId"),
-                                call.text("name"));
+    auto read =
+        runtime::inputs(call.state<db::Db>("db"), call.text("pollId"), call.u32("appId"), call.text("name"));
     if (!read) {
         co_return std::unexpected(std::move(read.error()));
     }
@@ -169,8 +171,8 @@ boost::asio::awaitable<runtime::Answer> store_search(Deps deps, Invocation call)
     }
     const std::array<runtime::url::QueryParam, 3> query{{{"term", trimmed}, {"l", "english"}, {"cc", "US"}}};
     const auto& web = deps.product.web;
-    runtime::HttpRequest get(
-        runtime::url::with_query(web.endpoints.url(runtime::Endpoint::steam_store, store_search_path), query));
+    runtime::HttpRequest get(runtime::url::with_query(
+        web.endpoints.url(runtime::Endpoint::steam_store, store_search_path), query));
     auto reply = co_await web.http.send(std::move(get));
     // The store answers its errors in JSON too; the body is read whatever the status.
     const auto parsed = reply ? runtime::json::parse(reply->body, runtime::json::Duplicates::keep_last)

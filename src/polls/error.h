@@ -35,7 +35,8 @@ struct Status {
     std::uint16_t status = 0;
 };
 
-using PollError = std::variant<AccountRequired, AccountRevoked, NotFound, Forbidden, Rejected, Network, Status>;
+using PollError =
+    std::variant<AccountRequired, AccountRevoked, NotFound, Forbidden, Rejected, Network, Status>;
 
 // "account_required", "account_revoked", "not_found", "forbidden", the reason itself, "network_error",
 // "poll_error_<status>".

@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::string_view invitation_body = "Suggest games and vote in Lumenhaven.";
 constexpr std::string_view installed_body = "You have it installed. Ready to play.";
-constexpr std::string_view not_installed_body = "You don't have it installed yet; install it before the session.";
+constexpr std::string_view not_installed_body =
+    "You don't have it installed yet; install it before the session.";
 
 std::string text_or(const nlohmann::json& object, std::string_view key, std::string_view fallback) {
     auto text = runtime::json::text_field(object, key);
@@ -21,7 +22,8 @@ std::string text_or(const nlohmann::json& object, std::string_view key, std::str
 }
 
 bool invited(const nlohmann::json& poll, std::string_view own_id, std::string_view creator) {
-    if (runtime::json::text_field(poll, "status") != std::optional<std::string>("open") || creator == own_id) {
+    if (runtime::json::text_field(poll, "status") != std::optional<std::string>("open") ||
+        creator == own_id) {
         return false;
     }
     const auto invitees = poll.find("invitees");
@@ -107,7 +109,8 @@ std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const Not
             const bool installed = *leader <= std::numeric_limits<std::uint32_t>::max() &&
                                    context.installed.contains(static_cast<std::uint32_t>(*leader));
             pending.push_back(PendingNotice{"result:" + *poll_id, title + ": " + *winner + " won",
-                                            std::string(installed ? installed_body : not_installed_body), link});
+                                            std::string(installed ? installed_body : not_installed_body),
+                                            link});
         }
     }
     return pending;

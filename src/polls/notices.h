@@ -46,10 +46,12 @@ struct NoticeContext {
 
 // The notices due for the polls of `list` (a JSON array; anything else has none), in list order, an
 // invitation before the result of the same poll. Elements without a text pollId are skipped.
-[[nodiscard]] std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const NoticeContext& context);
+[[nodiscard]] std::vector<PendingNotice> pending_notices(const nlohmann::json& list,
+                                                         const NoticeContext& context);
 
 // The stored announced list: present and a JSON array of texts, else none (nothing is announced then).
-[[nodiscard]] std::optional<std::vector<std::string>> parse_notified(const std::optional<std::string>& stored);
+[[nodiscard]] std::optional<std::vector<std::string>> parse_notified(
+    const std::optional<std::string>& stored);
 
 // The stored keys followed by every pending key, entries equal to the one before them dropped, the last
 // `notified_limit` kept, as compact JSON.

@@ -78,8 +78,8 @@ boost::asio::awaitable<PollResult> request(const morvaine_api::Context& product,
     std::string path(polls_path);
     path += suffix;
     std::optional<runtime::Secret> bearer = std::move(token);
-    auto reply =
-        co_await product.client.exchange(std::move(method), std::move(path), std::move(bearer), std::move(text));
+    auto reply = co_await product.client.exchange(std::move(method), std::move(path), std::move(bearer),
+                                                  std::move(text));
     if (!reply) {
         co_return std::unexpected(PollError(Network{}));
     }
@@ -143,7 +143,8 @@ std::set<std::uint32_t> fully_installed_ids(const std::vector<steam_local::Insta
     return installed;
 }
 
-nlohmann::ordered_json report_body(const std::vector<std::uint32_t>& ids, const std::set<std::uint32_t>& owned,
+nlohmann::ordered_json report_body(const std::vector<std::uint32_t>& ids,
+                                   const std::set<std::uint32_t>& owned,
                                    const std::set<std::uint32_t>& installed) {
     nlohmann::ordered_json body;
     body["owned"] = filter_app_ids(ids, owned);

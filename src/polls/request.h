@@ -41,8 +41,8 @@ using PollResult = std::expected<nlohmann::ordered_json, PollError>;
 // METHOD "/lumenhaven/polls" + suffix with the device token as bearer, read anew from the key store on the
 // blocking pool. Without a token (or when the key store fails) nothing is sent: AccountRequired. With a
 // body, it goes as JSON.
-[[nodiscard]] boost::asio::awaitable<PollResult> request(const morvaine_api::Context& product, std::string method,
-                                                         std::string suffix,
+[[nodiscard]] boost::asio::awaitable<PollResult> request(const morvaine_api::Context& product,
+                                                         std::string method, std::string suffix,
                                                          std::optional<nlohmann::ordered_json> body);
 
 // Sets body["me"] to {"name", "avatarUrl"?} of the signed-in user; a null body becomes {} first. Adds
@@ -57,7 +57,8 @@ void with_me(db::Db& db, nlohmann::ordered_json& body);
 // The app ids of the signed-in user's cached owned games; empty without a user or when a read fails.
 [[nodiscard]] std::set<std::uint32_t> owned_app_ids(db::Db& db);
 // The app ids of the games whose every byte is on disk.
-[[nodiscard]] std::set<std::uint32_t> fully_installed_ids(const std::vector<steam_local::InstalledSteamGame>& games);
+[[nodiscard]] std::set<std::uint32_t> fully_installed_ids(
+    const std::vector<steam_local::InstalledSteamGame>& games);
 // {"owned": the ids owned, "installed": the ids installed}, both in the page's order with repeats kept.
 [[nodiscard]] nlohmann::ordered_json report_body(const std::vector<std::uint32_t>& ids,
                                                  const std::set<std::uint32_t>& owned,

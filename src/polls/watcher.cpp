@@ -31,8 +31,8 @@ void announce(const WatchTools& tools, const std::vector<std::string>& known,
     const std::unordered_set<std::string_view> seen(known.begin(), known.end());
     for (const auto& notice : pending) {
         if (!seen.contains(notice.key)) {
-            tools.notify(update_watch::NotificationRequest{tools.app_id, notice.title, notice.body, std::nullopt,
-                                                           notice.link});
+            tools.notify(update_watch::NotificationRequest{tools.app_id, notice.title, notice.body,
+                                                           std::nullopt, notice.link});
         }
     }
 }
@@ -92,7 +92,8 @@ std::unique_ptr<runtime::Periodic> spawn_watcher(std::shared_ptr<db::Db> db, Wat
         co_await run_pass(tools);
     };
     return std::make_unique<runtime::Periodic>(
-        "poll watch", runtime, runtime::Periodic::Schedule{.first_delay = delay, .period = delay}, std::move(body));
+        "poll watch", runtime, runtime::Periodic::Schedule{.first_delay = delay, .period = delay},
+        std::move(body));
 }
 
 }  // namespace polls

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "polls/request.h"
 #include "polls_fixture.h"
 
 namespace polls_test {
@@ -34,10 +35,10 @@ TEST_F(PollCommands, AMalformedPollIdIsNotFoundBeforeTheKeyStoreOrTheServiceIsAs
     store_token();
     sign_in();
     const std::vector<std::string> bad_ids = {
-        std::string(kPoll).substr(0, 31),      // one short
-        std::string(kPoll) + "0",              // one long
-        "0123456789abcdef0123456789abcdeg",    // a letter past f
-        "0123456789abcdef0123456789abcde/",    // a path separator
+        std::string(kPoll).substr(0, 31),    // one short
+        std::string(kPoll) + "0",            // one long
+        "0123456789abcdef0123456789abcdeg",  // a letter past f
+        "0123456789abcdef0123456789abcde/",  // a path separator
         "",
     };
     for (const auto& id : bad_ids) {
@@ -71,7 +72,8 @@ TEST_F(PollCommands, RepliesMapToCodeTextsAndOnlyRefusalsWithReasonsTransportAnd
     };
     const std::vector<Case> cases = {
         {{.status = 200, .body = R"([{"pollId":"p","zeta":1,"alpha":2}])"},
-         R"([{"pollId":"p","zeta":1,"alpha":2}])", false},
+         R"([{"pollId":"p","zeta":1,"alpha":2}])",
+         false},
         {{.status = 200, .body = "[]"}, "[]", false},
         {{.status = 201, .body = R"({"ok":true})"}, R"({"ok":true})", false},
         {{.status = 400, .body = R"({"reason":"closed"})"}, R"(error: "closed")", true},
@@ -153,7 +155,8 @@ TEST_F(PollCommands, SuggestBallotAndReportSendTheirExactBodiesWithTheUser) {
     EXPECT_EQ(answer("poll_suggest", {{"pollId", kPoll}, {"appId", 4294967295U}, {"name", "Zeta \"Z\""}}),
               R"({"options":1})");
     EXPECT_EQ(answer("poll_ballot", {{"pollId", kPoll}, {"appIds", {30, 10, 30}}}), R"({"ballot":1})");
-    // 440: owned and installed; 20: neither; 730: owned, present but not fully installed; 570: installed only.
+    // 440: owned and installed; 20: neither; 730: owned, present but not fully installed; 570: installed
+    // only.
     EXPECT_EQ(answer("poll_report", {{"pollId", kPoll}, {"appIds", {440, 20, 730, 570, 440}}}),
               R"({"report":1})");
 
@@ -164,7 +167,8 @@ TEST_F(PollCommands, SuggestBallotAndReportSendTheirExactBodiesWithTheUser) {
     EXPECT_EQ(sent[2].body, R"({"owned":[440,730,440],"installed":[440,570,440],)" + me + "}");
     for (const auto& request : sent) {
         EXPECT_EQ(request.header("content-type"), std::optional<std::string>("application/json"));
-        EXPECT_EQ(request.header("authorization"), std::optional<std::string>(std::string("Bearer ") + kToken));
+        EXPECT_EQ(request.header("authorization"),
+                  std::optional<std::string>(std::string("Bearer ") + kToken));
         EXPECT_EQ(request.header("expect"), std::nullopt);
     }
 }
@@ -195,8 +199,8 @@ TEST_F(PollCommands, CreateSendsThePagesInputWithTheDesktopsMe) {
     world_.product.reply("POST", kPollsPath, 201, R"({"pollId":"new"})");
     const nlohmann::json input = {{"title", "Friday"}, {"me", {{"name", "page"}}}, {"invitees", {"1", "2"}}};
     EXPECT_EQ(answer("poll_create", {{"input", input}}), R"({"pollId":"new"})");
-    EXPECT_EQ(sent_body(), nlohmann::ordered_json::parse(
-                               R"({"invitees":["1","2"],"me":{"name":"Me"},"title":"Friday"})"));
+    EXPECT_EQ(sent_body(),
+              nlohmann::ordered_json::parse(R"({"invitees":["1","2"],"me":{"name":"Me"},"title":"Friday"})"));
     EXPECT_EQ(poll_requests()[0].header("content-type"), std::optional<std::string>("application/json"));
 }
 
@@ -276,7 +280,8 @@ TEST_F(PollCommands, StoreSearchReadsTheBodyWhateverTheStatusAndFailsOnlyWithout
     };
     const std::vector<Case> cases = {
         {{.status = 500, .body = R"({"items":[{"type":"app","id":1,"name":"Still read"}]})"},
-         R"([{"appId":1,"name":"Still read"}])", false},
+         R"([{"appId":1,"name":"Still read"}])",
+         false},
         {{.status = 200, .body = R"({"total":0})"}, "[]", false},
         {{.status = 200, .body = R"({"items":{"type":"app"}})"}, "[]", false},
         {{.status = 200, .body = "[]"}, "[]", false},
@@ -304,8 +309,8 @@ TEST_F(PollCommands, APollIsCreatedListedReadAndClosedOnceWithTheTokenOfADeviceS
     EXPECT_EQ(world_.call("account_sign_in_poll").json, R"({"status":"approved"})");
 
     EXPECT_EQ(answer("polls_list"), "[]");
-    const auto created = nlohmann::json::parse(
-        answer("poll_create", {{"input", {{"title", "Friday"}, {"options", {{{"appId", 440}, {"name", "G"}}}}}}}));
+    const auto created = nlohmann::json::parse(answer(
+        "poll_create", {{"input", {{"title", "Friday"}, {"options", {{{"appId", 440}, {"name", "G"}}}}}}}));
     const std::string poll_id = created.value("pollId", "");
     ASSERT_TRUE(polls::valid_poll_id(poll_id)) << created.dump();
     EXPECT_EQ(created["people"][kUser]["name"], "Me");

@@ -39,7 +39,11 @@ class PollWorld : public ::testing::Test {
     void own(const std::vector<std::uint32_t>& app_ids) {
         std::vector<db::CachedGame> games;
         for (const auto id : app_ids) {
-            games.push_back(db::CachedGame{.app_id = id, .name = "Game " + std::to_string(id), .fetched_at = 1});
+            db::CachedGame game;
+            game.app_id = id;
+            game.name = "Game " + std::to_string(id);
+            game.fetched_at = 1;
+            games.push_back(std::move(game));
         }
         ASSERT_TRUE(db::replace_cached_games(*world_.db, kUser, games));
     }

@@ -1,6 +1,8 @@
 // The poll watcher: which polls give an invitation or a result, what one pass sends and shows, how the
 // announced list grows, and the loop that start-up runs.
 
+#include "polls/watcher.h"
+
 #include <chrono>
 #include <functional>
 #include <set>
@@ -12,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include "polls/notices.h"
-#include "polls/watcher.h"
 #include "polls_fixture.h"
 #include "runtime/component.h"
 #include "settings/store.h"
@@ -82,12 +83,15 @@ TEST(PollNotices, InvitationsGoOnlyToInviteesOfOpenPollsThatOthersCreated) {
     auto numeric_id = open_poll("x");
     numeric_id["pollId"] = 8;
 
-    const nlohmann::json list = {own,   not_invited,       closed,     open_poll(id(9)), untitled,
-                                 42,    nameless_creator, invitees_not_list, no_creator, numeric_id};
+    const nlohmann::json list = {own,        not_invited, closed,           open_poll(id(9)),
+                                 untitled,   42,          nameless_creator, invitees_not_list,
+                                 no_creator, numeric_id};
     const auto notices = polls::pending_notices(list, context);
-    ASSERT_EQ(keys_of(notices), "invite:" + id(9) + " invite:" + id(4) + " invite:" + id(5) + " invite:" + id(7));
-    EXPECT_EQ(notices[0], (polls::PendingNotice{"invite:" + id(9), "Alyx invited you to Friday",
-                                                "Suggest games and vote in Lumenhaven.", kPage + "/" + id(9)}));
+    ASSERT_EQ(keys_of(notices),
+              "invite:" + id(9) + " invite:" + id(4) + " invite:" + id(5) + " invite:" + id(7));
+    EXPECT_EQ(notices[0],
+              (polls::PendingNotice{"invite:" + id(9), "Alyx invited you to Friday",
+                                    "Suggest games and vote in Lumenhaven.", kPage + "/" + id(9)}));
     EXPECT_EQ(notices[1].title, "A friend invited you to Game night");
     EXPECT_EQ(notices[2].title, "A friend invited you to Friday");
     EXPECT_EQ(notices[3].title, "A friend invited you to Friday");
@@ -174,19 +178,22 @@ TEST(PollNotices, TheAnnouncedListDropsConsecutiveRepeatsAndKeepsTheNewest200) {
 class PollWatcher : public PollWorld {
   protected:
     void pass() {
-        const polls::WatchTools tools{*world_.db,
-                                      product_,
-                                      [this] { return scan_(); },
-                                      [this](update_watch::NotificationRequest r) { shown_.push_back(std::move(r)); },
-                                      "com.example.lumenhaven-test",
-                                      kPage,
-                                      clock_};
+        const polls::WatchTools tools{
+            *world_.db,
+            product_,
+            [this] { return scan_(); },
+            [this](update_watch::NotificationRequest r) { shown_.push_back(std::move(r)); },
+            "com.example.lumenhaven-test",
+            kPage,
+            clock_};
         (void)test_support::run_awaitable([&]() -> boost::asio::awaitable<bool> {
             co_await polls::run_pass(tools);
             co_return true;
         }());
     }
-    void serve(const nlohmann::json& list) { world_.product.reply("GET", "/lumenhaven/polls", 200, list.dump()); }
+    void serve(const nlohmann::json& list) {
+        world_.product.reply("GET", "/lumenhaven/polls", 200, list.dump());
+    }
     [[nodiscard]] std::size_t list_requests() const {
         return world_.product.requests("GET", "/lumenhaven/polls").size();
     }
@@ -237,8 +244,8 @@ TEST_F(PollWatcher, AFreshInstallRemembersWhatIsPendingAndLaterAnnouncesEachNewN
     EXPECT_TRUE(shown_.empty());
     EXPECT_EQ(notified(), R"(["invite:)" + id(1) + R"(","result:)" + id(2) + R"("])");
 
-    serve(nlohmann::json::array(
-        {open_poll(id(1)), closed_poll(id(2), kNow * 1000), open_poll(id(3)), closed_poll(id(4), kNow * 1000, 10)}));
+    serve(nlohmann::json::array({open_poll(id(1)), closed_poll(id(2), kNow * 1000), open_poll(id(3)),
+                                 closed_poll(id(4), kNow * 1000, 10)}));
     pass();
     ASSERT_EQ(shown_.size(), 2U);
     EXPECT_EQ(shown_[0].title, "Alyx invited you to Friday");
@@ -274,8 +281,10 @@ TEST_F(PollWatcher, FailuresEndThePassQuietlyAndRecordNothing) {
     ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "[]", 1));
     pass();  // no device token
     store_token();
-    for (const auto& reply : std::vector<test_support::FakeResponse>{
-             {.status = 500}, {.status = 401}, {.status = 200, .body = "<html>"}, {.status = 200, .body = "{}"}}) {
+    for (const auto& reply : std::vector<test_support::FakeResponse>{{.status = 500},
+                                                                     {.status = 401},
+                                                                     {.status = 200, .body = "<html>"},
+                                                                     {.status = 200, .body = "{}"}}) {
         world_.product.script("GET", "/lumenhaven/polls", {reply});
         pass();
     }
@@ -315,8 +324,8 @@ TEST_F(PollWatcher, TheLoopWaitsItsDelayShowsThroughTheNotificationThreadsAndSto
         update_watch::Notifications{notifier, nullptr, [](std::string_view, std::string_view) {}});
     runtime::ComponentList components;
     auto& threads = components.add(std::make_unique<update_watch::NotificationThreads>(notifications));
-    components.add(polls::spawn_watcher(world_.db,
-                                        polls::WatchDeps{product_, threads, "app.id", scan_, clock_}, 20ms));
+    components.add(
+        polls::spawn_watcher(world_.db, polls::WatchDeps{product_, threads, "app.id", scan_, clock_}, 20ms));
     const auto started = std::chrono::steady_clock::now();
     components.start();
     for (int i = 0; i < 500 && notifier->shown().empty(); ++i) {
