@@ -4,6 +4,7 @@
 #include "polls/watcher.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -17,8 +18,11 @@
 #include "polls_fixture.h"
 #include "runtime/component.h"
 #include "settings/store.h"
+#include "platform/notifier.h"
 #include "support/fake_clock.h"
+#include "support/fake_notification_server.h"
 #include "support/recording_notifier.h"
+#include "support/recording_opener.h"
 #include "support/run_awaitable.h"
 #include "update_watch/notify.h"
 
@@ -123,7 +127,7 @@ TEST(PollNotices, ResultsComeForTwoDaysAfterClosingWhenTheLeaderIsAnOption) {
         {"installed winner", closed_poll(id(1), kNow * 1000), "Friday: Gamma won", have},
         {"winner not installed", closed_poll(id(1), kNow * 1000, 10), "Friday: Other won", lack},
         // Milliseconds are cut to seconds before the window is measured.
-        {"172800 s ago", closed_poll(id(1), (kNow - two_days) * 1000 - 999), "Friday: Gamma won", have},
+        {"172800 s ago", closed_poll(id(1), (kNow - two_days) * 1000 + 999), "Friday: Gamma won", have},
         {"172801 s ago", closed_poll(id(1), (kNow - two_days - 1) * 1000), ""},
         {"closed in the future", closed_poll(id(1), (kNow + 60) * 1000), "Friday: Gamma won", have},
         {"float closedAt", float_closed, ""},
@@ -218,6 +222,9 @@ class PollWatcher : public PollWorld {
         return std::vector<steam_local::InstalledSteamGame>{game};
     };
     std::vector<update_watch::NotificationRequest> shown_;
+    std::function<void(update_watch::NotificationRequest)> notify_ = [this](update_watch::NotificationRequest r) {
+        shown_.push_back(std::move(r));
+    };
 };
 
 TEST_F(PollWatcher, NothingIsAskedWhileNotificationsAreOffOrNobodyIsSignedIn) {
@@ -341,6 +348,42 @@ TEST_F(PollWatcher, TheLoopWaitsItsDelayShowsThroughTheNotificationThreadsAndSto
     EXPECT_GE(passes, 1U);
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(list_requests(), passes) << "the loop stopped with the exit";
+}
+
+// The real notification path on a private session bus (with-private-bus.sh) against the fake notification
+// server; in the plain run it skips itself.
+class PollsOnDbus : public PollWatcher {
+  protected:
+    void SetUp() override {
+        if (std::getenv("LUMENHAVEN_TEST_PRIVATE_BUS") == nullptr) {
+            GTEST_SKIP() << "needs the private session bus of with-private-bus.sh";
+        }
+    }
+};
+
+TEST_F(PollsOnDbus, AClickOnAnInvitationOpensThePollsLinkWithItsIdAsOneSegment) {
+    store_token();
+    sign_in();
+    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "[]", 1));
+    serve(nlohmann::json::array({open_poll("../x?y#z")}));
+    test_support::FakeNotificationServer server(false);
+    auto opener = std::make_shared<test_support::RecordingOpener>();
+    test_support::RecordLog log;
+    update_watch::NotificationThreads threads(std::make_shared<const update_watch::Notifications>(
+        update_watch::Notifications{platform::system_notifier("Lumenhaven"), opener, std::ref(log)}));
+    notify_ = [&threads](update_watch::NotificationRequest r) { threads.notify(std::move(r)); };
+    pass();
+
+    ASSERT_TRUE(server.wait_for_calls(1));
+    const auto call = server.calls().at(0);
+    EXPECT_EQ(call.summary, "Alyx invited you to Friday");
+    EXPECT_EQ(call.body, "Suggest games and vote in Lumenhaven.");
+    EXPECT_EQ(call.hints.count("image-path"), 0U);
+    server.emit_action(call.id, "default");
+    EXPECT_TRUE(threads.join(std::chrono::steady_clock::now() + 10s));
+    EXPECT_EQ(opener->opened, std::vector<std::string>{kPage + "/..%2Fx%3Fy%23z"});
+    EXPECT_TRUE(log.lines().empty());
+    threads.stop();
 }
 
 }  // namespace
