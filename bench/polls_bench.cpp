@@ -79,11 +79,13 @@ void BM_PollWatchPass500(benchmark::State& state) {
     product.reply("GET", "/lumenhaven/polls", 200, poll_list(now).dump());
     test_support::TestObjects objects(product.endpoints());
     objects.keys.put("device-token", "tok");
-    const auto context = morvaine_api::context(objects.web, objects.keys.store, objects.key_cache, objects.runtime);
+    const auto context =
+        morvaine_api::context(objects.web, objects.keys.store, objects.key_cache, objects.runtime);
     const auto data = test_support::make_temp_dir("poll-pass-db");
     auto db = db::open(data).value();
-    db_test::exec(*db, std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) VALUES ('") +
-                           kUser + "', 'Me', '', 1)");
+    db_test::exec(*db,
+                  std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) VALUES ('") +
+                      kUser + "', 'Me', '', 1)");
     const auto games = installed_games(1000);
     int shown = 0;
     const polls::WatchTools tools{*db,
@@ -107,7 +109,10 @@ void BM_PollWatchPass500(benchmark::State& state) {
     state.counters["shown_per_pass"] = static_cast<double>(shown) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PollWatchPass500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PollWatchPass500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Name("BM_PollWatchPass500_process_cpu");
+BENCHMARK(BM_PollWatchPass500)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Name("BM_PollWatchPass500_process_cpu");
 
 // The pass without its request, database and notifications: notices of 500 polls, the new list of keys.
 void BM_PollNotices500(benchmark::State& state) {

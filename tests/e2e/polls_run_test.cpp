@@ -48,7 +48,8 @@ TEST_F(PollsRun, APollIsCreatedListedAndClosedWithTheDeviceTokenAndTheStoreIsSea
 
     // Without the product account nothing reaches the service; the store needs no account.
     EXPECT_EQ(invoke(cdp, "polls_list"), R"(rejected "account_required")");
-    EXPECT_EQ(invoke(cdp, "store_search", {{"term", " po "}}), R"(resolved [{"appId":620,"name":"Portal 2"}])");
+    EXPECT_EQ(invoke(cdp, "store_search", {{"term", " po "}}),
+              R"(resolved [{"appId":620,"name":"Portal 2"}])");
     EXPECT_EQ(steam_.requests("/api/storesearch/").back().param("term"), "po");
 
     const auto code = resolved(cdp, "account_sign_in_start");
@@ -57,8 +58,9 @@ TEST_F(PollsRun, APollIsCreatedListedAndClosedWithTheDeviceTokenAndTheStoreIsSea
     EXPECT_EQ(invoke(cdp, "account_sign_in_poll"), R"(resolved {"status":"approved"})");
 
     EXPECT_EQ(invoke(cdp, "polls_list"), "resolved []");
-    const auto created = resolved(
-        cdp, "poll_create", {{"input", {{"title", "Friday"}, {"options", {{{"appId", 620}, {"name", "Portal 2"}}}}}}});
+    const auto created =
+        resolved(cdp, "poll_create",
+                 {{"input", {{"title", "Friday"}, {"options", {{{"appId", 620}, {"name", "Portal 2"}}}}}}});
     const std::string poll_id = created.value("pollId", "");
     ASSERT_EQ(poll_id.size(), 32U) << created.dump();
     EXPECT_EQ(resolved(cdp, "polls_list"), nlohmann::json::array({created}));

@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/notifier.h"
 #include "polls/notices.h"
 #include "polls_fixture.h"
 #include "runtime/component.h"
 #include "settings/store.h"
-#include "platform/notifier.h"
 #include "support/fake_clock.h"
 #include "support/fake_notification_server.h"
 #include "support/recording_notifier.h"
@@ -222,9 +222,8 @@ class PollWatcher : public PollWorld {
         return std::vector<steam_local::InstalledSteamGame>{game};
     };
     std::vector<update_watch::NotificationRequest> shown_;
-    std::function<void(update_watch::NotificationRequest)> notify_ = [this](update_watch::NotificationRequest r) {
-        shown_.push_back(std::move(r));
-    };
+    std::function<void(update_watch::NotificationRequest)> notify_ =
+        [this](update_watch::NotificationRequest r) { shown_.push_back(std::move(r)); };
 };
 
 TEST_F(PollWatcher, NothingIsAskedWhileNotificationsAreOffOrNobodyIsSignedIn) {
