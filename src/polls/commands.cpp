@@ -11,6 +11,10 @@
 #include "runtime/url.h"
 #include "steam_local/commands.h"
 
+// g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined
+// into another, but not into the matching member operator delete, and calls the pair mismatched.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace polls {
 
 namespace {
