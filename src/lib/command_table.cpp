@@ -24,6 +24,9 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(steam_cdp::commands(steam_cdp_deps(objects)));
     add(group::commands(group_deps(objects)));
     add(friends_playing::commands(friends_playing_deps(objects)));
+    add(speed_test::commands(speed_test_deps(objects)));
+    add(crowdsource::commands(crowdsource_deps(objects)));
+    add(downloads::commands(downloads_deps(objects)));
     add(remote::commands());
     return rows;
 }

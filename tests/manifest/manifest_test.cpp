@@ -27,9 +27,6 @@ namespace {
 // Commands of the manifest whose modules have not landed yet. When a row for one of them is added to the
 // table, its name must leave this list, so the argument check below starts covering it.
 const std::set<std::string> not_yet_in_table = {
-    "speed_test_run",
-    "speed_test_latest",
-    "friends_playing_get",
     "polls_list",
     "poll_get",
     "poll_create",
@@ -38,10 +35,6 @@ const std::set<std::string> not_yet_in_table = {
     "poll_report",
     "poll_close",
     "store_search",
-    "download_estimate_get",
-    "installation_sizes_submit",
-    "installation_sizes_opt_out",
-    "installation_sizes_status",
     "remote_tvs_find",
     "remote_tv_send",
     "lighting_discover",
