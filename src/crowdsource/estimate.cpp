@@ -44,8 +44,8 @@ std::uint64_t estimate_seconds(double mbps, std::uint64_t bytes) {
 }
 
 boost::asio::awaitable<std::expected<DownloadEstimate, db::DbError>> download_estimate(db::Db& db,
-                                                                                     const Lookup& lookup,
-                                                                                     std::uint32_t app_id) {
+                                                                                       const Lookup& lookup,
+                                                                                       std::uint32_t app_id) {
     auto speed = speed_test::latest(db);
     if (!speed) {
         co_return std::unexpected(std::move(speed.error()));
@@ -69,7 +69,8 @@ boost::asio::awaitable<std::expected<DownloadEstimate, db::DbError>> download_es
     auto size = co_await lookup.client.fetch_installation_size(std::move(**key), app_id);
     permit.release();
     if (!size) {
-        if (size.error().kind() == morvaine_api::ApiError::Kind::status && size.error().http_status() == 404) {
+        if (size.error().kind() == morvaine_api::ApiError::Kind::status &&
+            size.error().http_status() == 404) {
             co_return DownloadEstimate(SizeUnknown{app_id, mbps});
         }
         co_return unavailable(lookup_failure_code(size.error()));

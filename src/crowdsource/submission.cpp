@@ -13,28 +13,29 @@ namespace {
 
 // The size last accepted for the app; none when it was never sent.
 std::expected<std::optional<std::uint64_t>, db::DbError> accepted_size(db::Db& db, std::uint32_t app_id) {
-    return db.with([app_id](db::Connection& connection) -> std::expected<std::optional<std::uint64_t>, db::DbError> {
-        auto select = connection.prepare(
-            "SELECT app_id, size_bytes, submitted_at FROM installation_submission WHERE app_id = ?");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        if (auto bound = select->bind(1, std::int64_t{app_id}); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        auto row = select->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        if (!*row) {
-            return std::optional<std::uint64_t>{};
-        }
-        auto size = select->integer(1);
-        if (!size) {
-            return std::unexpected(std::move(size.error()));
-        }
-        return std::optional<std::uint64_t>(static_cast<std::uint64_t>(*size));
-    });
+    return db.with(
+        [app_id](db::Connection& connection) -> std::expected<std::optional<std::uint64_t>, db::DbError> {
+            auto select = connection.prepare(
+                "SELECT app_id, size_bytes, submitted_at FROM installation_submission WHERE app_id = ?");
+            if (!select) {
+                return std::unexpected(std::move(select.error()));
+            }
+            if (auto bound = select->bind(1, std::int64_t{app_id}); !bound) {
+                return std::unexpected(std::move(bound.error()));
+            }
+            auto row = select->step();
+            if (!row) {
+                return std::unexpected(std::move(row.error()));
+            }
+            if (!*row) {
+                return std::optional<std::uint64_t>{};
+            }
+            auto size = select->integer(1);
+            if (!size) {
+                return std::unexpected(std::move(size.error()));
+            }
+            return std::optional<std::uint64_t>(static_cast<std::uint64_t>(*size));
+        });
 }
 
 std::expected<void, db::DbError> record_accepted(db::Db& db, std::uint32_t app_id, std::uint64_t size_bytes,
@@ -47,9 +48,9 @@ std::expected<void, db::DbError> record_accepted(db::Db& db, std::uint32_t app_i
         if (!upsert) {
             return std::unexpected(std::move(upsert.error()));
         }
-        for (auto bound : {upsert->bind(1, std::int64_t{app_id}),
-                           upsert->bind(2, static_cast<std::int64_t>(size_bytes)),
-                           upsert->bind(3, submitted_at)}) {
+        for (auto bound :
+             {upsert->bind(1, std::int64_t{app_id}), upsert->bind(2, static_cast<std::int64_t>(size_bytes)),
+              upsert->bind(3, submitted_at)}) {
             if (!bound) {
                 return std::unexpected(std::move(bound.error()));
             }
@@ -65,8 +66,8 @@ bool eligible(const steam_local::InstalledSteamGame& game) {
            game.fully_installed;
 }
 
-boost::asio::awaitable<std::expected<SubmissionSummary, db::DbError>> submit_sizes(db::Db& db,
-                                                                                 const Submitter& submitter) {
+boost::asio::awaitable<std::expected<SubmissionSummary, db::DbError>> submit_sizes(
+    db::Db& db, const Submitter& submitter) {
     auto identity = db::client_identity(db);
     if (!identity) {
         co_return std::unexpected(std::move(identity.error()));
@@ -127,20 +128,21 @@ std::expected<SubmissionStatus, db::DbError> submission_status(db::Db& db) {
     if (!identity) {
         return std::unexpected(std::move(identity.error()));
     }
-    auto last = db.with([](db::Connection& connection) -> std::expected<std::optional<std::int64_t>, db::DbError> {
-        auto select = connection.prepare("SELECT MAX(submitted_at) FROM installation_submission");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        auto row = select->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        if (!*row) {
-            return std::optional<std::int64_t>{};
-        }
-        return select->optional_integer(0);
-    });
+    auto last =
+        db.with([](db::Connection& connection) -> std::expected<std::optional<std::int64_t>, db::DbError> {
+            auto select = connection.prepare("SELECT MAX(submitted_at) FROM installation_submission");
+            if (!select) {
+                return std::unexpected(std::move(select.error()));
+            }
+            auto row = select->step();
+            if (!row) {
+                return std::unexpected(std::move(row.error()));
+            }
+            if (!*row) {
+                return std::optional<std::int64_t>{};
+            }
+            return select->optional_integer(0);
+        });
     if (!last) {
         return std::unexpected(std::move(last.error()));
     }

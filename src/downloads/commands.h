@@ -29,6 +29,7 @@ struct Deps {
 [[nodiscard]] std::vector<runtime::CommandRow> commands(const Deps& deps);
 
 // db, lookup permits, appId: u32. The DownloadEstimate; "db_error".
-[[nodiscard]] boost::asio::awaitable<runtime::Answer> download_estimate_get(Deps deps, runtime::Invocation call);
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> download_estimate_get(Deps deps,
+                                                                            runtime::Invocation call);
 
 }  // namespace downloads

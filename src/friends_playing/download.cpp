@@ -38,7 +38,8 @@ struct StoredRequirement {
 std::expected<std::optional<StoredRequirement>, db::DbError> read_stored(db::Db& db, std::uint32_t app_id) {
     return db.with([app_id](db::Connection& connection)
                        -> std::expected<std::optional<StoredRequirement>, db::DbError> {
-        auto select = connection.prepare("SELECT bytes, fetched_at FROM app_storage_requirement WHERE app_id = ?");
+        auto select =
+            connection.prepare("SELECT bytes, fetched_at FROM app_storage_requirement WHERE app_id = ?");
         if (!select) {
             return std::unexpected(std::move(select.error()));
         }
@@ -136,7 +137,8 @@ std::optional<std::uint64_t> parse_requirement_bytes(std::string_view text) {
         ++at;
     }
     std::size_t end = at;
-    while (end < lowered.size() && (is_ascii_digit(lowered[end]) || lowered[end] == ',' || lowered[end] == '.')) {
+    while (end < lowered.size() &&
+           (is_ascii_digit(lowered[end]) || lowered[end] == ',' || lowered[end] == '.')) {
         ++end;
     }
     std::string run = lowered.substr(at, end - at);
@@ -172,8 +174,9 @@ std::optional<std::uint64_t> parse_requirement_bytes(std::string_view text) {
     return bytes;
 }
 
-boost::asio::awaitable<std::optional<std::uint64_t>> storage_requirement(db::Db& db, const steam_api::Web& web,
-                                                                        std::uint32_t app_id) {
+boost::asio::awaitable<std::optional<std::uint64_t>> storage_requirement(db::Db& db,
+                                                                         const steam_api::Web& web,
+                                                                         std::uint32_t app_id) {
     if (auto stored = read_stored(db, app_id);
         stored && *stored && db::unix_now(db.clock()) - (*stored)->fetched_at <= requirement_fresh_seconds) {
         co_return (*stored)->bytes;
@@ -218,7 +221,8 @@ boost::asio::awaitable<PlayingDownload> download_column(db::Db& db, const crowds
         co_return DownloadSizeUnknown{};
     }
     if (mbps) {
-        co_return DownloadReady{*bytes, SizeSource::requirement, crowdsource::estimate_seconds(*mbps, *bytes)};
+        co_return DownloadReady{*bytes, SizeSource::requirement,
+                                crowdsource::estimate_seconds(*mbps, *bytes)};
     }
     co_return DownloadNeedsSpeedTest{*bytes, SizeSource::requirement};
 }

@@ -102,9 +102,9 @@ void ReportCache::store(Key key, FriendsPlayingReport report) {
     entries_.insert_or_assign(std::move(key), std::move(report));
 }
 
-boost::asio::awaitable<std::vector<FriendLibrary>> fetch_libraries(db::Db& db, const steam_api::Web& web,
-                                                                   const library::ApiKeySource& api_key,
-                                                                   const std::vector<std::string>& steam_ids) {
+boost::asio::awaitable<std::vector<FriendLibrary>> fetch_libraries(
+    db::Db& db, const steam_api::Web& web, const library::ApiKeySource& api_key,
+    const std::vector<std::string>& steam_ids) {
     co_return co_await runtime::bounded_map(
         steam_ids, library_reads_in_flight,
         [&](const std::string& steam_id) -> boost::asio::awaitable<FriendLibrary> {
@@ -143,7 +143,8 @@ std::map<std::uint32_t, AppGroup> group_by_app(const std::vector<FriendRecord>& 
     return groups;
 }
 
-std::unordered_map<std::uint32_t, bool> installed_apps(const std::vector<steam_local::InstalledSteamGame>& games) {
+std::unordered_map<std::uint32_t, bool> installed_apps(
+    const std::vector<steam_local::InstalledSteamGame>& games) {
     std::unordered_map<std::uint32_t, bool> out;
     for (const auto& game : games) {
         const bool update_pending = (game.state_flags & 2U) != 0;
@@ -308,7 +309,8 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
     const auto metadata_by_id = metadata::index_rows(std::move(*rows));
 
     std::unordered_set<std::uint32_t> owned;
-    if (auto own = co_await library::owned_games(db, sources.web, sources.api_key, user.steam_id, false); own) {
+    if (auto own = co_await library::owned_games(db, sources.web, sources.api_key, user.steam_id, false);
+        own) {
         for (const auto& game : own->games) {
             owned.insert(game.app_id);
         }
@@ -322,8 +324,10 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
     }
     sort_games(report.games);
 
-    const auto region = co_await metadata::price_region(db, sources.web, sources.api_key, sources.region_cache);
-    if (auto prices = co_await metadata::refresh_prices(db, sources.web, unowned_app_ids(report.games), region);
+    const auto region =
+        co_await metadata::price_region(db, sources.web, sources.api_key, sources.region_cache);
+    if (auto prices =
+            co_await metadata::refresh_prices(db, sources.web, unowned_app_ids(report.games), region);
         prices) {
         auto price_by_id = metadata::index_rows(std::move(*prices));
         for (auto& game : report.games) {

@@ -11,8 +11,9 @@ namespace speed_test {
 
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     return {
-        runtime::async_row("speed_test_run", module_name, {},
-                           [deps](runtime::Invocation call) { return speed_test_run(deps, std::move(call)); }),
+        runtime::async_row(
+            "speed_test_run", module_name, {},
+            [deps](runtime::Invocation call) { return speed_test_run(deps, std::move(call)); }),
         runtime::sync_row("speed_test_latest", module_name, {}, speed_test_latest),
     };
 }

@@ -62,7 +62,8 @@ struct Sample {
 };
 
 boost::asio::awaitable<std::expected<Sample, SpeedTestError>> take_sample(const Probe& probe,
-                                                                         const std::string& url, int number) {
+                                                                          const std::string& url,
+                                                                          int number) {
     const auto t0 = probe.clock.monotonic_now();
     runtime::HttpRequest request(url + "?bytes=" + std::to_string(sample_bytes));
     request.timeout = probe.limits.sample_timeout;
@@ -70,8 +71,9 @@ boost::asio::awaitable<std::expected<Sample, SpeedTestError>> take_sample(const 
     if (!reply) {
         const runtime::HttpFailure failure = reply.error();
         if (!failure.head_received()) {
-            co_return std::unexpected(failure.kind == runtime::HttpError::timeout ? SpeedTestError(Timeout{})
-                                                                                  : SpeedTestError(Network{}));
+            co_return std::unexpected(failure.kind == runtime::HttpError::timeout
+                                          ? SpeedTestError(Timeout{})
+                                          : SpeedTestError(Network{}));
         }
         if (failure.head_status < 200 || failure.head_status > 299) {
             // The body of a refusal could not be read whole: the line says so instead of quoting it.
@@ -144,7 +146,8 @@ boost::asio::awaitable<std::expected<SpeedTestResult, SpeedTestError>> run(db::D
     SpeedTestResult result;
     Clock::duration total{};
     for (int i = 0; i < max_samples; ++i) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(probe.clock.monotonic_now() - start);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::seconds>(probe.clock.monotonic_now() - start);
         if (elapsed >= probe.limits.budget) {
             break;
         }
@@ -176,29 +179,30 @@ boost::asio::awaitable<std::expected<SpeedTestResult, SpeedTestError>> run(db::D
 }
 
 std::expected<std::optional<SpeedMeasurement>, db::DbError> latest(db::Db& db) {
-    return db.with([](db::Connection& connection) -> std::expected<std::optional<SpeedMeasurement>, db::DbError> {
-        auto select = connection.prepare(
-            "SELECT mbps, measured_at FROM speed_test_result ORDER BY measured_at DESC LIMIT 1");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        auto row = select->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        if (!*row) {
-            return std::optional<SpeedMeasurement>{};
-        }
-        auto mbps = select->real(0);
-        if (!mbps) {
-            return std::unexpected(std::move(mbps.error()));
-        }
-        auto measured_at = select->integer(1);
-        if (!measured_at) {
-            return std::unexpected(std::move(measured_at.error()));
-        }
-        return std::optional<SpeedMeasurement>(SpeedMeasurement{*mbps, *measured_at});
-    });
+    return db.with(
+        [](db::Connection& connection) -> std::expected<std::optional<SpeedMeasurement>, db::DbError> {
+            auto select = connection.prepare(
+                "SELECT mbps, measured_at FROM speed_test_result ORDER BY measured_at DESC LIMIT 1");
+            if (!select) {
+                return std::unexpected(std::move(select.error()));
+            }
+            auto row = select->step();
+            if (!row) {
+                return std::unexpected(std::move(row.error()));
+            }
+            if (!*row) {
+                return std::optional<SpeedMeasurement>{};
+            }
+            auto mbps = select->real(0);
+            if (!mbps) {
+                return std::unexpected(std::move(mbps.error()));
+            }
+            auto measured_at = select->integer(1);
+            if (!measured_at) {
+                return std::unexpected(std::move(measured_at.error()));
+            }
+            return std::optional<SpeedMeasurement>(SpeedMeasurement{*mbps, *measured_at});
+        });
 }
 
 nlohmann::ordered_json finite_or_null(double value) {

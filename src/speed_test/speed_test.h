@@ -65,7 +65,7 @@ struct Probe {
 // One whole run; on success the figure is stored. Any failure drops the samples taken and stores nothing.
 // Writes a line to stderr for a sample answered with a non-2xx status and for a body that broke off.
 [[nodiscard]] boost::asio::awaitable<std::expected<SpeedTestResult, SpeedTestError>> run(db::Db& db,
-                                                                                        const Probe& probe);
+                                                                                         const Probe& probe);
 
 // The newest stored result by measured_at; none when no run was ever stored.
 [[nodiscard]] std::expected<std::optional<SpeedMeasurement>, db::DbError> latest(db::Db& db);

@@ -5,6 +5,7 @@
 // (replies used in order, the last repeating), and every request is recorded with its headers and body.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,11 @@ class FakeProduct {
     // Requests to METHOD PATH (path without query), in order.
     [[nodiscard]] std::vector<RecordedRequest> requests(const std::string& method,
                                                         const std::string& path) const;
+    // Seeds the installation sizes that the service holds for an app (as if reported by that many clients).
+    void set_installation_sizes(std::uint32_t app_id, std::vector<std::uint64_t> sizes);
+    // Sizes held for an app, one per client id that reported it.
+    [[nodiscard]] std::vector<std::uint64_t> installation_sizes(std::uint32_t app_id) const;
+
     // Machine reports held, by client id (the stored JSON bodies).
     [[nodiscard]] std::map<std::string, std::string> machines() const;
 
@@ -67,6 +73,7 @@ class FakeProduct {
     FakeResponse device_token(const RecordedRequest& request);
     FakeResponse account(const RecordedRequest& request);
     FakeResponse machines_route(const RecordedRequest& request);
+    FakeResponse installation_route(const RecordedRequest& request);
     bool key_accepted(const RecordedRequest& request) const;
 
     mutable std::mutex mutex_;               // guards every member below
@@ -78,6 +85,7 @@ class FakeProduct {
     std::vector<std::string> features_{"lighting"};
     std::optional<std::string> api_key_;
     std::map<std::string, std::string> machines_;
+    std::map<std::uint32_t, std::map<std::string, std::uint64_t>> installations_;  // app -> client id -> size
     int issued_ = 0;
 
     FakeHttpServer server_;
