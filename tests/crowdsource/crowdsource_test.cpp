@@ -39,7 +39,8 @@ constexpr std::int64_t kNow = 1'700'000'000;
 constexpr const char* kKey = "K3Y-SECRET";
 constexpr const char* kInstallation = "/lumenhaven/installation";
 
-InstalledSteamGame game(std::uint32_t app_id, std::optional<std::uint64_t> size, bool fully_installed = true) {
+InstalledSteamGame game(std::uint32_t app_id, std::optional<std::uint64_t> size,
+                        bool fully_installed = true) {
     InstalledSteamGame g;
     g.app_id = app_id;
     g.name = "Game " + std::to_string(app_id);
@@ -83,12 +84,13 @@ class Crowdsource : public ::testing::Test {
     }
     void opt_in() { ASSERT_EQ(answer("installation_sizes_opt_out", R"({"optOut":false})"), "null"); }
     void store_speed(double mbps) {
-        db_test::exec(*db_, "INSERT INTO speed_test_result (mbps, measured_at) VALUES (" + std::to_string(mbps) +
-                                ", " + std::to_string(kNow) + ")");
+        db_test::exec(*db_, "INSERT INTO speed_test_result (mbps, measured_at) VALUES (" +
+                                std::to_string(mbps) + ", " + std::to_string(kNow) + ")");
     }
     [[nodiscard]] db_test::Rows submissions() {
-        return db_test::rows(*db_, "SELECT app_id, size_bytes, submitted_at FROM installation_submission "
-                                   "ORDER BY app_id");
+        return db_test::rows(*db_,
+                             "SELECT app_id, size_bytes, submitted_at FROM installation_submission "
+                             "ORDER BY app_id");
     }
     [[nodiscard]] std::string client_id() {
         return nlohmann::json::parse(answer("installation_sizes_status"))["client_id"].get<std::string>();
@@ -115,7 +117,8 @@ TEST_F(Crowdsource, ANewInstallationIsOptedOutAndSendsNothing) {
     EXPECT_TRUE(status["last_submission_at"].is_null());
     store_key();
     games_ = {game(10, 5'000'000)};
-    EXPECT_EQ(answer("installation_sizes_submit"), R"({"submitted":0,"skipped":0,"failed":0,"opted_out":true})");
+    EXPECT_EQ(answer("installation_sizes_submit"),
+              R"({"submitted":0,"skipped":0,"failed":0,"opted_out":true})");
     EXPECT_EQ(product_.requests("POST", kInstallation).size(), 0U);
     // The choice is stored and read back.
     opt_in();
@@ -127,9 +130,10 @@ TEST_F(Crowdsource, ANewInstallationIsOptedOutAndSendsNothing) {
 TEST_F(Crowdsource, OnlyFullyInstalledGamesBetweenOneMebibyteAndFiveHundredGibibytesAreSent) {
     store_key();
     opt_in();
-    games_ = {game(1, 1'048'575),       game(2, 1'048'576),          game(3, 536'870'912'000),
-              game(4, 536'870'912'001), game(5, 9'000'000, false),   game(6, std::nullopt)};
-    EXPECT_EQ(answer("installation_sizes_submit"), R"({"submitted":2,"skipped":4,"failed":0,"opted_out":false})");
+    games_ = {game(1, 1'048'575),       game(2, 1'048'576),        game(3, 536'870'912'000),
+              game(4, 536'870'912'001), game(5, 9'000'000, false), game(6, std::nullopt)};
+    EXPECT_EQ(answer("installation_sizes_submit"),
+              R"({"submitted":2,"skipped":4,"failed":0,"opted_out":false})");
     const auto sent = product_.requests("POST", kInstallation);
     ASSERT_EQ(sent.size(), 2U);
     EXPECT_EQ(sent[0].body, R"({"app_id":2,"size_bytes":1048576,"platform":"linux"})");
@@ -146,7 +150,8 @@ TEST_F(Crowdsource, OnlyFullyInstalledGamesBetweenOneMebibyteAndFiveHundredGibib
     // Unchanged sizes are skipped; a changed one is sent again and its row replaced.
     clock_.set_unix(kNow + 100);
     games_[1].size_bytes = 2'000'000;
-    EXPECT_EQ(answer("installation_sizes_submit"), R"({"submitted":1,"skipped":5,"failed":0,"opted_out":false})");
+    EXPECT_EQ(answer("installation_sizes_submit"),
+              R"({"submitted":1,"skipped":5,"failed":0,"opted_out":false})");
     EXPECT_EQ(product_.requests("POST", kInstallation).size(), 3U);
     EXPECT_EQ(submissions(), (db_test::Rows{{"2", "2000000", std::to_string(kNow + 100)},
                                             {"3", "536870912000", std::to_string(kNow)}}));
@@ -157,24 +162,28 @@ TEST_F(Crowdsource, ServiceAndKeyFailuresAreCountedAndOnlyTheDatabaseFailsTheRun
     opt_in();
     games_ = {game(1, 100), game(10, 5'000'000), game(20, 6'000'000), game(30, 7'000'000)};
     // No key: the run stops at the first game that needed sending, quietly.
-    EXPECT_EQ(answer("installation_sizes_submit"), R"({"submitted":0,"skipped":1,"failed":0,"opted_out":false})");
+    EXPECT_EQ(answer("installation_sizes_submit"),
+              R"({"submitted":0,"skipped":1,"failed":0,"opted_out":false})");
     // A key store that fails: each game fails and the run goes on.
     objects_.keys.fail_reads(true);
-    EXPECT_EQ(answer("installation_sizes_submit"), R"({"submitted":0,"skipped":1,"failed":3,"opted_out":false})");
+    EXPECT_EQ(answer("installation_sizes_submit"),
+              R"({"submitted":0,"skipped":1,"failed":3,"opted_out":false})");
     EXPECT_EQ(product_.requests("POST", kInstallation).size(), 0U);
     objects_.keys.fail_reads(false);
     store_key();
     // A refusal and a server error count as failed; nothing is stored for them.
     product_.script("POST", kInstallation,
                     {FakeResponse{.status = 401}, FakeResponse{.status = 201}, FakeResponse{.status = 500}});
-    EXPECT_EQ(answer("installation_sizes_submit"), R"({"submitted":1,"skipped":1,"failed":2,"opted_out":false})");
+    EXPECT_EQ(answer("installation_sizes_submit"),
+              R"({"submitted":1,"skipped":1,"failed":2,"opted_out":false})");
     EXPECT_EQ(submissions().size(), 1U);
     EXPECT_TRUE(objects_.log.lines().empty());
 
     // A database failure while recording game 30 fails the run; the row of game 10 stays.
     product_.script("POST", kInstallation, {FakeResponse{.status = 204}});
-    db_test::exec(*db_, "CREATE TRIGGER refuse_30 BEFORE INSERT ON installation_submission WHEN NEW.app_id = 30 "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    db_test::exec(*db_,
+                  "CREATE TRIGGER refuse_30 BEFORE INSERT ON installation_submission WHEN NEW.app_id = 30 "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_EQ(answer("installation_sizes_submit"), "error: \"db_error\"");
     const auto rows = submissions();
     ASSERT_EQ(rows.size(), 2U);
@@ -209,11 +218,13 @@ TEST_F(Crowdsource, EstimatesFollowTheServiceAnswerAndTheStoredSpeed) {
     const auto size_reply = [](std::uint32_t samples, std::uint64_t median = 10'000'000'000) {
         return FakeResponse{.status = 200,
                             .body = R"({"app_id":1,"size_bytes_median":)" + std::to_string(median) +
-                                    R"(,"sample_count":)" + std::to_string(samples) + R"(,"last_updated":null})"};
+                                    R"(,"sample_count":)" + std::to_string(samples) +
+                                    R"(,"last_updated":null})"};
     };
     // The key store fails before any key was read, then holds none.
     objects_.keys.fail_reads(true);
-    EXPECT_EQ(estimate(70), R"({"status":"size_unavailable","app_id":70,"mbps":null,"reason":"key_store_error"})");
+    EXPECT_EQ(estimate(70),
+              R"({"status":"size_unavailable","app_id":70,"mbps":null,"reason":"key_store_error"})");
     objects_.keys.fail_reads(false);
     EXPECT_EQ(estimate(70), R"({"status":"size_unavailable","app_id":70,"mbps":null,"reason":"no_api_key"})");
     EXPECT_EQ(product_.requests().size(), 0U);
@@ -287,7 +298,8 @@ TEST_F(Crowdsource, AtMostSixLookupsReachTheServiceAtOnce) {
     for (const auto& probe : probes) {
         const auto reply = probe->wait();
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->json, R"({"status":"needs_speed_test","app_id":70,"size_bytes":2,"sample_count":3})");
+        EXPECT_EQ(reply->json,
+                  R"({"status":"needs_speed_test","app_id":70,"size_bytes":2,"sample_count":3})");
     }
     EXPECT_EQ(product_.server().request_count(), 20U);
     EXPECT_EQ(product_.server().max_in_flight("/lumenhaven/installation/"), 6U);

@@ -104,8 +104,8 @@ TEST(UnownedAppIds, KeepsReportOrderAndRepeats) {
 }
 
 std::string details(std::uint32_t app_id, const std::string& requirements) {
-    return R"({")" + std::to_string(app_id) + R"(":{"success":true,"data":{"name":"x","linux_requirements":)" +
-           requirements + "}}}";
+    return R"({")" + std::to_string(app_id) +
+           R"(":{"success":true,"data":{"name":"x","linux_requirements":)" + requirements + "}}}";
 }
 
 class DownloadColumn : public ::testing::Test {
@@ -119,20 +119,22 @@ class DownloadColumn : public ::testing::Test {
     }
 
     friends_playing::PlayingDownload column(std::uint32_t app_id) {
-        const crowdsource::Lookup lookup{client_, [this] { return morvaine_api::api_key(objects_.key_cache); },
-                                         permits_};
-        return test_support::run_awaitable(friends_playing::download_column(*db_, lookup, objects_.web, app_id));
+        const crowdsource::Lookup lookup{
+            client_, [this] { return morvaine_api::api_key(objects_.key_cache); }, permits_};
+        return test_support::run_awaitable(
+            friends_playing::download_column(*db_, lookup, objects_.web, app_id));
     }
     std::optional<std::uint64_t> requirement(std::uint32_t app_id) {
         return test_support::run_awaitable(friends_playing::storage_requirement(*db_, objects_.web, app_id));
     }
     void store_speed(double mbps) {
-        db_test::exec(*db_, "INSERT INTO speed_test_result (mbps, measured_at) VALUES (" + std::to_string(mbps) +
-                                ", 1)");
+        db_test::exec(*db_, "INSERT INTO speed_test_result (mbps, measured_at) VALUES (" +
+                                std::to_string(mbps) + ", 1)");
     }
     std::size_t details_asked() { return steam_.server().requests().size(); }
     db_test::Rows stored() {
-        return db_test::rows(*db_, "SELECT app_id, bytes, fetched_at FROM app_storage_requirement ORDER BY app_id");
+        return db_test::rows(*db_,
+                             "SELECT app_id, bytes, fetched_at FROM app_storage_requirement ORDER BY app_id");
     }
 
     test_support::TempHome home_;
@@ -140,15 +142,17 @@ class DownloadColumn : public ::testing::Test {
     std::shared_ptr<db::Db> db_;
     test_support::FakeSteam steam_;
     test_support::FakeProduct product_;
-    test_support::TestObjects objects_{test_support::loopback_endpoints(
-        {{runtime::Endpoint::steam_store, steam_.server().url()}, {runtime::Endpoint::product_api, product_.base_url()}})};
+    test_support::TestObjects objects_{
+        test_support::loopback_endpoints({{runtime::Endpoint::steam_store, steam_.server().url()},
+                                          {runtime::Endpoint::product_api, product_.base_url()}})};
     morvaine_api::Client client_{objects_.http, objects_.endpoints};
     crowdsource::LookupPermits permits_;
 };
 
 TEST_F(DownloadColumn, TheStoreAnswerIsKeptThirtyDaysAndFailuresAreAskedAgain) {
-    steam_.script("/api/appdetails", {FakeResponse{.status = 500}, FakeResponse{.status = 200, .body = "not json"},
-                                      FakeResponse{.status = 200, .body = details(7, R"({"minimum":"Storage: 9 GB"})")}});
+    steam_.script("/api/appdetails",
+                  {FakeResponse{.status = 500}, FakeResponse{.status = 200, .body = "not json"},
+                   FakeResponse{.status = 200, .body = details(7, R"({"minimum":"Storage: 9 GB"})")}});
     EXPECT_EQ(requirement(7), std::nullopt);
     EXPECT_EQ(requirement(7), std::nullopt);
     EXPECT_TRUE(stored().empty());
@@ -163,20 +167,21 @@ TEST_F(DownloadColumn, TheStoreAnswerIsKeptThirtyDaysAndFailuresAreAskedAgain) {
     EXPECT_EQ(requirement(7), 9'000'000'000U);
     EXPECT_EQ(details_asked(), 3U);
     clock_.set_unix(kNow + 2'592'000);
-    steam_.script("/api/appdetails", {FakeResponse{.status = 200, .body = details(7, R"({"minimum":"Storage: 4 GB"})")}});
+    steam_.script("/api/appdetails",
+                  {FakeResponse{.status = 200, .body = details(7, R"({"minimum":"Storage: 4 GB"})")}});
     EXPECT_EQ(requirement(7), 4'000'000'000U);
     EXPECT_EQ(details_asked(), 4U);
 }
 
 TEST_F(DownloadColumn, AnAnswerWithoutAReadableSizeIsStoredAsNone) {
     const std::string shapes[] = {
-        R"({"8":{"success":true,"data":{"name":"x"}}})",           // no member
-        details(8, "[]"),                                          // the store's "none"
-        details(8, R"({"recommended":"Storage: 9 GB"})"),           // no minimum
-        details(8, R"({"minimum":"Memory: 4 GB"})"),                // no storage line
+        R"({"8":{"success":true,"data":{"name":"x"}}})",   // no member
+        details(8, "[]"),                                  // the store's "none"
+        details(8, R"({"recommended":"Storage: 9 GB"})"),  // no minimum
+        details(8, R"({"minimum":"Memory: 4 GB"})"),       // no storage line
         R"({"8":{"success":false}})",
         R"([1,2])",
-        details(9, R"({"minimum":"Storage: 9 GB"})"),              // another app's answer
+        details(9, R"({"minimum":"Storage: 9 GB"})"),  // another app's answer
     };
     for (const auto& body : shapes) {
         db_test::exec(*db_, "DELETE FROM app_storage_requirement");
@@ -205,14 +210,18 @@ TEST_F(DownloadColumn, TheCrowdComesFirstAndTheRequirementFillsIn) {
     product_.set_installation_sizes(30, {1, 2});  // too few samples: size unknown
 
     // No speed stored.
-    EXPECT_EQ(column(10), (friends_playing::PlayingDownload(DownloadNeedsSpeedTest{5'000'000'000, SizeSource::crowd})));
-    EXPECT_EQ(column(20),
-              (friends_playing::PlayingDownload(DownloadNeedsSpeedTest{25'000'000'000, SizeSource::requirement})));
+    EXPECT_EQ(column(10),
+              (friends_playing::PlayingDownload(DownloadNeedsSpeedTest{5'000'000'000, SizeSource::crowd})));
+    EXPECT_EQ(
+        column(20),
+        (friends_playing::PlayingDownload(DownloadNeedsSpeedTest{25'000'000'000, SizeSource::requirement})));
     EXPECT_EQ(column(30), (friends_playing::PlayingDownload(DownloadSizeUnknown{})));
     store_speed(100);
-    EXPECT_EQ(column(10), (friends_playing::PlayingDownload(DownloadReady{5'000'000'000, SizeSource::crowd, 471})));
-    EXPECT_EQ(column(20),
-              (friends_playing::PlayingDownload(DownloadReady{25'000'000'000, SizeSource::requirement, 2353})));
+    EXPECT_EQ(column(10),
+              (friends_playing::PlayingDownload(DownloadReady{5'000'000'000, SizeSource::crowd, 471})));
+    EXPECT_EQ(
+        column(20),
+        (friends_playing::PlayingDownload(DownloadReady{25'000'000'000, SizeSource::requirement, 2353})));
     // The store was asked for 20 and 30 once each (then cached), never for 10.
     const auto asked = steam_.server().requests();
     ASSERT_EQ(asked.size(), 2U);
@@ -223,9 +232,12 @@ TEST_F(DownloadColumn, TheCrowdComesFirstAndTheRequirementFillsIn) {
     steam_.server().route("GET", "/api/appdetails", [](const test_support::RecordedRequest&) {
         return FakeResponse{.status = 200, .body = details(10, R"({"minimum":"Storage: 10 GB"})")};
     });
-    EXPECT_EQ(column(10), (friends_playing::PlayingDownload(DownloadReady{10'000'000'000, SizeSource::requirement, 941})));
-    EXPECT_EQ(friends_playing::to_json(column(10)).dump(),
-              R"({"status":"ready","size_bytes":10000000000,"size_source":"requirement","estimate_seconds":941})");
+    EXPECT_EQ(
+        column(10),
+        (friends_playing::PlayingDownload(DownloadReady{10'000'000'000, SizeSource::requirement, 941})));
+    EXPECT_EQ(
+        friends_playing::to_json(column(10)).dump(),
+        R"({"status":"ready","size_bytes":10000000000,"size_source":"requirement","estimate_seconds":941})");
 }
 
 }  // namespace

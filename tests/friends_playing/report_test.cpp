@@ -1,9 +1,11 @@
 // friends_playing_get through the dispatcher: one scenario of seven people against the loopback Steam and
 // product fakes, the report cache, and the bounded-concurrency helper the report runs its reads with.
+#include "friends_playing/report.h"
+
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -23,7 +25,6 @@
 #include "db/db.h"
 #include "db/db_test_support.h"
 #include "friends_playing/commands.h"
-#include "friends_playing/report.h"
 #include "morvaine_api/api_key.h"
 #include "runtime/bounded.h"
 #include "runtime/dispatcher.h"
@@ -80,8 +81,8 @@ FakeResponse library(const std::vector<Owned>& games) {
 }
 
 std::string store_item(std::uint32_t id, const std::string& categories) {
-    return R"({"appid":)" + std::to_string(id) + R"(,"categories":{"supported_player_categoryids":)" + categories +
-           "}}";
+    return R"({"appid":)" + std::to_string(id) + R"(,"categories":{"supported_player_categoryids":)" +
+           categories + "}}";
 }
 
 InstalledSteamGame installed(std::uint32_t app_id, bool fully, std::uint64_t flags) {
@@ -165,16 +166,18 @@ class Report : public ::testing::Test {
                                 {80, store_item(80, "[49]")},
                                 {30, store_item(30, "[1]")}});
         // Rows the store could never give: categories that are not an array of u32, or none at all.
-        db_test::exec(*db_, "INSERT INTO app_metadata (app_id, is_multiplayer, category_ids, fetched_at) VALUES "
-                            "(90, 1, '[1,-1]', " +
-                                std::to_string(kNow) + "), (95, 1, NULL, " + std::to_string(kNow) + ")");
+        db_test::exec(*db_,
+                      "INSERT INTO app_metadata (app_id, is_multiplayer, category_ids, fetched_at) VALUES "
+                      "(90, 1, '[1,-1]', " +
+                          std::to_string(kNow) + "), (95, 1, NULL, " + std::to_string(kNow) + ")");
         installed_ = {installed(80, true, 4), installed(10, false, 6)};
         db_test::exec(*db_, "INSERT INTO speed_test_result (mbps, measured_at) VALUES (100.0, 1)");
         product_.set_installation_sizes(10, {5'000'000'000, 5'000'000'000, 5'000'000'000});
         steam_.server().route("GET", "/api/appdetails", [](const test_support::RecordedRequest&) {
             return FakeResponse{
                 .status = 200,
-                .body = R"({"20":{"success":true,"data":{"linux_requirements":{"minimum":"Storage: 25 GB"}}}})"};
+                .body =
+                    R"({"20":{"success":true,"data":{"linux_requirements":{"minimum":"Storage: 25 GB"}}}})"};
         });
     }
 
@@ -218,16 +221,17 @@ TEST_F(Report, TheScenarioReportsRecentMultiplayerGamesWithTheUsersState) {
 
     // Carol plays 10 now with no recent minutes and comes first; then by minutes.
     const auto& zeta = report["games"][1];
-    EXPECT_EQ(zeta["friends"].dump(),
-              R"([{"steam_id":")" + steam_id(3) +
-                  R"(","persona_name":"Carol","avatar_url":"https://avatars.example/)" + steam_id(3) +
-                  R"(.jpg","last_played":)" + std::to_string(kNow - 100 * kDay) +
-                  R"(,"minutes_2weeks":0,"playtime_minutes":100,"playing_now":true},{"steam_id":")" + steam_id(2) +
-                  R"(","persona_name":"bob","avatar_url":"https://avatars.example/)" + steam_id(2) +
-                  R"(.jpg","last_played":null,"minutes_2weeks":60,"playtime_minutes":100,"playing_now":false},)"
-                  R"({"steam_id":")" + steam_id(1) +
-                  R"(","persona_name":"Alice","avatar_url":"https://avatars.example/)" + steam_id(1) +
-                  R"(.jpg","last_played":null,"minutes_2weeks":30,"playtime_minutes":100,"playing_now":false}])");
+    EXPECT_EQ(
+        zeta["friends"].dump(),
+        R"([{"steam_id":")" + steam_id(3) +
+            R"(","persona_name":"Carol","avatar_url":"https://avatars.example/)" + steam_id(3) +
+            R"(.jpg","last_played":)" + std::to_string(kNow - 100 * kDay) +
+            R"(,"minutes_2weeks":0,"playtime_minutes":100,"playing_now":true},{"steam_id":")" + steam_id(2) +
+            R"(","persona_name":"bob","avatar_url":"https://avatars.example/)" + steam_id(2) +
+            R"(.jpg","last_played":null,"minutes_2weeks":60,"playtime_minutes":100,"playing_now":false},)"
+            R"({"steam_id":")" +
+            steam_id(1) + R"(","persona_name":"Alice","avatar_url":"https://avatars.example/)" + steam_id(1) +
+            R"(.jpg","last_played":null,"minutes_2weeks":30,"playtime_minutes":100,"playing_now":false}])");
     EXPECT_EQ(zeta["minutes_2weeks"], 90);
     // Installed with an update pending: a download from the crowd (5e9 B at 100 Mbps).
     EXPECT_EQ(zeta["installed"], true);
@@ -245,23 +249,26 @@ TEST_F(Report, TheScenarioReportsRecentMultiplayerGamesWithTheUsersState) {
     EXPECT_EQ(alpha["owned"], false);
     EXPECT_TRUE(alpha["price"].is_object());
 
-    // Owned by the user: no price. Alice's 13-day-old play counts; Carol's recent minutes with an old date too.
+    // Owned by the user: no price. Alice's 13-day-old play counts; Carol's recent minutes with an old date
+    // too.
     const auto& mid = report["games"][2];
     EXPECT_EQ(mid["owned"], true);
     EXPECT_TRUE(mid["price"].is_null());
     EXPECT_EQ(mid["friends"].size(), 2U);
     EXPECT_EQ(mid["friends"][0]["persona_name"], "Carol");
     EXPECT_EQ(mid["friends"][1]["last_played"], kNow - 13 * kDay);
-    EXPECT_EQ(mid["download"].dump(),
-              R"({"status":"ready","size_bytes":25000000000,"size_source":"requirement","estimate_seconds":2353})");
+    EXPECT_EQ(
+        mid["download"].dump(),
+        R"({"status":"ready","size_bytes":25000000000,"size_source":"requirement","estimate_seconds":2353})");
 
     // The keys of a game in their order.
     std::vector<std::string> keys;
     for (const auto& [key, value] : mid.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"app_id", "name", "friends", "minutes_2weeks", "owned", "installed",
-                                              "update_pending", "price", "download", "cover_url", "header_url"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"app_id", "name", "friends", "minutes_2weeks", "owned", "installed",
+                                        "update_pending", "price", "download", "cover_url", "header_url"}));
     // Seven friends and the user read with at most four at once.
     EXPECT_EQ(library_reads(), 8U);
     EXPECT_LE(steam_.server().max_in_flight(FakeSteam::owned_games), 4U);
@@ -280,8 +287,9 @@ TEST_F(Report, AFailedPriceRefreshLeavesEveryPriceNull) {
                               if ((*served)++ > 0) {
                                   return FakeResponse{.status = 500};
                               }
-                              return FakeResponse{.status = 200,
-                                                  .body = test_support::store_items_body(catalogue, request.target)};
+                              return FakeResponse{
+                                  .status = 200,
+                                  .body = test_support::store_items_body(catalogue, request.target)};
                           });
     const auto report = nlohmann::json::parse(answer("friends"));
     ASSERT_EQ(report["games"].size(), 3U);
@@ -329,9 +337,10 @@ TEST_F(Report, ScopeUserAndEmptyGroups) {
     EXPECT_EQ(answer("group"), "error: \"not_signed_in\"");
     sign_in();
     const std::string empty = answer("group");
-    EXPECT_EQ(empty, R"({"games":[],"friend_count":0,"hidden_friends":{"count":0,"names":[]},"failed_friends":0,)"
-                     R"("fetched_at":)" +
-                         std::to_string(kNow) + "}");
+    EXPECT_EQ(empty,
+              R"({"games":[],"friend_count":0,"hidden_friends":{"count":0,"names":[]},"failed_friends":0,)"
+              R"("fetched_at":)" +
+                  std::to_string(kNow) + "}");
     // The empty report was stored: later calls within the hour give the same fetched_at.
     clock_.set_unix(kNow + 60);
     EXPECT_EQ(answer("group"), empty);
@@ -379,8 +388,9 @@ TEST(ReportParts, InstalledMapAndMultiplayerFilter) {
         bool multiplayer;
     };
     const Case cases[] = {
-        {"[38]", true},  {" [2, 49] ", true}, {"[37,39]", false}, {"[]", false},  {std::nullopt, false},
-        {"[1,-1]", false}, {"[1.0]", false},  {"[1] x", false},   {"\"1\"", false}, {"[4294967296,1]", false},
+        {"[38]", true},        {" [2, 49] ", true},       {"[37,39]", false}, {"[]", false},
+        {std::nullopt, false}, {"[1,-1]", false},         {"[1.0]", false},   {"[1] x", false},
+        {"\"1\"", false},      {"[4294967296,1]", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(friends_playing::is_multiplayer(c.text), c.multiplayer) << c.text.value_or("none");
@@ -392,17 +402,18 @@ TEST(BoundedMap, KeepsTheLimitAndCollectsInFinishingOrder) {
     int open = 0;
     int most = 0;
     const std::vector<int> delays = {50, 10, 30, 5, 20, 1};
-    const auto results = test_support::run_awaitable(runtime::bounded_map(
-        delays, 3, [&](int ms) -> boost::asio::awaitable<int> {
+    const auto results = test_support::run_awaitable(
+        runtime::bounded_map(delays, 3, [&](int ms) -> boost::asio::awaitable<int> {
             most = std::max(most, ++open);
-            boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, std::chrono::milliseconds(ms));
+            boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
+                                            std::chrono::milliseconds(ms));
             co_await timer.async_wait(boost::asio::use_awaitable);
             --open;
             co_return ms;
         }));
     EXPECT_EQ(most, 3);
-    // 50,10,30 start; 10 ends (t=10) -> 5 starts, ends t=15 -> 20 starts (ends t=35); 30 ends t=30 -> 1 starts
-    // (ends t=31); 20 ends t=35; 50 ends t=50.
+    // 50,10,30 start; 10 ends (t=10) -> 5 starts, ends t=15 -> 20 starts (ends t=35); 30 ends t=30 -> 1
+    // starts (ends t=31); 20 ends t=35; 50 ends t=50.
     EXPECT_EQ(results, (std::vector<int>{10, 5, 30, 1, 20, 50}));
 }
 

@@ -58,8 +58,9 @@ class SpeedTest : public ::testing::Test {
     }
 
     std::string answer(const std::string& name) {
-        runtime::Dispatcher dispatcher{speed_test::commands({objects_.http, objects_.endpoints, clock_, limits_}),
-                                       app_, long_lived_.record, io_.executor()};
+        runtime::Dispatcher dispatcher{
+            speed_test::commands({objects_.http, objects_.endpoints, clock_, limits_}), app_,
+            long_lived_.record, io_.executor()};
         const auto reply = test_support::call_and_wait(dispatcher, name, "{}");
         return reply.ok ? reply.json : "error: " + reply.json;
     }
@@ -75,7 +76,8 @@ class SpeedTest : public ::testing::Test {
     test_support::FakeHttpServer server_;
     test_support::IoThread io_;
     test_support::FakeApp app_;
-    test_support::TestObjects objects_{test_support::loopback_endpoints({{runtime::Endpoint::speed_test, server_.url()}})};
+    test_support::TestObjects objects_{
+        test_support::loopback_endpoints({{runtime::Endpoint::speed_test, server_.url()}})};
     const lib::LongLived long_lived_ = objects_.long_lived();
     speed_test::Limits limits_{.warmup_timeout = 2s, .sample_timeout = 2s, .budget = 30s, .pause = 0ms};
 };
@@ -86,9 +88,9 @@ TEST(SpeedTestFigure, TrimmedMeanDropsTheExtremesFromThreeSamplesOn) {
         std::optional<double> figure;
     };
     const Case cases[] = {
-        {{}, std::nullopt},          {{70}, 70},
-        {{40, 90}, 65},              {{40, 90, 60}, 60},
-        {{10, 40, 90, 60}, 50},      {{100, 10, 40, 90, 60}, 63.333333333333336},
+        {{}, std::nullopt},     {{70}, 70},
+        {{40, 90}, 65},         {{40, 90, 60}, 60},
+        {{10, 40, 90, 60}, 50}, {{100, 10, 40, 90, 60}, 63.333333333333336},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(speed_test::trimmed_mean(c.samples), c.figure) << c.samples.size();
@@ -190,8 +192,8 @@ TEST_F(SpeedTest, FailuresStoreNothingAndSayWhyOnlyWhenTheSpecifiedLinesApply) {
                  r.body = "x" + long_body;
              }),
          "\"cloudflare_error\"",
-         "[speed_test] Cloudflare returned HTTP 429 for URL?bytes=10000000 on sample 2; body preview: x" + preview +
-             "\n"},
+         "[speed_test] Cloudflare returned HTTP 429 for URL?bytes=10000000 on sample 2; body preview: x" +
+             preview + "\n"},
     };
     limits_.sample_timeout = 1s;
     for (const auto& c : cases) {
