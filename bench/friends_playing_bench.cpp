@@ -6,8 +6,6 @@
 // probe thread (p99 and the longest, which bounds the longest Db lock hold the read met). Then grouping and
 // sorting alone for 300 people x 2,000 games, and a speed-test run against a download endpoint paced to
 // 50 Mbps.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
 
 #include "crowdsource/estimate.h"
 #include "db/db.h"
@@ -67,8 +66,9 @@ FakeResponse library_of(int person) {
                          {"img_icon_url", "icon"},
                          {"rtime_last_played", 1'600'000'000}});
     }
-    return FakeResponse{.status = 200,
-                        .body = nlohmann::json{{"response", {{"game_count", kGamesEach}, {"games", games}}}}.dump()};
+    return FakeResponse{
+        .status = 200,
+        .body = nlohmann::json{{"response", {{"game_count", kGamesEach}, {"games", games}}}}.dump()};
 }
 
 double percentile_ms(std::vector<std::int64_t> ns, double p) {
@@ -102,8 +102,12 @@ struct Rig {
         }
         nlohmann::json own = nlohmann::json::array();
         for (std::uint32_t app = kRecentBase; app < kRecentBase + 50; ++app) {
-            own.push_back({{"appid", app}, {"name", "Own"}, {"playtime_forever", 1}, {"playtime_2weeks", 0},
-                           {"img_icon_url", ""}, {"rtime_last_played", 0}});
+            own.push_back({{"appid", app},
+                           {"name", "Own"},
+                           {"playtime_forever", 1},
+                           {"playtime_2weeks", 0},
+                           {"img_icon_url", ""},
+                           {"rtime_last_played", 0}});
         }
         libraries[kUser] = FakeResponse{
             .status = 200, .body = nlohmann::json{{"response", {{"game_count", 50}, {"games", own}}}}.dump()};
@@ -114,35 +118,40 @@ struct Rig {
         std::map<std::uint32_t, std::string> catalogue;
         for (std::uint32_t app = kRecentBase; app < kRecentBase + kRecentApps; ++app) {
             catalogue[app] = R"({"appid":)" + std::to_string(app) +
-                             R"(,"categories":{"supported_player_categoryids":)" + (app % 2 ? "[2]" : "[1]") + "}}";
+                             R"(,"categories":{"supported_player_categoryids":)" + (app % 2 ? "[2]" : "[1]") +
+                             "}}";
         }
         steam.store_catalogue(std::move(catalogue), 100ms);
         steam.server().route("GET", "/api/appdetails", [](const test_support::RecordedRequest& request) {
             const auto at = request.target.find("appids=");
             const std::string id = request.target.substr(at + 7, request.target.find('&') - at - 7);
-            return FakeResponse{.status = 200,
-                                .body = R"({")" + id +
-                                        R"(":{"success":true,"data":{"linux_requirements":{"minimum":"Storage: 20 GB"}}}})",
-                                .delay = 100ms};
+            return FakeResponse{
+                .status = 200,
+                .body = R"({")" + id +
+                        R"(":{"success":true,"data":{"linux_requirements":{"minimum":"Storage: 20 GB"}}}})",
+                .delay = 100ms};
         });
         // The crowd knows every fourth app.
-        product.server().route("GET", "/lumenhaven/installation/*", [](const test_support::RecordedRequest& request) {
-            const auto app = std::stoul(request.path().substr(request.path().rfind('/') + 1));
-            if (app % 4 != 0) {
-                return FakeResponse{.status = 404, .delay = 100ms};
-            }
-            return FakeResponse{.status = 200,
-                                .body = R"({"app_id":1,"size_bytes_median":30000000000,"sample_count":5})",
-                                .delay = 100ms};
-        });
+        product.server().route(
+            "GET", "/lumenhaven/installation/*", [](const test_support::RecordedRequest& request) {
+                const auto app = std::stoul(request.path().substr(request.path().rfind('/') + 1));
+                if (app % 4 != 0) {
+                    return FakeResponse{.status = 404, .delay = 100ms};
+                }
+                return FakeResponse{
+                    .status = 200,
+                    .body = R"({"app_id":1,"size_bytes_median":30000000000,"sample_count":5})",
+                    .delay = 100ms};
+            });
         auto opened = db::open(home.data_home() / "app");
         if (!opened) {
             std::abort();
         }
         db = *opened;
         (void)db->with([](db::Connection& c) {
-            return c.exec(std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) VALUES ('") +
-                          kUser + "', 'Me', '', 1); INSERT INTO speed_test_result (mbps, measured_at) VALUES (100, 1)");
+            return c.exec(
+                std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) VALUES ('") +
+                kUser + "', 'Me', '', 1); INSERT INTO speed_test_result (mbps, measured_at) VALUES (100, 1)");
         });
         objects.keys.put("steam-api-key", "BENCH-KEY");
         morvaine_api::set_cached_api_key(objects.key_cache, runtime::Secret("BENCH-KEY"));
@@ -185,8 +194,8 @@ struct Counts {
 
 Counts counts(Rig& rig) {
     return Counts{rig.steam.count(FakeSteam::owned_games), rig.steam.count(FakeSteam::player_summaries),
-                  rig.steam.count(FakeSteam::friend_list),  rig.steam.count(FakeSteam::store_items),
-                  rig.steam.count("/api/appdetails"),       rig.product.server().request_count()};
+                  rig.steam.count(FakeSteam::friend_list), rig.steam.count(FakeSteam::store_items),
+                  rig.steam.count("/api/appdetails"),      rig.product.server().request_count()};
 }
 
 // One computation with a settings reader beside it; fills the state's counters.
@@ -284,7 +293,8 @@ BENCHMARK(BM_FriendsPlayingColdOneLibraryStalled)->Unit(benchmark::kSecond)->Use
 void BM_FriendsPlayingGroupAndSort(benchmark::State& state) {
     std::vector<friends_playing::FriendRecord> records;
     for (int i = 0; i < kFriends; ++i) {
-        friends_playing::FriendRecord record{friend_id(i), "Friend " + std::to_string(i), "", std::nullopt, {}};
+        friends_playing::FriendRecord record{
+            friend_id(i), "Friend " + std::to_string(i), "", std::nullopt, {}};
         for (int j = 0; j < 2000; ++j) {
             db::CachedGame game;
             game.app_id = j < 3 ? kRecentBase + static_cast<std::uint32_t>(i * 3 + j) % kRecentApps

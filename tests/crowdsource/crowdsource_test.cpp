@@ -161,15 +161,15 @@ TEST_F(Crowdsource, OnlyFullyInstalledGamesBetweenOneMebibyteAndFiveHundredGibib
 TEST_F(Crowdsource, ServiceAndKeyFailuresAreCountedAndOnlyTheDatabaseFailsTheRun) {
     opt_in();
     games_ = {game(1, 100), game(10, 5'000'000), game(20, 6'000'000), game(30, 7'000'000)};
-    // No key: the run stops at the first game that needed sending, quietly.
-    EXPECT_EQ(answer("installation_sizes_submit"),
-              R"({"submitted":0,"skipped":1,"failed":0,"opted_out":false})");
-    // A key store that fails: each game fails and the run goes on.
+    // A key store that fails before any key was read: each game fails and the run goes on.
     objects_.keys.fail_reads(true);
     EXPECT_EQ(answer("installation_sizes_submit"),
               R"({"submitted":0,"skipped":1,"failed":3,"opted_out":false})");
-    EXPECT_EQ(product_.requests("POST", kInstallation).size(), 0U);
     objects_.keys.fail_reads(false);
+    // No key: the run stops at the first game that needed sending, quietly.
+    EXPECT_EQ(answer("installation_sizes_submit"),
+              R"({"submitted":0,"skipped":1,"failed":0,"opted_out":false})");
+    EXPECT_EQ(product_.requests("POST", kInstallation).size(), 0U);
     store_key();
     // A refusal and a server error count as failed; nothing is stored for them.
     product_.script("POST", kInstallation,

@@ -229,7 +229,8 @@ TEST_F(SpeedTest, LatestIsNullUntilARunAndThenTheNewestByMeasuredAt) {
     serve({40, 40, 40, 40, 40});
     clock_.set_unix(1'900'000'000);  // a later run whose clock reads earlier
     ASSERT_NE(answer("speed_test_run").find("\"mbps\":40"), std::string::npos);
-    EXPECT_EQ(answer("speed_test_latest"), R"({"mbps":80.0,"measured_at":2000000000})");
+    // Each 80 Mbps sample moved the clock one second.
+    EXPECT_EQ(answer("speed_test_latest"), R"({"mbps":80.0,"measured_at":2000000005})");
     EXPECT_EQ(objects_.log.lines(), (Lines{{"no_samples", "speed_test"}}));
 }
 
