@@ -161,7 +161,9 @@ struct Rig {
         return friends_playing::ReportSources{
             objects.web, [this] { return morvaine_api::api_key(objects.key_cache); }, objects.region_cache,
             crowdsource::Lookup{client, [this] { return morvaine_api::api_key(objects.key_cache); }, permits},
-            []() -> boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> { co_return {}; }};
+            []() -> boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> {
+                co_return std::vector<steam_local::InstalledSteamGame>{};
+            }};
     }
 
     std::vector<std::string> ids() const {
