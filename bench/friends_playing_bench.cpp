@@ -98,7 +98,9 @@ struct Rig {
                 i % 5 == 0 ? FakeResponse{.status = 200, .body = R"({"response":{}})"} : library_of(i);
         }
         if (stalled_friend) {
-            libraries[friend_id(*stalled_friend)].delay = 11s;
+            // Half the body, then silence until the client gives up at its 10 s limit (the fake sets each
+            // reply's delay itself, so the stall is in the body).
+            libraries[friend_id(*stalled_friend)].mode = FakeResponse::Mode::stall;
         }
         nlohmann::json own = nlohmann::json::array();
         for (std::uint32_t app = kRecentBase; app < kRecentBase + 50; ++app) {
