@@ -8,6 +8,10 @@
 #include "db/identity.h"
 #include "runtime/json.h"
 
+// g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined
+// into another, but not into the matching member operator delete, and calls the pair mismatched.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace crowdsource {
 namespace {
 

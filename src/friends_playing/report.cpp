@@ -12,6 +12,10 @@
 #include "runtime/unicode_case.h"
 #include "speed_test/speed_test.h"
 
+// g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined
+// into another, but not into the matching member operator delete, and calls the pair mismatched.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace friends_playing {
 namespace {
 

@@ -7,6 +7,10 @@
 
 #include "runtime/invocation.h"
 
+// g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined
+// into another, but not into the matching member operator delete, and calls the pair mismatched.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace speed_test {
 
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
