@@ -96,6 +96,22 @@ std::expected<ClientIdentity, DbError> insert_identity(Connection& connection, c
 
 }  // namespace
 
+std::expected<void, DbError> set_crowdsource_opt_out(Db& db, bool opt_out) {
+    return db.with([opt_out](Connection& connection) -> std::expected<void, DbError> {
+        auto update = connection.prepare("UPDATE client_identity SET crowdsource_opt_out = ?");
+        if (!update) {
+            return std::unexpected(std::move(update.error()));
+        }
+        if (auto bound = update->bind(1, std::int64_t{opt_out ? 1 : 0}); !bound) {
+            return std::unexpected(std::move(bound.error()));
+        }
+        if (auto ran = update->run(); !ran) {
+            return std::unexpected(std::move(ran.error()));
+        }
+        return {};
+    });
+}
+
 std::expected<ClientIdentity, DbError> client_identity(Db& db) {
     return db.with([&db](Connection& connection) -> std::expected<ClientIdentity, DbError> {
         auto transaction = Transaction::begin(connection, "BEGIN DEFERRED");

@@ -1,5 +1,6 @@
 #include "friends_playing/commands.h"
 
+#include "db/identity.h"
 #include "friends_playing/roster.h"
 #include "morvaine_api/api_key.h"
 #include "runtime/invocation.h"
@@ -12,6 +13,10 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
         runtime::async_row(
             "friends_playing_presence", module_name, {{"scope", runtime::ArgType::text}},
             [deps](runtime::Invocation call) { return friends_playing_presence(deps, std::move(call)); }),
+        runtime::async_row(
+            "friends_playing_get", module_name,
+            {{"scope", runtime::ArgType::text}, {"force", runtime::ArgType::boolean}},
+            [deps](runtime::Invocation call) { return friends_playing_get(deps, std::move(call)); }),
     };
 }
 
@@ -31,6 +36,52 @@ boost::asio::awaitable<runtime::Answer> friends_playing_presence(Deps deps, runt
         co_return std::unexpected(runtime::module_failure(std::string(error_code(entries.error()))));
     }
     co_return runtime::Answer(to_json(*entries));
+}
+
+boost::asio::awaitable<runtime::Answer> friends_playing_get(Deps deps, runtime::Invocation call) {
+    // The page's arguments first, so that a bad one is refused by its own text.
+    auto read = runtime::inputs(call.text("scope"), call.boolean("force"), call.state<db::Db>("db"),
+                                call.state<ReportCache>("report_cache"),
+                                call.state<crowdsource::LookupPermits>("lookup_permits"));
+    if (!read) {
+        co_return std::unexpected(std::move(read.error()));
+    }
+    auto& [scope_text, force, db, cache, permits] = *read;
+    const auto scope = parse_scope(scope_text);
+    if (!scope) {
+        co_return std::unexpected(runtime::refusal("invalid_scope"));
+    }
+    const auto fail = [](const FriendsPlayingError& error) {
+        return std::unexpected(runtime::module_failure(std::string(error_code(error))));
+    };
+    auto user = db::read_user(*db);
+    if (!user) {
+        co_return fail(FriendsPlayingError(std::move(user.error())));
+    }
+    if (!*user) {
+        co_return fail(FriendsPlayingError(NotSignedIn{}));
+    }
+    const library::ApiKeySource source = [&cache = deps.key_cache] { return morvaine_api::api_key(cache); };
+    auto ids = co_await member_ids(*db, deps.web, source, *scope);
+    if (!ids) {
+        co_return fail(ids.error());
+    }
+    ReportCache::Key key(*scope, std::move(*ids));
+    if (!force) {
+        if (auto hit = cache->fresh(key, db::unix_now(db->clock()))) {
+            co_return runtime::Answer(write_report(*hit));
+        }
+    }
+    const std::int64_t now = db::unix_now(db->clock());
+    const ReportSources sources{deps.web, source, deps.region_cache,
+                                crowdsource::Lookup{deps.product, source, *permits}, deps.installed};
+    auto report = co_await compute_report(*db, sources, **user, key.second, now);
+    if (!report) {
+        co_return fail(report.error());
+    }
+    auto answer = write_report(*report);
+    cache->store(std::move(key), std::move(*report));
+    co_return runtime::Answer(std::move(answer));
 }
 
 }  // namespace friends_playing

@@ -25,6 +25,9 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(group::commands(group_deps(objects)));
     add(friends_playing::commands(friends_playing_deps(objects)));
     add(polls::commands(polls_deps(objects)));
+    add(speed_test::commands(speed_test_deps(objects)));
+    add(crowdsource::commands(crowdsource_deps(objects)));
+    add(downloads::commands(downloads_deps(objects)));
     add(remote::commands());
     return rows;
 }

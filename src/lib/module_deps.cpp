@@ -2,8 +2,10 @@
 
 #include "platform/battlenet.h"
 #include "platform/net_interfaces.h"
+#include "runtime/async.h"
 #include "settings/store.h"
 #include "steam_api/web.h"
+#include "steam_local/installed.h"
 
 namespace lib {
 
@@ -50,8 +52,35 @@ group::Deps group_deps(const LongLived& objects) {
     return group::Deps{objects.steam_web, objects.key_cache, objects.runtime};
 }
 
+namespace {
+
+// The Steam folder's installed games, scanned on the blocking pool.
+boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(
+    runtime::Runtime& runtime) {
+    co_return co_await runtime.run_blocking([] { return steam_local::installed_games(); });
+}
+
+}  // namespace
+
 friends_playing::Deps friends_playing_deps(const LongLived& objects) {
-    return friends_playing::Deps{objects.steam_web, objects.key_cache};
+    return friends_playing::Deps{objects.steam_web, objects.key_cache, objects.region_cache,
+                                 morvaine_api::Client(objects.steam_web.http, objects.steam_web.endpoints),
+                                 [&runtime = objects.runtime] { return scan_installed(runtime); }};
+}
+
+speed_test::Deps speed_test_deps(const LongLived& objects) {
+    return speed_test::Deps{objects.steam_web.http, objects.steam_web.endpoints, runtime::system_clock()};
+}
+
+crowdsource::Deps crowdsource_deps(const LongLived& objects) {
+    return crowdsource::Deps{morvaine_api::Client(objects.steam_web.http, objects.steam_web.endpoints),
+                             objects.key_cache,
+                             [&runtime = objects.runtime] { return scan_installed(runtime); }};
+}
+
+downloads::Deps downloads_deps(const LongLived& objects) {
+    return downloads::Deps{morvaine_api::Client(objects.steam_web.http, objects.steam_web.endpoints),
+                           objects.key_cache};
 }
 
 polls::Deps polls_deps(const LongLived& objects) {

@@ -5,6 +5,8 @@
 #include "auth/commands.h"
 #include "battlenet/commands.h"
 #include "commands/commands.h"
+#include "crowdsource/commands.h"
+#include "downloads/commands.h"
 #include "friends_playing/commands.h"
 #include "group/commands.h"
 #include "lib/long_lived.h"
@@ -14,6 +16,7 @@
 #include "play_sync/commands.h"
 #include "polls/commands.h"
 #include "remote/remote.h"
+#include "speed_test/commands.h"
 #include "steam_cdp/commands.h"
 
 namespace lib {
@@ -31,6 +34,9 @@ namespace lib {
 [[nodiscard]] group::Deps group_deps(const LongLived& objects);
 [[nodiscard]] friends_playing::Deps friends_playing_deps(const LongLived& objects);
 [[nodiscard]] polls::Deps polls_deps(const LongLived& objects);
+[[nodiscard]] speed_test::Deps speed_test_deps(const LongLived& objects);
+[[nodiscard]] crowdsource::Deps crowdsource_deps(const LongLived& objects);
+[[nodiscard]] downloads::Deps downloads_deps(const LongLived& objects);
 // The remote server's needs; `app` is the handle the server looks the Db up through.
 [[nodiscard]] remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app);
 

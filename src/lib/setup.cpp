@@ -166,6 +166,8 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppH
     }
 
     app.states().manage(std::make_shared<account::PendingSignIn>());
+    app.states().manage(std::make_shared<crowdsource::LookupPermits>());
+    app.states().manage(std::make_shared<friends_playing::ReportCache>());
     publish_cached_features(objects, *managed);
     add_background_work(app, objects, components, managed);
     add_remote(app, objects, components, *managed);

@@ -169,4 +169,23 @@ boost::asio::awaitable<ApiResult<void>> Client::post_error_report(runtime::Secre
     co_return status_only(reply);
 }
 
+boost::asio::awaitable<ApiResult<void>> Client::post_installation(runtime::Secret key, std::string client_id,
+                                                                  std::uint32_t app_id,
+                                                                  std::uint64_t size_bytes) const {
+    Call call("POST", std::string(installation_path));
+    call.bearer = std::move(key);
+    call.client_id = std::move(client_id);
+    call.body = encode_installation_report(app_id, size_bytes, platform::os_name());
+    auto reply = co_await send(std::move(call));
+    co_return status_only(reply);
+}
+
+boost::asio::awaitable<ApiResult<InstallationSize>> Client::fetch_installation_size(
+    runtime::Secret key, std::uint32_t app_id) const {
+    Call call("GET", std::string(installation_path) + "/" + std::to_string(app_id));
+    call.bearer = std::move(key);
+    auto reply = co_await send(std::move(call));
+    co_return decoded<InstallationSize>(std::move(reply), decode_installation_size);
+}
+
 }  // namespace morvaine_api

@@ -30,6 +30,7 @@ inline constexpr std::string_view account_path = "/lumenhaven/account";
 inline constexpr std::string_view machine_path = "/lumenhaven/machine";
 inline constexpr std::string_view machines_path = "/lumenhaven/machines";
 inline constexpr std::string_view error_report_path = "/lumenhaven/error";
+inline constexpr std::string_view installation_path = "/lumenhaven/installation";
 
 template <class T>
 using ApiResult = std::expected<T, ApiError>;
@@ -77,6 +78,15 @@ class Client {
     [[nodiscard]] boost::asio::awaitable<ApiResult<RawReply>> exchange(std::string method, std::string path,
                                                                        std::optional<runtime::Secret> bearer,
                                                                        std::optional<std::string> body) const;
+    // POST installation with the Steam Web API key, the client id and {"app_id","size_bytes","platform"};
+    // any 2xx is success and its body is not looked at.
+    [[nodiscard]] boost::asio::awaitable<ApiResult<void>> post_installation(runtime::Secret key,
+                                                                            std::string client_id,
+                                                                            std::uint32_t app_id,
+                                                                            std::uint64_t size_bytes) const;
+    // GET installation/{app id} with the Steam Web API key only (no client id).
+    [[nodiscard]] boost::asio::awaitable<ApiResult<InstallationSize>> fetch_installation_size(
+        runtime::Secret key, std::uint32_t app_id) const;
 
     struct Call;
 

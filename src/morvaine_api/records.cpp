@@ -175,4 +175,37 @@ std::string encode_machine_report(const MachineReport& report) {
     return runtime::json::dump(out);
 }
 
+std::optional<InstallationSize> decode_installation_size(std::string_view body) {
+    const auto object = parse_object(body);
+    if (!object) {
+        return std::nullopt;
+    }
+    InstallationSize size;
+    const auto app_id = integer_field<std::uint32_t>(*object, "app_id");
+    const auto median = integer_field<std::uint64_t>(*object, "size_bytes_median");
+    const auto samples = integer_field<std::uint32_t>(*object, "sample_count");
+    if (!app_id || !median || !samples) {
+        return std::nullopt;
+    }
+    size.app_id = *app_id;
+    size.size_bytes_median = *median;
+    size.sample_count = *samples;
+    if (const auto it = object->find("last_updated"); it != object->end() && !it->is_null()) {
+        if (!it->is_string()) {
+            return std::nullopt;
+        }
+        size.last_updated = it->get<std::string>();
+    }
+    return size;
+}
+
+std::string encode_installation_report(std::uint32_t app_id, std::uint64_t size_bytes,
+                                       std::string_view platform) {
+    nlohmann::ordered_json body;
+    body["app_id"] = app_id;
+    body["size_bytes"] = size_bytes;
+    body["platform"] = std::string(platform);
+    return runtime::json::dump(body);
+}
+
 }  // namespace morvaine_api

@@ -76,4 +76,20 @@ struct MachinesResponse {
 // Compact bodies.
 [[nodiscard]] std::string encode_machine_report(const MachineReport& report);
 
+// The service's crowd-sourced size of one game. "last_updated" may be absent or null; other members are
+// ignored.
+struct InstallationSize {
+    std::uint32_t app_id = 0;
+    std::uint64_t size_bytes_median = 0;
+    std::uint32_t sample_count = 0;
+    std::optional<std::string> last_updated;
+
+    bool operator==(const InstallationSize&) const = default;
+};
+[[nodiscard]] std::optional<InstallationSize> decode_installation_size(std::string_view body);
+
+// {"app_id","size_bytes","platform"}: one installed game's size on disk, as this installation reports it.
+[[nodiscard]] std::string encode_installation_report(std::uint32_t app_id, std::uint64_t size_bytes,
+                                                     std::string_view platform);
+
 }  // namespace morvaine_api

@@ -67,7 +67,24 @@ enum class HttpError {
 // Stable code text: "timeout", "connect", "tls", "redirect", "aborted", "cancelled", "other".
 [[nodiscard]] std::string_view http_error_code(HttpError error);
 
-using HttpResult = std::expected<HttpResponse, HttpError>;
+// Why no reply came, and whether the reply's head (status line and headers) had arrived before it failed,
+// so that a caller can tell a failure to get an answer from a body that broke off half way. It converts to
+// and compares with HttpError, so callers that only need the kind use it as one.
+struct HttpFailure {
+    HttpFailure(HttpError failure_kind) : kind(failure_kind) {}  // NOLINT(google-explicit-constructor)
+    HttpFailure(HttpError failure_kind, std::uint16_t status) : kind(failure_kind), head_status(status) {}
+
+    HttpError kind;
+    // The status of the final reply head when it had arrived; 0 when the failure came before it.
+    std::uint16_t head_status = 0;
+
+    [[nodiscard]] bool head_received() const { return head_status != 0; }
+    operator HttpError() const { return kind; }  // NOLINT(google-explicit-constructor)
+    bool operator==(const HttpFailure&) const = default;
+    friend bool operator==(const HttpFailure& failure, HttpError error) { return failure.kind == error; }
+};
+
+using HttpResult = std::expected<HttpResponse, HttpFailure>;
 
 // One piece of a streamed body, with the reply's status and headers for progress (content-length).
 struct HttpChunk {

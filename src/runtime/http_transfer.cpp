@@ -117,6 +117,15 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count,
         t.response_.status = 0;
         t.response_.headers.clear();
         t.response_.body.clear();
+        t.head_status_ = 0;
+        return size * count;
+    }
+    if (line == "\r\n" || line == "\n") {
+        // The blank line ends a head; an interim 1xx head is followed by another one.
+        t.refresh_status();
+        if (t.response_.status >= 200) {
+            t.head_status_ = t.response_.status;
+        }
         return size * count;
     }
     const auto colon = line.find(':');
@@ -210,7 +219,7 @@ curl::Easy Transfer::take_easy() {
 }
 
 void Transfer::fail(HttpError error) {
-    complete_(std::unexpected(error));
+    complete_(std::unexpected(HttpFailure(error, head_status_)));
 }
 
 }  // namespace runtime::http

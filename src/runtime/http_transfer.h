@@ -2,6 +2,7 @@
 // One request inside the HTTP client: its curl easy handle, the reply being collected, and the completion
 // that hands the result back to the waiting caller. Used only on the client's thread once submitted.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,8 @@ class Transfer {
     // Delivers the outcome of curl's run of this transfer. Call once.
     void finish(CURLcode code);
     void fail(HttpError error);
+    // Whether a final (non-1xx) reply head has been read completely, and its status.
+    [[nodiscard]] std::uint16_t head_status() const { return head_status_; }
 
     // Maps curl's result to the client's error kinds; the transfer's own abort wins over a write error.
     [[nodiscard]] static HttpError classify(CURLcode code, bool aborted_by_callback, long redirects);
@@ -43,6 +46,7 @@ class Transfer {
     curl::Slist header_list_;
     HttpResponse response_;
     bool aborted_ = false;
+    std::uint16_t head_status_ = 0;
 };
 
 }  // namespace runtime::http

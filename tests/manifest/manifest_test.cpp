@@ -27,13 +27,6 @@ namespace {
 // Commands of the manifest whose modules have not landed yet. When a row for one of them is added to the
 // table, its name must leave this list, so the argument check below starts covering it.
 const std::set<std::string> not_yet_in_table = {
-    "speed_test_run",
-    "speed_test_latest",
-    "friends_playing_get",
-    "download_estimate_get",
-    "installation_sizes_submit",
-    "installation_sizes_opt_out",
-    "installation_sizes_status",
     "remote_tvs_find",
     "remote_tv_send",
     "lighting_discover",

@@ -1,6 +1,8 @@
 #include "support/fake_http_server.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -41,6 +43,7 @@ class FakeHttpServer::Impl {
     }
 
     ~Impl() {
+        closing_ = true;
         io_.stop();
         thread_.join();
     }
@@ -61,6 +64,23 @@ class FakeHttpServer::Impl {
     [[nodiscard]] std::vector<RecordedRequest> requests() const {
         const std::lock_guard lock(mutex_);
         return records_;
+    }
+
+    [[nodiscard]] std::size_t max_in_flight(std::string_view prefix) const {
+        const std::lock_guard lock(mutex_);
+        std::size_t open = 0;
+        std::size_t most = 0;
+        for (const auto& [path, opens] : in_flight_events_) {
+            if (!path.starts_with(prefix)) {
+                continue;
+            }
+            if (opens) {
+                most = std::max(most, ++open);
+            } else {
+                --open;
+            }
+        }
+        return most;
     }
 
   private:
@@ -121,6 +141,13 @@ class FakeHttpServer::Impl {
                                             std::string(field.value()));
             }
             const FakeResponse reply = answer(record);
+            // Counted open until the reply is out or the session ends, whichever comes first.
+            struct Open {
+                Impl& self;
+                std::string path;
+                ~Open() { self.note_in_flight(path, false); }
+            } open{*this, record.path()};
+            note_in_flight(open.path, true);
             if (reply.delay.count() > 0) {
                 asio::steady_timer timer(io_, reply.delay);
                 co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
@@ -132,6 +159,14 @@ class FakeHttpServer::Impl {
                 co_return;
             }
         }
+    }
+
+    void note_in_flight(const std::string& path, bool opens) {
+        if (closing_) {
+            return;  // sessions torn down with the io_context, after the members below are gone
+        }
+        const std::lock_guard lock(mutex_);
+        in_flight_events_.emplace_back(path, opens);
     }
 
     template <class Body>
@@ -149,6 +184,9 @@ class FakeHttpServer::Impl {
         auto token = asio::redirect_error(asio::use_awaitable, ec);
         switch (reply.mode) {
             case FakeResponse::Mode::whole: {
+                if (reply.bytes_per_second > 0) {
+                    co_return co_await send_paced(socket, request, reply);
+                }
                 http::response<http::string_body> response{http::status::ok, request.version()};
                 fill_head(response, reply);
                 response.body() = reply.body;
@@ -189,6 +227,18 @@ class FakeHttpServer::Impl {
                 }
                 co_return false;
             }
+            case FakeResponse::Mode::cut: {
+                http::response<http::empty_body> response{http::status::ok, request.version()};
+                fill_head(response, reply);
+                response.content_length(reply.body.size());
+                http::response_serializer<http::empty_body> serializer{response};
+                co_await http::async_write_header(socket, serializer, token);
+                const std::string_view half = std::string_view(reply.body).substr(0, reply.body.size() / 2);
+                co_await asio::async_write(socket, asio::buffer(half), token);
+                socket.set_option(asio::socket_base::linger(true, 0), ec);
+                socket.close(ec);
+                co_return false;
+            }
             case FakeResponse::Mode::reset:
                 socket.set_option(asio::socket_base::linger(true, 0), ec);
                 socket.close(ec);
@@ -197,6 +247,35 @@ class FakeHttpServer::Impl {
         co_return false;
     }
 
+    // The body in 16 KiB pieces, each sent no earlier than the pace allows.
+    asio::awaitable<bool> send_paced(tcp::socket& socket, const http::request<http::string_body>& request,
+                                     const FakeResponse& reply) {
+        boost::system::error_code ec;
+        auto token = asio::redirect_error(asio::use_awaitable, ec);
+        http::response<http::empty_body> response{http::status::ok, request.version()};
+        fill_head(response, reply);
+        response.content_length(reply.body.size());
+        response.keep_alive(request.keep_alive());
+        http::response_serializer<http::empty_body> serializer{response};
+        co_await http::async_write_header(socket, serializer, token);
+        constexpr std::size_t piece_size = 16 * 1024;
+        const auto start = std::chrono::steady_clock::now();
+        asio::steady_timer timer(io_);
+        for (std::size_t at = 0; !ec && at < reply.body.size(); at += piece_size) {
+            const auto due =
+                start + std::chrono::nanoseconds(static_cast<std::int64_t>(
+                            static_cast<double>(at) * 1e9 / static_cast<double>(reply.bytes_per_second)));
+            timer.expires_at(due);
+            co_await timer.async_wait(token);
+            ec = {};
+            const std::string_view piece = std::string_view(reply.body).substr(at, piece_size);
+            co_await asio::async_write(socket, asio::buffer(piece), token);
+        }
+        co_return !ec && request.keep_alive();
+    }
+
+    // Declared before io_ so that it outlives the sessions that io_'s destruction tears down.
+    std::atomic<bool> closing_{false};
     asio::io_context io_;
     tcp::acceptor acceptor_;
     asio::steady_timer gate_;  // held replies wait on it; release() cancels the wait
@@ -206,6 +285,7 @@ class FakeHttpServer::Impl {
     mutable std::mutex mutex_;  // guards routes_ and records_
     std::map<std::pair<std::string, std::string>, FakeHandler> routes_;
     std::vector<RecordedRequest> records_;
+    std::vector<std::pair<std::string, bool>> in_flight_events_;  // (path, opened) in the order they happened
 
     std::thread thread_;
 };
@@ -233,6 +313,25 @@ std::vector<RecordedRequest> FakeHttpServer::requests() const {
 }
 std::size_t FakeHttpServer::request_count() const {
     return impl_->requests().size();
+}
+std::size_t FakeHttpServer::max_in_flight(std::string_view path_prefix) const {
+    return impl_->max_in_flight(path_prefix);
+}
+
+void serve_downloads(FakeHttpServer& server, std::uint64_t bytes_per_second, DownloadShape shape) {
+    auto counter = std::make_shared<std::atomic<int>>(0);
+    server.route("GET", "/__down", [bytes_per_second, shape, counter](const RecordedRequest& request) {
+        const auto at = request.target.find("bytes=");
+        const std::uint64_t bytes = at == std::string::npos ? 0 : std::stoull(request.target.substr(at + 6));
+        FakeResponse reply{.status = 200, .body = std::string(bytes, '\0')};
+        reply.headers.emplace_back("Content-Type", "application/octet-stream");
+        reply.bytes_per_second = bytes_per_second;
+        const int number = (*counter)++;
+        if (shape) {
+            shape(number, reply);
+        }
+        return reply;
+    });
 }
 
 std::uint16_t closed_port() {

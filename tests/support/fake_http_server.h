@@ -34,6 +34,7 @@ struct FakeResponse {
         chunked,  // Transfer-Encoding: chunked, `chunk_size` bytes per chunk
         stall,    // Content-Length of the whole body, then only its first half, then silence
         reset,    // no reply: the connection is reset (RST)
+        cut,      // Content-Length of the whole body, then its first half, then a connection reset
     };
 
     unsigned status = 200;
@@ -43,6 +44,8 @@ struct FakeResponse {
     std::size_t chunk_size = 4;
     // Waited before anything of the reply is sent.
     std::chrono::milliseconds delay{0};
+    // Mode::whole only: when not 0, the body goes out in pieces paced to at most this many bytes per second.
+    std::uint64_t bytes_per_second = 0;
 };
 
 using FakeHandler = std::function<FakeResponse(const RecordedRequest& request)>;
@@ -70,12 +73,21 @@ class FakeHttpServer {
 
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
     [[nodiscard]] std::size_t request_count() const;
+    // The most requests whose path starts with `path_prefix` that were open at once (from the moment the
+    // request was read until its reply was written, or its connection dropped), over the server's life.
+    [[nodiscard]] std::size_t max_in_flight(std::string_view path_prefix) const;
 
     class Impl;
 
   private:
     std::unique_ptr<Impl> impl_;
 };
+
+// GET /__down?bytes=N of a speed-test service: N zero bytes, paced to `bytes_per_second` when not 0.
+// `shape`, when given, may change the reply (status, mode, delay) of the request with that sample number
+// (1 = the first request after the warm-up, 0 = the warm-up itself).
+using DownloadShape = std::function<void(int request_number, FakeResponse& reply)>;
+void serve_downloads(FakeHttpServer& server, std::uint64_t bytes_per_second = 0, DownloadShape shape = {});
 
 // A port on 127.0.0.1 that nothing listens on (bound and closed again), for refused connections.
 [[nodiscard]] std::uint16_t closed_port();

@@ -55,6 +55,68 @@ void FakeProduct::install() {
     server_.route("GET", "/lumenhaven/polls/*", handler);
     server_.route("POST", "/lumenhaven/polls/*", handler);
     server_.route("PUT", "/lumenhaven/polls/*", handler);
+    server_.route("POST", "/lumenhaven/installation", handler);
+    server_.route("GET", "/lumenhaven/installation/*", handler);
+}
+
+void FakeProduct::set_installation_sizes(std::uint32_t app_id, std::vector<std::uint64_t> sizes) {
+    std::lock_guard lock(mutex_);
+    auto& held = installations_[app_id];
+    held.clear();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        held["seeded-" + std::to_string(i)] = sizes[i];
+    }
+}
+
+std::vector<std::uint64_t> FakeProduct::installation_sizes(std::uint32_t app_id) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::uint64_t> out;
+    if (const auto it = installations_.find(app_id); it != installations_.end()) {
+        for (const auto& [client, size] : it->second) {
+            out.push_back(size);
+        }
+    }
+    return out;
+}
+
+FakeResponse FakeProduct::installation_route(const RecordedRequest& request) {
+    if (!key_accepted(request)) {
+        return FakeResponse{.status = 401};
+    }
+    if (request.method == "POST") {
+        const auto body = json_body(request);
+        const auto client_id = request.header("x-client-id");
+        if (!client_id || !body || !body->contains("app_id") || !body->contains("size_bytes") ||
+            !(*body)["app_id"].is_number_unsigned() || !(*body)["size_bytes"].is_number_unsigned()) {
+            return FakeResponse{.status = 400};
+        }
+        installations_[(*body)["app_id"].get<std::uint32_t>()][*client_id] =
+            (*body)["size_bytes"].get<std::uint64_t>();
+        return FakeResponse{.status = 201, .body = "{}"};
+    }
+    const std::string path = request.path();
+    const std::string id_text = path.substr(path.rfind('/') + 1);
+    std::uint32_t app_id = 0;
+    try {
+        app_id = static_cast<std::uint32_t>(std::stoul(id_text));
+    } catch (const std::exception&) {
+        return FakeResponse{.status = 404};
+    }
+    const auto it = installations_.find(app_id);
+    if (it == installations_.end() || it->second.empty()) {
+        return FakeResponse{.status = 404};
+    }
+    std::vector<std::uint64_t> sizes;
+    for (const auto& [client, size] : it->second) {
+        sizes.push_back(size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    const std::uint64_t median = sizes[sizes.size() / 2];
+    nlohmann::json out{{"app_id", app_id},
+                       {"size_bytes_median", median},
+                       {"sample_count", sizes.size()},
+                       {"last_updated", nullptr}};
+    return FakeResponse{.status = 200, .body = out.dump()};
 }
 
 void FakeProduct::script(const std::string& method, const std::string& path,
@@ -154,6 +216,9 @@ FakeResponse FakeProduct::handle(const RecordedRequest& request) {
     }
     if (path == "/lumenhaven/polls" || path.starts_with("/lumenhaven/polls/")) {
         return polls_route(request);
+    }
+    if (path.starts_with("/lumenhaven/installation")) {
+        return installation_route(request);
     }
     return machines_route(request);
 }

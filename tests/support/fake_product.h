@@ -5,6 +5,7 @@
 // (replies used in order, the last repeating), and every request is recorded with its headers and body.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,11 @@ class FakeProduct {
                                                         const std::string& path) const;
     // The polls held, in creation order (JSON texts).
     [[nodiscard]] std::vector<std::string> polls() const;
+    // Seeds the installation sizes that the service holds for an app (as if reported by that many clients).
+    void set_installation_sizes(std::uint32_t app_id, std::vector<std::uint64_t> sizes);
+    // Sizes held for an app, one per client id that reported it.
+    [[nodiscard]] std::vector<std::uint64_t> installation_sizes(std::uint32_t app_id) const;
+
     // Machine reports held, by client id (the stored JSON bodies).
     [[nodiscard]] std::map<std::string, std::string> machines() const;
 
@@ -70,6 +76,7 @@ class FakeProduct {
     FakeResponse account(const RecordedRequest& request);
     FakeResponse machines_route(const RecordedRequest& request);
     FakeResponse polls_route(const RecordedRequest& request);
+    FakeResponse installation_route(const RecordedRequest& request);
     bool key_accepted(const RecordedRequest& request) const;
 
     mutable std::mutex mutex_;               // guards every member below
@@ -83,6 +90,7 @@ class FakeProduct {
     std::map<std::string, std::string> machines_;
     std::vector<std::string> poll_ids_;               // creation order
     std::map<std::string, std::string> polls_by_id_;  // JSON texts
+    std::map<std::uint32_t, std::map<std::string, std::uint64_t>> installations_;  // app -> client id -> size
     int issued_ = 0;
 
     FakeHttpServer server_;

@@ -3,10 +3,11 @@
 // then serves until SIGINT or SIGTERM.
 //
 //   fake-peers [--product] [--openid] [--battlenet] [--steam-debug] [--steam-people PEOPLE.json]
-//   [ROUTES.json]
+//   [--speed-test BYTES_PER_SECOND] [ROUTES.json]
 //
 // --product runs the product web service with its own state: device codes are approved after the first
-// pending poll, tokens unlock the account, machine reports are kept, and game-night polls can be listed,
+// pending poll, tokens unlock the account, machine reports and installation sizes are kept (a lookup
+// answers the median and the count of the sizes reported per app), and game-night polls can be listed,
 // created, read and closed. --openid runs Steam's OpenID provider:
 // its login page sends the browser straight back to the program with a signed assertion, as if the user
 // had signed in, and confirms exactly the assertions it issued. --battlenet runs Battle.net's version
@@ -17,6 +18,9 @@
 // --steam-people runs the Steam Web API with
 // the players, friend lists, vanity names and libraries of a people file (tests/support/steam_people.h),
 // answering each request for the ids or name it asks about.
+// --speed-test runs a speed-test download endpoint (GET /__down?bytes=N) paced to BYTES_PER_SECOND (0: as
+// fast as the connection goes).
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -38,7 +42,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: fake-peers [--product] [--openid] [--battlenet] [--steam-debug] [--steam-people PEOPLE.json] "
-    "[ROUTES.json]\n";
+    "[--speed-test BYTES_PER_SECOND] [ROUTES.json]\n";
 
 // What the debugging endpoint's scripts evaluate to: the queue as the downloads script reports it.
 constexpr const char* kSteamQueue =
@@ -53,6 +57,7 @@ struct Options {
     bool battlenet = false;
     bool steam_debug = false;
     std::optional<std::string> people_file;
+    std::optional<std::uint64_t> speed_test;
     std::optional<std::string> routes_file;
 };
 
@@ -70,6 +75,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.steam_debug = true;
         } else if (arg == "--steam-people" && i + 1 < argc && !options.people_file) {
             options.people_file = std::string(argv[++i]);
+        } else if (arg == "--speed-test" && i + 1 < argc && !options.speed_test) {
+            try {
+                options.speed_test = std::stoull(argv[++i]);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
         } else if (!arg.starts_with("-") && !options.routes_file) {
             options.routes_file = std::string(arg);
         } else {
@@ -77,7 +88,7 @@ std::optional<Options> parse_options(int argc, char** argv) {
         }
     }
     if (!options.product && !options.openid && !options.battlenet && !options.steam_debug &&
-        !options.people_file && !options.routes_file) {
+        !options.people_file && !options.speed_test && !options.routes_file) {
         return std::nullopt;
     }
     return options;
@@ -132,7 +143,8 @@ int main(int argc, char** argv) {
                              (options->openid && peer.endpoint == runtime::Endpoint::steam_openid) ||
                              (options->battlenet && peer.endpoint == runtime::Endpoint::battlenet_version) ||
                              (options->steam_debug && peer.endpoint == runtime::Endpoint::steam_debug) ||
-                             (options->people_file && peer.endpoint == runtime::Endpoint::steam_api);
+                             (options->people_file && peer.endpoint == runtime::Endpoint::steam_api) ||
+                             (options->speed_test && peer.endpoint == runtime::Endpoint::speed_test);
         if (builtin) {
             std::cerr << "fake-peers: " << runtime::endpoint_name(peer.endpoint)
                       << " is both scripted and built in\n";
@@ -187,6 +199,12 @@ int main(int argc, char** argv) {
         steam_debug = std::make_unique<test_support::FakeSteamDebug>();
         steam_debug->frames(test_support::FakeSteamDebug::reply_with_value(kSteamQueue));
         announce(runtime::Endpoint::steam_debug, steam_debug->base());
+    }
+    std::unique_ptr<test_support::FakeHttpServer> speed_test;
+    if (options->speed_test) {
+        speed_test = std::make_unique<test_support::FakeHttpServer>();
+        test_support::serve_downloads(*speed_test, *options->speed_test);
+        announce(runtime::Endpoint::speed_test, speed_test->url());
     }
     std::cout.flush();
 

@@ -1,0 +1,251 @@
+#include "friends_playing/download.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/os.h"
+#include "runtime/json.h"
+#include "runtime/unicode.h"
+#include "runtime/unicode_case.h"
+
+namespace friends_playing {
+namespace {
+
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::uint64_t saturating_u64(double value) {
+    if (!(value > 0)) {
+        return 0;
+    }
+    if (value >= 18446744073709551616.0) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return static_cast<std::uint64_t>(value);
+}
+
+struct StoredRequirement {
+    std::optional<std::uint64_t> bytes;
+    std::int64_t fetched_at = 0;
+};
+
+std::expected<std::optional<StoredRequirement>, db::DbError> read_stored(db::Db& db, std::uint32_t app_id) {
+    return db.with([app_id](db::Connection& connection)
+                       -> std::expected<std::optional<StoredRequirement>, db::DbError> {
+        auto select =
+            connection.prepare("SELECT bytes, fetched_at FROM app_storage_requirement WHERE app_id = ?");
+        if (!select) {
+            return std::unexpected(std::move(select.error()));
+        }
+        if (auto bound = select->bind(1, std::int64_t{app_id}); !bound) {
+            return std::unexpected(std::move(bound.error()));
+        }
+        auto row = select->step();
+        if (!row) {
+            return std::unexpected(std::move(row.error()));
+        }
+        if (!*row) {
+            return std::optional<StoredRequirement>{};
+        }
+        auto bytes = select->optional_integer(0);
+        if (!bytes) {
+            return std::unexpected(std::move(bytes.error()));
+        }
+        auto fetched_at = select->integer(1);
+        if (!fetched_at) {
+            return std::unexpected(std::move(fetched_at.error()));
+        }
+        if (*bytes && **bytes < 0) {
+            return std::optional<StoredRequirement>{};  // not a count this module wrote: ask the store again
+        }
+        StoredRequirement stored;
+        if (*bytes) {
+            stored.bytes = static_cast<std::uint64_t>(**bytes);
+        }
+        stored.fetched_at = *fetched_at;
+        return std::optional<StoredRequirement>(stored);
+    });
+}
+
+void store(db::Db& db, std::uint32_t app_id, std::optional<std::uint64_t> bytes, std::int64_t fetched_at) {
+    (void)db.with([&](db::Connection& connection) -> std::expected<void, db::DbError> {
+        auto upsert = connection.prepare(
+            "INSERT INTO app_storage_requirement (app_id, bytes, fetched_at) VALUES (?, ?, ?) "
+            "ON CONFLICT(app_id) DO UPDATE SET bytes = excluded.bytes, fetched_at = excluded.fetched_at");
+        if (!upsert) {
+            return std::unexpected(std::move(upsert.error()));
+        }
+        auto bound = upsert->bind(1, std::int64_t{app_id});
+        if (bound) {
+            // Counts beyond i64 are stored as its largest value; SQLite has no wider integer.
+            bound = bytes ? upsert->bind(2, static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                                *bytes, std::numeric_limits<std::int64_t>::max())))
+                          : upsert->bind_null(2);
+        }
+        if (bound) {
+            bound = upsert->bind(3, fetched_at);
+        }
+        if (!bound) {
+            return std::unexpected(std::move(bound.error()));
+        }
+        return upsert->run();
+    });
+}
+
+// The "minimum" text of this platform's requirements in an app-details answer; none on any other shape.
+std::optional<std::string> minimum_text(const nlohmann::json& root, std::uint32_t app_id) {
+    const auto member = [](const nlohmann::json& object, std::string_view name) -> const nlohmann::json* {
+        if (!object.is_object()) {
+            return nullptr;
+        }
+        const auto it = object.find(name);
+        return it == object.end() ? nullptr : &*it;
+    };
+    const auto* app = member(root, std::to_string(app_id));
+    const auto* data = app && app->is_object() ? member(*app, "data") : nullptr;
+    const auto* requirements =
+        data && data->is_object() ? member(*data, platform::store_requirements_member()) : nullptr;
+    const auto* minimum =
+        requirements && requirements->is_object() ? member(*requirements, "minimum") : nullptr;
+    if (minimum == nullptr || !minimum->is_string()) {
+        return std::nullopt;
+    }
+    return minimum->get<std::string>();
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_requirement_bytes(std::string_view text) {
+    const std::string lowered = runtime::unicode::to_lower_full(text);
+    std::size_t at = std::string::npos;
+    for (const auto label : storage_labels) {
+        if (const auto found = lowered.find(label); found != std::string::npos) {
+            at = found + label.size();
+            break;
+        }
+    }
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    while (at < lowered.size() && !is_ascii_digit(lowered[at])) {
+        ++at;
+    }
+    std::size_t end = at;
+    while (end < lowered.size() &&
+           (is_ascii_digit(lowered[end]) || lowered[end] == ',' || lowered[end] == '.')) {
+        ++end;
+    }
+    std::string run = lowered.substr(at, end - at);
+    if (run.empty()) {
+        return std::nullopt;
+    }
+    std::ranges::replace(run, ',', '.');
+    double number = 0;
+    const auto [stop, error] = std::from_chars(run.data(), run.data() + run.size(), number);
+    // "1.500.000" reads as 1.5 with text left over: that is not a number.
+    if (error != std::errc{} || stop != run.data() + run.size()) {
+        return std::nullopt;
+    }
+    const std::string_view rest = runtime::unicode::trim_start(std::string_view(lowered).substr(end));
+    if (rest.size() < 2) {
+        return std::nullopt;
+    }
+    const std::string_view unit = rest.substr(0, 2);
+    double factor = 0;
+    if (unit == "tb") {
+        factor = 1e12;
+    } else if (unit == "gb") {
+        factor = 1e9;
+    } else if (unit == "mb") {
+        factor = 1e6;
+    } else {
+        return std::nullopt;
+    }
+    const std::uint64_t bytes = saturating_u64(number * factor);
+    if (bytes == 0) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+boost::asio::awaitable<std::optional<std::uint64_t>> storage_requirement(db::Db& db,
+                                                                         const steam_api::Web& web,
+                                                                         std::uint32_t app_id) {
+    if (auto stored = read_stored(db, app_id);
+        stored && *stored && db::unix_now(db.clock()) - (*stored)->fetched_at <= requirement_fresh_seconds) {
+        co_return (*stored)->bytes;
+    }
+    runtime::HttpRequest request(web.endpoints.url(runtime::Endpoint::steam_store, app_details_path) +
+                                 "?appids=" + std::to_string(app_id) + "&filters=basic");
+    auto reply = co_await web.http.send(std::move(request));
+    if (!reply || reply->status < 200 || reply->status > 299) {
+        co_return std::nullopt;
+    }
+    const auto root = runtime::json::parse(reply->body, runtime::json::Duplicates::keep_last);
+    if (!root) {
+        co_return std::nullopt;
+    }
+    std::optional<std::uint64_t> bytes;
+    if (const auto minimum = minimum_text(*root, app_id)) {
+        bytes = parse_requirement_bytes(*minimum);
+    }
+    store(db, app_id, bytes, db::unix_now(db.clock()));
+    co_return bytes;
+}
+
+boost::asio::awaitable<PlayingDownload> download_column(db::Db& db, const crowdsource::Lookup& lookup,
+                                                        const steam_api::Web& web, std::uint32_t app_id) {
+    auto estimate = co_await crowdsource::download_estimate(db, lookup, app_id);
+    std::optional<double> mbps;
+    if (estimate) {
+        if (const auto* ready = std::get_if<crowdsource::Ready>(&*estimate)) {
+            co_return DownloadReady{ready->size_bytes, SizeSource::crowd, ready->estimate_seconds};
+        }
+        if (const auto* needs = std::get_if<crowdsource::NeedsSpeedTest>(&*estimate)) {
+            co_return DownloadNeedsSpeedTest{needs->size_bytes, SizeSource::crowd};
+        }
+        if (const auto* unknown = std::get_if<crowdsource::SizeUnknown>(&*estimate)) {
+            mbps = unknown->mbps;
+        } else if (const auto* unavailable = std::get_if<crowdsource::SizeUnavailable>(&*estimate)) {
+            mbps = unavailable->mbps;
+        }
+    }
+    const auto bytes = co_await storage_requirement(db, web, app_id);
+    if (!bytes) {
+        co_return DownloadSizeUnknown{};
+    }
+    if (mbps) {
+        co_return DownloadReady{*bytes, SizeSource::requirement,
+                                crowdsource::estimate_seconds(*mbps, *bytes)};
+    }
+    co_return DownloadNeedsSpeedTest{*bytes, SizeSource::requirement};
+}
+
+void write_size_source(nlohmann::ordered_json& object, SizeSource source) {
+    object["size_source"] = source == SizeSource::crowd ? "crowd" : "requirement";
+}
+
+nlohmann::ordered_json to_json(const PlayingDownload& download) {
+    nlohmann::ordered_json out;
+    if (const auto* ready = std::get_if<DownloadReady>(&download)) {
+        out["status"] = "ready";
+        out["size_bytes"] = ready->size_bytes;
+        write_size_source(out, ready->size_source);
+        out["estimate_seconds"] = ready->estimate_seconds;
+    } else if (const auto* needs = std::get_if<DownloadNeedsSpeedTest>(&download)) {
+        out["status"] = "needs_speed_test";
+        out["size_bytes"] = needs->size_bytes;
+        write_size_source(out, needs->size_source);
+    } else {
+        out["status"] = "size_unknown";
+    }
+    return out;
+}
+
+}  // namespace friends_playing

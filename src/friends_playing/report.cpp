@@ -1,0 +1,386 @@
+#include "friends_playing/report.h"
+
+#include <algorithm>
+#include <ranges>
+
+#include <nlohmann/json.hpp>
+
+#include "metadata/cache.h"
+#include "metadata/prices.h"
+#include "runtime/bounded.h"
+#include "runtime/json.h"
+#include "runtime/unicode_case.h"
+#include "speed_test/speed_test.h"
+
+// g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined
+// into another, but not into the matching member operator delete, and calls the pair mismatched.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace friends_playing {
+namespace {
+
+// Sorts `items` stably by their lowered name, computing each lowered form once.
+template <class T, class Name>
+void stable_sort_by_lowered(std::vector<T>& items, Name name) {
+    std::vector<std::pair<std::string, T>> keyed;
+    keyed.reserve(items.size());
+    for (auto& item : items) {
+        keyed.emplace_back(runtime::unicode::to_lower_full(name(item)), std::move(item));
+    }
+    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, T>::first);
+    items.clear();
+    for (auto& [key, item] : keyed) {
+        items.push_back(std::move(item));
+    }
+}
+
+void sort_friends(std::vector<PlayingFriend>& friends) {
+    if (friends.size() < 2) {
+        return;
+    }
+    std::vector<std::pair<std::string, PlayingFriend>> keyed;
+    keyed.reserve(friends.size());
+    for (auto& f : friends) {
+        keyed.emplace_back(runtime::unicode::to_lower_full(f.persona_name), std::move(f));
+    }
+    std::ranges::stable_sort(keyed, [](const auto& a, const auto& b) {
+        if (a.second.playing_now != b.second.playing_now) {
+            return a.second.playing_now;
+        }
+        if (a.second.minutes_2weeks != b.second.minutes_2weeks) {
+            return a.second.minutes_2weeks > b.second.minutes_2weeks;
+        }
+        return a.first < b.first;
+    });
+    friends.clear();
+    for (auto& [key, f] : keyed) {
+        friends.push_back(std::move(f));
+    }
+}
+
+nlohmann::ordered_json friend_json(const PlayingFriend& f) {
+    nlohmann::ordered_json out;
+    out["steam_id"] = f.steam_id;
+    out["persona_name"] = f.persona_name;
+    out["avatar_url"] = f.avatar_url;
+    out["last_played"] = runtime::json::or_null(f.last_played);
+    out["minutes_2weeks"] = f.minutes_2weeks;
+    out["playtime_minutes"] = f.playtime_minutes;
+    out["playing_now"] = f.playing_now;
+    return out;
+}
+
+nlohmann::ordered_json game_json(const PlayingGame& game) {
+    nlohmann::ordered_json out;
+    out["app_id"] = game.app_id;
+    out["name"] = game.name;
+    auto friends = nlohmann::ordered_json::array();
+    for (const auto& f : game.friends) {
+        friends.push_back(friend_json(f));
+    }
+    out["friends"] = std::move(friends);
+    out["minutes_2weeks"] = game.minutes_2weeks;
+    out["owned"] = game.owned;
+    out["installed"] = game.installed;
+    out["update_pending"] = game.update_pending;
+    out["price"] = game.price ? metadata::write_app_metadata(*game.price) : nlohmann::ordered_json(nullptr);
+    out["download"] = game.download ? to_json(*game.download) : nlohmann::ordered_json(nullptr);
+    out["cover_url"] = runtime::json::or_null(game.cover_url);
+    out["header_url"] = runtime::json::or_null(game.header_url);
+    return out;
+}
+
+}  // namespace
+
+std::optional<FriendsPlayingReport> ReportCache::fresh(const Key& key, std::int64_t now) const {
+    const std::lock_guard lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end() || now - it->second.fetched_at >= report_fresh_seconds) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void ReportCache::store(Key key, FriendsPlayingReport report) {
+    const std::lock_guard lock(mutex_);
+    entries_.insert_or_assign(std::move(key), std::move(report));
+}
+
+boost::asio::awaitable<std::vector<FriendLibrary>> fetch_libraries(
+    db::Db& db, const steam_api::Web& web, const library::ApiKeySource& api_key,
+    const std::vector<std::string>& steam_ids) {
+    co_return co_await runtime::bounded_map(
+        steam_ids, library_reads_in_flight,
+        [&](const std::string& steam_id) -> boost::asio::awaitable<FriendLibrary> {
+            auto library = co_await library::owned_games(db, web, api_key, steam_id, false);
+            FriendLibrary out{steam_id, LibraryOutcome::failed, {}};
+            if (library) {
+                out.outcome = library->games.empty() ? LibraryOutcome::hidden : LibraryOutcome::games;
+                out.games = std::move(library->games);
+            }
+            co_return out;
+        });
+}
+
+std::map<std::uint32_t, AppGroup> group_by_app(const std::vector<FriendRecord>& records, std::int64_t now) {
+    std::map<std::uint32_t, AppGroup> groups;
+    for (const auto& record : records) {
+        for (const auto& game : record.games) {
+            const bool playing_now = record.in_game && *record.in_game == game.app_id;
+            const bool recent = game.playtime_2weeks != 0 ||
+                                (game.last_played && now - *game.last_played < recent_seconds) || playing_now;
+            if (!recent) {
+                continue;
+            }
+            auto [it, added] = groups.try_emplace(game.app_id);
+            if (added) {
+                it->second.name = game.name;
+            }
+            it->second.friends.push_back(PlayingFriend{game.last_played, record.steam_id, record.persona_name,
+                                                       record.avatar_url, game.playtime_2weeks,
+                                                       game.playtime_minutes, playing_now});
+        }
+    }
+    for (auto& [app_id, group] : groups) {
+        sort_friends(group.friends);
+    }
+    return groups;
+}
+
+std::unordered_map<std::uint32_t, bool> installed_apps(
+    const std::vector<steam_local::InstalledSteamGame>& games) {
+    std::unordered_map<std::uint32_t, bool> out;
+    for (const auto& game : games) {
+        const bool update_pending = (game.state_flags & 2U) != 0;
+        if (game.fully_installed || update_pending) {
+            out.insert_or_assign(game.app_id, update_pending);
+        }
+    }
+    return out;
+}
+
+bool is_multiplayer(const std::optional<std::string>& category_ids) {
+    if (!category_ids) {
+        return false;
+    }
+    const auto parsed = runtime::json::parse(*category_ids, runtime::json::Duplicates::keep_last);
+    if (!parsed || !parsed->is_array()) {
+        return false;
+    }
+    bool found = false;
+    for (const auto& value : *parsed) {
+        const auto id = runtime::json::as_integer<std::uint32_t>(value);
+        if (!id) {
+            return false;
+        }
+        found = found || std::ranges::find(multiplayer_categories, *id) != std::end(multiplayer_categories);
+    }
+    return found;
+}
+
+std::optional<PlayingGame> join_game(std::uint32_t app_id, AppGroup group,
+                                     const std::unordered_map<std::uint32_t, db::AppMetadata>& metadata,
+                                     const std::unordered_set<std::uint32_t>& owned,
+                                     const std::unordered_map<std::uint32_t, bool>& installed) {
+    const auto row = metadata.find(app_id);
+    if (row == metadata.end() || !is_multiplayer(row->second.category_ids)) {
+        return std::nullopt;
+    }
+    PlayingGame game;
+    game.app_id = app_id;
+    game.name = std::move(group.name);
+    game.friends = std::move(group.friends);
+    for (const auto& f : game.friends) {
+        game.minutes_2weeks += f.minutes_2weeks;
+    }
+    game.owned = owned.contains(app_id);
+    if (const auto it = installed.find(app_id); it != installed.end()) {
+        game.installed = true;
+        game.update_pending = it->second;
+    }
+    game.cover_url = row->second.cover_url;
+    game.header_url = row->second.header_url;
+    return game;
+}
+
+void sort_games(std::vector<PlayingGame>& games) {
+    std::vector<std::pair<std::string, PlayingGame>> keyed;
+    keyed.reserve(games.size());
+    for (auto& g : games) {
+        keyed.emplace_back(runtime::unicode::to_lower_full(g.name), std::move(g));
+    }
+    std::ranges::stable_sort(keyed, [](const auto& a, const auto& b) {
+        if (a.second.friends.size() != b.second.friends.size()) {
+            return a.second.friends.size() > b.second.friends.size();
+        }
+        if (a.second.minutes_2weeks != b.second.minutes_2weeks) {
+            return a.second.minutes_2weeks > b.second.minutes_2weeks;
+        }
+        return a.first < b.first;
+    });
+    games.clear();
+    for (auto& [key, g] : keyed) {
+        games.push_back(std::move(g));
+    }
+}
+
+std::vector<std::uint32_t> unowned_app_ids(std::span<const PlayingGame> games) {
+    std::vector<std::uint32_t> ids;
+    for (const auto& game : games) {
+        if (!game.owned) {
+            ids.push_back(game.app_id);
+        }
+    }
+    return ids;
+}
+
+boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>> compute_report(
+    db::Db& db, const ReportSources& sources, const db::User& user, const std::vector<std::string>& steam_ids,
+    std::int64_t now) {
+    FriendsPlayingReport report;
+    report.friend_count = steam_ids.size();
+    report.fetched_at = now;
+    if (steam_ids.empty()) {
+        co_return report;
+    }
+    auto key = api_key(sources.api_key);
+    if (!key) {
+        co_return std::unexpected(std::move(key.error()));
+    }
+    auto summaries = co_await player_summaries(sources.web, *key, steam_ids);
+    if (!summaries) {
+        co_return std::unexpected(std::move(summaries.error()));
+    }
+    std::unordered_map<std::string, const steam_api::PlayerSummary*> by_id;
+    for (const auto& s : *summaries) {
+        by_id.insert_or_assign(s.steamid, &s);
+    }
+    std::unordered_map<std::string, std::uint32_t> in_game;
+    for (auto& entry : in_game_apps(*summaries)) {
+        in_game.insert_or_assign(std::move(entry.steam_id), entry.app_id);
+    }
+
+    auto libraries = co_await fetch_libraries(db, sources.web, sources.api_key, steam_ids);
+    std::vector<FriendRecord> records;
+    for (auto& library : libraries) {
+        const auto summary = by_id.find(library.steam_id);
+        const bool known = summary != by_id.end();
+        std::string name = known ? summary->second->personaname : library.steam_id;
+        switch (library.outcome) {
+            case LibraryOutcome::hidden:
+                ++report.hidden_count;
+                report.hidden_names.push_back(std::move(name));
+                break;
+            case LibraryOutcome::failed:
+                ++report.failed_count;
+                break;
+            case LibraryOutcome::games: {
+                FriendRecord record{library.steam_id, std::move(name),
+                                    known ? summary->second->avatarfull : std::string(), std::nullopt,
+                                    std::move(library.games)};
+                if (const auto it = in_game.find(library.steam_id); it != in_game.end()) {
+                    record.in_game = it->second;
+                }
+                records.push_back(std::move(record));
+                break;
+            }
+        }
+    }
+    libraries.clear();
+    stable_sort_by_lowered(report.hidden_names, [](const std::string& n) -> const std::string& { return n; });
+
+    auto groups = group_by_app(records, now);
+    records.clear();
+    std::vector<std::uint32_t> group_ids;
+    group_ids.reserve(groups.size());
+    for (const auto& [app_id, group] : groups) {
+        group_ids.push_back(app_id);
+    }
+    auto cached = metadata::cached_with_stale_ids(db, group_ids);
+    if (!cached) {
+        co_return std::unexpected(FriendsPlayingError(metadata::MetadataError(std::move(cached.error()))));
+    }
+    if (!cached->needs_fetch.empty()) {
+        auto refreshed = co_await metadata::refresh(db, sources.web, std::move(cached->needs_fetch));
+        if (!refreshed) {
+            co_return std::unexpected(FriendsPlayingError(std::move(refreshed.error())));
+        }
+    }
+    auto rows = db::read_app_metadata(db, group_ids);
+    if (!rows) {
+        co_return std::unexpected(FriendsPlayingError(std::move(rows.error())));
+    }
+    const auto metadata_by_id = metadata::index_rows(std::move(*rows));
+
+    std::unordered_set<std::uint32_t> owned;
+    if (auto own = co_await library::owned_games(db, sources.web, sources.api_key, user.steam_id, false);
+        own) {
+        for (const auto& game : own->games) {
+            owned.insert(game.app_id);
+        }
+    }
+    const auto installed = installed_apps(co_await sources.installed());
+
+    for (auto& [app_id, group] : groups) {
+        if (auto game = join_game(app_id, std::move(group), metadata_by_id, owned, installed)) {
+            report.games.push_back(std::move(*game));
+        }
+    }
+    sort_games(report.games);
+
+    const auto region =
+        co_await metadata::price_region(db, sources.web, sources.api_key, sources.region_cache);
+    if (auto prices =
+            co_await metadata::refresh_prices(db, sources.web, unowned_app_ids(report.games), region);
+        prices) {
+        auto price_by_id = metadata::index_rows(std::move(*prices));
+        for (auto& game : report.games) {
+            if (game.owned) {
+                continue;
+            }
+            if (auto node = price_by_id.extract(game.app_id)) {
+                game.price = std::move(node.mapped());
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> download_ids;
+    for (const auto& game : report.games) {
+        if (!game.installed || game.update_pending) {
+            download_ids.push_back(game.app_id);
+        }
+    }
+    auto columns = co_await runtime::bounded_map(
+        download_ids, download_columns_in_flight,
+        [&](std::uint32_t app_id) -> boost::asio::awaitable<std::pair<std::uint32_t, PlayingDownload>> {
+            co_return std::pair(app_id, co_await download_column(db, sources.lookup, sources.web, app_id));
+        });
+    std::unordered_map<std::uint32_t, PlayingDownload> column_by_id(columns.begin(), columns.end());
+    for (auto& game : report.games) {
+        if (!game.installed || game.update_pending) {
+            if (const auto it = column_by_id.find(game.app_id); it != column_by_id.end()) {
+                game.download = it->second;
+            }
+        }
+    }
+    co_return report;
+}
+
+nlohmann::ordered_json write_report(const FriendsPlayingReport& report) {
+    nlohmann::ordered_json out;
+    auto games = nlohmann::ordered_json::array();
+    for (const auto& game : report.games) {
+        games.push_back(game_json(game));
+    }
+    out["games"] = std::move(games);
+    out["friend_count"] = report.friend_count;
+    nlohmann::ordered_json hidden;
+    hidden["count"] = report.hidden_count;
+    hidden["names"] = report.hidden_names;
+    out["hidden_friends"] = std::move(hidden);
+    out["failed_friends"] = report.failed_count;
+    out["fetched_at"] = report.fetched_at;
+    return out;
+}
+
+}  // namespace friends_playing

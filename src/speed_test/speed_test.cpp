@@ -1,0 +1,240 @@
+#include "speed_test/speed_test.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/async.h"
+#include "runtime/unicode.h"
+
+// g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined
+// into another, but not into the matching member operator delete, and calls the pair mismatched.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace speed_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string down_url(const runtime::Endpoints& endpoints) {
+    return endpoints.url(runtime::Endpoint::speed_test, "/__down");
+}
+
+// The first `count` characters of valid UTF-8 text.
+std::string_view first_scalars(std::string_view text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0U) != 0x80U) {
+            if (seen == count) {
+                return text.substr(0, i);
+            }
+            ++seen;
+        }
+    }
+    return text;
+}
+
+void write_line(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+std::string status_line(std::uint16_t status, const std::string& url, int number, std::string_view preview) {
+    return "[speed_test] Cloudflare returned HTTP " + std::to_string(status) + " for " + url +
+           "?bytes=" + std::to_string(sample_bytes) + " on sample " + std::to_string(number) +
+           "; body preview: " + std::string(preview);
+}
+
+// The warm-up opens the way (name lookup, TLS) and is dropped as soon as the reply head is in: the first
+// piece of body aborts it. Whatever happens is ignored.
+boost::asio::awaitable<void> warm_up(const Probe& probe, const std::string& url) {
+    runtime::HttpRequest request(url + "?bytes=" + std::to_string(warmup_bytes));
+    request.timeout = probe.limits.warmup_timeout;
+    (void)co_await probe.http.send_streaming(std::move(request),
+                                             [](const runtime::HttpChunk&) { return false; });
+}
+
+struct Sample {
+    std::uint64_t bytes = 0;
+    Clock::duration took{};
+};
+
+boost::asio::awaitable<std::expected<Sample, SpeedTestError>> take_sample(const Probe& probe,
+                                                                          const std::string& url,
+                                                                          int number) {
+    const auto t0 = probe.clock.monotonic_now();
+    runtime::HttpRequest request(url + "?bytes=" + std::to_string(sample_bytes));
+    request.timeout = probe.limits.sample_timeout;
+    auto reply = co_await probe.http.send(std::move(request));
+    if (!reply) {
+        const runtime::HttpFailure failure = reply.error();
+        if (!failure.head_received()) {
+            co_return std::unexpected(failure.kind == runtime::HttpError::timeout
+                                          ? SpeedTestError(Timeout{})
+                                          : SpeedTestError(Network{}));
+        }
+        if (failure.head_status < 200 || failure.head_status > 299) {
+            // The body of a refusal could not be read whole: the line says so instead of quoting it.
+            write_line(status_line(failure.head_status, url, number, "<no body>"));
+            co_return std::unexpected(SpeedTestError(Status{failure.head_status}));
+        }
+        if (failure.kind == runtime::HttpError::timeout) {
+            co_return std::unexpected(SpeedTestError(Timeout{}));
+        }
+        write_line("[speed_test] body read error on sample " + std::to_string(number) + ": " +
+                   std::string(runtime::http_error_code(failure.kind)));
+        co_return std::unexpected(SpeedTestError(Network{}));
+    }
+    if (reply->status < 200 || reply->status > 299) {
+        const std::string text = runtime::unicode::decode_lossy(reply->body);
+        write_line(status_line(reply->status, url, number, first_scalars(text, 400)));
+        co_return std::unexpected(SpeedTestError(Status{reply->status}));
+    }
+    Sample sample{reply->body.size(), probe.clock.monotonic_now() - t0};
+    co_return sample;
+}
+
+double sample_mbps(const Sample& sample) {
+    using std::chrono::duration_cast;
+    const auto whole = duration_cast<std::chrono::seconds>(sample.took);
+    const auto nanos = duration_cast<std::chrono::nanoseconds>(sample.took - whole);
+    const double seconds = static_cast<double>(whole.count()) + static_cast<double>(nanos.count()) / 1e9;
+    if (!(seconds > 0)) {
+        return 0.0;
+    }
+    return (static_cast<double>(sample.bytes) * 8) / seconds / 1e6;
+}
+
+std::expected<void, db::DbError> store(db::Db& db, double mbps, std::int64_t measured_at) {
+    return db.with([&](db::Connection& connection) -> std::expected<void, db::DbError> {
+        auto insert = connection.prepare("INSERT INTO speed_test_result (mbps, measured_at) VALUES (?, ?)");
+        if (!insert) {
+            return std::unexpected(std::move(insert.error()));
+        }
+        if (auto bound = insert->bind(1, mbps); !bound) {
+            return std::unexpected(std::move(bound.error()));
+        }
+        if (auto bound = insert->bind(2, measured_at); !bound) {
+            return std::unexpected(std::move(bound.error()));
+        }
+        return insert->run();
+    });
+}
+
+}  // namespace
+
+std::optional<double> trimmed_mean(std::span<const double> samples) {
+    if (samples.empty()) {
+        return std::nullopt;
+    }
+    if (samples.size() < 3) {
+        return std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
+    }
+    std::vector<double> sorted(samples.begin(), samples.end());
+    std::ranges::sort(sorted);
+    const double middle = std::accumulate(sorted.begin() + 1, sorted.end() - 1, 0.0);
+    return middle / static_cast<double>(sorted.size() - 2);
+}
+
+boost::asio::awaitable<std::expected<SpeedTestResult, SpeedTestError>> run(db::Db& db, const Probe& probe) {
+    const std::string url = down_url(probe.endpoints);
+    co_await warm_up(probe, url);
+
+    const auto start = probe.clock.monotonic_now();
+    SpeedTestResult result;
+    Clock::duration total{};
+    for (int i = 0; i < max_samples; ++i) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::seconds>(probe.clock.monotonic_now() - start);
+        if (elapsed >= probe.limits.budget) {
+            break;
+        }
+        if (i > 0) {
+            co_await runtime::sleep_for(probe.limits.pause);
+        }
+        auto sample = co_await take_sample(probe, url, i + 1);
+        if (!sample) {
+            co_return std::unexpected(std::move(sample.error()));
+        }
+        result.samples.push_back(sample_mbps(*sample));
+        result.bytes_received += sample->bytes;
+        total += sample->took;
+    }
+    const auto figure = trimmed_mean(result.samples);
+    if (!figure) {
+        co_return std::unexpected(SpeedTestError(NoSamples{}));
+    }
+    result.mbps = *figure;
+    result.measured_at = std::max<std::int64_t>(0, probe.clock.unix_now());
+    if (auto stored = store(db, result.mbps, result.measured_at); !stored) {
+        co_return std::unexpected(SpeedTestError(std::move(stored.error())));
+    }
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(total);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(total - whole);
+    result.elapsed_ms = static_cast<std::uint64_t>(whole.count()) * 1000 +
+                        static_cast<std::uint64_t>(nanos.count()) / 1'000'000;
+    co_return result;
+}
+
+std::expected<std::optional<SpeedMeasurement>, db::DbError> latest(db::Db& db) {
+    return db.with(
+        [](db::Connection& connection) -> std::expected<std::optional<SpeedMeasurement>, db::DbError> {
+            auto select = connection.prepare(
+                "SELECT mbps, measured_at FROM speed_test_result ORDER BY measured_at DESC LIMIT 1");
+            if (!select) {
+                return std::unexpected(std::move(select.error()));
+            }
+            auto row = select->step();
+            if (!row) {
+                return std::unexpected(std::move(row.error()));
+            }
+            if (!*row) {
+                return std::optional<SpeedMeasurement>{};
+            }
+            auto mbps = select->real(0);
+            if (!mbps) {
+                return std::unexpected(std::move(mbps.error()));
+            }
+            auto measured_at = select->integer(1);
+            if (!measured_at) {
+                return std::unexpected(std::move(measured_at.error()));
+            }
+            return std::optional<SpeedMeasurement>(SpeedMeasurement{*mbps, *measured_at});
+        });
+}
+
+nlohmann::ordered_json finite_or_null(double value) {
+    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json to_json(const SpeedTestResult& result) {
+    nlohmann::ordered_json out;
+    out["mbps"] = finite_or_null(result.mbps);
+    out["measured_at"] = result.measured_at;
+    out["bytes_received"] = result.bytes_received;
+    out["elapsed_ms"] = result.elapsed_ms;
+    auto samples = nlohmann::ordered_json::array();
+    for (const double s : result.samples) {
+        samples.push_back(finite_or_null(s));
+    }
+    out["samples"] = std::move(samples);
+    return out;
+}
+
+nlohmann::ordered_json to_json(const std::optional<SpeedMeasurement>& latest) {
+    if (!latest) {
+        return nullptr;
+    }
+    nlohmann::ordered_json out;
+    out["mbps"] = finite_or_null(latest->mbps);
+    out["measured_at"] = latest->measured_at;
+    return out;
+}
+
+}  // namespace speed_test
