@@ -25,6 +25,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(group::commands(group_deps(objects)));
     add(friends_playing::commands(friends_playing_deps(objects)));
     add(remote::commands());
+    add(lighting::commands(lighting_deps(objects)));
     return rows;
 }
 

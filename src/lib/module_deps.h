@@ -9,6 +9,8 @@
 #include "group/commands.h"
 #include "lib/long_lived.h"
 #include "library/commands.h"
+#include "lighting/commands.h"
+#include "lighting/manager/manager.h"
 #include "metadata/commands.h"
 #include "morvaine_api/context.h"
 #include "play_sync/commands.h"
@@ -29,6 +31,11 @@ namespace lib {
 [[nodiscard]] steam_cdp::Deps steam_cdp_deps(const LongLived& objects);
 [[nodiscard]] group::Deps group_deps(const LongLived& objects);
 [[nodiscard]] friends_playing::Deps friends_playing_deps(const LongLived& objects);
+// The gate asks the account's features on every call.
+[[nodiscard]] lighting::Deps lighting_deps(const LongLived& objects);
+// The manager thread's parts over the managed Db: the same gate and the automatic palette tasks.
+[[nodiscard]] lighting::manager::ProgramParts lighting_manager_parts(const LongLived& objects,
+                                                                     std::shared_ptr<db::Db> db);
 // The remote server's needs; `app` is the handle the server looks the Db up through.
 [[nodiscard]] remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app);
 
