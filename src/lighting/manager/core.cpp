@@ -53,7 +53,8 @@ std::string_view mode_name(Mode mode) {
     return "default";
 }
 
-ManagerCore::ManagerCore(ManagerEnv& env, DeviceOpener opener, std::shared_ptr<StatusCell> status, Instant now)
+ManagerCore::ManagerCore(ManagerEnv& env, DeviceOpener opener, std::shared_ptr<StatusCell> status,
+                         Instant now)
     : env_(env), status_(std::move(status)), devices_(std::move(opener)) {
     reload(now);
 }
@@ -192,7 +193,8 @@ void ManagerCore::apply(std::optional<Choice> choice, Instant now) {
     const auto wanted = wanted_sources(config_.sources, choice->mode);
     if (!active_) {
         devices_.activate(wanted, config_.govee_lights, now);
-        active_ = Active{choice->mode, choice->app_id, std::move(choice->theme), now, std::nullopt, std::nullopt};
+        active_ =
+            Active{choice->mode, choice->app_id, std::move(choice->theme), now, std::nullopt, std::nullopt};
         return;
     }
     active_->mode = choice->mode;

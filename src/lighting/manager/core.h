@@ -55,7 +55,8 @@ class ManagerEnv {
     virtual ~ManagerEnv() = default;
     [[nodiscard]] virtual LightingConfig reload_settings() = 0;
     [[nodiscard]] virtual std::optional<Theme> load_app_theme(std::uint32_t app_id) = 0;
-    [[nodiscard]] virtual std::optional<std::vector<std::string>> cached_auto_palette(std::uint32_t app_id) = 0;
+    [[nodiscard]] virtual std::optional<std::vector<std::string>> cached_auto_palette(
+        std::uint32_t app_id) = 0;
     // Starts the automatic palette task, which removes the id from `pending` and then sends Reload. Never
     // waits for it.
     virtual void spawn_palette_task(std::uint32_t app_id, std::shared_ptr<PendingSet> pending) = 0;

@@ -130,8 +130,8 @@ void DeviceStage::reconcile(std::vector<LightingSource> wanted,
     std::vector<DeviceEntry> kept;
     std::vector<DeviceEntry> dropped;
     for (auto& entry : devices_) {
-        const bool unwanted = !contains(wanted, entry.source) ||
-                              (govee_changed && entry.source == LightingSource::govee);
+        const bool unwanted =
+            !contains(wanted, entry.source) || (govee_changed && entry.source == LightingSource::govee);
         (unwanted ? dropped : kept).push_back(std::move(entry));
     }
     devices_ = std::move(kept);
@@ -160,7 +160,8 @@ void DeviceStage::service(bool active, Instant now) {
             open_before.push_back(entry.source);
         }
         for (auto& entry : batch) {
-            const bool joins = active && contains(wanted_, entry.source) && !contains(open_before, entry.source);
+            const bool joins =
+                active && contains(wanted_, entry.source) && !contains(open_before, entry.source);
             (joins ? devices_ : rejected).push_back(std::move(entry));
         }
     }

@@ -53,7 +53,8 @@ using DeviceOpener = std::function<std::vector<DeviceEntry>(LightingSource)>;
 enum class Mode : std::uint8_t { calibrate, preview, game, default_theme };
 
 // The configured sources in their order, without govee in default mode.
-[[nodiscard]] std::vector<LightingSource> wanted_sources(std::span<const LightingSource> configured, Mode mode);
+[[nodiscard]] std::vector<LightingSource> wanted_sources(std::span<const LightingSource> configured,
+                                                         Mode mode);
 
 // Every source but aura at once, each on its own thread, all joined, entries in source order; then aura
 // alone, appended.
@@ -83,13 +84,14 @@ class DeviceStage {
     DeviceStage& operator=(const DeviceStage&) = delete;
 
     // Activation: opens the wanted sources here and now.
-    void activate(std::vector<LightingSource> wanted, const std::optional<std::vector<std::string>>& govee_lights,
-                  Instant now);
+    void activate(std::vector<LightingSource> wanted,
+                  const std::optional<std::vector<std::string>>& govee_lights, Instant now);
     // Deactivation: closes every open device and waits.
     void deactivate();
     // While active: devices of sources no longer wanted (every govee device when the govee lights changed)
     // are closed, and the wanted sources without a device are opened in the background.
-    void reconcile(std::vector<LightingSource> wanted, const std::optional<std::vector<std::string>>& govee_lights);
+    void reconcile(std::vector<LightingSource> wanted,
+                   const std::optional<std::vector<std::string>>& govee_lights);
     // Takes the devices that background openers delivered, and every 5 s asks the devices whether they
     // are lost.
     void service(bool active, Instant now);

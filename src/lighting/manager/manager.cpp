@@ -46,9 +46,9 @@ class ProgramEnv final : public ManagerEnv {
     std::weak_ptr<LightingHandle> handle_;
 };
 
-boost::asio::awaitable<void> auto_palette_task(std::function<boost::asio::awaitable<void>(std::uint32_t)> work,
-                                               std::uint32_t app_id, std::shared_ptr<PendingSet> pending,
-                                               std::weak_ptr<LightingHandle> handle) {
+boost::asio::awaitable<void> auto_palette_task(
+    std::function<boost::asio::awaitable<void>(std::uint32_t)> work, std::uint32_t app_id,
+    std::shared_ptr<PendingSet> pending, std::weak_ptr<LightingHandle> handle) {
     try {
         co_await work(app_id);
     } catch (const std::exception&) {
@@ -168,11 +168,12 @@ std::expected<Spawned, std::string> spawn(ProgramParts parts) {
     auto ended_future = ended.get_future().share();
     std::thread thread;
     try {
-        thread = std::thread([inbox = std::move(inbox), parts = std::move(parts), status,
-                              weak = std::weak_ptr<LightingHandle>(handle), ended = std::move(ended)]() mutable {
-            run(std::move(inbox), std::move(parts), std::move(status), std::move(weak));
-            ended.set_value();
-        });
+        thread =
+            std::thread([inbox = std::move(inbox), parts = std::move(parts), status,
+                         weak = std::weak_ptr<LightingHandle>(handle), ended = std::move(ended)]() mutable {
+                run(std::move(inbox), std::move(parts), std::move(status), std::move(weak));
+                ended.set_value();
+            });
     } catch (const std::system_error& error) {
         return std::unexpected(std::string("lighting manager thread: ") + error.what());
     }
@@ -181,8 +182,8 @@ std::expected<Spawned, std::string> spawn(ProgramParts parts) {
 }
 
 std::function<boost::asio::awaitable<void>(std::uint32_t)> auto_palette_work(std::shared_ptr<db::Db> db,
-                                                                           runtime::HttpClient& http,
-                                                                           runtime::Runtime& runtime) {
+                                                                             runtime::HttpClient& http,
+                                                                             runtime::Runtime& runtime) {
     return [db = std::move(db), &http, &runtime](std::uint32_t app_id) {
         return discard_auto_palette(db, http, runtime, app_id);
     };

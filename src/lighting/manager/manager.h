@@ -57,8 +57,7 @@ void run(MsgChannel::Receiver inbox, ProgramParts parts, std::shared_ptr<StatusC
 // the deadline and then joins the thread.
 class ManagerThread final : public runtime::Component {
   public:
-    ManagerThread(std::weak_ptr<LightingHandle> handle, std::thread thread,
-                  std::shared_future<void> ended);
+    ManagerThread(std::weak_ptr<LightingHandle> handle, std::thread thread, std::shared_future<void> ended);
     // A thread still running here was told to stop; waiting for it is the only way not to leave it
     // behind, and its last wait is at most 250 ms unless a device close hangs.
     ~ManagerThread() override;

@@ -33,7 +33,8 @@ DbResult<std::optional<Correction>> read_correction(const db::Statement& row) {
     }
     if (*fan < 0 || *fan > std::numeric_limits<std::uint32_t>::max()) {
         // A fan that no u32 holds is a read failure of the row, like a wrong type.
-        return std::unexpected(db::DbError(db::SqliteError{SQLITE_MISMATCH, SQLITE_MISMATCH, "fan out of range"}));
+        return std::unexpected(
+            db::DbError(db::SqliteError{SQLITE_MISMATCH, SQLITE_MISMATCH, "fan out of range"}));
     }
     Correction correction;
     correction.device_id = std::move(*device_id);
@@ -165,9 +166,9 @@ std::expected<void, db::DbError> store_app_theme(db::Db& db, std::uint32_t app_i
         if (!upsert) {
             return std::unexpected(std::move(upsert.error()));
         }
-        for (auto bound : {upsert->bind(1, std::int64_t{app_id}),
-                           text ? upsert->bind(2, std::string_view(*text)) : upsert->bind_null(2),
-                           upsert->bind(3, now)}) {
+        for (auto bound :
+             {upsert->bind(1, std::int64_t{app_id}),
+              text ? upsert->bind(2, std::string_view(*text)) : upsert->bind_null(2), upsert->bind(3, now)}) {
             if (!bound) {
                 return bound;
             }
