@@ -1,11 +1,12 @@
 // The twelve lighting commands through a real dispatcher: their answers with the gate closed (what the
 // program shows), and with it open their validation, writes, messages to the manager and recorded errors.
+#include "lighting/commands.h"
+
 #include <atomic>
 
 #include <gtest/gtest.h>
 
 #include "db/connection.h"
-#include "lighting/commands.h"
 #include "lighting/manager/handle.h"
 #include "lighting/manager/store.h"
 #include "runtime/dispatcher.h"
@@ -41,9 +42,7 @@ class LightingCommands : public test_support::DbFixture {
         return test_support::call_and_wait(dispatcher_, name, args);
     }
     // The messages the commands sent since the last look.
-    std::vector<LightingMsg> sent() {
-        return inbox_->try_drain();
-    }
+    std::vector<LightingMsg> sent() { return inbox_->try_drain(); }
     static std::string text(std::string_view error) { return nlohmann::json(std::string(error)).dump(); }
     void expect_failure(const std::string& name, const std::string& args, std::string_view error) {
         const auto reply = call(name, args);
@@ -65,7 +64,8 @@ class LightingCommands : public test_support::DbFixture {
     std::optional<MsgChannel::Receiver> inbox_;
     std::shared_ptr<StatusCell> status_ = std::make_shared<StatusCell>();
     runtime::Dispatcher dispatcher_{
-        lighting::commands(lighting::Deps{[this] { return gate_.load(); }, objects_.runtime, objects_.http}), app_,
+        lighting::commands(lighting::Deps{[this] { return gate_.load(); }, objects_.runtime, objects_.http}),
+        app_,
         [this](std::string_view code, std::string_view module) {
             std::lock_guard lock(recorded_mutex_);
             recorded_.emplace_back(code, module);
@@ -75,8 +75,10 @@ class LightingCommands : public test_support::DbFixture {
 
 TEST_F(LightingCommands, WithTheGateClosedEveryCommandGivesItsFixedAnswerAndChangesNothing) {
     ASSERT_TRUE(lighting::store_app_theme(*db_, 730, lighting::theme_from_json_text(kTheme).value()));
-    ASSERT_TRUE(lighting::store_calibration(*db_, {lighting::Correction{LightingSource::icue, "kb", 0, {1, 1, 1}}}));
-    const std::string bad_gain = R"({"corrections":[{"source":"icue","device_id":"kb","fan":0,"gain":[2,0,0]}]})";
+    ASSERT_TRUE(
+        lighting::store_calibration(*db_, {lighting::Correction{LightingSource::icue, "kb", 0, {1, 1, 1}}}));
+    const std::string bad_gain =
+        R"({"corrections":[{"source":"icue","device_id":"kb","fan":0,"gain":[2,0,0]}]})";
     struct Case {
         std::string name, args;
         bool ok;
@@ -93,13 +95,15 @@ TEST_F(LightingCommands, WithTheGateClosedEveryCommandGivesItsFixedAnswerAndChan
         {"lighting_calibrate", R"({"view":{"color":"#ffffff","corrections":[]}})", true, "null"},
         {"lighting_theme_get", R"({"appId":730})", true, "null"},
         {"lighting_theme_set", R"({"appId":730,"theme":null})", false, text("feature_off")},
-        {"lighting_theme_set", R"({"appId":730,"theme":{"effect":"static","colors":[],"brightness":1}})", false,
+        {"lighting_theme_set", R"({"appId":730,"theme":{"effect":"static","colors":[],"brightness":1}})",
+         false, text("feature_off")},
+        {"lighting_preview", std::string(R"({"theme":)") + std::string(kTheme) + "}", false,
          text("feature_off")},
-        {"lighting_preview", std::string(R"({"theme":)") + std::string(kTheme) + "}", false, text("feature_off")},
         {"lighting_select", R"({"appId":730})", true, "null"},
         {"lighting_status", "{}", true, std::string(kEmptyStatus)},
         {"lighting_preview", "{}", false,
-         text("invalid args `theme` for command `lighting_preview`: command lighting_preview missing required key "
+         text("invalid args `theme` for command `lighting_preview`: command lighting_preview missing "
+              "required key "
               "theme")},
     };
     for (const auto& c : cases) {
@@ -120,9 +124,8 @@ TEST_F(LightingCommands, CalibrationIsCheckedAndReplacedWhole) {
         R"(["aura","mb",2,[0,0,1]]]})";
     expect_null("lighting_calibration_set", first);
     EXPECT_EQ(sent().size(), 1U);
-    const std::string stored =
-        R"([{"source":"aura","device_id":"mb","fan":2,"gain":[0.0,0.0,1.0]},)"
-        R"({"source":"icue","device_id":"kb","fan":0,"gain":[1.0,0.5,0.25]}])";
+    const std::string stored = R"([{"source":"aura","device_id":"mb","fan":2,"gain":[0.0,0.0,1.0]},)"
+                               R"({"source":"icue","device_id":"kb","fan":0,"gain":[1.0,0.5,0.25]}])";
     EXPECT_EQ(call("lighting_calibration_get").json, stored) << "ordered by source name";
 
     expect_failure("lighting_calibration_set",
@@ -148,7 +151,7 @@ TEST_F(LightingCommands, AFailedWriteIsRecordedOnceAndSendsNothing) {
     ASSERT_TRUE(db_->with([](db::Connection& c) { return c.exec("DROP TABLE game_lighting"); }));
     expect_failure("lighting_theme_set", R"({"appId":1})", "db_error");
     EXPECT_EQ(recorded_, (std::vector<std::pair<std::string, std::string>>{{"db_error", "lighting"},
-                                                                          {"db_error", "lighting"}}));
+                                                                           {"db_error", "lighting"}}));
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(call("lighting_calibration_get").json, "[]") << "a failed read gives the empty list";
     EXPECT_EQ(call("lighting_theme_get", R"({"appId":1})").json, "null");
@@ -157,24 +160,26 @@ TEST_F(LightingCommands, AFailedWriteIsRecordedOnceAndSendsNothing) {
 TEST_F(LightingCommands, ThemesRoundTripAndInvalidOnesAreRefusedOrIgnored) {
     gate_ = true;
     expect_null("lighting_theme_set", std::string(R"({"appId":730,"theme":)") + std::string(kTheme) + "}");
-    EXPECT_EQ(call("lighting_theme_get", R"({"appId":730})").json, kTheme) << "no vividness when none was given";
-    const std::string vivid = R"({"effect":"static","colors":["#123456"],"brightness":100,"vividness":"vivid"})";
+    EXPECT_EQ(call("lighting_theme_get", R"({"appId":730})").json, kTheme)
+        << "no vividness when none was given";
+    const std::string vivid =
+        R"({"effect":"static","colors":["#123456"],"brightness":100,"vividness":"vivid"})";
     expect_null("lighting_theme_set", R"({"appId":730,"theme":)" + vivid + "}");
     EXPECT_EQ(call("lighting_theme_get", R"({"appId":730})").json, vivid);
     EXPECT_EQ(sent().size(), 2U);
 
-    expect_failure("lighting_theme_set",
-                   R"({"appId":730,"theme":{"effect":"static","colors":["#000000","#000000","#000000","#000000"],)"
-                   R"("brightness":100}})",
-                   "invalid_theme");
+    expect_failure(
+        "lighting_theme_set",
+        R"({"appId":730,"theme":{"effect":"static","colors":["#000000","#000000","#000000","#000000"],)"
+        R"("brightness":100}})",
+        "invalid_theme");
     EXPECT_EQ(call("lighting_theme_get", R"({"appId":730})").json, vivid);
     expect_null("lighting_theme_set", R"({"appId":730,"theme":null})");
     EXPECT_EQ(call("lighting_theme_get", R"({"appId":730})").json, "null");
 
     ASSERT_TRUE(db_->with([](db::Connection& c) {
-        return c.exec(
-            R"(INSERT INTO game_lighting (app_id, theme_json, updated_at) VALUES )"
-            R"((9, '{"effect":"static","colors":["#000000"],"brightness":150}', 1))");
+        return c.exec(R"(INSERT INTO game_lighting (app_id, theme_json, updated_at) VALUES )"
+                      R"((9, '{"effect":"static","colors":["#000000"],"brightness":150}', 1))");
     }));
     EXPECT_EQ(call("lighting_theme_get", R"({"appId":9})").json, "null") << "a stored invalid theme";
     EXPECT_TRUE(recorded_.empty());
@@ -219,10 +224,11 @@ TEST_F(LightingCommands, StatusCopiesWhatTheManagerPublished) {
     status.sources = {LightingSource::chroma};
     status.problems = {Problem{"needs the vendor service", LightingSource::chroma}};
     status_->publish(status);
-    EXPECT_EQ(call("lighting_status").json,
-              std::string(R"({"active":"game","app_id":570,"theme":)") + std::string(kTheme) +
-                  R"(,"color":"#cc0000","sources":["chroma"],"problems":[{"source":"chroma","reason":"needs the )"
-                  R"(vendor service"}]})");
+    EXPECT_EQ(
+        call("lighting_status").json,
+        std::string(R"({"active":"game","app_id":570,"theme":)") + std::string(kTheme) +
+            R"(,"color":"#cc0000","sources":["chroma"],"problems":[{"source":"chroma","reason":"needs the )"
+            R"(vendor service"}]})");
 }
 
 // Rows as another version of the program or a hand edit could have left them.
@@ -244,7 +250,8 @@ TEST_F(LightingCommands, StoredCalibrationRowsAreSkippedOneByOneOrRefusedWhole) 
         {"('icue', 'x', 1.5, 1, 1, 1)", 0},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(lighting::store_calibration(*db_, {lighting::Correction{LightingSource::aura, "a", 0, {1, 1, 1}}}));
+        ASSERT_TRUE(lighting::store_calibration(
+            *db_, {lighting::Correction{LightingSource::aura, "a", 0, {1, 1, 1}}}));
         if (!c.extra_row.empty()) {
             ASSERT_TRUE(db_->with([&](db::Connection& conn) {
                 return conn.exec("INSERT INTO lighting_calibration VALUES " + c.extra_row);

@@ -156,7 +156,8 @@ TEST_F(ManagerCoreTest, AnInvalidCalibrationColourShowsNothingUntilItExpires) {
 
     const lighting::CalibrationView good{"#808080", {}, std::nullopt};
     EXPECT_EQ(send(Calibrate{good}).active, "calibrate");
-    EXPECT_EQ(send(Calibrate{std::nullopt}).active, "preview") << "a Calibrate without a view ends it at once";
+    EXPECT_EQ(send(Calibrate{std::nullopt}).active, "preview")
+        << "a Calibrate without a view ends it at once";
 }
 
 TEST_F(ManagerCoreTest, PeriodicReloadAfterMoreThanFourWholeSecondsKeepsTheGameThemeCache) {
@@ -184,9 +185,12 @@ TEST_F(ManagerCoreTest, WaitsThirtyThreeMillisecondsOnlyWhileSomethingMoves) {
         std::chrono::milliseconds wait;
     };
     const std::vector<Case> cases = {
-        {theme(Effect::static_color, {"#ff0000"}), 250ms}, {theme(Effect::gradient, {"#ff0000", "#00ff00"}), 250ms},
-        {theme(Effect::wallpaper, {"#ff0000"}), 250ms},    {theme(Effect::cycle, {"#ff0000"}), 250ms},
-        {theme(Effect::cycle, {"#ff0000", "#0000ff"}), 33ms}, {theme(Effect::breathing, {"#ff0000"}), 33ms},
+        {theme(Effect::static_color, {"#ff0000"}), 250ms},
+        {theme(Effect::gradient, {"#ff0000", "#00ff00"}), 250ms},
+        {theme(Effect::wallpaper, {"#ff0000"}), 250ms},
+        {theme(Effect::cycle, {"#ff0000"}), 250ms},
+        {theme(Effect::cycle, {"#ff0000", "#0000ff"}), 33ms},
+        {theme(Effect::breathing, {"#ff0000"}), 33ms},
         {theme(Effect::sync, {"#ff0000"}), 33ms},
     };
     EXPECT_EQ(core().wait_time(), 250ms) << "nothing shown";
@@ -196,7 +200,8 @@ TEST_F(ManagerCoreTest, WaitsThirtyThreeMillisecondsOnlyWhileSomethingMoves) {
         core_.reset();
         core();
         step();
-        EXPECT_EQ(core().wait_time(), c.wait) << lighting::name(c.shown.effect) << " " << c.shown.colors.size();
+        EXPECT_EQ(core().wait_time(), c.wait)
+            << lighting::name(c.shown.effect) << " " << c.shown.colors.size();
     }
     // A theme change fades for 0.6 s at the fast pace, whatever the effect.
     send(Preview{theme(Effect::static_color, {"#00ff00"})});

@@ -96,7 +96,8 @@ TEST(DeviceStage, GoveeShowsTheSteadyColourOutsideCalibrationAndAGainsChangeRese
     DeviceStage stage(record.opener());
     stage.activate({LightingSource::icue, LightingSource::govee}, std::nullopt, clock.monotonic_now());
 
-    const Gains stored{{lighting::Correction{LightingSource::icue, "kb", 0, {1.0F, 0.5F, 0.5F}}}, std::nullopt};
+    const Gains stored{{lighting::Correction{LightingSource::icue, "kb", 0, {1.0F, 0.5F, 0.5F}}},
+                       std::nullopt};
     stage.output(Rgb{10, 20, 30}, Rgb{200, 0, 0}, false, stored, clock.monotonic_now());
     ASSERT_EQ(record.log->shows().size(), 2U);
     EXPECT_EQ(record.log->shows_of(LightingSource::icue).at(0).color, (Rgb{10, 20, 30}));
@@ -151,7 +152,8 @@ TEST(DeviceStage, DeliveredLostAndUnwantedDevices) {
     }
     ASSERT_EQ(stage.devices().size(), 2U);
     EXPECT_FALSE(stage.devices()[1].device->lost()) << "the reopened icue device is a new one";
-    EXPECT_EQ(record.calls(), (std::vector{LightingSource::icue, LightingSource::chroma, LightingSource::icue}));
+    EXPECT_EQ(record.calls(),
+              (std::vector{LightingSource::icue, LightingSource::chroma, LightingSource::icue}));
 
     // Sources no longer wanted are closed; shutting down closes the rest and joins every thread.
     stage.reconcile({LightingSource::icue}, std::nullopt);

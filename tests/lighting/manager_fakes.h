@@ -56,7 +56,8 @@ struct DeviceLog {
 
 class FakeDevice final : public LightingDevice {
   public:
-    FakeDevice(std::shared_ptr<DeviceLog> log, LightingSource source) : log_(std::move(log)), source_(source) {}
+    FakeDevice(std::shared_ptr<DeviceLog> log, LightingSource source)
+        : log_(std::move(log)), source_(source) {}
     ~FakeDevice() override {
         std::lock_guard lock(log_->mutex);
         log_->closed.push_back(source_);

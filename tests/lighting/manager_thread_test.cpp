@@ -72,7 +72,8 @@ TEST_F(ManagerThreadTest, ReloadSettingsReadsEveryLightingSettingAndAsksTheGate)
     store("lighting_sources", R"(["chroma","hue","icue"])");
     store("lighting_default_theme", R"({"effect":"static","colors":["#112233"],"brightness":50})");
     store("lighting_govee_lights", R"(["H6199"])");
-    ASSERT_TRUE(lighting::store_calibration(*db_, {lighting::Correction{LightingSource::aura, "m", 1, {1, 1, 0}}}));
+    ASSERT_TRUE(
+        lighting::store_calibration(*db_, {lighting::Correction{LightingSource::aura, "m", 1, {1, 1, 0}}}));
 
     const auto open = reload_settings(*db_, [] { return true; });
     EXPECT_TRUE(open.enabled);
@@ -97,7 +98,8 @@ TEST_F(ManagerThreadTest, TheGateAloneKeepsTheStatusEmptyAcrossReloads) {
             EXPECT_TRUE(spawned->handle->send(Reload{}));
         }
         if (gate) {
-            const auto status = wait_for(*spawned->handle, [](const LightingStatus& s) { return s.color.has_value(); });
+            const auto status =
+                wait_for(*spawned->handle, [](const LightingStatus& s) { return s.color.has_value(); });
             EXPECT_EQ(status.active, "default");
             EXPECT_EQ(status.theme->effect, lighting::Effect::breathing);
         } else {
@@ -118,7 +120,8 @@ TEST_F(ManagerThreadTest, ShutdownIsAnsweredAtOnceAndEndsTheThread) {
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(spawned->handle->send(Shutdown{std::move(reply)}));
     ASSERT_EQ(answered.wait_for(5s), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 200ms) << "the wait for a message ends when one arrives";
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 200ms)
+        << "the wait for a message ends when one arrives";
     EXPECT_NO_THROW(answered.get());
     EXPECT_TRUE(spawned->thread->join(std::chrono::steady_clock::now() + 1s));
     EXPECT_FALSE(spawned->handle->send(Reload{})) << "nobody reads the mailbox any more";
