@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lighting/manager/handle.h"
 #include "runtime/json.h"
 #include "settings/store.h"
 
@@ -31,8 +32,9 @@ std::optional<morvaine_api::Account> cached_account(db::Db& db) {
 }
 
 void apply_features(runtime::AppHandle& app, FeatureList& features, std::vector<std::string> list) {
-    // A change would also reload the lighting manager; this build has none to tell.
-    (void)features.set(std::move(list));
+    if (features.set(std::move(list))) {
+        lighting::manager::send_reload(app.states());
+    }
     app.emit(changed_event, "null");
 }
 

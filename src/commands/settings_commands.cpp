@@ -1,5 +1,6 @@
 #include "commands/settings_commands.h"
 
+#include "lighting/manager/handle.h"
 #include "runtime/invocation.h"
 #include "runtime/json.h"
 #include "settings/commands.h"
@@ -40,7 +41,7 @@ runtime::Answer settings_set(const Deps& deps, runtime::Invocation& call) {
     settings::SetEffects effects;
     effects.autostart = &deps.autostart;
     effects.record = [&call](std::string_view code, std::string_view module) { call.record(code, module); };
-    // The lighting manager's reload joins here once lighting exists.
+    effects.reload_lighting = [&call] { lighting::manager::send_reload(call.app().states()); };
     const auto stored = settings::settings_set(**db, *key, *value, effects);
     if (!stored) {
         return std::unexpected(runtime::module_failure(std::string(settings::error_code(stored.error()))));

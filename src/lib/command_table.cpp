@@ -29,6 +29,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(crowdsource::commands(crowdsource_deps(objects)));
     add(downloads::commands(downloads_deps(objects)));
     add(remote::commands());
+    add(lighting::commands(lighting_deps(objects)));
     return rows;
 }
 

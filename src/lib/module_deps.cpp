@@ -1,5 +1,7 @@
 #include "lib/module_deps.h"
 
+#include "account/features.h"
+#include "lighting/feature.h"
 #include "platform/battlenet.h"
 #include "platform/net_interfaces.h"
 #include "runtime/async.h"
@@ -85,6 +87,20 @@ downloads::Deps downloads_deps(const LongLived& objects) {
 
 polls::Deps polls_deps(const LongLived& objects) {
     return polls::Deps{product_context(objects)};
+}
+
+lighting::Deps lighting_deps(const LongLived& objects) {
+    return lighting::Deps{[&features = objects.features] {
+                              return lighting::feature_enabled(account::enabled_features(features));
+                          },
+                          objects.runtime, objects.steam_web.http};
+}
+
+lighting::manager::ProgramParts lighting_manager_parts(const LongLived& objects, std::shared_ptr<db::Db> db) {
+    auto work = lighting::manager::auto_palette_work(db, objects.steam_web.http, objects.runtime);
+    return lighting::manager::ProgramParts{
+        std::move(db), lighting_deps(objects).gate,
+        lighting::manager::palette_spawner(objects.runtime, std::move(work))};
 }
 
 namespace {

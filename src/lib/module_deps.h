@@ -11,6 +11,8 @@
 #include "group/commands.h"
 #include "lib/long_lived.h"
 #include "library/commands.h"
+#include "lighting/commands.h"
+#include "lighting/manager/manager.h"
 #include "metadata/commands.h"
 #include "morvaine_api/context.h"
 #include "play_sync/commands.h"
@@ -37,6 +39,11 @@ namespace lib {
 [[nodiscard]] speed_test::Deps speed_test_deps(const LongLived& objects);
 [[nodiscard]] crowdsource::Deps crowdsource_deps(const LongLived& objects);
 [[nodiscard]] downloads::Deps downloads_deps(const LongLived& objects);
+// The gate asks the account's features on every call.
+[[nodiscard]] lighting::Deps lighting_deps(const LongLived& objects);
+// The manager thread's parts over the managed Db: the same gate and the automatic palette tasks.
+[[nodiscard]] lighting::manager::ProgramParts lighting_manager_parts(const LongLived& objects,
+                                                                     std::shared_ptr<db::Db> db);
 // The remote server's needs; `app` is the handle the server looks the Db up through.
 [[nodiscard]] remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app);
 

@@ -170,7 +170,14 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppH
     app.states().manage(std::make_shared<friends_playing::ReportCache>());
     publish_cached_features(objects, *managed);
     add_background_work(app, objects, components, managed);
+    // The lighting thread starts here; its component goes last, so the exit stops it first.
+    auto lighting = lighting::manager::spawn(lighting_manager_parts(objects, managed));
+    if (!lighting) {
+        return std::unexpected(std::move(lighting.error()));
+    }
+    app.states().manage(lighting->handle);
     add_remote(app, objects, components, *managed);
+    components.add(std::move(lighting->thread));
     components.start();
     return command_rows(objects);
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "db/db_test_support.h"
+#include "lighting/manager/handle.h"
 #include "settings/store.h"
 #include "support/accounts_world.h"
+#include "support/fake_app.h"
 #include "support/run_awaitable.h"
 
 namespace {
@@ -180,6 +182,41 @@ TEST(AccountFeatures, SetTellsWhetherTheListChanged) {
     EXPECT_FALSE(list.set({"a", "b"}));
     EXPECT_TRUE(list.set({"b", "a"}));
     EXPECT_TRUE(account::enabled_features(list).empty());
+}
+
+// A changed feature list reloads the lighting manager when one is managed; the event goes out every time.
+TEST(AccountFeatures, ApplyingAChangedListReloadsTheManagerAndEveryCallEmitsTheEvent) {
+    struct Step {
+        std::vector<std::string> list;
+        bool handle_managed;
+        std::size_t reloads;
+    };
+    const std::vector<Step> steps = {
+        {{}, false, 0},                   // no handle yet, list unchanged
+        {{"lighting"}, false, 0},         // changed, but nobody to tell
+        {{"lighting"}, true, 0},          // same list
+        {{"lighting", "beta"}, true, 1},  // changed
+        {{}, true, 1},                    // cleared
+    };
+    test_support::FakeApp app;
+    account::FeatureList features;
+    auto [sender, inbox] = lighting::manager::MsgChannel::make();
+    auto handle = std::make_shared<lighting::manager::LightingHandle>(
+        std::move(sender), std::make_shared<lighting::manager::StatusCell>());
+    std::size_t events = 0;
+    for (const auto& step : steps) {
+        if (step.handle_managed) {
+            app.states().manage(handle);
+        }
+        account::apply_features(app, features, step.list);
+        EXPECT_EQ(inbox.try_drain().size(), step.reloads) << step.list.size() << " features";
+        EXPECT_EQ(app.emitted().size(), ++events);
+        EXPECT_EQ(app.emitted().back(), (std::pair<std::string, std::string>{"account-changed", "null"}));
+    }
+    // A manager that has ended is ignored.
+    { auto gone = std::move(inbox); }
+    account::apply_features(app, features, {"other"});
+    EXPECT_EQ(app.emitted().size(), ++events);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "db/db.h"
 #include "lib/command_table.h"
+#include "lighting/manager/handle.h"
 #include "platform/autostart.h"
 #include "runtime/dispatcher.h"
 #include "support/dispatch_call.h"
@@ -90,6 +91,34 @@ TEST_F(SettingsCommands, FailedLoginItemIsRecordedButTheWriteSucceeds) {
     EXPECT_EQ(log_.lines(),
               (std::vector<std::pair<std::string, std::string>>{{"launch_at_login_error", "tray"}}));
     EXPECT_EQ(nlohmann::json::parse(call("settings_get", "{}").json).at("launch_at_login"), true);
+}
+
+}  // namespace
+
+namespace {
+
+// settings_set tells the lighting manager through the managed handle, once per stored lighting_ key.
+TEST_F(SettingsCommands, StoredLightingKeysSendOneReloadThroughTheManagedHandle) {
+    auto [sender, inbox] = lighting::manager::MsgChannel::make();
+    app_.states().manage(std::make_shared<lighting::manager::LightingHandle>(
+        std::move(sender), std::make_shared<lighting::manager::StatusCell>()));
+    struct Case {
+        std::string args;
+        std::size_t reloads;
+    };
+    const std::vector<Case> cases = {
+        {R"({"key":"lighting_trigger","value":"big_screen"})", 1},
+        {R"({"key":"theme_accent","value":"rose"})", 0},
+        {R"({"key":"lighting_trigger","value":"later"})", 0},  // refused: nothing stored, nothing sent
+    };
+    for (const auto& c : cases) {
+        (void)call("settings_set", c.args);
+        const auto messages = inbox.try_drain();
+        EXPECT_EQ(messages.size(), c.reloads) << c.args;
+        for (const auto& message : messages) {
+            EXPECT_TRUE(std::holds_alternative<lighting::manager::Reload>(message)) << c.args;
+        }
+    }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The real program, started as users start it, driven through its page over the DevTools protocol: the
 // page comes from the embedded table, commands go through the real bridge to the dispatcher, a second
 // start hands over to the first, and a termination signal ends it in order.
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -66,6 +70,31 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
     EXPECT_EQ(js(cdp, "window.__LUMENHAVEN_IPC__.invoke('plugin:app|version')" + settle),
               R"(resolved "0.6.0")");
 
+    // The lighting commands as this build answers them: the account grants no feature, so each gives its
+    // closed-gate answer, and lighting_status shows the running manager's empty status.
+    const std::vector<std::pair<std::string, std::string>> lighting = {
+        {"'lighting_discover'",
+         R"(resolved {"supported":false,"sources":[],"govee_groups":[],"govee_lan":[],"govee_key":false})"},
+        {"'lighting_govee_key_set', {key: 'k'}", R"(rejected "feature_off")"},
+        {"'lighting_auto_palette', {appId: 730}", "resolved null"},
+        {"'lighting_wallpaper_colors'", "resolved []"},
+        {"'lighting_calibration_get'", "resolved []"},
+        {"'lighting_calibration_set', {corrections: [{source: 'icue', device_id: 'k', fan: 0, gain: [2, 0, "
+         "0]}]}",
+         R"(rejected "feature_off")"},
+        {"'lighting_calibrate', {view: null}", "resolved null"},
+        {"'lighting_theme_get', {appId: 730}", "resolved null"},
+        {"'lighting_theme_set', {appId: 730, theme: null}", R"(rejected "feature_off")"},
+        {"'lighting_preview', {theme: {effect: 'static', colors: ['#ff0000'], brightness: 100}}",
+         R"(rejected "feature_off")"},
+        {"'lighting_select', {appId: 730}", "resolved null"},
+        {"'lighting_status'",
+         R"(resolved {"active":null,"app_id":null,"theme":null,"color":null,"sources":[],"problems":[]})"},
+    };
+    for (const auto& [call, answer] : lighting) {
+        EXPECT_EQ(js(cdp, "window.__LUMENHAVEN_IPC__.invoke(" + call + ")" + settle), answer) << call;
+    }
+
     // Setup ran against the private home: the database and the log folder exist.
     const fs::path data = home_.data_home() / kIdentifier;
     EXPECT_TRUE(fs::is_regular_file(data / "lumenhaven.db"));
@@ -106,10 +135,13 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
     EXPECT_TRUE(fs::exists(home_.runtime_dir() / (std::string(kIdentifier) + ".sock")));
 
     // SIGTERM is an orderly exit: code 0, and the window state is saved on the way out.
+    const auto asked = std::chrono::steady_clock::now();
     first->signal(SIGTERM);
     const auto ended = first->wait(kStartLimit);
     ASSERT_TRUE(ended.has_value()) << "SIGTERM did not end the program";
     EXPECT_EQ(*ended, 0) << first->log();
+    // The lighting manager answers its Shutdown within one idle wait, far inside the exit's 5 s bound.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
     const fs::path state_file = home_.config_home() / kIdentifier / ".window-state.json";
     ASSERT_TRUE(fs::is_regular_file(state_file));
     const auto state = nlohmann::json::parse(test_support::read_file(state_file), nullptr, false);

@@ -13,6 +13,7 @@
 #include "db/db.h"
 #include "lib/command_table.h"
 #include "lib/module_deps.h"
+#include "lighting/manager/handle.h"
 #include "remote/remote.h"
 #include "runtime/dispatch_texts.h"
 #include "runtime/dispatcher.h"
@@ -29,18 +30,6 @@ namespace {
 const std::set<std::string> not_yet_in_table = {
     "remote_tvs_find",
     "remote_tv_send",
-    "lighting_discover",
-    "lighting_govee_key_set",
-    "lighting_auto_palette",
-    "lighting_wallpaper_colors",
-    "lighting_calibration_get",
-    "lighting_calibration_set",
-    "lighting_calibrate",
-    "lighting_theme_get",
-    "lighting_theme_set",
-    "lighting_preview",
-    "lighting_select",
-    "lighting_status",
 };
 
 nlohmann::ordered_json load_manifest() {
@@ -132,6 +121,10 @@ class Manifest : public ::testing::Test {
         app_.states().manage(std::make_shared<account::PendingSignIn>());
         // Stopped: the remote rows read it before their arguments.
         app_.states().manage(std::make_shared<remote::Remote>(lib::remote_deps(long_lived_, app_)));
+        // The lighting rows read it before their arguments; the account grants no feature, so the gate is
+        // closed and nothing is ever sent.
+        app_.states().manage(std::make_shared<lighting::manager::LightingHandle>(
+            std::move(lighting_mailbox_.first), std::make_shared<lighting::manager::StatusCell>()));
         io_.start();  // asynchronous commands run on it
     }
 
@@ -140,6 +133,8 @@ class Manifest : public ::testing::Test {
     }
 
     nlohmann::ordered_json manifest_ = load_manifest();
+    std::pair<lighting::manager::MsgChannel::Sender, lighting::manager::MsgChannel::Receiver>
+        lighting_mailbox_ = lighting::manager::MsgChannel::make();
     test_support::TempHome home_;
     test_support::IoThread io_;
     test_support::FakeApp app_;

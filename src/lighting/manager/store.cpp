@@ -1,0 +1,180 @@
+#include "lighting/manager/store.h"
+
+#include <limits>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "db/connection.h"
+#include "db/db.h"
+#include "runtime/json.h"
+
+namespace lighting {
+
+namespace {
+
+template <class T>
+using DbResult = std::expected<T, db::DbError>;
+
+// One stored row; none for a row to leave out (unknown source, gain out of range).
+DbResult<std::optional<Correction>> read_correction(const db::Statement& row) {
+    auto source = row.text(0);
+    if (!source) {
+        return std::unexpected(std::move(source.error()));
+    }
+    auto device_id = row.text(1);
+    if (!device_id) {
+        return std::unexpected(std::move(device_id.error()));
+    }
+    const auto fan = row.integer(2);
+    if (!fan) {
+        return std::unexpected(fan.error());
+    }
+    if (*fan < 0 || *fan > std::numeric_limits<std::uint32_t>::max()) {
+        // A fan that no u32 holds is a read failure of the row, like a wrong type.
+        return std::unexpected(
+            db::DbError(db::SqliteError{SQLITE_MISMATCH, SQLITE_MISMATCH, "fan out of range"}));
+    }
+    Correction correction;
+    correction.device_id = std::move(*device_id);
+    correction.fan = static_cast<std::uint32_t>(*fan);
+    for (int i = 0; i < 3; ++i) {
+        const auto gain = row.real(3 + i);
+        if (!gain) {
+            return std::unexpected(gain.error());
+        }
+        correction.gain[static_cast<std::size_t>(i)] = static_cast<float>(*gain);
+    }
+    const auto known = source_from_name(*source);
+    if (!known || !gains_in_range(correction)) {
+        return std::optional<Correction>{};
+    }
+    correction.source = *known;
+    return std::optional(std::move(correction));
+}
+
+}  // namespace
+
+std::optional<Theme> load_app_theme(db::Db& db, std::uint32_t app_id) {
+    const auto text = db.with([&](db::Connection& c) -> DbResult<std::optional<std::string>> {
+        auto select = c.prepare("SELECT theme_json FROM game_lighting WHERE app_id = ?");
+        if (!select) {
+            return std::unexpected(std::move(select.error()));
+        }
+        if (auto bound = select->bind(1, std::int64_t{app_id}); !bound) {
+            return std::unexpected(std::move(bound.error()));
+        }
+        auto row = select->step();
+        if (!row) {
+            return std::unexpected(std::move(row.error()));
+        }
+        if (!*row) {
+            return std::optional<std::string>{};
+        }
+        return select->optional_text(0);
+    });
+    if (!text || !*text) {
+        return std::nullopt;
+    }
+    auto theme = theme_from_json_text(**text);
+    if (!theme || !theme_is_valid(*theme)) {
+        return std::nullopt;
+    }
+    return std::move(*theme);
+}
+
+std::vector<Correction> load_calibration(db::Db& db) {
+    auto loaded = db.with([](db::Connection& c) -> DbResult<std::vector<Correction>> {
+        auto select = c.prepare(
+            "SELECT source, device_id, fan, gain_r, gain_g, gain_b FROM lighting_calibration "
+            "ORDER BY source, device_id, fan");
+        if (!select) {
+            return std::unexpected(std::move(select.error()));
+        }
+        std::vector<Correction> corrections;
+        for (;;) {
+            auto row = select->step();
+            if (!row) {
+                return std::unexpected(std::move(row.error()));
+            }
+            if (!*row) {
+                return corrections;
+            }
+            auto correction = read_correction(*select);
+            if (!correction) {
+                return std::unexpected(std::move(correction.error()));
+            }
+            if (*correction) {
+                corrections.push_back(std::move(**correction));
+            }
+        }
+    });
+    if (!loaded) {
+        return {};
+    }
+    return std::move(*loaded);
+}
+
+std::expected<void, db::DbError> store_calibration(db::Db& db, const std::vector<Correction>& corrections) {
+    return db.with([&](db::Connection& c) -> DbResult<void> {
+        // Rolled back by its destructor unless the commit below succeeds.
+        auto transaction = db::Transaction::begin(c, "BEGIN DEFERRED");
+        if (!transaction) {
+            return std::unexpected(std::move(transaction.error()));
+        }
+        if (auto cleared = c.exec("DELETE FROM lighting_calibration"); !cleared) {
+            return cleared;
+        }
+        auto insert = c.prepare(
+            "INSERT OR REPLACE INTO lighting_calibration "
+            "(source, device_id, fan, gain_r, gain_g, gain_b) VALUES (?, ?, ?, ?, ?, ?)");
+        if (!insert) {
+            return std::unexpected(std::move(insert.error()));
+        }
+        for (const auto& correction : corrections) {
+            for (auto bound : {insert->bind(1, name(correction.source)),
+                               insert->bind(2, std::string_view(correction.device_id)),
+                               insert->bind(3, std::int64_t{correction.fan}),
+                               insert->bind(4, static_cast<double>(correction.gain[0])),
+                               insert->bind(5, static_cast<double>(correction.gain[1])),
+                               insert->bind(6, static_cast<double>(correction.gain[2]))}) {
+                if (!bound) {
+                    return bound;
+                }
+            }
+            if (auto ran = insert->run(); !ran) {
+                return ran;
+            }
+            if (auto reset = insert->reset(); !reset) {
+                return reset;
+            }
+        }
+        return transaction->commit();
+    });
+}
+
+std::expected<void, db::DbError> store_app_theme(db::Db& db, std::uint32_t app_id,
+                                                 const std::optional<Theme>& theme) {
+    const auto text = theme ? std::optional(runtime::json::dump(theme_to_json(*theme))) : std::nullopt;
+    const auto now = db::unix_now(db.clock());
+    return db.with([&](db::Connection& c) -> DbResult<void> {
+        auto upsert = c.prepare(
+            "INSERT INTO game_lighting (app_id, theme_json, updated_at) VALUES (?, ?, ?) "
+            "ON CONFLICT(app_id) DO UPDATE SET theme_json = excluded.theme_json, "
+            "updated_at = excluded.updated_at");
+        if (!upsert) {
+            return std::unexpected(std::move(upsert.error()));
+        }
+        for (auto bound :
+             {upsert->bind(1, std::int64_t{app_id}),
+              text ? upsert->bind(2, std::string_view(*text)) : upsert->bind_null(2), upsert->bind(3, now)}) {
+            if (!bound) {
+                return bound;
+            }
+        }
+        return upsert->run();
+    });
+}
+
+}  // namespace lighting
