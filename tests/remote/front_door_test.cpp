@@ -50,7 +50,8 @@ TEST_F(RemoteFrontDoor, PingsBeforeHelloThenSession) {
 
 TEST_F(RemoteFrontDoor, BadFirstMessagesClose4400) {
     const std::vector<std::pair<std::string, std::function<bool(test_support::Phone&)>>> cases{
-        {"binary", [](test_support::Phone& p) { return p.send_binary("{\"type\":\"hello\",\"token\":\"x\"}"); }},
+        {"binary",
+         [](test_support::Phone& p) { return p.send_binary("{\"type\":\"hello\",\"token\":\"x\"}"); }},
         {"silence", [](test_support::Phone&) { return true; }},
         {"not a ClientMsg", [](test_support::Phone& p) { return p.send_text(R"({"type":"ping"})"); }},
         {"not JSON", [](test_support::Phone& p) { return p.send_text("hello"); }},
@@ -96,12 +97,16 @@ TEST_F(RemoteFrontDoor, InvalidUpgradeClosedWithoutResponse) {
         upgrade_request("").replace(0, 3, "POST"),
         "GET / HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",  // no Host
-        "GET / HTTP/1.1\r\nHost: a\r\nConnection: keep-alive\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+        "GET / HTTP/1.1\r\nHost: a\r\nConnection: keep-alive\r\nUpgrade: websocket\r\nSec-WebSocket-Version: "
+        "13\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
-        "GET / HTTP/1.1\r\nHost: a\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 8\r\n"
+        "GET / HTTP/1.1\r\nHost: a\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: "
+        "8\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
-        "GET / HTTP/1.1\r\nHost: a\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n\r\n",
-        "GET / HTTP/1.0\r\nHost: a\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+        "GET / HTTP/1.1\r\nHost: a\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: "
+        "13\r\n\r\n",
+        "GET / HTTP/1.0\r\nHost: a\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: "
+        "13\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
     };
     for (const auto& request : cases) {
@@ -143,7 +148,8 @@ TEST_F(RemoteFrontDoor, PairingSucceedsThenState) {
 
 TEST_F(RemoteFrontDoor, BadPairRequestsCountNoFailure) {
     start_pairing(kCode);
-    for (const auto& [name, platform] : {std::pair<std::string, std::string>{"Phone", "iOS"}, {"   ", "ios"}}) {
+    for (const auto& [name, platform] :
+         {std::pair<std::string, std::string>{"Phone", "iOS"}, {"   ", "ios"}}) {
         auto p = phone();
         ASSERT_TRUE(p->connect());
         ASSERT_TRUE(p->pair("wrong", name, platform));

@@ -22,15 +22,19 @@ TEST(RemoteLanPeer, LocalNetworksOnly) {
         const char* address;
         bool local;
     } cases[] = {
-        {"8.8.8.8", false},         {"::ffff:192.168.1.20", true}, {"::ffff:8.8.8.8", false},
-        {"169.254.1.1", true},      {"fe80::1", true},             {"fc00::1", true},
-        {"fd12::3", true},          {"::1", true},                 {"127.0.0.2", true},
-        {"10.255.0.1", true},       {"172.16.0.1", true},          {"172.31.255.255", true},
-        {"172.32.0.1", false},      {"192.169.0.1", false},        {"2001:db8::1", false},
-        {"fec0::1", false},         {"100.64.0.1", false},
+        {"8.8.8.8", false},        {"::ffff:192.168.1.20", true},
+        {"::ffff:8.8.8.8", false}, {"169.254.1.1", true},
+        {"fe80::1", true},         {"fc00::1", true},
+        {"fd12::3", true},         {"::1", true},
+        {"127.0.0.2", true},       {"10.255.0.1", true},
+        {"172.16.0.1", true},      {"172.31.255.255", true},
+        {"172.32.0.1", false},     {"192.169.0.1", false},
+        {"2001:db8::1", false},    {"fec0::1", false},
+        {"100.64.0.1", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(remote::server::is_lan_peer(boost::asio::ip::make_address(c.address)), c.local) << c.address;
+        EXPECT_EQ(remote::server::is_lan_peer(boost::asio::ip::make_address(c.address)), c.local)
+            << c.address;
     }
 }
 
@@ -70,17 +74,18 @@ TEST(RemoteRequestHead, ParseTable) {
         {"bearer", "GET / HTTP/1.1\r\nauthorization: bearer abc", true, "GET", "/", "abc", false},
         {"BEARER", "GET / HTTP/1.1\r\nAuthorization: BEARER abc", true, "GET", "/", std::nullopt, false},
         {"padded", "GET / HTTP/1.1\r\nAuthorization: bearer    abc  ", true, "GET", "/", "abc", false},
-        {"empty token", "GET / HTTP/1.1\r\nAuthorization: Bearer  x\r\nAuthorization: Bearer ", true, "GET", "/",
-         std::nullopt, false},
-        {"later basic", "GET / HTTP/1.1\r\nAuthorization: Bearer abc\r\nAuthorization: Basic eA==", true, "GET",
+        {"empty token", "GET / HTTP/1.1\r\nAuthorization: Bearer  x\r\nAuthorization: Bearer ", true, "GET",
          "/", std::nullopt, false},
-        {"later bearer wins", "GET / HTTP/1.1\r\nAuthorization: Bearer a\r\nAuthorization: Bearer b", true, "GET",
-         "/", "b", false},
+        {"later basic", "GET / HTTP/1.1\r\nAuthorization: Bearer abc\r\nAuthorization: Basic eA==", true,
+         "GET", "/", std::nullopt, false},
+        {"later bearer wins", "GET / HTTP/1.1\r\nAuthorization: Bearer a\r\nAuthorization: Bearer b", true,
+         "GET", "/", "b", false},
         {"spaced name", "GET / HTTP/1.1\r\n  AUTHORIZATION  : Bearer a", true, "GET", "/", "a", false},
-        {"upgrade any case", "POST /x HTTP/1.1\r\nUpgrade: WebSocket", true, "POST", "/x", std::nullopt, true},
+        {"upgrade any case", "POST /x HTTP/1.1\r\nUpgrade: WebSocket", true, "POST", "/x", std::nullopt,
+         true},
         {"upgrade list", "GET / HTTP/1.1\r\nUpgrade: websocket, h2c", true, "GET", "/", std::nullopt, false},
-        {"upgrade reset", "GET / HTTP/1.1\r\nUpgrade: websocket\r\nUpgrade: h2c", true, "GET", "/", std::nullopt,
-         false},
+        {"upgrade reset", "GET / HTTP/1.1\r\nUpgrade: websocket\r\nUpgrade: h2c", true, "GET", "/",
+         std::nullopt, false},
         {"line without colon", "GET / HTTP/1.1\r\nnonsense\r\nUpgrade: websocket", true, "GET", "/",
          std::nullopt, true},
     };
@@ -107,13 +112,13 @@ TEST(RemoteBase64, StrictDecoding) {
         {"Zm8=", std::string("fo")},
         {"Zm9v", std::string("foo")},
         {"+/+/", std::string("\xfb\xff\xbf")},
-        {"Zg", std::nullopt},     // padding missing
-        {"Zh==", std::nullopt},   // stray bits in the last character
-        {"Zm9=", std::nullopt},   // the same with one pad
+        {"Zg", std::nullopt},    // padding missing
+        {"Zh==", std::nullopt},  // stray bits in the last character
+        {"Zm9=", std::nullopt},  // the same with one pad
         {"Zg==Zg==", std::nullopt},
         {"Z===", std::nullopt},
         {"Zm9v\n", std::nullopt},
-        {"Zm-v", std::nullopt},   // URL alphabet
+        {"Zm-v", std::nullopt},  // URL alphabet
         {"=m9v", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -163,7 +168,10 @@ TEST(RemotePairRequest, NameAndPlatformChecks) {
     } cases[] = {
         {"Anna's phone", "ios", "Anna's phone"},
         {"  Tab  ", "android", "Tab"},
-        {"\xe2\x80\x83" "Desk" "\xe2\x80\x83", "desktop", "Desk"},  // em spaces are white space too
+        {"\xe2\x80\x83"
+         "Desk"
+         "\xe2\x80\x83",
+         "desktop", "Desk"},  // em spaces are white space too
         {"Phone", "iOS", std::nullopt},
         {"Phone", "roku", std::nullopt},
         {"   ", "ios", std::nullopt},
@@ -172,7 +180,8 @@ TEST(RemotePairRequest, NameAndPlatformChecks) {
         {seventy_e_acute, "ios", seventy_e_acute.substr(0, 128)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(remote::server::pair_request_name(c.name, c.platform), c.stored) << c.name << "/" << c.platform;
+        EXPECT_EQ(remote::server::pair_request_name(c.name, c.platform), c.stored)
+            << c.name << "/" << c.platform;
     }
 }
 

@@ -98,7 +98,8 @@ TEST_F(RemoteSession, MediaArtVersionSentOnce) {
     art_.tx->send_replace(remote::MediaArt{2, "data:image/jpeg;base64,AQ=="});
     ASSERT_TRUE(p->wait_texts(6));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(types(*p), (std::vector<std::string>{"state", "state", "mediaArt", "state", "state", "mediaArt"}));
+    EXPECT_EQ(types(*p),
+              (std::vector<std::string>{"state", "state", "mediaArt", "state", "state", "mediaArt"}));
     EXPECT_EQ(p->texts()[2], R"({"type":"mediaArt","artVersion":1,"dataUrl":"data:image/jpeg;base64,AA=="})");
 }
 
@@ -108,7 +109,8 @@ TEST_F(RemoteSession, RequestsAnsweredInOrder) {
     const std::pair<std::string, std::string> cases[] = {
         {R"({"type":"lighting.setSyncAll","enabled":false,"rid":"a1"})",
          R"({"type":"error","code":"feature_off","rid":"a1"})"},
-        {R"({"type":"lighting.setEnabled","rid":"a2"})", R"({"type":"error","code":"bad_command","rid":"a2"})"},
+        {R"({"type":"lighting.setEnabled","rid":"a2"})",
+         R"({"type":"error","code":"bad_command","rid":"a2"})"},
         {R"({"type":"media.next"})", R"({"type":"error","code":"media_unavailable","rid":null})"},
         {R"({"type":"media.rewind","rid":"m"})", R"({"type":"error","code":"bad_command","rid":"m"})"},
         {"not json at all", ""},

@@ -83,31 +83,33 @@ TEST_F(RemoteTvRoutes, StateBodyAsGoldenJson) {
         a.unlocked_at = now_ms_.load() - age;
         return a;
     };
-    achievements_.tx->send_replace({achievement("gone", 600'001), achievement("kept", 599'999),
-                                    achievement("later", -1'000)});
+    achievements_.tx->send_replace(
+        {achievement("gone", 600'001), achievement("kept", 599'999), achievement("later", -1'000)});
 
     const auto response = exchange(get("/v1/tv/state?x=1", device.token));
     ASSERT_TRUE(response.starts_with("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "))
         << response;
     const std::string links = R"("links":{"guide":"","steamGuides":"","all":""})";
-    EXPECT_EQ(body_of(response),
-              R"({"host":{"id":"host-1","name":"Studio"},)"
-              R"("nowPlaying":{"source":"steam","id":"570","name":"Dota 2","artUrl":null,"startedAt":1699999000000},)"
-              R"("lighting":{"available":false,"enabled":false,"syncAll":false,"showing":null,"game":null},)"
-              R"("media":null,"achievements":[)"
-              R"({"id":"kept","appId":570,"game":null,"apiName":"kept","name":"kept","description":"",)"
-              R"("iconUrl":null,"unlockedAt":1699999400001,"globalPercent":null,"points":null,)" +
-                  links + "}," +
-                  R"({"id":"later","appId":570,"game":null,"apiName":"later","name":"later","description":"",)"
-                  R"("iconUrl":null,"unlockedAt":1700000001000,"globalPercent":null,"points":null,)" +
-                  links + "}]}");
+    EXPECT_EQ(
+        body_of(response),
+        R"({"host":{"id":"host-1","name":"Studio"},)"
+        R"("nowPlaying":{"source":"steam","id":"570","name":"Dota 2","artUrl":null,"startedAt":1699999000000},)"
+        R"("lighting":{"available":false,"enabled":false,"syncAll":false,"showing":null,"game":null},)"
+        R"("media":null,"achievements":[)"
+        R"({"id":"kept","appId":570,"game":null,"apiName":"kept","name":"kept","description":"",)"
+        R"("iconUrl":null,"unlockedAt":1699999400001,"globalPercent":null,"points":null,)" +
+            links + "}," +
+            R"({"id":"later","appId":570,"game":null,"apiName":"later","name":"later","description":"",)"
+            R"("iconUrl":null,"unlockedAt":1700000001000,"globalPercent":null,"points":null,)" +
+            links + "}]}");
 }
 
 TEST_F(RemoteTvRoutes, ArtIsServedDecodedAsJpegOrRefused) {
     const auto device = seed_device();
     const std::string png("\x89PNG\r\n\x1a\n\0\x01", 10);
     art_.tx->send_replace(remote::MediaArt{7, "data:image/png;base64,iVBORw0KGgoAAQ=="});
-    EXPECT_EQ(exchange(get("/v1/tv/art", device.token)), remote::server::write_http_response("200 OK", "image/jpeg", png));
+    EXPECT_EQ(exchange(get("/v1/tv/art", device.token)),
+              remote::server::write_http_response("200 OK", "image/jpeg", png));
 
     for (const char* url : {"data:image/png;base64", "data:image/png;base64,iVBORw0KGgoAAR==",
                             "data:image/png;base64,iVBORw0KGgoAAQ"}) {
@@ -158,7 +160,8 @@ TEST_F(RemoteTvRoutes, HeadLimitCountsOnlyWithoutTerminator) {
 }
 
 TEST_F(RemoteTvRoutes, MalformedHeadsClosedSilently) {
-    for (const std::string& request : {std::string("GET\r\n\r\n"), std::string("GET /\xff HTTP/1.1\r\n\r\n")}) {
+    for (const std::string& request :
+         {std::string("GET\r\n\r\n"), std::string("GET /\xff HTTP/1.1\r\n\r\n")}) {
         EXPECT_EQ(exchange(request), "");
     }
 }

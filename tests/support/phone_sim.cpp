@@ -19,6 +19,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <nlohmann/json.hpp>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include "remote/digest.h"
 
@@ -67,11 +68,19 @@ struct PhoneHub::Impl {
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
     std::vector<std::thread> threads;
+    std::mutex mutex;  // guards ids
+    std::vector<int> ids;
 };
 
 PhoneHub::PhoneHub(unsigned threads) : impl_(std::make_unique<Impl>()) {
     for (unsigned i = 0; i < threads; ++i) {
-        impl_->threads.emplace_back([this] { impl_->io.run(); });
+        impl_->threads.emplace_back([this] {
+            {
+                std::lock_guard lock(impl_->mutex);
+                impl_->ids.push_back(static_cast<int>(gettid()));
+            }
+            impl_->io.run();
+        });
     }
 }
 
@@ -85,6 +94,11 @@ PhoneHub::~PhoneHub() {
 
 asio::any_io_executor PhoneHub::executor() const {
     return impl_->io.get_executor();
+}
+
+std::vector<int> PhoneHub::thread_ids() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->ids;
 }
 
 struct Phone::Impl {
@@ -120,11 +134,12 @@ struct Phone::Impl {
             co_return false;
         }
         tcp.expires_never();
-        ws->set_option(websocket::stream_base::timeout{std::chrono::seconds(10), websocket::stream_base::none(),
-                                                       false});
+        ws->set_option(
+            websocket::stream_base::timeout{std::chrono::seconds(10), websocket::stream_base::none(), false});
         if (padding > 0) {
-            ws->set_option(websocket::stream_base::decorator(
-                [padding](websocket::request_type& request) { request.set("X-Padding", std::string(padding, 'p')); }));
+            ws->set_option(websocket::stream_base::decorator([padding](websocket::request_type& request) {
+                request.set("X-Padding", std::string(padding, 'p'));
+            }));
         }
         ws->control_callback([this](websocket::frame_type kind, beast::string_view) {
             if (kind == websocket::frame_type::ping) {
@@ -148,8 +163,10 @@ struct Phone::Impl {
             auto [error, count] = co_await ws->async_read(buffer, kTuple);
             if (error == websocket::error::closed) {
                 const auto reason = ws->reason();
-                record({Received::Kind::closed, std::string(reason.reason.data(), reason.reason.size()),
-                        static_cast<std::uint16_t>(reason.code), {}});
+                record({Received::Kind::closed,
+                        std::string(reason.reason.data(), reason.reason.size()),
+                        static_cast<std::uint16_t>(reason.code),
+                        {}});
                 co_return;
             }
             if (error) {
@@ -157,7 +174,9 @@ struct Phone::Impl {
                 co_return;
             }
             record({ws->got_text() ? Received::Kind::text : Received::Kind::binary,
-                    beast::buffers_to_string(buffer.data()), 0, {}});
+                    beast::buffers_to_string(buffer.data()),
+                    0,
+                    {}});
         }
     }
 
@@ -211,7 +230,8 @@ Phone::~Phone() {
 
 bool Phone::connect(std::size_t extra_header_bytes, Millis timeout) {
     auto impl = impl_;
-    auto connected = asio::co_spawn(impl->strand, impl->connect(extra_header_bytes, timeout), asio::use_future);
+    auto connected =
+        asio::co_spawn(impl->strand, impl->connect(extra_header_bytes, timeout), asio::use_future);
     if (!finished(connected, timeout + Millis(1'000)) || !connected.get()) {
         return false;
     }
@@ -247,7 +267,8 @@ bool Phone::hello(const std::string& token) {
 
 bool Phone::pair(const std::string& code, const std::string& name, const std::string& platform) {
     return send_text(
-        nlohmann::json{{"type", "pair"}, {"code", code}, {"deviceName", name}, {"platform", platform}}.dump());
+        nlohmann::json{{"type", "pair"}, {"code", code}, {"deviceName", name}, {"platform", platform}}
+            .dump());
 }
 
 void Phone::close() {
@@ -367,7 +388,8 @@ struct RawTls::Impl {
     std::uint16_t port;
 };
 
-RawTls::RawTls(std::uint16_t port, std::string fingerprint) : impl_(std::make_unique<Impl>(port, fingerprint)) {}
+RawTls::RawTls(std::uint16_t port, std::string fingerprint)
+    : impl_(std::make_unique<Impl>(port, fingerprint)) {}
 RawTls::~RawTls() = default;
 
 bool RawTls::connect(Millis timeout) {
@@ -407,10 +429,11 @@ std::string RawTls::read_all(Millis timeout) {
     while (Clock::now() < deadline) {
         boost::system::error_code result = asio::error::timed_out;
         std::size_t got = 0;
-        impl_->stream.async_read_some(asio::buffer(chunk), [&](boost::system::error_code error, std::size_t n) {
-            result = error;
-            got = n;
-        });
+        impl_->stream.async_read_some(asio::buffer(chunk),
+                                      [&](boost::system::error_code error, std::size_t n) {
+                                          result = error;
+                                          got = n;
+                                      });
         const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
         const bool completed = impl_->run(std::max(left, Millis(1)));
         out.append(chunk.data(), got);

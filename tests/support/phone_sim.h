@@ -28,6 +28,8 @@ class PhoneHub {
     PhoneHub(const PhoneHub&) = delete;
     PhoneHub& operator=(const PhoneHub&) = delete;
     [[nodiscard]] boost::asio::any_io_executor executor() const;
+    // The system ids of the hub's threads, so that a benchmark can leave them out of the server's figures.
+    [[nodiscard]] std::vector<int> thread_ids() const;
 
   private:
     struct Impl;
@@ -36,7 +38,7 @@ class PhoneHub {
 
 struct Received {
     enum class Kind { text, binary, closed, ended } kind = Kind::text;
-    std::string text;       // the message, or the close reason
+    std::string text;        // the message, or the close reason
     std::uint16_t code = 0;  // the close code for `closed`
     std::chrono::steady_clock::time_point at;
 };

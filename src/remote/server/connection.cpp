@@ -142,14 +142,15 @@ asio::awaitable<std::optional<ClientMsg>> first_message(FrameFeed& feed, std::ch
 }
 
 // Everything after the WebSocket handshake, beside the connection's reader.
-asio::awaitable<void> serve_client(WebSocket& ws, FrameFeed& feed, runtime::BroadcastReceiver<std::string> events,
+asio::awaitable<void> serve_client(WebSocket& ws, FrameFeed& feed,
+                                   runtime::BroadcastReceiver<std::string> events,
                                    std::shared_ptr<const RemoteServerCtx> ctx) {
     const auto bound = ctx->options.close_bound;
     const auto message = co_await first_message(feed, ctx->options.first_message_deadline);
     std::optional<std::string> device;
     if (!message) {
-        co_await send_frame(ws, close_code::expected_pair_or_hello.code, close_code::expected_pair_or_hello.reason,
-                            bound);
+        co_await send_frame(ws, close_code::expected_pair_or_hello.code,
+                            close_code::expected_pair_or_hello.reason, bound);
     } else if (const auto* hello = std::get_if<HelloMsg>(&*message)) {
         device = ctx->store->find(sha256_hex(hello->token));
         if (!device) {
@@ -174,8 +175,8 @@ asio::awaitable<void> serve_websocket(TlsStream tls, const ReadHead& read,
     WebSocket ws(std::move(tls));
     beast::get_lowest_layer(ws).expires_never();
     // Only the handshake (and a close) is timed; no idle timeout and no pings of Beast's own.
-    ws.set_option(websocket::stream_base::timeout{ctx->options.step_deadline, websocket::stream_base::none(),
-                                                  false});
+    ws.set_option(
+        websocket::stream_base::timeout{ctx->options.step_deadline, websocket::stream_base::none(), false});
     ws.read_message_max(kReadMessageMax);
     auto [accept_error] = co_await ws.async_accept(*request, kTuple);
     if (accept_error) {
@@ -189,7 +190,8 @@ asio::awaitable<void> serve_websocket(TlsStream tls, const ReadHead& read,
 
 }  // namespace
 
-asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket, std::shared_ptr<const RemoteServerCtx> ctx) {
+asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket,
+                                        std::shared_ptr<const RemoteServerCtx> ctx) {
     TlsStream tls(beast::tcp_stream(std::move(socket)), *ctx->tls);
     auto& tcp = beast::get_lowest_layer(tls);
     tcp.expires_after(ctx->options.step_deadline);

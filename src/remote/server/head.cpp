@@ -46,7 +46,8 @@ std::optional<RequestHead> parse_head(std::string_view head) {
     const std::string_view after = request_line.substr(space + 1);
     out.path = std::string(after.substr(0, after.find(' ')));
 
-    std::string_view rest = line_end == std::string_view::npos ? std::string_view{} : head.substr(line_end + 2);
+    std::string_view rest =
+        line_end == std::string_view::npos ? std::string_view{} : head.substr(line_end + 2);
     while (!rest.empty()) {
         const auto end = rest.find("\r\n");
         const std::string_view line = rest.substr(0, end);

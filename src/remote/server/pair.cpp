@@ -47,7 +47,7 @@ std::optional<std::string> pair_request_name(std::string_view device_name, std::
 }
 
 asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, const PairMsg& message,
-                                                                const RemoteServerCtx& ctx) {
+                                                               const RemoteServerCtx& ctx) {
     auto name = pair_request_name(message.device_name, message.platform);
     if (!name) {
         co_await send_frame(ws, close_code::bad_pair_request.code, close_code::bad_pair_request.reason,

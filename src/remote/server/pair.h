@@ -12,6 +12,7 @@ inline constexpr std::size_t kDeviceNameMax = 64;
 
 // The stored name: the first 64 characters (code points) of the name trimmed of white space; none when
 // nothing is left or the platform is not exactly "ios", "android" or "desktop".
-[[nodiscard]] std::optional<std::string> pair_request_name(std::string_view device_name, std::string_view platform);
+[[nodiscard]] std::optional<std::string> pair_request_name(std::string_view device_name,
+                                                           std::string_view platform);
 
 }  // namespace remote::server

@@ -63,8 +63,7 @@ std::int64_t wall_ms(const RemoteServerCtx& ctx) {
 
 std::string state_route(const RemoteServerCtx& ctx) {
     TvState state{RemoteHost{ctx.host_id, ctx.name}, ctx.now_playing.borrow(), ctx.lighting.borrow(),
-                  ctx.media.borrow(),
-                  server::recent_achievements(ctx.achievements.borrow(), wall_ms(ctx))};
+                  ctx.media.borrow(), server::recent_achievements(ctx.achievements.borrow(), wall_ms(ctx))};
     return server::write_http_response("200 OK", "application/json", server::tv_state_json(state));
 }
 

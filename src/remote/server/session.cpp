@@ -29,7 +29,8 @@ constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 // Counts the session in `connected` for exactly as long as it lives, whichever way it ends.
 class ConnectedGuard {
   public:
-    explicit ConnectedGuard(std::shared_ptr<std::atomic<std::uint64_t>> counter) : counter_(std::move(counter)) {
+    explicit ConnectedGuard(std::shared_ptr<std::atomic<std::uint64_t>> counter)
+        : counter_(std::move(counter)) {
         counter_->fetch_add(1);
     }
     ConnectedGuard(const ConnectedGuard&) = delete;
@@ -181,8 +182,8 @@ class Session {
                 }
             }
             if (stopping_) {
-                co_await send_frame(ws_, close_code::remote_turned_off.code, close_code::remote_turned_off.reason,
-                                    ctx_.options.close_bound);
+                co_await send_frame(ws_, close_code::remote_turned_off.code,
+                                    close_code::remote_turned_off.reason, ctx_.options.close_bound);
                 co_return End::session_over;
             }
             if (frame_) {
@@ -220,7 +221,8 @@ class Session {
                               ? !ctx_.store->exists(device_id_)
                               : std::get<std::string>(event) == device_id_;
         if (gone) {
-            co_await send_frame(ws_, close_code::unpaired.code, close_code::unpaired.reason, ctx_.options.close_bound);
+            co_await send_frame(ws_, close_code::unpaired.code, close_code::unpaired.reason,
+                                ctx_.options.close_bound);
         }
         co_return gone;
     }
@@ -279,7 +281,8 @@ asio::awaitable<void> session_loop(const RemoteServerCtx& ctx, WebSocket& ws, Fr
                                    runtime::BroadcastReceiver<std::string> events, std::string device_id) {
     ctx.store->touch(device_id);
     const ConnectedGuard guard(ctx.connected);
-    Session session(ctx, ws, feed, std::move(events), std::move(device_id), co_await asio::this_coro::executor);
+    Session session(ctx, ws, feed, std::move(events), std::move(device_id),
+                    co_await asio::this_coro::executor);
     co_await session.run();
 }
 

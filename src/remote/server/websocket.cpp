@@ -34,7 +34,8 @@ asio::awaitable<void> read_frames(WebSocket& ws, FrameFeed& feed) {
             frame.text = beast::buffers_to_string(buffer.data());
         }
         const bool ended = frame.kind == Frame::Kind::ended;
-        auto [send_error] = co_await feed.frames.async_send(boost::system::error_code{}, std::move(frame), kTuple);
+        auto [send_error] =
+            co_await feed.frames.async_send(boost::system::error_code{}, std::move(frame), kTuple);
         if (send_error || ended) {
             co_return;
         }

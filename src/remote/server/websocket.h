@@ -34,7 +34,8 @@ struct Frame {
 // reads the next only after the main coroutine has answered it, so requests are answered in order. Both
 // run on the connection's strand.
 struct FrameFeed {
-    explicit FrameFeed(const boost::asio::any_io_executor& executor) : frames(executor, 1), answered(executor, 1) {}
+    explicit FrameFeed(const boost::asio::any_io_executor& executor)
+        : frames(executor, 1), answered(executor, 1) {}
     boost::asio::experimental::channel<void(boost::system::error_code, Frame)> frames;
     boost::asio::experimental::channel<void(boost::system::error_code)> answered;
 
@@ -56,7 +57,8 @@ struct FrameFeed {
 [[nodiscard]] boost::asio::awaitable<bool> send_text(WebSocket& ws, const std::string& text);
 // Sends a close message within the connection's close bound and then closes the socket, without waiting
 // for the peer's answer. Errors are not reported.
-[[nodiscard]] boost::asio::awaitable<void> send_frame(WebSocket& ws, std::uint16_t code, std::string_view reason,
+[[nodiscard]] boost::asio::awaitable<void> send_frame(WebSocket& ws, std::uint16_t code,
+                                                      std::string_view reason,
                                                       std::chrono::milliseconds bound);
 // Closes the socket now; pending operations end with an error.
 void drop(WebSocket& ws);
