@@ -1,8 +1,6 @@
 // The remote server under load, on loopback only. Correctness (counts, order, exactly once, close codes) is
 // checked and fails the run; times are printed, never judged.
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "db/db.h"
 #include "figures.h"
@@ -124,10 +123,24 @@ class LoadServer {
         auto commands = std::make_shared<runtime::Channel<remote::MediaCommand>>(executor, 64);
         commands->close();
         ctx_ = std::make_shared<const remote::RemoteServerCtx>(remote::RemoteServerCtx{
-            "host-load", "Load", *tls, std::make_shared<const remote::DeviceStore>(app_, runtime::system_clock()),
-            std::make_shared<remote::pairing::PairingSlot>(), now_playing.pair.second, lighting.pair.second,
-            media.pair.second, art.pair.second, achievements.pair.second, commands, events, connected,
-            shutdown.pair.second, std::make_shared<remote::Touches>(), &app_, &runtime::system_clock(), {}});
+            "host-load",
+            "Load",
+            *tls,
+            std::make_shared<const remote::DeviceStore>(app_, runtime::system_clock()),
+            std::make_shared<remote::pairing::PairingSlot>(),
+            now_playing.pair.second,
+            lighting.pair.second,
+            media.pair.second,
+            art.pair.second,
+            achievements.pair.second,
+            commands,
+            events,
+            connected,
+            shutdown.pair.second,
+            std::make_shared<remote::Touches>(),
+            &app_,
+            &runtime::system_clock(),
+            {}});
         using boost::asio::ip::tcp;
         tcp::acceptor listener(executor, tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
         port = listener.local_endpoint().port();
@@ -252,8 +265,8 @@ void requests(std::vector<std::unique_ptr<Phone>>& phones, const Plan& plan) {
     for (std::size_t i = 0; i < phones.size(); ++i) {
         base[i] = phones[i]->texts().size();
     }
-    std::vector<std::vector<Clock::time_point>> sent(phones.size(),
-                                                     std::vector<Clock::time_point>(static_cast<std::size_t>(per_phone)));
+    std::vector<std::vector<Clock::time_point>> sent(
+        phones.size(), std::vector<Clock::time_point>(static_cast<std::size_t>(per_phone)));
     constexpr std::size_t kDrivers = 4;
     std::vector<std::thread> drivers;
     const auto start = Clock::now();
@@ -265,10 +278,11 @@ void requests(std::vector<std::unique_ptr<Phone>>& phones, const Plan& plan) {
                 for (std::size_t i = d; i < phones.size(); i += kDrivers) {
                     const std::string seq = std::to_string(k);
                     sent[i][static_cast<std::size_t>(k)] = Clock::now();
-                    const bool ok = k % 2 == 0
-                                        ? phones[i]->send_text(R"({"type":"ping","t":)" + seq + "}")
-                                        : phones[i]->send_text(R"({"type":"lighting.setEnabled","enabled":true,"rid":")" +
-                                                               seq + R"("})");
+                    const bool ok =
+                        k % 2 == 0
+                            ? phones[i]->send_text(R"({"type":"ping","t":)" + seq + "}")
+                            : phones[i]->send_text(R"({"type":"lighting.setEnabled","enabled":true,"rid":")" +
+                                                   seq + R"("})");
                     check(ok, "a request could not be sent");
                 }
             }
@@ -306,8 +320,8 @@ void requests(std::vector<std::unique_ptr<Phone>>& phones, const Plan& plan) {
         }
         check(in_order, "replies of a session missing, repeated or out of order");
     }
-    std::printf("requests: %zu sessions x %d: round trip p50 %.2f ms, p99 %.2f ms\n", phones.size(), per_phone,
-                e2e::percentile(round_trips, 0.5), e2e::percentile(round_trips, 0.99));
+    std::printf("requests: %zu sessions x %d: round trip p50 %.2f ms, p99 %.2f ms\n", phones.size(),
+                per_phone, e2e::percentile(round_trips, 0.5), e2e::percentile(round_trips, 0.99));
 }
 
 }  // namespace
@@ -340,7 +354,8 @@ int main(int argc, char** argv) {
         for (int c = 0; c < kConnectors; ++c) {
             connecting.emplace_back([&, c] {
                 for (std::size_t i = static_cast<std::size_t>(c); i < phones.size(); i += kConnectors) {
-                    check(phones[i]->connect() && phones[i]->hello(seeded[i].second), "a phone could not connect");
+                    check(phones[i]->connect() && phones[i]->hello(seeded[i].second),
+                          "a phone could not connect");
                 }
             });
         }
@@ -361,8 +376,9 @@ int main(int argc, char** argv) {
     std::printf("connect storm: %d phones, last first state after %.1f ms\n", plan.devices,
                 ms_between(storm, last_state));
     const long sessions_rss = rss_kb();
-    std::printf("memory: %ld kB idle, %ld kB with %d sessions (%.1f kB a session, phones included)\n", idle_rss,
-                sessions_rss, plan.devices, static_cast<double>(sessions_rss - idle_rss) / plan.devices);
+    std::printf("memory: %ld kB idle, %ld kB with %d sessions (%.1f kB a session, phones included)\n",
+                idle_rss, sessions_rss, plan.devices,
+                static_cast<double>(sessions_rss - idle_rss) / plan.devices);
 
     // 2. Fan-out.
     const auto fan = fan_out(server, phones, plan, excluded, nullptr);
@@ -372,13 +388,13 @@ int main(int argc, char** argv) {
 
     // 4. Slow reader during a second fan-out (full run only: the smoke run keeps within 15 s).
     if (!plan.smoke) {
-    phones.front()->pause_reading();
-    const long rss_before = rss_kb();
-    const auto slow = fan_out(server, phones, plan, excluded, phones.front().get());
-    const long rss_after = rss_kb();
-    phones.front()->resume_reading();
-    std::printf("slow reader: RSS growth %ld kB; others p99 %.2f ms (without: %.2f ms)\n", rss_after - rss_before,
-                slow.p99, fan.p99);
+        phones.front()->pause_reading();
+        const long rss_before = rss_kb();
+        const auto slow = fan_out(server, phones, plan, excluded, phones.front().get());
+        const long rss_after = rss_kb();
+        phones.front()->resume_reading();
+        std::printf("slow reader: RSS growth %ld kB; others p99 %.2f ms (without: %.2f ms)\n",
+                    rss_after - rss_before, slow.p99, fan.p99);
     }
 
     // 3. Requests.
@@ -402,7 +418,8 @@ int main(int argc, char** argv) {
             check(!phone->wait_end(0ms), "a kept device was closed");
         }
     }
-    check(server.connected->load() == static_cast<std::uint64_t>(plan.devices - plan.removals), "connected count");
+    check(server.connected->load() == static_cast<std::uint64_t>(plan.devices - plan.removals),
+          "connected count");
     std::printf("removal burst: %d removed, last 4401 after %.1f ms, %llu sessions open\n", plan.removals,
                 ms_between(burst, last_close), static_cast<unsigned long long>(server.connected->load()));
 
@@ -430,7 +447,7 @@ int main(int argc, char** argv) {
             check(end && end->code == 1001, "a session was not closed with 1001");
         }
     }
-    std::printf("%s run: %.1f s, %d failures\n", plan.smoke ? "smoke" : "full", ms_between(run_start, Clock::now()) / 1000,
-                failures);
+    std::printf("%s run: %.1f s, %d failures\n", plan.smoke ? "smoke" : "full",
+                ms_between(run_start, Clock::now()) / 1000, failures);
     return failures == 0 ? 0 : 1;
 }
