@@ -1,6 +1,7 @@
 // The remote server under load, on loopback only. Correctness (counts, order, exactly once, close codes) is
 // checked and fails the run; times are printed, never judged.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -172,6 +173,14 @@ class LoadServer {
             count += device.last_seen_at ? 1 : 0;
         }
         return count;
+    }
+    std::optional<std::int64_t> last_seen(const std::string& id) {
+        for (const auto& device : remote::list_devices(*db_).value()) {
+            if (device.id == id) {
+                return device.last_seen_at;
+            }
+        }
+        return std::nullopt;
     }
     void remove(const std::string& id) {
         (void)remote::delete_device(*db_, id);
@@ -422,6 +431,32 @@ int main(int argc, char** argv) {
           "connected count");
     std::printf("removal burst: %d removed, last 4401 after %.1f ms, %llu sessions open\n", plan.removals,
                 ms_between(burst, last_close), static_cast<unsigned long long>(server.connected->load()));
+
+    // 5. Television route under wrk (full run, when wrk is installed).
+    if (!plan.smoke) {
+        const auto& [tv_id, tv_token] = seeded.back();
+        const std::string command = "wrk -t2 -c16 -d20s --latency -H 'Authorization: Bearer " + tv_token +
+                                    "' https://127.0.0.1:" + std::to_string(server.port) +
+                                    "/v1/tv/state 2>&1";
+        if (std::system("command -v wrk >/dev/null 2>&1") == 0) {
+            const auto started = runtime::system_clock().unix_now();
+            std::FILE* out = popen(command.c_str(), "r");
+            std::array<char, 512> line{};
+            std::printf("television route (wrk -t2 -c16 -d20s):\n");
+            while (out != nullptr && std::fgets(line.data(), line.size(), out) != nullptr) {
+                std::printf("  %s", line.data());
+            }
+            if (out != nullptr) {
+                pclose(out);
+            }
+            // One write at the first request; a write per request would leave the time of the last one.
+            const auto seen = server.last_seen(tv_id);
+            check(seen && *seen <= started + 1,
+                  "the television device's last-seen was written again within a minute");
+        } else {
+            std::printf("television route: wrk is not installed, skipped\n");
+        }
+    }
 
     // 7. Idle.
     if (plan.idle_time.count() > 0) {
