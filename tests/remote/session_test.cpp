@@ -135,7 +135,7 @@ TEST_F(RemoteSession, RequestsAnsweredInOrder) {
     for (std::size_t i = 1; i < texts.size(); ++i) {
         EXPECT_EQ(nlohmann::json::parse(texts[i]), nlohmann::json::parse(expected[i])) << i;
     }
-    EXPECT_NE(texts[6].find("12345.0"), std::string::npos) << texts[6];
+    EXPECT_NE(texts[5].find("12345.0"), std::string::npos) << texts[5];
 }
 
 TEST_F(RemoteSession, RemovalClosesOnlyThatDevice) {

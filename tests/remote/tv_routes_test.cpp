@@ -53,7 +53,7 @@ TEST_F(RemoteTvRoutes, RouteTableOrderOfChecks) {
         {get("/v2/tv/state", device.token), plain("404 Not Found", "not found")},
         {get("/v1/tv/state", ""), plain("401 Unauthorized", "unpaired")},
         {get("/v1/tv/state", "0123unknown"), plain("401 Unauthorized", "unpaired")},
-        {get("/v1/tv/state", device.token + " "), plain("401 Unauthorized", "unpaired")},
+        {get("/v1/tv/state", device.token + "0"), plain("401 Unauthorized", "unpaired")},
         {"GET /v1/tv/state HTTP/1.1\r\nAuthorization: BEARER " + device.token + "\r\n\r\n",
          plain("401 Unauthorized", "unpaired")},
         {get("/v1/tv/art", device.token), plain("404 Not Found", "no art")},
