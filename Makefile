@@ -37,6 +37,7 @@ test-ui:
 
 bench: deps build
 	@$(BUILD_DIR)/bench/lumenhaven_bench
+	@$(BUILD_DIR)/bench/remote_load/remote_load --full
 	@env QT_QPA_PLATFORM=offscreen $(ROOT_ENV) $(BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
 	@tests/e2e/in-private-network.sh $(BUILD_DIR)/bench/bridge/lumenhaven_program_bench || [ $$? = 77 ]
 
