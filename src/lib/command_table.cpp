@@ -4,6 +4,7 @@
 
 #include "lib/module_deps.h"
 #include "remote/commands.h"
+#include "remote/tv/tvs.h"
 #include "steam_local/commands.h"
 
 namespace lib {
@@ -25,6 +26,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(group::commands(group_deps(objects)));
     add(friends_playing::commands(friends_playing_deps(objects)));
     add(remote::commands());
+    add(remote::tvs::commands());
     return rows;
 }
 

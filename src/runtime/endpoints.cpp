@@ -28,6 +28,8 @@ constexpr std::array<Row, endpoint_count> table{{
     {Endpoint::battlenet_art, "BATTLENET_ART", "https://blz-contentstack-images.akamaized.net/boxart"},
     {Endpoint::achievement_points, "ACHIEVEMENT_POINTS", "https://steamhunters.com"},
     {Endpoint::steam_debug, "STEAM_DEBUG", "http://127.0.0.1:8080"},
+    {Endpoint::steam_community, "STEAM_COMMUNITY", "https://steamcommunity.com"},
+    {Endpoint::achievement_guides, "ACHIEVEMENT_GUIDES", "https://truesteamachievements.com"},
 }};
 
 constexpr bool table_in_enum_order() {

@@ -24,9 +24,11 @@ enum class Endpoint {
     battlenet_art,       // Battle.net box-art host
     achievement_points,  // achievement-points community site
     steam_debug,         // the local Steam client's debugging endpoint (plain http on this machine)
+    steam_community,     // Steam community pages (profiles, guides, stats)
+    achievement_guides,  // achievement-guide site
 };
 
-inline constexpr std::size_t endpoint_count = 11;
+inline constexpr std::size_t endpoint_count = 13;
 
 // "STEAM_API", "PRODUCT_API", ...: the <NAME> of the override variable.
 [[nodiscard]] std::string_view endpoint_name(Endpoint endpoint);
