@@ -42,8 +42,6 @@ const std::set<std::string> not_yet_in_table = {
     "installation_sizes_submit",
     "installation_sizes_opt_out",
     "installation_sizes_status",
-    "remote_tvs_find",
-    "remote_tv_send",
     "lighting_discover",
     "lighting_govee_key_set",
     "lighting_auto_palette",
