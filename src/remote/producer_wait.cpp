@@ -14,8 +14,7 @@ using namespace asio::experimental::awaitable_operators;
 asio::awaitable<bool> pause_or_shutdown(std::chrono::steady_clock::duration pause,
                                         runtime::WatchReceiver<bool>& shutdown) {
     asio::steady_timer timer(co_await asio::this_coro::executor, pause);
-    auto outcome =
-        co_await (timer.async_wait(asio::as_tuple(asio::use_awaitable)) || shutdown.changed());
+    auto outcome = co_await (timer.async_wait(asio::as_tuple(asio::use_awaitable)) || shutdown.changed());
     // Any change of the watch ends the task, as does its closing (changed() answers false then).
     co_return outcome.index() == 1;
 }

@@ -30,21 +30,26 @@ now_playing::Deps now_playing_deps(const ProducerDeps& deps) {
             return now_playing::battlenet_details(battlenet::installed_games(places), candidate.id);
         }
         const auto db = app.states().get<db::Db>();
-        return now_playing::steam_details(now_playing::SteamSources{db.get(), steam_dir, assets}, candidate.id);
+        return now_playing::steam_details(now_playing::SteamSources{db.get(), steam_dir, assets},
+                                          candidate.id);
     };
-    return now_playing::Deps{deps.runtime, deps.clock, std::move(probe), std::move(details), now_playing::kTick};
+    return now_playing::Deps{deps.runtime, deps.clock, std::move(probe), std::move(details),
+                             now_playing::kTick};
 }
 
 }  // namespace
 
 void launch_producers(const ProducerDeps& deps, Producers channels) {
-    deps.runtime.spawn(now_playing::run(now_playing_deps(deps), std::move(channels.now_playing), channels.shutdown));
+    deps.runtime.spawn(
+        now_playing::run(now_playing_deps(deps), std::move(channels.now_playing), channels.shutdown));
     deps.runtime.spawn(achievements::run(
-        achievements::FeedDeps{deps.runtime, deps.app, achievements::WebAccess{deps.http, deps.endpoints, deps.clock},
-                               deps.steam_dir, achievements::kPoll},
+        achievements::FeedDeps{deps.runtime, deps.app,
+                               achievements::WebAccess{deps.http, deps.endpoints, deps.clock}, deps.steam_dir,
+                               achievements::kPoll},
         std::move(channels.achievements), channels.now_playing_seen, channels.shutdown));
-    deps.runtime.spawn(lighting::run(lighting::Deps{deps.runtime, lighting::compute_state, lighting::kPause}, std::move(channels.lighting),
-                                     std::move(channels.now_playing_seen), std::move(channels.shutdown)));
+    deps.runtime.spawn(lighting::run(lighting::Deps{deps.runtime, lighting::compute_state, lighting::kPause},
+                                     std::move(channels.lighting), std::move(channels.now_playing_seen),
+                                     std::move(channels.shutdown)));
 }
 
 }  // namespace remote

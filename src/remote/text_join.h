@@ -9,7 +9,9 @@ namespace remote {
 
 namespace detail {
 
-inline void append_piece(std::string& out, std::string_view piece) { out.append(piece); }
+inline void append_piece(std::string& out, std::string_view piece) {
+    out.append(piece);
+}
 template <std::integral T>
     requires(!std::same_as<T, char> && !std::same_as<T, bool>)
 void append_piece(std::string& out, T number) {

@@ -44,14 +44,37 @@ class SchemaTest : public ::testing::Test {
 TEST_F(SchemaTest, ReadsNamesDescriptionsAndIconsByLanguage) {
     KvWriter w;
     w.map("10").str("gamename", "Half-Life").map("stats").map("1").map("bits");
-    bit(w, "0", "ACH_PLAIN").map("display").str("name", "Plain").str("desc", "Text").str("icon", "a.jpg").end().end();
-    bit(w, "1", "ACH_LANG").map("display").map("name").str("english", "Hello").str("german", "Hallo").end()
-        .map("desc").str("english", "Only English").end().end().end();
+    bit(w, "0", "ACH_PLAIN")
+        .map("display")
+        .str("name", "Plain")
+        .str("desc", "Text")
+        .str("icon", "a.jpg")
+        .end()
+        .end();
+    bit(w, "1", "ACH_LANG")
+        .map("display")
+        .map("name")
+        .str("english", "Hello")
+        .str("german", "Hallo")
+        .end()
+        .map("desc")
+        .str("english", "Only English")
+        .end()
+        .end()
+        .end();
     bit(w, "2", "ACH_BARE").end();
     bit(w, "3", nullptr).map("display").str("name", "No API name").end().end();
     w.map("4").i32("name", 5).end();  // a name that is not a text
-    bit(w, "5", "ACH_ODD").map("display").i32("name", 1).map("desc").i32("german", 1).str("english", "E").end()
-        .str("icon", "").end().end();
+    bit(w, "5", "ACH_ODD")
+        .map("display")
+        .i32("name", 1)
+        .map("desc")
+        .i32("german", 1)
+        .str("english", "E")
+        .end()
+        .str("icon", "")
+        .end()
+        .end();
     w.end().end().end().end().end();
     const auto schema = read(w);
 
@@ -116,8 +139,11 @@ TEST(AchievementReplies, PointsReadOnlyAsAnArray) {
         R"([{"achievementId":5,"apiName":"A","points":10},{"achievementId":6,"apiName":"B","points":null},
             {"achievementId":7,"apiName":"C"},[8,"D",3],{"apiName":"E","achievementId":9,"extra":{}}])");
     ASSERT_TRUE(points);
-    const std::map<std::string, ach::HunterPoints, std::less<>> expected{
-        {"A", {5, 10}}, {"B", {6, std::nullopt}}, {"C", {7, std::nullopt}}, {"D", {8, 3}}, {"E", {9, std::nullopt}}};
+    const std::map<std::string, ach::HunterPoints, std::less<>> expected{{"A", {5, 10}},
+                                                                         {"B", {6, std::nullopt}},
+                                                                         {"C", {7, std::nullopt}},
+                                                                         {"D", {8, 3}},
+                                                                         {"E", {9, std::nullopt}}};
     EXPECT_EQ(*points, expected);
     const char* refused[] = {
         R"({"achievementId":5,"apiName":"A"})",
@@ -155,10 +181,13 @@ class CommunityDataTest : public ::testing::Test {
 
 TEST_F(CommunityDataTest, FetchesBothRepliesOnceADay) {
     server_.route("GET", "/ISteamUserStats/GetGlobalAchievementPercentagesForApp/v2/", [](const auto&) {
-        return test_support::FakeResponse{.status = 200, .body = R"({"achievementpercentages":{"achievements":[{"name":"A","percent":"12.5"}]}})"};
+        return test_support::FakeResponse{
+            .status = 200,
+            .body = R"({"achievementpercentages":{"achievements":[{"name":"A","percent":"12.5"}]}})"};
     });
     server_.route("GET", "/api/apps/10/achievements", [](const auto&) {
-        return test_support::FakeResponse{.status = 200, .body = R"([{"achievementId":77,"apiName":"A","points":5}])"};
+        return test_support::FakeResponse{.status = 200,
+                                          .body = R"([{"achievementId":77,"apiName":"A","points":5}])"};
     });
     const auto& data = fetch(10);
     EXPECT_FLOAT_EQ(data.percentages.at("A"), 12.5F);
@@ -166,8 +195,9 @@ TEST_F(CommunityDataTest, FetchesBothRepliesOnceADay) {
     auto requests = server_.requests();
     ASSERT_EQ(requests.size(), 2U);
     std::set<std::string> targets{requests[0].target, requests[1].target};
-    EXPECT_EQ(targets, (std::set<std::string>{"/ISteamUserStats/GetGlobalAchievementPercentagesForApp/v2/?gameid=10",
-                                              "/api/apps/10/achievements"}));
+    EXPECT_EQ(targets,
+              (std::set<std::string>{"/ISteamUserStats/GetGlobalAchievementPercentagesForApp/v2/?gameid=10",
+                                     "/api/apps/10/achievements"}));
 
     clock_.advance(std::chrono::seconds(86'399));
     (void)fetch(10);
@@ -193,16 +223,20 @@ TEST_F(CommunityDataTest, AFailureStandsForADayAndBadRepliesGiveNothing) {
 }
 
 TEST_F(CommunityDataTest, AReplyOverTheCapCountsAsFailed) {
-    const std::string big = R"([{"achievementId":1,"apiName":")" + std::string(ach::kReplyCap, 'x') + R"("}])";
+    const std::string big =
+        R"([{"achievementId":1,"apiName":")" + std::string(ach::kReplyCap, 'x') + R"("}])";
     server_.route("GET", "/api/apps/30/achievements", [big](const auto&) {
-        return test_support::FakeResponse{
-            .status = 200, .body = big, .mode = test_support::FakeResponse::Mode::chunked, .chunk_size = 64 * 1024};
+        return test_support::FakeResponse{.status = 200,
+                                          .body = big,
+                                          .mode = test_support::FakeResponse::Mode::chunked,
+                                          .chunk_size = 64 * 1024};
     });
     EXPECT_FALSE(test_support::run_awaitable(ach::get_ok(http_, server_.url("/api/apps/30/achievements"))));
     const std::string fits = R"([{"achievementId":1,"apiName":"A"}])";
     server_.route("GET", "/api/apps/31/achievements",
                   [fits](const auto&) { return test_support::FakeResponse{.status = 200, .body = fits}; });
-    EXPECT_EQ(test_support::run_awaitable(ach::get_ok(http_, server_.url("/api/apps/31/achievements"))), fits);
+    EXPECT_EQ(test_support::run_awaitable(ach::get_ok(http_, server_.url("/api/apps/31/achievements"))),
+              fits);
 }
 
 TEST(AchievementItem, CarriesRarityPointsAndLinks) {
@@ -211,8 +245,8 @@ TEST(AchievementItem, CarriesRarityPointsAndLinks) {
     community.percentages["ACH_A"] = 3.5F;
     community.points["ACH_A"] = ach::HunterPoints{4242, std::nullopt};
     const ach::SchemaEntry entry{"ACH_A", "Fast é", "Be quick", "icon.jpg"};
-    const auto item = ach::build_achievement(endpoints, 10, std::string("Game"), entry, 1'700'000'000, community,
-                                             std::string("76561197960265729"));
+    const auto item = ach::build_achievement(endpoints, 10, std::string("Game"), entry, 1'700'000'000,
+                                             community, std::string("76561197960265729"));
     EXPECT_EQ(item.id, "10:ACH_A:1700000000");
     EXPECT_EQ(item.unlocked_at, 1'700'000'000'000);
     EXPECT_EQ(item.global_percent, 3.5F);
@@ -220,8 +254,8 @@ TEST(AchievementItem, CarriesRarityPointsAndLinks) {
     EXPECT_EQ(item.icon_url, std::string(runtime::default_base(runtime::Endpoint::steam_media)) +
                                  "/steamcommunity/public/images/apps/10/icon.jpg");
     const std::string community_site(runtime::default_base(runtime::Endpoint::steam_community));
-    EXPECT_EQ(item.links.guide,
-              std::string(runtime::default_base(runtime::Endpoint::achievement_points)) + "/apps/10/achievements/4242");
+    EXPECT_EQ(item.links.guide, std::string(runtime::default_base(runtime::Endpoint::achievement_points)) +
+                                    "/apps/10/achievements/4242");
     EXPECT_EQ(item.links.steam_guides, community_site + "/app/10/guides/?searchText=Fast%20%C3%A9");
     EXPECT_EQ(item.links.all, community_site + "/profiles/76561197960265729/stats/10/achievements");
 

@@ -46,9 +46,11 @@ class FeedTest : public test_support::DbFixture {
         sign_in("76561197960265729");  // account id 1
         server_.route("GET", "/ISteamUserStats/GetGlobalAchievementPercentagesForApp/v2/", [](const auto&) {
             return test_support::FakeResponse{
-                .status = 200, .body = R"({"achievementpercentages":{"achievements":[{"name":"ACH_0","percent":4}]}})"};
+                .status = 200,
+                .body = R"({"achievementpercentages":{"achievements":[{"name":"ACH_0","percent":4}]}})"};
         });
-        auto [now_playing, seen] = runtime::make_watch<std::optional<NowPlaying>>(runtime_.executor(), std::nullopt);
+        auto [now_playing, seen] =
+            runtime::make_watch<std::optional<NowPlaying>>(runtime_.executor(), std::nullopt);
         auto [list, list_seen] = runtime::make_watch<std::vector<Achievement>>(runtime_.executor(), {});
         auto [shutdown, shutdown_seen] = runtime::make_watch<bool>(runtime_.executor(), false);
         now_playing_.emplace(std::move(now_playing));
@@ -65,11 +67,14 @@ class FeedTest : public test_support::DbFixture {
     }
 
     void sign_in(const std::string& steam_id) {
-        ASSERT_TRUE(auth::save_user(*db_, db::User{.steam_id = steam_id, .persona_name = "P"}));
+        db::User user;
+        user.steam_id = steam_id;
+        user.persona_name = "P";
+        ASSERT_TRUE(auth::save_user(*db_, user));
     }
     void play(std::uint32_t app, std::int64_t started_secs) {
-        now_playing_->send_replace(NowPlaying{NowPlayingSource::steam, std::to_string(app), std::string("Game"),
-                                              std::nullopt, started_secs * 1000});
+        now_playing_->send_replace(NowPlaying{NowPlayingSource::steam, std::to_string(app),
+                                              std::string("Game"), std::nullopt, started_secs * 1000});
     }
     std::filesystem::path stats_path(std::uint32_t app) const {
         return steam_dir_ / "appcache/stats" / ("UserGameStats_1_" + std::to_string(app) + ".bin");
@@ -89,10 +94,19 @@ class FeedTest : public test_support::DbFixture {
         KvWriter w;
         w.map(std::to_string(app)).str("gamename", "Schema Game").map("stats");
         for (const auto& [stat, bit] : known) {
-            w.map(stat).map("bits").map(bit).str("name", "ACH_" + bit).map("display").str("name", "Named " + bit)
-                .end().end().end().end();
+            w.map(stat)
+                .map("bits")
+                .map(bit)
+                .str("name", "ACH_" + bit)
+                .map("display")
+                .str("name", "Named " + bit)
+                .end()
+                .end()
+                .end()
+                .end();
         }
-        w.end().end().write(steam_dir_ / "appcache/stats" / ("UserGameStatsSchema_" + std::to_string(app) + ".bin"));
+        w.end().end().write(steam_dir_ / "appcache/stats" /
+                            ("UserGameStatsSchema_" + std::to_string(app) + ".bin"));
     }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
@@ -113,12 +127,13 @@ class FeedTest : public test_support::DbFixture {
     static void settle() { std::this_thread::sleep_for(150ms); }
 
     test_support::FakeHttpServer server_;
-    runtime::Endpoints endpoints_ = runtime::Endpoints::from([this](const std::string& name) -> std::optional<std::string> {
-        if (name == "LUMENHAVEN_STEAM_API_URL" || name == "LUMENHAVEN_ACHIEVEMENT_POINTS_URL") {
-            return server_.url();
-        }
-        return std::nullopt;
-    });
+    runtime::Endpoints endpoints_ =
+        runtime::Endpoints::from([this](const std::string& name) -> std::optional<std::string> {
+            if (name == "LUMENHAVEN_STEAM_API_URL" || name == "LUMENHAVEN_ACHIEVEMENT_POINTS_URL") {
+                return server_.url();
+            }
+            return std::nullopt;
+        });
     runtime::HttpClient http_;
     runtime::Runtime runtime_{test_support::small_runtime()};
     test_support::FakeApp app_;
@@ -147,9 +162,10 @@ TEST_F(FeedTest, ReportsEachUnlockSinceTheStartOnceNewestFirst) {
     // Later rewrites: the old unlock is not repeated; equal times come in stat, then bit order; an unlock
     // the schema lacks makes it read again, and one it never has gets the fallback entry.
     write_schema(10, {{"1", "0"}, {"2", "1"}});
-    write_stats(10, {{"1", "0", kStart}, {"3", "0", kStart + 5}, {"2", "1", kStart + 5}, {"1", "7", kStart + 9}});
-    expect_ids({id(10, "1_7", kStart + 9), id(10, "ACH_1", kStart + 5),
-                id(10, "3_0", kStart + 5), id(10, "ACH_0", kStart)});
+    write_stats(10,
+                {{"1", "0", kStart}, {"3", "0", kStart + 5}, {"2", "1", kStart + 5}, {"1", "7", kStart + 9}});
+    expect_ids({id(10, "1_7", kStart + 9), id(10, "ACH_1", kStart + 5), id(10, "3_0", kStart + 5),
+                id(10, "ACH_0", kStart)});
     const auto items = list_->borrow();
     ASSERT_EQ(items.size(), 4U);
     EXPECT_EQ(items[0].name, "Achievement unlocked");
@@ -181,12 +197,14 @@ TEST_F(FeedTest, StaysIdleWhileAGateIsOffOrNoAccountFits) {
     };
     const Gate gates[] = {
         {"remote off", [](FeedTest& t) { ASSERT_TRUE(settings::set(*t.db_, "remote_enabled", "0", 0)); }},
-        {"achievements off", [](FeedTest& t) { ASSERT_TRUE(settings::set(*t.db_, "remote_achievements", "0", 0)); }},
+        {"achievements off",
+         [](FeedTest& t) { ASSERT_TRUE(settings::set(*t.db_, "remote_achievements", "0", 0)); }},
         {"Steam id below the offset", [](FeedTest& t) { t.sign_in("76561197960265727"); }},
         {"Steam id with a letter", [](FeedTest& t) { t.sign_in("7656119796026572x"); }},
         {"a Battle.net game",
          [](FeedTest& t) {
-             t.now_playing_->send_replace(NowPlaying{NowPlayingSource::battlenet, "25", {}, {}, kGameStart * 1000});
+             t.now_playing_->send_replace(
+                 NowPlaying{NowPlayingSource::battlenet, "25", {}, {}, kGameStart * 1000});
          },
          false},
     };
@@ -224,9 +242,10 @@ Achievement item(const std::string& id, std::int64_t at_ms) {
 
 TEST(FeedList, MergesTrimsAndCaps) {
     const std::int64_t now = 2'000'000'000'000;
-    std::vector<Achievement> current{item("old", now - ach::kListMaxAgeMs - 1), item("edge", now - ach::kListMaxAgeMs),
-                                     item("x", now - 10)};
-    const auto merged = ach::merge_recent(current, {item("x", now - 10), item("a", now - 5), item("b", now - 5)}, now);
+    std::vector<Achievement> current{item("old", now - ach::kListMaxAgeMs - 1),
+                                     item("edge", now - ach::kListMaxAgeMs), item("x", now - 10)};
+    const auto merged =
+        ach::merge_recent(current, {item("x", now - 10), item("a", now - 5), item("b", now - 5)}, now);
     std::vector<std::string> got;
     for (const auto& a : merged) {
         got.push_back(a.id);
@@ -245,7 +264,15 @@ TEST(FeedList, MergesTrimsAndCaps) {
 
 TEST(FeedList, UnlocksAreIntsAboveZeroUnderAchievementTimes) {
     KvWriter w;
-    w.map("cache").map("1").map("AchievementTimes").i32("0", 5).i32("1", 0).str("2", "7").i64("3", -4).end().end();
+    w.map("cache")
+        .map("1")
+        .map("AchievementTimes")
+        .i32("0", 5)
+        .i32("1", 0)
+        .str("2", "7")
+        .i64("3", -4)
+        .end()
+        .end();
     w.map("2").str("AchievementTimes", "x").end().str("3", "y").end();
     std::size_t pos = 0;
     const auto tree = ach::parse_kv(w.bytes(), pos, 0);

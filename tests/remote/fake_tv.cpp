@@ -111,10 +111,12 @@ FakeTv::FakeTv(const std::string& address, std::uint16_t port, TvScript script)
     : impl_(std::make_unique<Impl>(address, port, std::move(script))) {}
 FakeTv::~FakeTv() = default;
 
-std::vector<TvLaunch> FakeTv::launches() const { return impl_->launches(); }
+std::vector<TvLaunch> FakeTv::launches() const {
+    return impl_->launches();
+}
 
-std::string device_info(const std::optional<std::string>& user_name, const std::optional<std::string>& friendly_name,
-                        const std::string& model) {
+std::string device_info(const std::optional<std::string>& user_name,
+                        const std::optional<std::string>& friendly_name, const std::string& model) {
     std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<device-info>\n";
     if (user_name) {
         body += "\t<user-device-name>" + *user_name + "</user-device-name>\n";

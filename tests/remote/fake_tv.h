@@ -43,9 +43,30 @@ class FakeTv {
     std::unique_ptr<Impl> impl_;
 };
 
+// A listener that never answers.
+[[nodiscard]] inline TvScript silent_tv() {
+    TvScript script;
+    script.silent = true;
+    return script;
+}
+// A television that answers every launch with `status`.
+[[nodiscard]] inline TvScript launching(unsigned status) {
+    TvScript script;
+    script.launch_status = status;
+    return script;
+}
+// A television that answers its two queries with these bodies.
+[[nodiscard]] inline TvScript answering(std::string device_info, std::optional<std::string> apps) {
+    TvScript script;
+    script.device_info = std::move(device_info);
+    script.apps = std::move(apps);
+    return script;
+}
+
 // A /query/device-info body with the given names (none leaves the element out).
 [[nodiscard]] std::string device_info(const std::optional<std::string>& user_name,
-                                      const std::optional<std::string>& friendly_name, const std::string& model);
+                                      const std::optional<std::string>& friendly_name,
+                                      const std::string& model);
 // A /query/apps body listing our channel as the development app.
 [[nodiscard]] std::string apps_with_channel(const std::string& text = "Lumenhaven");
 

@@ -1,4 +1,6 @@
 // The binary KeyValues reader over small byte strings: what it reads, and every way it rejects a file.
+#include "remote/achievements/keyvalues.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -6,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "kv_writer.h"
-#include "remote/achievements/keyvalues.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -88,9 +89,11 @@ TEST(RemoteKeyValues, ReadsOrRejectsEachByteString) {
         {"a string without its NUL", "01 6B 00 76", std::nullopt},
         {"the later duplicate wins", "01 6B 00 61 00 01 6B 00 62 00", "{k:\"b\"}"},
         {"an invalid UTF-8 key", "01 FF 00 76 00", "{" + fffd + ":\"v\"}"},
-        {"keys colliding once decoded keep the later", "01 FE 00 61 00 01 FF 00 62 00", "{" + fffd + ":\"b\"}"},
+        {"keys colliding once decoded keep the later", "01 FE 00 61 00 01 FF 00 62 00",
+         "{" + fffd + ":\"b\"}"},
         {"an invalid UTF-8 string", "01 6B 00 61 C3 00", "{k:\"a" + fffd + "\"}"},
-        {"entries in unsigned byte order", "01 C3 A9 00 31 00 01 7A 00 32 00 01 61 62 00 33 00 01 61 00 34 00",
+        {"entries in unsigned byte order",
+         "01 C3 A9 00 31 00 01 7A 00 32 00 01 61 62 00 33 00 01 61 00 34 00",
          "{a:\"4\",ab:\"3\",z:\"2\",\xC3\xA9:\"1\"}"},
         {"bytes after the top-level end ignored", "01 6B 00 76 00 08 05 FF 00", "{k:\"v\"}"},
         {"an end byte closes only its own map", "00 61 00 02 6E 00 01 00 00 00 08 01 62 00 63 00",
@@ -104,7 +107,10 @@ TEST(RemoteKeyValues, ReadsOrRejectsEachByteString) {
 std::string nested(int levels_below_top) {
     std::string bytes;
     for (int i = 0; i < levels_below_top; ++i) {
-        bytes += std::string("\x00" "a\x00", 3);
+        bytes += std::string(
+            "\x00"
+            "a\x00",
+            3);
     }
     return bytes + std::string(static_cast<std::size_t>(levels_below_top), '\x08');
 }
@@ -126,8 +132,15 @@ TEST(RemoteKeyValues, KeyReaderLeavesThePositionWhenNoNulFollows) {
 TEST(RemoteKeyValues, FileReaderGivesTheTreeOrNone) {
     test_support::TempHome home;
     const auto path = home.root() / "stats.bin";
-    remote_test::KvWriter().map("cache").map("1").map("AchievementTimes").i32("0", 1700000000).end().end().end().write(
-        path);
+    remote_test::KvWriter()
+        .map("cache")
+        .map("1")
+        .map("AchievementTimes")
+        .i32("0", 1700000000)
+        .end()
+        .end()
+        .end()
+        .write(path);
     const auto tree = remote::achievements::read_kv_file(path);
     ASSERT_TRUE(tree);
     EXPECT_EQ(dump(*tree), "{cache:{1:{AchievementTimes:{0:i1700000000}}}}");

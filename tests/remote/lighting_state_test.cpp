@@ -1,11 +1,12 @@
 // The remote lighting task: which game id it computes for, and that an unchanged state wakes nobody.
+#include "remote/lighting_state/lighting_state.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "remote/lighting_state/lighting_state.h"
 #include "runtime/async.h"
 #include "support/test_objects.h"
 
@@ -33,7 +34,8 @@ TEST(RemoteLightingAppId, OnlyASteamGameWithADecimalId) {
         {NowPlayingSource::battlenet, "570", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(remote::lighting::now_playing_app_id(NowPlaying{c.source, c.id, {}, {}, 0}), c.expected) << c.id;
+        EXPECT_EQ(remote::lighting::now_playing_app_id(NowPlaying{c.source, c.id, {}, {}, 0}), c.expected)
+            << c.id;
     }
     EXPECT_EQ(remote::lighting::now_playing_app_id(std::nullopt), std::nullopt);
     EXPECT_EQ(remote::lighting::compute_state(570), RemoteLightingState{});
@@ -42,14 +44,17 @@ TEST(RemoteLightingAppId, OnlyASteamGameWithADecimalId) {
 class LightingTaskTest : public ::testing::Test {
   protected:
     void start(std::function<RemoteLightingState(std::optional<std::uint32_t>)> compute) {
-        auto [out, seen] = runtime::make_watch<RemoteLightingState>(runtime_.executor(), RemoteLightingState{});
-        auto [playing, playing_seen] = runtime::make_watch<std::optional<NowPlaying>>(runtime_.executor(), std::nullopt);
+        auto [out, seen] =
+            runtime::make_watch<RemoteLightingState>(runtime_.executor(), RemoteLightingState{});
+        auto [playing, playing_seen] =
+            runtime::make_watch<std::optional<NowPlaying>>(runtime_.executor(), std::nullopt);
         auto [shutdown, shutdown_seen] = runtime::make_watch<bool>(runtime_.executor(), false);
         seen_.emplace(std::move(seen));
         playing_.emplace(std::move(playing));
         shutdown_.emplace(std::move(shutdown));
-        runtime_.spawn(remote::lighting::run(remote::lighting::Deps{runtime_, std::move(compute), 10ms}, std::move(out),
-                                             std::move(playing_seen), std::move(shutdown_seen)));
+        runtime_.spawn(remote::lighting::run(remote::lighting::Deps{runtime_, std::move(compute), 10ms},
+                                             std::move(out), std::move(playing_seen),
+                                             std::move(shutdown_seen)));
     }
     void TearDown() override {
         if (shutdown_) {

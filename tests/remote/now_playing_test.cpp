@@ -1,5 +1,7 @@
 // The now-playing watcher with an injected probe and details, a fake clock and a short tick; and the Steam
 // and Battle.net details lookups over a temp Steam tree and a fresh database.
+#include "remote/now_playing/now_playing.h"
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -11,7 +13,6 @@
 #include "battlenet/games.h"
 #include "db/app_metadata.h"
 #include "db/game_cache.h"
-#include "remote/now_playing/now_playing.h"
 #include "runtime/async.h"
 #include "support/db_fixture.h"
 #include "support/steam_tree.h"
@@ -51,28 +52,40 @@ class SteamDetailsTest : public test_support::DbFixture {
         tree_ = test_support::make_steam_tree(home_.root());
     }
     np::Details lookup(std::string_view id) {
-        return np::steam_details(np::SteamSources{db_.get(), [this] { return std::optional(tree_.steam_dir); },
-                                                  "https://cdn.test"},
-                                 id);
+        return np::steam_details(
+            np::SteamSources{db_.get(), [this] { return std::optional(tree_.steam_dir); },
+                             "https://cdn.test"},
+            id);
     }
     test_support::SteamTree tree_;
 };
 
 TEST_F(SteamDetailsTest, NameArtAndLastPlayedFromTheirSources) {
     // No user yet: no name, the CDN header, and the manifest's LastPlayed of 440.
-    const np::Details anonymous{1'700'000'001'000, std::nullopt, "https://cdn.test/steam/apps/440/header.jpg"};
+    const np::Details anonymous{1'700'000'001'000, std::nullopt,
+                                "https://cdn.test/steam/apps/440/header.jpg"};
     EXPECT_EQ(lookup("440"), anonymous);
     EXPECT_EQ(lookup("+440"), anonymous);
 
-    ASSERT_TRUE(auth::save_user(*db_, db::User{.steam_id = "76561197960265729", .persona_name = "P"}));
-    const std::vector<db::CachedGame> games{{.app_id = 440, .name = "Gamma"}, {.app_id = 570, .name = "Delta"}};
+    db::User user;
+    user.steam_id = "76561197960265729";
+    user.persona_name = "P";
+    ASSERT_TRUE(auth::save_user(*db_, user));
+    std::vector<db::CachedGame> games(2);
+    games[0].app_id = 440;
+    games[0].name = "Gamma";
+    games[1].app_id = 570;
+    games[1].name = "Delta";
     ASSERT_TRUE(db::replace_cached_games(*db_, "76561197960265729", games));
-    const std::vector<db::AppMetadata> rows{{.app_id = 440, .header_url = "https://art.test/440.jpg"},
-                                            {.app_id = 570}};
+    std::vector<db::AppMetadata> rows(2);
+    rows[0].app_id = 440;
+    rows[0].header_url = "https://art.test/440.jpg";
+    rows[1].app_id = 570;
     ASSERT_TRUE(db::upsert_app_metadata(*db_, rows));
     EXPECT_EQ(lookup("440"), (np::Details{1'700'000'001'000, "Gamma", "https://art.test/440.jpg"}));
     // A row without a header and a LastPlayed of 0: the CDN header and no launch time.
-    EXPECT_EQ(lookup("570"), (np::Details{std::nullopt, "Delta", "https://cdn.test/steam/apps/570/header.jpg"}));
+    EXPECT_EQ(lookup("570"),
+              (np::Details{std::nullopt, "Delta", "https://cdn.test/steam/apps/570/header.jpg"}));
 
     for (const char* id : {"440x", "-440", "4294967296", "+", ""}) {
         EXPECT_EQ(lookup(id), np::Details{}) << id;
@@ -87,7 +100,8 @@ TEST(BattlenetDetails, TheInstalledGameWithThatUid) {
     games[0].last_played = 5;
     games[1].uid = "d3";
     games[1].name = "Diablo";
-    EXPECT_EQ(np::battlenet_details(games, "wow"), (np::Details{std::nullopt, "World", "https://art.test/wow.jpg"}));
+    EXPECT_EQ(np::battlenet_details(games, "wow"),
+              (np::Details{std::nullopt, "World", "https://art.test/wow.jpg"}));
     EXPECT_EQ(np::battlenet_details(games, "d3"), (np::Details{std::nullopt, "Diablo", std::nullopt}));
     EXPECT_EQ(np::battlenet_details(games, "WOW"), np::Details{});
 }
@@ -99,17 +113,18 @@ class WatcherTest : public ::testing::Test {
         auto [shutdown, shutdown_seen] = runtime::make_watch<bool>(runtime_.executor(), false);
         seen_.emplace(std::move(seen));
         shutdown_.emplace(std::move(shutdown));
-        np::Deps deps{runtime_, clock_,
-                      [this] {
-                          std::lock_guard lock(mutex_);
-                          ++probes_;
-                          return probe_;
-                      },
-                      [this](const np::Candidate& c) {
-                          ++lookups_;
-                          return np::Details{clock_.unix_now() * 1000 - 60'000, "Name of " + c.id, std::nullopt};
-                      },
-                      10ms};
+        np::Deps deps{
+            runtime_, clock_,
+            [this] {
+                std::lock_guard lock(mutex_);
+                ++probes_;
+                return probe_;
+            },
+            [this](const np::Candidate& c) {
+                ++lookups_;
+                return np::Details{clock_.unix_now() * 1000 - 60'000, "Name of " + c.id, std::nullopt};
+            },
+            10ms};
         runtime_.spawn([this, deps = std::move(deps), out = std::move(out),
                         shutdown_seen = std::move(shutdown_seen)]() mutable -> boost::asio::awaitable<void> {
             co_await np::run(std::move(deps), std::move(out), std::move(shutdown_seen));

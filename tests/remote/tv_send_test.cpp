@@ -19,8 +19,12 @@ using namespace std::chrono_literals;
 namespace tvs = remote::tvs;
 using remote_test::FakeTv;
 
-std::uint32_t ip(const char* text) { return tvs::parse_ipv4(text).value(); }
-bool in_private_network() { return std::getenv("LUMENHAVEN_TEST_NETNS") != nullptr; }
+std::uint32_t ip(const char* text) {
+    return tvs::parse_ipv4(text).value();
+}
+bool in_private_network() {
+    return std::getenv("LUMENHAVEN_TEST_NETNS") != nullptr;
+}
 
 class RemoteTvSendNetns : public remote_test::RemoteServerTest {
   protected:
@@ -33,7 +37,8 @@ class RemoteTvSendNetns : public remote_test::RemoteServerTest {
         config->networks = [] { return std::vector<tvs::LocalNetwork>{{ip("127.0.7.20"), 24}}; };
         config->limit = 500ms;
         app_.states().manage(config);
-        tv_dispatcher_.emplace(tvs::commands(), app_, [](std::string_view, std::string_view) {}, runtime_.executor());
+        tv_dispatcher_.emplace(
+            tvs::commands(), app_, [](std::string_view, std::string_view) {}, runtime_.executor());
     }
     test_support::CallProbe::Reply send(const std::string& address, const std::string& name) {
         return test_support::call_and_wait(*tv_dispatcher_, "remote_tv_send",
@@ -48,17 +53,17 @@ TEST_F(RemoteTvSendNetns, LaunchesWithAFreshTokenAndKeepsOneDevicePerName) {
     EXPECT_EQ(send("127.0.7.21", "Den").json, R"("remote_off")");
     ASSERT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);
     auto events = remote_->events.subscribe();
-    const FakeTv answering("127.0.7.21", tvs::kControlPort, {.launch_status = 200});
-    const FakeTv no_channel("127.0.7.22", tvs::kControlPort, {.launch_status = 404});
-    const FakeTv control_off("127.0.7.23", tvs::kControlPort, {.launch_status = 403});
-    const FakeTv failing("127.0.7.24", tvs::kControlPort, {.launch_status = 500});
+    const FakeTv answering("127.0.7.21", tvs::kControlPort, remote_test::launching(200));
+    const FakeTv no_channel("127.0.7.22", tvs::kControlPort, remote_test::launching(404));
+    const FakeTv control_off("127.0.7.23", tvs::kControlPort, remote_test::launching(403));
+    const FakeTv failing("127.0.7.24", tvs::kControlPort, remote_test::launching(500));
 
     const struct {
         const char* address;
         const char* error;
     } refused[] = {
-        {" 127.0.7.21", R"("tv_bad_address")"}, {"127.0.8.21", R"("tv_other_network")"},
-        {"127.0.7.22", R"("tv_no_channel")"},   {"127.0.7.23", R"("tv_control_off")"},
+        {" 127.0.7.21", R"("tv_bad_address")"},  {"127.0.8.21", R"("tv_other_network")"},
+        {"127.0.7.22", R"("tv_no_channel")"},    {"127.0.7.23", R"("tv_control_off")"},
         {"127.0.7.24", R"("tv_launch_failed")"}, {"127.0.7.99", R"("tv_unreachable")"},
     };
     for (const auto& r : refused) {

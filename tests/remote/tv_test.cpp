@@ -15,7 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace tvs = remote::tvs;
 
-std::uint32_t ip(const char* text) { return tvs::parse_ipv4(text).value(); }
+std::uint32_t ip(const char* text) {
+    return tvs::parse_ipv4(text).value();
+}
 
 TEST(RemoteTvNetworks, CandidatesCoverEachSubnetOnceWithoutOurAddress) {
     const auto range = [](const char* first, const char* last, const char* skip) {
@@ -48,10 +50,11 @@ TEST(RemoteTvNetworks, CandidatesCoverEachSubnetOnceWithoutOurAddress) {
 
 TEST(RemoteTvNetworks, OnlyPrivateAddressesAndTheirOwnSubnetsCount) {
     const std::vector<platform::Ipv4Interface> interfaces{
-        {"lo", ip("127.0.0.1"), 8, true},     {"pub", ip("8.8.8.8"), 24, false},  {"a", ip("10.0.0.2"), 8, false},
-        {"b", ip("172.15.0.1"), 16, false},   {"c", ip("172.16.0.1"), 12, false}, {"d", ip("172.31.9.9"), 16, false},
-        {"e", ip("172.32.0.1"), 16, false},   {"f", ip("192.168.5.5"), 24, false}, {"g", ip("169.254.1.1"), 16, false},
-        {"h", ip("192.169.0.1"), 16, false},
+        {"lo", ip("127.0.0.1"), 8, true},    {"pub", ip("8.8.8.8"), 24, false},
+        {"a", ip("10.0.0.2"), 8, false},     {"b", ip("172.15.0.1"), 16, false},
+        {"c", ip("172.16.0.1"), 12, false},  {"d", ip("172.31.9.9"), 16, false},
+        {"e", ip("172.32.0.1"), 16, false},  {"f", ip("192.168.5.5"), 24, false},
+        {"g", ip("169.254.1.1"), 16, false}, {"h", ip("192.169.0.1"), 16, false},
     };
     const std::vector<tvs::LocalNetwork> expected{
         {ip("10.0.0.2"), 8}, {ip("172.16.0.1"), 12}, {ip("172.31.9.9"), 16}, {ip("192.168.5.5"), 24}};
@@ -96,7 +99,9 @@ TEST(RemoteTvReplies, TagTextAndChannelRules) {
     EXPECT_EQ(tvs::device_name(seventy), std::string(60, 'a') + "éééé");
 }
 
-bool in_private_network() { return std::getenv("LUMENHAVEN_TEST_NETNS") != nullptr; }
+bool in_private_network() {
+    return std::getenv("LUMENHAVEN_TEST_NETNS") != nullptr;
+}
 
 using remote_test::FakeTv;
 using remote_test::TvScript;
@@ -107,16 +112,21 @@ TEST(RemoteTvNetns, FindsTheTelevisionsThatAnswerSortedByName) {
     }
     using remote_test::device_info;
     const FakeTv tvs_found[] = {
-        {"127.0.7.20", tvs::kControlPort, {.device_info = device_info("Ours", {}, "M0"), .apps = remote_test::apps_with_channel()}},
-        {"127.0.7.21", tvs::kControlPort, {.device_info = device_info("b", "Friendly b", "M1"), .apps = remote_test::apps_with_channel()}},
-        {"127.0.7.22", tvs::kControlPort, {.device_info = device_info("A", {}, "M2"), .apps = remote_test::apps_with_channel("Other")}},
-        {"127.0.7.23", tvs::kControlPort, {.device_info = device_info("c &amp; d", {}, "M3"), .apps = std::nullopt}},
-        {"127.0.7.24", tvs::kControlPort, {.device_info = device_info("", "Friendly", ""), .apps = "<apps/>"}},
-        {"127.0.7.25", tvs::kControlPort, {.device_info = "<device-info/>", .apps = "<apps/>"}},
-        {"127.0.7.30", tvs::kControlPort, {.silent = true}},
+        {"127.0.7.20", tvs::kControlPort,
+         remote_test::answering(device_info("Ours", {}, "M0"), remote_test::apps_with_channel())},
+        {"127.0.7.21", tvs::kControlPort,
+         remote_test::answering(device_info("b", "Friendly b", "M1"), remote_test::apps_with_channel())},
+        {"127.0.7.22", tvs::kControlPort,
+         remote_test::answering(device_info("A", {}, "M2"), remote_test::apps_with_channel("Other"))},
+        {"127.0.7.23", tvs::kControlPort,
+         remote_test::answering(device_info("c &amp; d", {}, "M3"), std::nullopt)},
+        {"127.0.7.24", tvs::kControlPort, remote_test::answering(device_info("", "Friendly", ""), "<apps/>")},
+        {"127.0.7.25", tvs::kControlPort, remote_test::answering("<device-info/>", "<apps/>")},
+        {"127.0.7.30", tvs::kControlPort, remote_test::silent_tv()},
     };
     const auto started = std::chrono::steady_clock::now();
-    const auto found = test_support::run_awaitable(tvs::find_tvs({{ip("127.0.7.20"), 24}}, tvs::kControlPort, 300ms));
+    const auto found =
+        test_support::run_awaitable(tvs::find_tvs({{ip("127.0.7.20"), 24}}, tvs::kControlPort, 300ms));
     const auto elapsed = std::chrono::steady_clock::now() - started;
     const std::vector<tvs::TvDevice> expected{
         {"127.0.7.25", "127.0.7.25", "", false}, {"127.0.7.22", "A", "M2", false},

@@ -5,8 +5,8 @@
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
-#include "remote/text_join.h"
 #include "remote/achievements/details.h"
+#include "remote/text_join.h"
 #include "runtime/clock.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
@@ -119,7 +119,8 @@ std::optional<std::map<std::string, HunterPoints, std::less<>>> read_points(std:
     std::map<std::string, HunterPoints, std::less<>> out;
     for (const json& entry : *reply) {
         std::array<const json*, 3> fields{};
-        if (!record_fields(entry, std::array<std::string_view, 3>{"achievementId", "apiName", "points"}, 2, fields)) {
+        if (!record_fields(entry, std::array<std::string_view, 3>{"achievementId", "apiName", "points"}, 2,
+                           fields)) {
             return std::nullopt;
         }
         const auto id = runtime::json::as_integer<std::uint64_t>(*fields[0]);
@@ -165,10 +166,12 @@ asio::awaitable<const CommunityData*> community_data(const WebAccess& web, Commu
     }
     using runtime::Endpoint;
     auto [percent_reply, points_reply] = co_await (
-        get_ok(web.http,
-               web.endpoints.url(Endpoint::steam_api,
-                                 join_text("/ISteamUserStats/GetGlobalAchievementPercentagesForApp/v2/?gameid=", app_id))) &&
-        get_ok(web.http, web.endpoints.url(Endpoint::achievement_points, join_text("/api/apps/", app_id, "/achievements"))));
+        get_ok(web.http, web.endpoints.url(
+                             Endpoint::steam_api,
+                             join_text("/ISteamUserStats/GetGlobalAchievementPercentagesForApp/v2/?gameid=",
+                                       app_id))) &&
+        get_ok(web.http, web.endpoints.url(Endpoint::achievement_points,
+                                           join_text("/api/apps/", app_id, "/achievements"))));
     data.percentages.clear();
     data.points.clear();
     if (percent_reply) {

@@ -1,10 +1,10 @@
-#include "remote/text_join.h"
 #include "remote/achievements/details.h"
 
 #include <charconv>
 
 #include "db/identity.h"
 #include "remote/achievements/keyvalues.h"
+#include "remote/text_join.h"
 #include "runtime/endpoints.h"
 #include "runtime/percent_encoding.h"
 
@@ -13,7 +13,8 @@ namespace remote::achievements {
 namespace {
 
 // A display field: a text, or a map of languages searched for `language`, then English.
-std::optional<std::string> localised(const KvMap& display, std::string_view field, std::string_view language) {
+std::optional<std::string> localised(const KvMap& display, std::string_view field,
+                                     std::string_view language) {
     const KvValue* value = display.find(field);
     if (value == nullptr) {
         return std::nullopt;
@@ -103,8 +104,8 @@ Achievement build_achievement(const runtime::Endpoints& endpoints, std::uint32_t
     item.name = entry.name;
     item.description = entry.description;
     if (entry.icon) {
-        item.icon_url = endpoints.url(Endpoint::steam_media,
-                                      join_text("/steamcommunity/public/images/apps/", app_id, "/", *entry.icon));
+        item.icon_url = endpoints.url(Endpoint::steam_media, join_text("/steamcommunity/public/images/apps/",
+                                                                       app_id, "/", *entry.icon));
     }
     item.unlocked_at = unlocked_secs * 1000;
     if (const auto it = community.percentages.find(entry.api_name); it != community.percentages.end()) {
@@ -113,17 +114,19 @@ Achievement build_achievement(const runtime::Endpoints& endpoints, std::uint32_t
     const auto hunter = community.points.find(entry.api_name);
     if (hunter != community.points.end()) {
         item.points = hunter->second.points;
-        item.links.guide = endpoints.url(Endpoint::achievement_points,
-                                         join_text("/apps/", app_id, "/achievements/", hunter->second.achievement_id));
+        item.links.guide =
+            endpoints.url(Endpoint::achievement_points,
+                          join_text("/apps/", app_id, "/achievements/", hunter->second.achievement_id));
     } else {
         item.links.guide = endpoints.url(Endpoint::achievement_guides, join_text("/steamgame/", app_id));
     }
     item.links.steam_guides = endpoints.url(
-        Endpoint::steam_community,
-        join_text("/app/", app_id, "/guides/?searchText=", runtime::percent_encoding::encode_component(entry.name)));
-    item.links.all = steam_id ? endpoints.url(Endpoint::steam_community,
-                                              join_text("/profiles/", *steam_id, "/stats/", app_id, "/achievements"))
-                              : endpoints.url(Endpoint::steam_community, join_text("/stats/", app_id, "/achievements"));
+        Endpoint::steam_community, join_text("/app/", app_id, "/guides/?searchText=",
+                                             runtime::percent_encoding::encode_component(entry.name)));
+    item.links.all =
+        steam_id ? endpoints.url(Endpoint::steam_community,
+                                 join_text("/profiles/", *steam_id, "/stats/", app_id, "/achievements"))
+                 : endpoints.url(Endpoint::steam_community, join_text("/stats/", app_id, "/achievements"));
     return item;
 }
 

@@ -67,9 +67,11 @@ inline constexpr std::chrono::seconds kCommunityLifetime{86'400};
 inline constexpr std::size_t kReplyCap = 1U << 20U;
 
 // The global percentages reply: name -> percent; none when the reply does not read.
-[[nodiscard]] std::optional<std::map<std::string, float, std::less<>>> read_percentages(std::string_view body);
+[[nodiscard]] std::optional<std::map<std::string, float, std::less<>>> read_percentages(
+    std::string_view body);
 // The points reply (an array only): apiName -> id and points; none when the reply does not read.
-[[nodiscard]] std::optional<std::map<std::string, HunterPoints, std::less<>>> read_points(std::string_view body);
+[[nodiscard]] std::optional<std::map<std::string, HunterPoints, std::less<>>> read_points(
+    std::string_view body);
 
 // What the fetches go through.
 struct WebAccess {
@@ -85,7 +87,8 @@ struct WebAccess {
 using CommunityMap = std::map<std::uint32_t, CommunityData>;
 
 // The app's data, fetched (both requests at once) when missing or older than a day.
-[[nodiscard]] boost::asio::awaitable<const CommunityData*> community_data(const WebAccess& web, CommunityMap& map,
+[[nodiscard]] boost::asio::awaitable<const CommunityData*> community_data(const WebAccess& web,
+                                                                          CommunityMap& map,
                                                                           std::uint32_t app_id);
 
 [[nodiscard]] Achievement build_achievement(const runtime::Endpoints& endpoints, std::uint32_t app_id,

@@ -1,4 +1,3 @@
-#include "remote/text_join.h"
 #include "remote/achievements/feed.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "db/db.h"
 #include "remote/achievements/keyvalues.h"
 #include "remote/producer_wait.h"
+#include "remote/text_join.h"
 #include "runtime/app_handle.h"
 #include "runtime/async.h"
 #include "runtime/clock.h"
@@ -110,8 +110,8 @@ std::optional<TrackedGame> Feed::make_record(db::Db& db, std::uint32_t app_id, s
 
 asio::awaitable<std::vector<Unlock>> Feed::new_unlocks() {
     TrackedGame& game = *tracked_;
-    const auto mtime = (co_await blocking([path = game.stats_path] { return file_mtime(path); }))
-                           .value_or(std::nullopt);
+    const auto mtime =
+        (co_await blocking([path = game.stats_path] { return file_mtime(path); })).value_or(std::nullopt);
     if (!mtime || mtime == game.stats_mtime) {
         co_return std::vector<Unlock>{};
     }
@@ -140,7 +140,8 @@ asio::awaitable<void> Feed::publish(std::vector<Unlock> unlocks, const std::shar
                             return !game.schema->entries.contains(u.key);
                         });
     if (reload) {
-        game.schema = co_await blocking([path = game.schema_path] { return schema_achievements(path, "english"); });
+        game.schema =
+            co_await blocking([path = game.schema_path] { return schema_achievements(path, "english"); });
     }
     if (!game.game && game.schema && game.schema->game_name) {
         game.game = game.schema->game_name;
@@ -150,7 +151,8 @@ asio::awaitable<void> Feed::publish(std::vector<Unlock> unlocks, const std::shar
         game.seen.insert(unlock.key);
         const SchemaEntry* known = nullptr;
         if (game.schema) {
-            if (const auto found = game.schema->entries.find(unlock.key); found != game.schema->entries.end()) {
+            if (const auto found = game.schema->entries.find(unlock.key);
+                found != game.schema->entries.end()) {
                 known = &found->second;
             }
         }
@@ -160,10 +162,11 @@ asio::awaitable<void> Feed::publish(std::vector<Unlock> unlocks, const std::shar
     const auto steam_id = signed_in_steam_id(*db);
     std::vector<Achievement> added;
     for (std::size_t i = 0; i < unlocks.size(); ++i) {
-        added.push_back(build_achievement(deps_.web.endpoints, game.app_id, game.game, entries[i], unlocks[i].time,
-                                          *community, steam_id));
+        added.push_back(build_achievement(deps_.web.endpoints, game.app_id, game.game, entries[i],
+                                          unlocks[i].time, *community, steam_id));
     }
-    out_.send_replace(merge_recent(out_.current(), std::move(added), unix_millis(deps_.web.clock.unix_now())));
+    out_.send_replace(
+        merge_recent(out_.current(), std::move(added), unix_millis(deps_.web.clock.unix_now())));
 }
 
 asio::awaitable<void> Feed::poll() {
@@ -213,7 +216,8 @@ std::vector<Achievement> merge_recent(std::vector<Achievement> current, std::vec
             current.push_back(std::move(item));
         }
     }
-    std::erase_if(current, [now_ms](const Achievement& item) { return now_ms - item.unlocked_at > kListMaxAgeMs; });
+    std::erase_if(current,
+                  [now_ms](const Achievement& item) { return now_ms - item.unlocked_at > kListMaxAgeMs; });
     std::ranges::stable_sort(current, std::ranges::greater{}, &Achievement::unlocked_at);
     if (current.size() > kListLimit) {
         current.resize(kListLimit);

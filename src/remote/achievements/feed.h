@@ -58,7 +58,8 @@ struct FeedDeps {
     std::chrono::steady_clock::duration poll = kPoll;
 };
 
-[[nodiscard]] boost::asio::awaitable<void> run(FeedDeps deps, runtime::WatchSender<std::vector<Achievement>> out,
+[[nodiscard]] boost::asio::awaitable<void> run(FeedDeps deps,
+                                               runtime::WatchSender<std::vector<Achievement>> out,
                                                runtime::WatchReceiver<std::optional<NowPlaying>> now_playing,
                                                runtime::WatchReceiver<bool> shutdown);
 

@@ -70,7 +70,9 @@ void KvMap::put(std::string key, KvValue value) {
     }
 }
 
-bool KvMap::operator==(const KvMap& other) const { return entries == other.entries; }
+bool KvMap::operator==(const KvMap& other) const {
+    return entries == other.entries;
+}
 
 std::optional<std::string> read_kv_key(std::string_view input, std::size_t& pos) {
     if (pos > input.size()) {
@@ -102,49 +104,50 @@ std::optional<KvMap> parse_kv(std::string_view input, std::size_t& pos, int dept
         }
         const std::size_t left = input.size() - pos;
         switch (type) {
-        case kTypeMap: {
-            auto nested = parse_kv(input, pos, depth + 1);
-            if (!nested) {
-                return std::nullopt;
+            case kTypeMap: {
+                auto nested = parse_kv(input, pos, depth + 1);
+                if (!nested) {
+                    return std::nullopt;
+                }
+                map.put(std::move(*key), KvValue{std::move(*nested)});
+                break;
             }
-            map.put(std::move(*key), KvValue{std::move(*nested)});
-            break;
-        }
-        case kTypeString: {
-            auto text = read_kv_key(input, pos);
-            if (!text) {
-                return std::nullopt;
+            case kTypeString: {
+                auto text = read_kv_key(input, pos);
+                if (!text) {
+                    return std::nullopt;
+                }
+                map.put(std::move(*key), KvValue{std::move(*text)});
+                break;
             }
-            map.put(std::move(*key), KvValue{std::move(*text)});
-            break;
-        }
-        case kTypeInt32:
-        case kTypePointer:
-        case kTypeColor:
-            if (left < 4) {
+            case kTypeInt32:
+            case kTypePointer:
+            case kTypeColor:
+                if (left < 4) {
+                    return std::nullopt;
+                }
+                map.put(std::move(*key), KvValue{static_cast<std::int64_t>(std::bit_cast<std::int32_t>(
+                                             read_le<std::uint32_t>(input, pos)))});
+                pos += 4;
+                break;
+            case kTypeFloat:
+                if (left < 4) {
+                    return std::nullopt;
+                }
+                map.put(std::move(*key), KvValue{std::bit_cast<float>(read_le<std::uint32_t>(input, pos))});
+                pos += 4;
+                break;
+            case kTypeUint64:
+            case kTypeInt64:
+                if (left < 8) {
+                    return std::nullopt;
+                }
+                map.put(std::move(*key),
+                        KvValue{std::bit_cast<std::int64_t>(read_le<std::uint64_t>(input, pos))});
+                pos += 8;
+                break;
+            default:  // wide strings and compiled ints are not read
                 return std::nullopt;
-            }
-            map.put(std::move(*key),
-                    KvValue{static_cast<std::int64_t>(std::bit_cast<std::int32_t>(read_le<std::uint32_t>(input, pos)))});
-            pos += 4;
-            break;
-        case kTypeFloat:
-            if (left < 4) {
-                return std::nullopt;
-            }
-            map.put(std::move(*key), KvValue{std::bit_cast<float>(read_le<std::uint32_t>(input, pos))});
-            pos += 4;
-            break;
-        case kTypeUint64:
-        case kTypeInt64:
-            if (left < 8) {
-                return std::nullopt;
-            }
-            map.put(std::move(*key), KvValue{std::bit_cast<std::int64_t>(read_le<std::uint64_t>(input, pos))});
-            pos += 8;
-            break;
-        default:  // wide strings and compiled ints are not read
-            return std::nullopt;
         }
     }
     // The top level may end with the input; a nested map must be closed.

@@ -1,7 +1,7 @@
 #pragma once
-// The Steam client's binary KeyValues files (achievement schemas, a user's unlock times). The reader takes the
-// whole file or rejects it: no partial tree ever comes out, and it reports nothing else. Keys and texts are
-// made valid UTF-8 before they enter the tree.
+// The Steam client's binary KeyValues files (achievement schemas, a user's unlock times). The reader takes
+// the whole file or rejects it: no partial tree ever comes out, and it reports nothing else. Keys and texts
+// are made valid UTF-8 before they enter the tree.
 
 #include <cstddef>
 #include <cstdint>

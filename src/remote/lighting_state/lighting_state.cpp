@@ -15,7 +15,9 @@ std::optional<std::uint32_t> now_playing_app_id(const std::optional<NowPlaying>&
     return runtime::parse_decimal<std::uint32_t>(playing->id);
 }
 
-RemoteLightingState compute_state(std::optional<std::uint32_t> /*app_id*/) { return RemoteLightingState{}; }
+RemoteLightingState compute_state(std::optional<std::uint32_t> /*app_id*/) {
+    return RemoteLightingState{};
+}
 
 asio::awaitable<void> run(Deps deps, runtime::WatchSender<RemoteLightingState> out,
                           runtime::WatchReceiver<std::optional<NowPlaying>> now_playing,
@@ -24,7 +26,8 @@ asio::awaitable<void> run(Deps deps, runtime::WatchSender<RemoteLightingState> o
         const auto app_id = now_playing_app_id(now_playing.borrow());
         std::optional<RemoteLightingState> state;
         try {
-            state = co_await deps.runtime.run_blocking([compute = deps.compute, app_id] { return compute(app_id); });
+            state = co_await deps.runtime.run_blocking(
+                [compute = deps.compute, app_id] { return compute(app_id); });
         } catch (const std::exception&) {
             // Nothing is published this time.
         }

@@ -1,4 +1,3 @@
-#include "remote/text_join.h"
 #include "remote/now_playing/now_playing.h"
 
 #include <array>
@@ -8,6 +7,7 @@
 #include "db/game_cache.h"
 #include "db/identity.h"
 #include "remote/producer_wait.h"
+#include "remote/text_join.h"
 #include "runtime/async.h"
 #include "runtime/clock.h"
 #include "runtime/decimal.h"

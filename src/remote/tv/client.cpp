@@ -39,14 +39,16 @@ asio::awaitable<std::optional<TvReply>> exchange(TvTarget target, http::verb ver
     if (verb == http::verb::post) {
         request.content_length(0);
     }
-    auto [write_error, written] = co_await http::async_write(stream, request, asio::as_tuple(asio::use_awaitable));
+    auto [write_error, written] =
+        co_await http::async_write(stream, request, asio::as_tuple(asio::use_awaitable));
     if (write_error) {
         co_return std::nullopt;
     }
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(kBodyCap);
-    auto [read_error, read] = co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
+    auto [read_error, read] =
+        co_await http::async_read(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
     if (read_error) {
         co_return std::nullopt;
     }

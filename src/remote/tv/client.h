@@ -32,6 +32,7 @@ struct TvTarget {
 // GET `path`; none on any transport failure, the time limit or a body over the cap.
 [[nodiscard]] boost::asio::awaitable<std::optional<TvReply>> tv_get(TvTarget target, std::string path);
 // POST `path_and_query` with an empty body (Content-Length 0); none as for tv_get.
-[[nodiscard]] boost::asio::awaitable<std::optional<TvReply>> tv_post(TvTarget target, std::string path_and_query);
+[[nodiscard]] boost::asio::awaitable<std::optional<TvReply>> tv_post(TvTarget target,
+                                                                     std::string path_and_query);
 
 }  // namespace remote::tvs

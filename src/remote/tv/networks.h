@@ -25,7 +25,8 @@ inline constexpr std::uint8_t kMaxScanPrefix = 30;
 // 10/8, 172.16/12 or 192.168/16.
 [[nodiscard]] bool private_ipv4(std::uint32_t address);
 // The private IPv4 addresses of the interfaces, in their order, duplicates kept.
-[[nodiscard]] std::vector<LocalNetwork> local_networks(const std::vector<platform::Ipv4Interface>& interfaces);
+[[nodiscard]] std::vector<LocalNetwork> local_networks(
+    const std::vector<platform::Ipv4Interface>& interfaces);
 
 // Every host of each network (prefix clamped to 22..30) except the network's own address, ascending, once.
 [[nodiscard]] std::vector<std::uint32_t> scan_candidates(const std::vector<LocalNetwork>& networks);

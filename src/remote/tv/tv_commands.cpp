@@ -1,15 +1,14 @@
-// remote_tvs_find and remote_tv_send. Neither writes to the error log; the launch URL holds a device token and
-// is never put into a log or an error text.
-
+// remote_tvs_find and remote_tv_send. Neither writes to the error log; the launch URL holds a device token
+// and is never put into a log or an error text.
 
 #include <nlohmann/json.hpp>
 
 #include "db/db.h"
-#include "remote/text_join.h"
 #include "remote/digest.h"
 #include "remote/pairing/devices.h"
 #include "remote/pairing/random.h"
 #include "remote/remote.h"
+#include "remote/text_join.h"
 #include "remote/tv/tvs.h"
 #include "runtime/app_handle.h"
 #include "runtime/clock.h"
@@ -123,14 +122,17 @@ asio::awaitable<Answer> remote_tv_send(runtime::Invocation call) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
     const std::string token = pairing::random_hex(kTokenBytes);
-    const PairedDevice device{pairing::new_uuid(), stored_name, "roku", remote.deps().clock.unix_now(), std::nullopt};
+    const PairedDevice device{pairing::new_uuid(), stored_name, "roku", remote.deps().clock.unix_now(),
+                              std::nullopt};
     if (!insert_device(*db, device, sha256_hex(token))) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
     using runtime::percent_encoding::encode_component;
     const auto reply = co_await tv_post(
         TvTarget{*tv, config.port, config.limit},
-        join_text("/launch/dev?host=", ipv4_text(*host), "&port=", server.port, "&token=", encode_component(token), "&id=", encode_component(server.host_id), "&name=", encode_component(server.name)));
+        join_text("/launch/dev?host=", ipv4_text(*host), "&port=", server.port,
+                  "&token=", encode_component(token), "&id=", encode_component(server.host_id),
+                  "&name=", encode_component(server.name)));
     if (const auto failure = launch_failure(reply)) {
         if (delete_device(*db, device.id)) {
             (void)remote.events.send(device.id);

@@ -28,7 +28,8 @@ struct Scan {
 
 // One of the scan's workers: takes the next address in ascending order until none is left. All workers run
 // on one strand, so `scan` needs no lock.
-asio::awaitable<void> probe_worker(std::shared_ptr<Scan> scan, std::uint16_t port, std::chrono::milliseconds limit) {
+asio::awaitable<void> probe_worker(std::shared_ptr<Scan> scan, std::uint16_t port,
+                                   std::chrono::milliseconds limit) {
     while (scan->next < scan->candidates.size()) {
         const std::uint32_t address = scan->candidates[scan->next++];
         if (auto tv = co_await probe(TvTarget{address, port, limit})) {
