@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "auth/user.h"
+#include "db/db_test_support.h"
 #include "kv_writer.h"
 #include "remote/achievements/feed.h"
 #include "runtime/async.h"
@@ -67,10 +67,9 @@ class FeedTest : public test_support::DbFixture {
     }
 
     void sign_in(const std::string& steam_id) {
-        db::User user;
-        user.steam_id = steam_id;
-        user.persona_name = "P";
-        ASSERT_TRUE(auth::save_user(*db_, user));
+        db_test::exec(*db_, "DELETE FROM user");
+        db_test::exec(*db_, "INSERT INTO user (steam_id, persona_name, avatar_url, created_at) VALUES ('" + steam_id +
+                                "', 'P', 'https://a', 1)");
     }
     void play(std::uint32_t app, std::int64_t started_secs) {
         now_playing_->send_replace(NowPlaying{NowPlayingSource::steam, std::to_string(app),
@@ -192,18 +191,18 @@ TEST_F(FeedTest, ARecordMadeAgainWithTheSameStartAddsNoDuplicate) {
 TEST_F(FeedTest, StaysIdleWhileAGateIsOffOrNoAccountFits) {
     struct Gate {
         const char* name;
-        std::function<void(FeedTest&)> arrange;
+        std::function<void()> arrange;
         bool steam_game = true;
     };
     const Gate gates[] = {
-        {"remote off", [](FeedTest& t) { ASSERT_TRUE(settings::set(*t.db_, "remote_enabled", "0", 0)); }},
+        {"remote off", [this] { ASSERT_TRUE(settings::set(*db_, "remote_enabled", "0", 0)); }},
         {"achievements off",
-         [](FeedTest& t) { ASSERT_TRUE(settings::set(*t.db_, "remote_achievements", "0", 0)); }},
-        {"Steam id below the offset", [](FeedTest& t) { t.sign_in("76561197960265727"); }},
-        {"Steam id with a letter", [](FeedTest& t) { t.sign_in("7656119796026572x"); }},
+         [this] { ASSERT_TRUE(settings::set(*db_, "remote_achievements", "0", 0)); }},
+        {"Steam id below the offset", [this] { sign_in("76561197960265727"); }},
+        {"Steam id with a letter", [this] { sign_in("7656119796026572x"); }},
         {"a Battle.net game",
-         [](FeedTest& t) {
-             t.now_playing_->send_replace(
+         [this] {
+             now_playing_->send_replace(
                  NowPlaying{NowPlayingSource::battlenet, "25", {}, {}, kGameStart * 1000});
          },
          false},
@@ -217,7 +216,7 @@ TEST_F(FeedTest, StaysIdleWhileAGateIsOffOrNoAccountFits) {
         ASSERT_TRUE(settings::set(*db_, "remote_achievements", "1", 0));
         sign_in("76561197960265729");
         ++app;
-        gate.arrange(*this);
+        gate.arrange();
         if (gate.steam_game) {
             play(app, kGameStart);
         }

@@ -3,6 +3,7 @@
 // televisions on 127.0.7.x, with an injected network list.
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,20 @@ TEST(RemoteTvNetns, FindsTheTelevisionsThatAnswerSortedByName) {
     EXPECT_EQ(found, expected);
     // The silent listener costs one time limit, not more.
     EXPECT_LT(elapsed, 2s);
+}
+
+TEST(RemoteTvNetns, ASlash22WhereNothingListensEndsAtOnce) {
+    if (!in_private_network()) {
+        GTEST_SKIP() << "runs only inside tests/remote/in-netns.sh";
+    }
+    // 1,021 addresses that all refuse: four waves of probes, none of which waits for a time limit.
+    const auto started = std::chrono::steady_clock::now();
+    const auto found = test_support::run_awaitable(tvs::find_tvs({{ip("127.0.4.9"), 22}}, tvs::kControlPort, 2500ms));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(found.empty());
+    std::cout << "[figure] silent /22 scan: " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
+              << " ms\n";
+    EXPECT_LT(elapsed, 2500ms);
 }
 
 }  // namespace
