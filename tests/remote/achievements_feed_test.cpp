@@ -68,8 +68,8 @@ class FeedTest : public test_support::DbFixture {
 
     void sign_in(const std::string& steam_id) {
         db_test::exec(*db_, "DELETE FROM user");
-        db_test::exec(*db_, "INSERT INTO user (steam_id, persona_name, avatar_url, created_at) VALUES ('" + steam_id +
-                                "', 'P', 'https://a', 1)");
+        db_test::exec(*db_, "INSERT INTO user (steam_id, persona_name, avatar_url, created_at) VALUES ('" +
+                                steam_id + "', 'P', 'https://a', 1)");
     }
     void play(std::uint32_t app, std::int64_t started_secs) {
         now_playing_->send_replace(NowPlaying{NowPlayingSource::steam, std::to_string(app),
@@ -196,8 +196,7 @@ TEST_F(FeedTest, StaysIdleWhileAGateIsOffOrNoAccountFits) {
     };
     const Gate gates[] = {
         {"remote off", [this] { ASSERT_TRUE(settings::set(*db_, "remote_enabled", "0", 0)); }},
-        {"achievements off",
-         [this] { ASSERT_TRUE(settings::set(*db_, "remote_achievements", "0", 0)); }},
+        {"achievements off", [this] { ASSERT_TRUE(settings::set(*db_, "remote_achievements", "0", 0)); }},
         {"Steam id below the offset", [this] { sign_in("76561197960265727"); }},
         {"Steam id with a letter", [this] { sign_in("7656119796026572x"); }},
         {"a Battle.net game",

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "db/db_test_support.h"
 #include "battlenet/games.h"
 #include "db/app_metadata.h"
+#include "db/db_test_support.h"
 #include "db/game_cache.h"
 #include "runtime/async.h"
 #include "support/db_fixture.h"
@@ -67,8 +67,9 @@ TEST_F(SteamDetailsTest, NameArtAndLastPlayedFromTheirSources) {
     EXPECT_EQ(lookup("440"), anonymous);
     EXPECT_EQ(lookup("+440"), anonymous);
 
-    db_test::exec(*db_, "INSERT INTO user (steam_id, persona_name, avatar_url, created_at) "
-                        "VALUES ('76561197960265729', 'P', 'https://a', 1)");
+    db_test::exec(*db_,
+                  "INSERT INTO user (steam_id, persona_name, avatar_url, created_at) "
+                  "VALUES ('76561197960265729', 'P', 'https://a', 1)");
     std::vector<db::CachedGame> games(2);
     games[0].app_id = 440;
     games[0].name = "Gamma";

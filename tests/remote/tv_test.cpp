@@ -145,11 +145,12 @@ TEST(RemoteTvNetns, ASlash22WhereNothingListensEndsAtOnce) {
     }
     // 1,021 addresses that all refuse: four waves of probes, none of which waits for a time limit.
     const auto started = std::chrono::steady_clock::now();
-    const auto found = test_support::run_awaitable(tvs::find_tvs({{ip("127.0.4.9"), 22}}, tvs::kControlPort, 2500ms));
+    const auto found =
+        test_support::run_awaitable(tvs::find_tvs({{ip("127.0.4.9"), 22}}, tvs::kControlPort, 2500ms));
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(found.empty());
-    std::cout << "[figure] silent /22 scan: " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
-              << " ms\n";
+    std::cout << "[figure] silent /22 scan: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms\n";
     EXPECT_LT(elapsed, 2500ms);
 }
 

@@ -140,20 +140,23 @@ std::optional<std::map<std::string, HunterPoints, std::less<>>> read_points(std:
 }
 
 asio::awaitable<std::optional<std::string>> get_ok(runtime::HttpClient& http, std::string url) {
-    // The shared client reads any size; the chunk callback stops a reply past the cap.
-    auto body = std::make_shared<std::string>();
-    auto result = co_await http.send_streaming(runtime::HttpRequest(std::move(url)),
-                                               [body](const runtime::HttpChunk& chunk) {
-                                                   if (body->size() + chunk.data.size() > kReplyCap) {
-                                                       return false;
-                                                   }
-                                                   body->append(chunk.data);
-                                                   return true;
-                                               });
+    // The shared client reads any size; the chunk callback stops a reply past the cap. It runs on the
+    // client's thread while this coroutine waits, so `body` has one user at a time. Request and callback are
+    // named locals: g++ 12 mishandles temporaries that live across a co_await.
+    std::string body;
+    const runtime::HttpChunkCallback on_chunk = [&body](const runtime::HttpChunk& chunk) {
+        if (body.size() + chunk.data.size() > kReplyCap) {
+            return false;
+        }
+        body.append(chunk.data);
+        return true;
+    };
+    runtime::HttpRequest request(std::move(url));
+    const runtime::HttpResult result = co_await http.send_streaming(std::move(request), on_chunk);
     if (!result || result->status < 200 || result->status > 299) {
         co_return std::nullopt;
     }
-    co_return runtime::unicode::decode_lossy(*body);
+    co_return runtime::unicode::decode_lossy(body);
 }
 
 asio::awaitable<const CommunityData*> community_data(const WebAccess& web, CommunityMap& map,
@@ -165,13 +168,15 @@ asio::awaitable<const CommunityData*> community_data(const WebAccess& web, Commu
         co_return &data;
     }
     using runtime::Endpoint;
-    auto [percent_reply, points_reply] = co_await (
-        get_ok(web.http, web.endpoints.url(
-                             Endpoint::steam_api,
-                             join_text("/ISteamUserStats/GetGlobalAchievementPercentagesForApp/v2/?gameid=",
-                                       app_id))) &&
-        get_ok(web.http, web.endpoints.url(Endpoint::achievement_points,
-                                           join_text("/api/apps/", app_id, "/achievements"))));
+    // Both requests at once; the awaitables are named locals (g++ 12 and temporaries across a co_await).
+    auto percentages =
+        get_ok(web.http,
+               web.endpoints.url(
+                   Endpoint::steam_api,
+                   join_text("/ISteamUserStats/GetGlobalAchievementPercentagesForApp/v2/?gameid=", app_id)));
+    auto points = get_ok(web.http, web.endpoints.url(Endpoint::achievement_points,
+                                                     join_text("/api/apps/", app_id, "/achievements")));
+    auto [percent_reply, points_reply] = co_await (std::move(percentages) && std::move(points));
     data.percentages.clear();
     data.points.clear();
     if (percent_reply) {

@@ -110,13 +110,14 @@ std::optional<TrackedGame> Feed::make_record(db::Db& db, std::uint32_t app_id, s
 
 asio::awaitable<std::vector<Unlock>> Feed::new_unlocks() {
     TrackedGame& game = *tracked_;
-    const auto mtime =
-        (co_await blocking([path = game.stats_path] { return file_mtime(path); })).value_or(std::nullopt);
+    // Jobs are named locals: g++ 12 mishandles temporaries that live across a co_await.
+    auto read_mtime = [path = game.stats_path] { return file_mtime(path); };
+    const auto mtime = (co_await blocking(std::move(read_mtime))).value_or(std::nullopt);
     if (!mtime || mtime == game.stats_mtime) {
         co_return std::vector<Unlock>{};
     }
-    const auto tree =
-        (co_await blocking([path = game.stats_path] { return read_kv_file(path); })).value_or(std::nullopt);
+    auto read_stats = [path = game.stats_path] { return read_kv_file(path); };
+    const auto tree = (co_await blocking(std::move(read_stats))).value_or(std::nullopt);
     if (!tree) {
         co_return std::vector<Unlock>{};  // tried again at the next poll: the time is not stored
     }
@@ -140,8 +141,8 @@ asio::awaitable<void> Feed::publish(std::vector<Unlock> unlocks, const std::shar
                             return !game.schema->entries.contains(u.key);
                         });
     if (reload) {
-        game.schema =
-            co_await blocking([path = game.schema_path] { return schema_achievements(path, "english"); });
+        auto read_schema = [path = game.schema_path] { return schema_achievements(path, "english"); };
+        game.schema = co_await blocking(std::move(read_schema));
     }
     if (!game.game && game.schema && game.schema->game_name) {
         game.game = game.schema->game_name;

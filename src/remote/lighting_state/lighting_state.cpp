@@ -26,8 +26,8 @@ asio::awaitable<void> run(Deps deps, runtime::WatchSender<RemoteLightingState> o
         const auto app_id = now_playing_app_id(now_playing.borrow());
         std::optional<RemoteLightingState> state;
         try {
-            state = co_await deps.runtime.run_blocking(
-                [compute = deps.compute, app_id] { return compute(app_id); });
+            auto job = [compute = deps.compute, app_id] { return compute(app_id); };
+            state = co_await deps.runtime.run_blocking(std::move(job));
         } catch (const std::exception&) {
             // Nothing is published this time.
         }

@@ -125,7 +125,12 @@ asio::awaitable<void> run(Deps deps, runtime::WatchSender<std::optional<NowPlayi
         ++tick;
         ProbeOutcome outcome;
         try {
-            outcome.candidate = recheck ? co_await deps.runtime.run_blocking(deps.probe) : probed;
+            if (recheck) {
+                auto probe = deps.probe;
+                outcome.candidate = co_await deps.runtime.run_blocking(std::move(probe));
+            } else {
+                outcome.candidate = probed;
+            }
             outcome.ok = true;
         } catch (const std::exception&) {
             // A failed probe leaves the whole tick without effect.
@@ -143,8 +148,10 @@ asio::awaitable<void> run(Deps deps, runtime::WatchSender<std::optional<NowPlayi
                 if (!current || current->source != probed->source || current->id != probed->id) {
                     Details details;
                     try {
-                        details = co_await deps.runtime.run_blocking(
-                            [lookup = deps.details, candidate = *probed] { return lookup(candidate); });
+                        auto lookup = [lookup = deps.details, candidate = *probed] {
+                            return lookup(candidate);
+                        };
+                        details = co_await deps.runtime.run_blocking(std::move(lookup));
                     } catch (const std::exception&) {
                         details = {};
                     }

@@ -83,8 +83,8 @@ asio::awaitable<Answer> remote_tvs_find(runtime::Invocation call) {
         co_return std::unexpected(std::move(remote.error()));
     }
     const TvConfig config = config_of(**remote);
-    const auto tvs = co_await find_tvs(config.networks ? config.networks() : std::vector<LocalNetwork>{},
-                                       config.port, config.limit);
+    auto networks = config.networks ? config.networks() : std::vector<LocalNetwork>{};
+    const auto tvs = co_await find_tvs(std::move(networks), config.port, config.limit);
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const auto& tv : tvs) {
         out.push_back(to_json(tv));
@@ -128,11 +128,12 @@ asio::awaitable<Answer> remote_tv_send(runtime::Invocation call) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
     using runtime::percent_encoding::encode_component;
-    const auto reply = co_await tv_post(
-        TvTarget{*tv, config.port, config.limit},
-        join_text("/launch/dev?host=", ipv4_text(*host), "&port=", server.port,
-                  "&token=", encode_component(token), "&id=", encode_component(server.host_id),
-                  "&name=", encode_component(server.name)));
+    const TvTarget target{*tv, config.port, config.limit};
+    // Carries the device token: never logged, never put into an error text.
+    std::string launch = join_text(
+        "/launch/dev?host=", ipv4_text(*host), "&port=", server.port, "&token=", encode_component(token),
+        "&id=", encode_component(server.host_id), "&name=", encode_component(server.name));
+    const auto reply = co_await tv_post(target, std::move(launch));
     if (const auto failure = launch_failure(reply)) {
         if (delete_device(*db, device.id)) {
             (void)remote.events.send(device.id);

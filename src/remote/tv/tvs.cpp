@@ -32,7 +32,8 @@ asio::awaitable<void> probe_worker(std::shared_ptr<Scan> scan, std::uint16_t por
                                    std::chrono::milliseconds limit) {
     while (scan->next < scan->candidates.size()) {
         const std::uint32_t address = scan->candidates[scan->next++];
-        if (auto tv = co_await probe(TvTarget{address, port, limit})) {
+        const TvTarget target{address, port, limit};
+        if (auto tv = co_await probe(target)) {
             scan->found.push_back(std::move(*tv));
         }
     }
@@ -50,7 +51,8 @@ nlohmann::ordered_json to_json(const TvDevice& tv) {
 }
 
 asio::awaitable<std::optional<TvDevice>> probe(TvTarget target) {
-    const auto info = co_await tv_get(target, "/query/device-info");
+    std::string info_path = "/query/device-info";
+    const auto info = co_await tv_get(target, std::move(info_path));
     if (!info) {
         co_return std::nullopt;  // any status counts as a television; only silence does not
     }
@@ -64,7 +66,8 @@ asio::awaitable<std::optional<TvDevice>> probe(TvTarget target) {
     }
     tv.name = name.value_or(tv.ip);
     tv.model = xml_tag_text(body, "model-name").value_or(std::string());
-    const auto apps = co_await tv_get(target, "/query/apps");
+    std::string apps_path = "/query/apps";
+    const auto apps = co_await tv_get(target, std::move(apps_path));
     tv.has_channel = apps && has_channel(apps->body);
     co_return tv;
 }
