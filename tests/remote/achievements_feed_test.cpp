@@ -1,6 +1,7 @@
 // The achievements feed against a temp Steam tree, a fake percentages/points service and injected
 // now-playing values: what it publishes, once, in which order, and when it stays idle.
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -29,7 +30,7 @@ using remote::NowPlayingSource;
 using remote_test::KvWriter;
 
 constexpr std::int64_t kGameStart = test_support::DbFixture::kStart;  // Unix seconds
-constexpr std::int64_t kStart = kGameStart - ach::kStartMarginSecs;
+constexpr std::int64_t kWindowStart = kGameStart - ach::kStartMarginSecs;
 
 struct Bit {
     const char* stat;
@@ -80,10 +81,19 @@ class FeedTest : public test_support::DbFixture {
     }
     // Rewrites the statistics file with a modification time later than any before.
     void write_stats(std::uint32_t app, const std::vector<Bit>& bits) {
+        // One map per stat: a repeated key would replace the earlier one.
+        std::map<std::string, std::vector<const Bit*>> by_stat;
+        for (const auto& b : bits) {
+            by_stat[b.stat].push_back(&b);
+        }
         KvWriter w;
         w.map("cache");
-        for (const auto& b : bits) {
-            w.map(b.stat).map("AchievementTimes").i32(b.bit, static_cast<std::int32_t>(b.time)).end().end();
+        for (const auto& [stat, stat_bits] : by_stat) {
+            w.map(stat).map("AchievementTimes");
+            for (const Bit* b : stat_bits) {
+                w.i32(b->bit, static_cast<std::int32_t>(b->time));
+            }
+            w.end().end();
         }
         w.end().write(stats_path(app));
         std::filesystem::last_write_time(stats_path(app),
@@ -150,8 +160,9 @@ std::string id(std::uint32_t app, const std::string& api, std::int64_t secs) {
 TEST_F(FeedTest, ReportsEachUnlockSinceTheStartOnceNewestFirst) {
     write_schema(10, {{"1", "0"}});
     play(10, kGameStart);
-    write_stats(10, {{"1", "9", kStart - 1}, {"1", "0", kStart}, {"1", "5", 0}});
-    expect_ids({id(10, "ACH_0", kStart)});
+    write_stats(10, {{"1", "9", kWindowStart - 1}, {"1", "0", kWindowStart}, {"1", "5", 0}});
+    expect_ids({id(10, "ACH_0", kWindowStart)});
+    ASSERT_FALSE(list_->borrow().empty());
     const Achievement first = list_->borrow().front();
     EXPECT_EQ(first.name, "Named 0");
     EXPECT_EQ(first.game, std::optional<std::string>("Game"));
@@ -161,10 +172,12 @@ TEST_F(FeedTest, ReportsEachUnlockSinceTheStartOnceNewestFirst) {
     // Later rewrites: the old unlock is not repeated; equal times come in stat, then bit order; an unlock
     // the schema lacks makes it read again, and one it never has gets the fallback entry.
     write_schema(10, {{"1", "0"}, {"2", "1"}});
-    write_stats(10,
-                {{"1", "0", kStart}, {"3", "0", kStart + 5}, {"2", "1", kStart + 5}, {"1", "7", kStart + 9}});
-    expect_ids({id(10, "1_7", kStart + 9), id(10, "ACH_1", kStart + 5), id(10, "3_0", kStart + 5),
-                id(10, "ACH_0", kStart)});
+    write_stats(10, {{"1", "0", kWindowStart},
+                     {"3", "0", kWindowStart + 5},
+                     {"2", "1", kWindowStart + 5},
+                     {"1", "7", kWindowStart + 9}});
+    expect_ids({id(10, "1_7", kWindowStart + 9), id(10, "ACH_1", kWindowStart + 5),
+                id(10, "3_0", kWindowStart + 5), id(10, "ACH_0", kWindowStart)});
     const auto items = list_->borrow();
     ASSERT_EQ(items.size(), 4U);
     EXPECT_EQ(items[0].name, "Achievement unlocked");
@@ -175,17 +188,17 @@ TEST_F(FeedTest, ReportsEachUnlockSinceTheStartOnceNewestFirst) {
 
 TEST_F(FeedTest, ARecordMadeAgainWithTheSameStartAddsNoDuplicate) {
     play(10, kGameStart);
-    write_stats(10, {{"1", "0", kStart + 1}});
-    expect_ids({id(10, "1_0", kStart + 1)});
+    write_stats(10, {{"1", "0", kWindowStart + 1}});
+    expect_ids({id(10, "1_0", kWindowStart + 1)});
     now_playing_->send_replace(std::nullopt);
     settle();
     play(10, kGameStart);
     settle();
-    expect_ids({id(10, "1_0", kStart + 1)});
+    expect_ids({id(10, "1_0", kWindowStart + 1)});
     // A new start makes a new record whose own window begins later.
     play(10, kGameStart + 100);
-    write_stats(10, {{"1", "0", kStart + 1}, {"1", "1", kStart + 100}});
-    expect_ids({id(10, "1_1", kStart + 100), id(10, "1_0", kStart + 1)});
+    write_stats(10, {{"1", "0", kWindowStart + 1}, {"1", "1", kWindowStart + 100}});
+    expect_ids({id(10, "1_1", kWindowStart + 100), id(10, "1_0", kWindowStart + 1)});
 }
 
 TEST_F(FeedTest, StaysIdleWhileAGateIsOffOrNoAccountFits) {
@@ -219,7 +232,7 @@ TEST_F(FeedTest, StaysIdleWhileAGateIsOffOrNoAccountFits) {
         if (gate.steam_game) {
             play(app, kGameStart);
         }
-        write_stats(app, {{"1", "0", kStart + 1}});
+        write_stats(app, {{"1", "0", kWindowStart + 1}});
         settle();
         EXPECT_TRUE(ids().empty()) << gate.name;
     }
@@ -228,7 +241,7 @@ TEST_F(FeedTest, StaysIdleWhileAGateIsOffOrNoAccountFits) {
     ASSERT_TRUE(settings::set(*db_, "remote_achievements", "1", 0));
     sign_in("76561197960265729");
     play(app, kGameStart);
-    expect_ids({id(app, "1_0", kStart + 1)});
+    expect_ids({id(app, "1_0", kWindowStart + 1)});
 }
 
 Achievement item(const std::string& id, std::int64_t at_ms) {
