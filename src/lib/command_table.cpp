@@ -4,6 +4,7 @@
 
 #include "lib/module_deps.h"
 #include "remote/commands.h"
+#include "remote/tv/tvs.h"
 #include "steam_local/commands.h"
 
 namespace lib {
@@ -30,6 +31,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(downloads::commands(downloads_deps(objects)));
     add(remote::commands());
     add(lighting::commands(lighting_deps(objects)));
+    add(remote::tvs::commands());
     return rows;
 }
 

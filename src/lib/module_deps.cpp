@@ -4,10 +4,12 @@
 #include "lighting/feature.h"
 #include "platform/battlenet.h"
 #include "platform/net_interfaces.h"
+#include "remote/producers.h"
 #include "runtime/async.h"
 #include "settings/store.h"
 #include "steam_api/web.h"
 #include "steam_local/installed.h"
+#include "steam_local/steam_dir.h"
 
 namespace lib {
 
@@ -127,7 +129,22 @@ remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app
         remote::ListenOptions{objects.remote_bind_address},
         [] { return settings::default_machine_name(); },
         [] { return platform::ipv4_interfaces().value_or(std::vector<platform::Ipv4Interface>{}); },
-        {},
+        [&objects, &app](remote::Producers channels) {
+            const remote::ProducerDeps producers{
+                objects.runtime,
+                app,
+                runtime::system_clock(),
+                objects.steam_web.http,
+                objects.steam_web.endpoints,
+                battlenet::ScanPlaces{platform::battlenet_places().agent_dir,
+                                      objects.steam_web.endpoints.base(runtime::Endpoint::battlenet_art)},
+                []() -> std::optional<std::filesystem::path> {
+                    auto dir = steam_local::steam_dir();
+                    return dir ? std::optional(std::move(*dir)) : std::nullopt;
+                },
+            };
+            remote::launch_producers(producers, std::move(channels));
+        },
     };
 }
 

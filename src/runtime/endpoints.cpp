@@ -29,6 +29,8 @@ constexpr std::array<Row, endpoint_count> table{{
     {Endpoint::achievement_points, "ACHIEVEMENT_POINTS", "https://steamhunters.com"},
     {Endpoint::steam_debug, "STEAM_DEBUG", "http://127.0.0.1:8080"},
     {Endpoint::product_web, "PRODUCT_WEB", "https://lumenhaven.app"},
+    {Endpoint::steam_community, "STEAM_COMMUNITY", "https://steamcommunity.com"},
+    {Endpoint::achievement_guides, "ACHIEVEMENT_GUIDES", "https://truesteamachievements.com"},
 }};
 
 constexpr bool table_in_enum_order() {

@@ -25,9 +25,11 @@ enum class Endpoint {
     achievement_points,  // achievement-points community site
     steam_debug,         // the local Steam client's debugging endpoint (plain http on this machine)
     product_web,         // the product's web pages (poll links)
+    steam_community,     // Steam community pages (profiles, guides, stats)
+    achievement_guides,  // achievement-guide site
 };
 
-inline constexpr std::size_t endpoint_count = 12;
+inline constexpr std::size_t endpoint_count = 14;
 
 // "STEAM_API", "PRODUCT_API", ...: the <NAME> of the override variable.
 [[nodiscard]] std::string_view endpoint_name(Endpoint endpoint);

@@ -28,8 +28,6 @@ namespace {
 // Commands of the manifest whose modules have not landed yet. When a row for one of them is added to the
 // table, its name must leave this list, so the argument check below starts covering it.
 const std::set<std::string> not_yet_in_table = {
-    "remote_tvs_find",
-    "remote_tv_send",
 };
 
 nlohmann::ordered_json load_manifest() {

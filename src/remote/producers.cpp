@@ -1,0 +1,55 @@
+#include "remote/producers.h"
+
+#include "battlenet/versions.h"
+#include "db/db.h"
+#include "remote/achievements/feed.h"
+#include "remote/lighting_state/lighting_state.h"
+#include "remote/now_playing/now_playing.h"
+#include "runtime/app_handle.h"
+#include "runtime/async.h"
+#include "runtime/endpoints.h"
+#include "runtime/managed_state.h"
+
+namespace remote {
+
+namespace {
+
+now_playing::Deps now_playing_deps(const ProducerDeps& deps) {
+    // Battle.net is the only source of a running game in this build (it never reports one); a Steam source
+    // would answer here too, as ("steam", app id).
+    auto probe = [places = deps.battlenet]() -> std::optional<now_playing::Candidate> {
+        if (auto uid = battlenet::running_game(places)) {
+            return now_playing::Candidate{NowPlayingSource::battlenet, std::move(*uid)};
+        }
+        return std::nullopt;
+    };
+    auto details = [&app = deps.app, places = deps.battlenet, steam_dir = deps.steam_dir,
+                    assets = deps.endpoints.base(runtime::Endpoint::steam_assets)](
+                       const now_playing::Candidate& candidate) {
+        if (candidate.source == NowPlayingSource::battlenet) {
+            return now_playing::battlenet_details(battlenet::installed_games(places), candidate.id);
+        }
+        const auto db = app.states().get<db::Db>();
+        return now_playing::steam_details(now_playing::SteamSources{db.get(), steam_dir, assets},
+                                          candidate.id);
+    };
+    return now_playing::Deps{deps.runtime, deps.clock, std::move(probe), std::move(details),
+                             now_playing::kTick};
+}
+
+}  // namespace
+
+void launch_producers(const ProducerDeps& deps, Producers channels) {
+    deps.runtime.spawn(
+        now_playing::run(now_playing_deps(deps), std::move(channels.now_playing), channels.shutdown));
+    deps.runtime.spawn(achievements::run(
+        achievements::FeedDeps{deps.runtime, deps.app,
+                               achievements::WebAccess{deps.http, deps.endpoints, deps.clock}, deps.steam_dir,
+                               achievements::kPoll},
+        std::move(channels.achievements), channels.now_playing_seen, channels.shutdown));
+    deps.runtime.spawn(lighting::run(lighting::Deps{deps.runtime, lighting::compute_state, lighting::kPause},
+                                     std::move(channels.lighting), std::move(channels.now_playing_seen),
+                                     std::move(channels.shutdown)));
+}
+
+}  // namespace remote

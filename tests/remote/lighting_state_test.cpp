@@ -1,0 +1,108 @@
+// The remote lighting task: which game id it computes for, and that an unchanged state wakes nobody.
+#include "remote/lighting_state/lighting_state.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "runtime/async.h"
+#include "support/test_objects.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using remote::NowPlaying;
+using remote::NowPlayingSource;
+using remote::RemoteLightingState;
+
+TEST(RemoteLightingAppId, OnlyASteamGameWithADecimalId) {
+    const struct {
+        NowPlayingSource source;
+        const char* id;
+        std::optional<std::uint32_t> expected;
+    } cases[] = {
+        {NowPlayingSource::steam, "570", 570},
+        {NowPlayingSource::steam, "+570", 570},
+        {NowPlayingSource::steam, "4294967295", 4294967295U},
+        {NowPlayingSource::steam, "-570", std::nullopt},
+        {NowPlayingSource::steam, "57x", std::nullopt},
+        {NowPlayingSource::steam, "", std::nullopt},
+        {NowPlayingSource::steam, "+", std::nullopt},
+        {NowPlayingSource::steam, "4294967296", std::nullopt},
+        {NowPlayingSource::battlenet, "570", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(remote::lighting::now_playing_app_id(NowPlaying{c.source, c.id, {}, {}, 0}), c.expected)
+            << c.id;
+    }
+    EXPECT_EQ(remote::lighting::now_playing_app_id(std::nullopt), std::nullopt);
+    EXPECT_EQ(remote::lighting::compute_state(570), RemoteLightingState{});
+}
+
+class LightingTaskTest : public ::testing::Test {
+  protected:
+    void start(std::function<RemoteLightingState(std::optional<std::uint32_t>)> compute) {
+        auto [out, seen] =
+            runtime::make_watch<RemoteLightingState>(runtime_.executor(), RemoteLightingState{});
+        auto [playing, playing_seen] =
+            runtime::make_watch<std::optional<NowPlaying>>(runtime_.executor(), std::nullopt);
+        auto [shutdown, shutdown_seen] = runtime::make_watch<bool>(runtime_.executor(), false);
+        seen_.emplace(std::move(seen));
+        playing_.emplace(std::move(playing));
+        shutdown_.emplace(std::move(shutdown));
+        runtime_.spawn(remote::lighting::run(remote::lighting::Deps{runtime_, std::move(compute), 10ms},
+                                             std::move(out), std::move(playing_seen),
+                                             std::move(shutdown_seen)));
+    }
+    void TearDown() override {
+        if (shutdown_) {
+            shutdown_->send_replace(true);
+        }
+        runtime_.stop();
+        runtime_.join();
+    }
+    void wait_for(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + 2s;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    runtime::Runtime runtime_{test_support::small_runtime()};
+    std::optional<runtime::WatchReceiver<RemoteLightingState>> seen_;
+    std::optional<runtime::WatchSender<std::optional<NowPlaying>>> playing_;
+    std::optional<runtime::WatchSender<bool>> shutdown_;
+};
+
+TEST_F(LightingTaskTest, TheEmptyStateWakesNoReceiverWhileTheTaskKeepsPolling) {
+    std::atomic<int> runs{0};
+    start([&runs](std::optional<std::uint32_t> app) {
+        ++runs;
+        return remote::lighting::compute_state(app);
+    });
+    wait_for([&runs] { return runs >= 5; });
+    EXPECT_GE(runs, 5);
+    EXPECT_FALSE(seen_->has_changed());
+}
+
+TEST_F(LightingTaskTest, ADifferentStateIsPublishedOnceForTheGamePlayed) {
+    std::atomic<std::uint32_t> last_app{0};
+    start([&last_app](std::optional<std::uint32_t> app) {
+        last_app = app.value_or(0);
+        RemoteLightingState state;
+        state.available = app.has_value();
+        return state;
+    });
+    playing_->send_replace(NowPlaying{NowPlayingSource::steam, "+570", {}, {}, 0});
+    wait_for([this] { return seen_->has_changed(); });
+    ASSERT_TRUE(seen_->has_changed());
+    EXPECT_TRUE(seen_->borrow_and_update().available);
+    EXPECT_EQ(last_app, 570U);
+    // Further rounds compute the same state: no wake-up.
+    std::this_thread::sleep_for(60ms);
+    EXPECT_FALSE(seen_->has_changed());
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Television discovery. The address arithmetic and reply reading are pure functions; the scan runs only
+// inside a private network namespace (tests/remote/in-netns.sh), against fake
+// televisions on 127.0.7.x, with an injected network list.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+#include "fake_tv.h"
+#include "remote/tv/tvs.h"
+#include "support/run_awaitable.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace tvs = remote::tvs;
+
+std::uint32_t ip(const char* text) {
+    return tvs::parse_ipv4(text).value();
+}
+
+TEST(RemoteTvNetworks, CandidatesCoverEachSubnetOnceWithoutOurAddress) {
+    const auto range = [](const char* first, const char* last, const char* skip) {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t a = ip(first); a <= ip(last); ++a) {
+            if (a != ip(skip)) {
+                out.push_back(a);
+            }
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<tvs::LocalNetwork> networks;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {
+        {"a /24", {{ip("192.168.1.20"), 24}}, range("192.168.1.1", "192.168.1.254", "192.168.1.20")},
+        {"a /8 scanned as a /22", {{ip("10.1.2.3"), 8}}, range("10.1.0.1", "10.1.3.254", "10.1.2.3")},
+        {"a /31 scanned as a /30", {{ip("10.0.0.5"), 31}}, {ip("10.0.0.6")}},
+        {"a /32 scanned as a /30", {{ip("10.0.0.6"), 32}}, {ip("10.0.0.5")}},
+        {"two interfaces on one subnet",
+         {{ip("192.168.1.20"), 24}, {ip("192.168.1.30"), 24}},
+         range("192.168.1.1", "192.168.1.254", "0.0.0.0")},
+        {"none", {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tvs::scan_candidates(c.networks), c.expected) << c.name;
+    }
+}
+
+TEST(RemoteTvNetworks, OnlyPrivateAddressesAndTheirOwnSubnetsCount) {
+    const std::vector<platform::Ipv4Interface> interfaces{
+        {"lo", ip("127.0.0.1"), 8, true},    {"pub", ip("8.8.8.8"), 24, false},
+        {"a", ip("10.0.0.2"), 8, false},     {"b", ip("172.15.0.1"), 16, false},
+        {"c", ip("172.16.0.1"), 12, false},  {"d", ip("172.31.9.9"), 16, false},
+        {"e", ip("172.32.0.1"), 16, false},  {"f", ip("192.168.5.5"), 24, false},
+        {"g", ip("169.254.1.1"), 16, false}, {"h", ip("192.169.0.1"), 16, false},
+    };
+    const std::vector<tvs::LocalNetwork> expected{
+        {ip("10.0.0.2"), 8}, {ip("172.16.0.1"), 12}, {ip("172.31.9.9"), 16}, {ip("192.168.5.5"), 24}};
+    EXPECT_EQ(tvs::local_networks(interfaces), expected);
+
+    // The send side matches on the interface's own prefix, unclamped.
+    EXPECT_EQ(tvs::address_towards(expected, ip("10.200.0.9")), ip("10.0.0.2"));
+    EXPECT_EQ(tvs::address_towards(expected, ip("192.168.5.77")), ip("192.168.5.5"));
+    EXPECT_EQ(tvs::address_towards(expected, ip("192.168.6.1")), std::nullopt);
+
+    for (const char* bad : {" 10.0.0.1", "10.0.0.1 ", "10.0.1", "010.0.0.1", "10.0.0.256", "a.b.c.d", ""}) {
+        EXPECT_EQ(tvs::parse_ipv4(bad), std::nullopt) << bad;
+    }
+    EXPECT_EQ(tvs::ipv4_text(ip("192.168.0.10")), "192.168.0.10");
+}
+
+TEST(RemoteTvReplies, TagTextAndChannelRules) {
+    const struct {
+        const char* body;
+        std::optional<std::string> expected;
+    } tags[] = {
+        {"<n>Living &amp; Room</n>", "Living & Room"},
+        {"<n> &lt;b&gt; &quot;x&quot; &apos;y&apos; </n>", "<b> \"x\" 'y'"},
+        {"<n>&amp;lt;</n>", "<"},  // decoded twice, as televisions write it
+        {"<n>  </n>", std::nullopt},
+        {"<n>open", std::nullopt},
+        {"<m>x</m>", std::nullopt},
+        {"<n>first</n><n>second</n>", "first"},
+    };
+    for (const auto& t : tags) {
+        EXPECT_EQ(tvs::xml_tag_text(t.body, "n"), t.expected) << t.body;
+    }
+    EXPECT_TRUE(tvs::has_channel(remote_test::apps_with_channel()));
+    EXPECT_TRUE(tvs::has_channel("<app id=\"dev\" type=\"appl\" version=\"1.0.0\"> Lumenhaven </app>"));
+    EXPECT_FALSE(tvs::has_channel(remote_test::apps_with_channel("lumenhaven")));
+    EXPECT_FALSE(tvs::has_channel(remote_test::apps_with_channel("Other")));
+    EXPECT_FALSE(tvs::has_channel("<app id=\"dev\">Lumenhaven"));
+    EXPECT_FALSE(tvs::has_channel(""));
+
+    EXPECT_EQ(tvs::device_name("  Living Room \n"), "Living Room");
+    const std::string seventy = std::string(60, 'a') + "éééééééééé";  // 70 characters, 80 bytes
+    EXPECT_EQ(tvs::device_name(seventy), std::string(60, 'a') + "éééé");
+}
+
+bool in_private_network() {
+    return std::getenv("LUMENHAVEN_TEST_NETNS") != nullptr;
+}
+
+using remote_test::FakeTv;
+using remote_test::TvScript;
+
+TEST(RemoteTvNetns, FindsTheTelevisionsThatAnswerSortedByName) {
+    if (!in_private_network()) {
+        GTEST_SKIP() << "runs only inside tests/remote/in-netns.sh";
+    }
+    using remote_test::device_info;
+    const FakeTv tvs_found[] = {
+        {"127.0.7.20", tvs::kControlPort,
+         remote_test::answering(device_info("Ours", {}, "M0"), remote_test::apps_with_channel())},
+        {"127.0.7.21", tvs::kControlPort,
+         remote_test::answering(device_info("b", "Friendly b", "M1"), remote_test::apps_with_channel())},
+        {"127.0.7.22", tvs::kControlPort,
+         remote_test::answering(device_info("A", {}, "M2"), remote_test::apps_with_channel("Other"))},
+        {"127.0.7.23", tvs::kControlPort,
+         remote_test::answering(device_info("c &amp; d", {}, "M3"), std::nullopt)},
+        {"127.0.7.24", tvs::kControlPort, remote_test::answering(device_info("", "Friendly", ""), "<apps/>")},
+        {"127.0.7.25", tvs::kControlPort, remote_test::answering("<device-info/>", "<apps/>")},
+        {"127.0.7.30", tvs::kControlPort, remote_test::silent_tv()},
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const auto found =
+        test_support::run_awaitable(tvs::find_tvs({{ip("127.0.7.20"), 24}}, tvs::kControlPort, 300ms));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const std::vector<tvs::TvDevice> expected{
+        {"127.0.7.25", "127.0.7.25", "", false}, {"127.0.7.22", "A", "M2", false},
+        {"127.0.7.21", "b", "M1", true},         {"127.0.7.23", "c & d", "M3", false},
+        {"127.0.7.24", "Friendly", "", false},
+    };
+    EXPECT_EQ(found, expected);
+    // The silent listener costs one time limit, not more.
+    EXPECT_LT(elapsed, 2s);
+}
+
+TEST(RemoteTvNetns, ASlash22WhereNothingListensEndsAtOnce) {
+    if (!in_private_network()) {
+        GTEST_SKIP() << "runs only inside tests/remote/in-netns.sh";
+    }
+    // 1,021 addresses that all refuse: four waves of probes, none of which waits for a time limit.
+    const auto started = std::chrono::steady_clock::now();
+    const auto found =
+        test_support::run_awaitable(tvs::find_tvs({{ip("127.0.4.9"), 22}}, tvs::kControlPort, 2500ms));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(found.empty());
+    std::cout << "[figure] silent /22 scan: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms\n";
+    EXPECT_LT(elapsed, 2500ms);
+}
+
+}  // namespace
