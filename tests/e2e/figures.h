@@ -20,4 +20,17 @@ namespace e2e {
 // Resident kilobytes of `root` and every process below it, read from /proc.
 [[nodiscard]] long tree_rss_kb(pid_t root);
 
+// Proportional set size in kilobytes of `root` and every process below it (/proc/PID/smaps_rollup): shared
+// pages are split between the processes that map them, so the sum is what the tree costs the machine.
+[[nodiscard]] long tree_pss_kb(pid_t root);
+
+// One process of a tree: its name (/proc/PID/comm), VmRSS and Pss.
+struct ProcessMemory {
+    pid_t pid = 0;
+    std::string name;
+    long rss_kb = 0;
+    long pss_kb = 0;
+};
+[[nodiscard]] std::vector<ProcessMemory> tree_memory(pid_t root);
+
 }  // namespace e2e
