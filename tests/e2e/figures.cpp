@@ -22,6 +22,21 @@ std::string invoke_loop_script(std::string_view command) {
 })())JS";
 }
 
+std::string invoke_loop_script(std::string_view command, std::string_view args_json, int count) {
+    const std::string args = args_json.empty() ? std::string() : ", " + std::string(args_json);
+    return R"JS((async () => {
+  const times = [];
+  for (let i = 0; i < )JS" +
+           std::to_string(count) + R"JS(; i++) {
+    const t = performance.now();
+    await window.__LUMENHAVEN_IPC__.invoke(')JS" +
+           std::string(command) + "'" + args + R"JS();
+    times.push(performance.now() - t);
+  }
+  return times;
+})())JS";
+}
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return 0.0;  // a loop that timed nothing (the page call failed) has no figure

@@ -13,6 +13,8 @@ namespace e2e {
 // Page script: a promise of the round-trip times in milliseconds of 1,000 calls of `command`, one after
 // another, through window.__LUMENHAVEN_IPC__.
 [[nodiscard]] std::string invoke_loop_script(std::string_view command);
+// The same for `count` calls with `args_json` (a JSON object's text, or empty for none).
+[[nodiscard]] std::string invoke_loop_script(std::string_view command, std::string_view args_json, int count);
 
 // The value at fraction `p` (0 to 1) of the sorted values, the nearest rank; 0 for no values.
 [[nodiscard]] double percentile(std::vector<double> values, double p);

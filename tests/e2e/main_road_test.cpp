@@ -230,7 +230,7 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
     // Covers, then the most played first: the first tile is the most played of the matches.
     STEP(page, "covers",
          page.click(inside(role("button", "Covers"), role("group", "View")), kStep) &&
-             page.wait_until("document.querySelector('.cover-tile') !== null", kStep));
+             page.wait_until("document.querySelector('.cover-tile:not([hidden])') !== null", kStep));
     STEP(page, "sort-menu", page.click(role("button", "Sort by Name"), kStep));
     STEP(page, "sort-playtime",
          page.click(role("menuitemradio", "Playtime"), kStep) &&
@@ -247,7 +247,7 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
     }
     ASSERT_NE(most_played, nullptr);
     STEP(page, "sorted",
-         page.wait_until("document.querySelector('.cover-tile')?.getAttribute('aria-label') === " +
+         page.wait_until("document.querySelector('.cover-tile:not([hidden])')?.getAttribute('aria-label') === " +
                              nlohmann::json(most_played->name).dump(),
                          kStep));
     page.screenshot("library-covers");
@@ -336,11 +336,13 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
          page.press("F11") && page.wait_until("document.querySelector('.lounge-layer') !== null", kStep));
     STEP(page, "fullscreen",
          page.wait_until("window.__LUMENHAVEN_IPC__.invoke('plugin:window|is_fullscreen')", kStep));
-    const std::string before = page.focused_name();
+    const std::string grid_focus = "document.querySelector('.grid-focused-name')?.innerText ?? ''";
+    const std::string before = page.js(grid_focus);
     STEP(page, "lounge-arrow",
          page.press("ArrowRight") &&
-             page.wait_until("window.__e2e.focusedName() !== " + nlohmann::json(before).dump(), kStep));
-    const std::string focused = page.focused_name();
+             page.wait_until(grid_focus + " !== " + nlohmann::json(before).dump(), kStep));
+    const std::string focused = page.js(grid_focus);
+    ASSERT_FALSE(focused.empty());
     page.screenshot("lounge");
     STEP(page, "lounge-details", page.press("Enter") && page.wait_for(role("region", focused), kStep));
     STEP(page, "lounge-details-closed",
@@ -381,7 +383,7 @@ TEST_F(MainRoad, SecondRunKeepsEverythingAndToursEveryScreen) {
              "document.querySelector('.library-count')?.textContent === " + nlohmann::json(all).dump(),
              kLibraryLimit));
     EXPECT_EQ(page.property(inside(role("button", "Covers"), role("group", "View")), "aria-pressed"), "true");
-    STEP(page, "covers", page.wait_until("document.querySelector('.cover-tile') !== null", kStep));
+    STEP(page, "covers", page.wait_until("document.querySelector('.cover-tile:not([hidden])') !== null", kStep));
     EXPECT_TRUE(page.screenshot("library"));
 
     STEP(page, "stats", page.click(role("tab", "Stats"), kStep) && page.wait_text("Installed games", kStep));

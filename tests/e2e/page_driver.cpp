@@ -145,7 +145,8 @@ std::string PageDriver::js(const std::string& expression) {
 
 bool PageDriver::wait_until(const std::string& condition, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    const std::string probe = "String(Boolean(" + condition + "))";
+    // A promise is awaited, so a condition may ask the program through the bridge.
+    const std::string probe = "Promise.resolve(" + condition + ").then(v => String(Boolean(v)))";
     while (true) {
         if (js(probe) == "true") {
             return true;
