@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
                     100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / 60.0);
 
         round_trips(cdp, "ping", "", 1000);
-        cdp.evaluate("window.__LUMENHAVEN_IPC__.invoke('api_key_status')", 10s);
+        [[maybe_unused]] const auto first = cdp.evaluate("window.__LUMENHAVEN_IPC__.invoke('api_key_status')", 10s);
         round_trips(cdp, "api_key_status", "", 1000);
         round_trips(cdp, "library_get", "{forceRefresh: false}", 50);
         const auto parse = cdp.evaluate(R"JS((async () => {
