@@ -38,7 +38,8 @@ using namespace std::chrono_literals;
 using test_support::FakeSteam;
 
 double epoch_ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // The render time of the page's largest contentful paint so far, on the epoch clock (ms); 0 if none.
@@ -111,14 +112,14 @@ void print_memory(const char* what, pid_t root, e2e::CdpClient* cdp) {
     std::printf("%s: PSS %.1f MB, summed VmRSS %.1f MB, %zu processes\n", what, pss / 1024.0, rss / 1024.0,
                 processes.size());
     for (const auto& p : processes) {
-        std::printf("    %-18s pid %-7d PSS %7.1f MB  RSS %7.1f MB\n", p.name.c_str(), p.pid, p.pss_kb / 1024.0,
-                    p.rss_kb / 1024.0);
+        std::printf("    %-18s pid %-7d PSS %7.1f MB  RSS %7.1f MB\n", p.name.c_str(), p.pid,
+                    p.pss_kb / 1024.0, p.rss_kb / 1024.0);
     }
     if (cdp != nullptr) {
         const auto heap = cdp->call("Runtime.getHeapUsage", nlohmann::json::object(), 10s);
         if (heap.ok) {
-            std::printf("    page JS heap: used %.1f MB of %.1f MB\n", heap.value.value("usedSize", 0.0) / 1e6,
-                        heap.value.value("totalSize", 0.0) / 1e6);
+            std::printf("    page JS heap: used %.1f MB of %.1f MB\n",
+                        heap.value.value("usedSize", 0.0) / 1e6, heap.value.value("totalSize", 0.0) / 1e6);
         }
     }
 }
@@ -185,7 +186,9 @@ int main(int argc, char** argv) {
             e2e::CdpClient cdp;
             const auto target = target_of(port, program, "lumenhaven://localhost/");
             if (!target || !cdp.connect(*target, 30s) ||
-                !poll(cdp, "[...document.querySelectorAll('h1')].some(h => h.textContent === 'Welcome to Lumenhaven')",
+                !poll(cdp,
+                      "[...document.querySelectorAll('h1')].some(h => h.textContent === 'Welcome to "
+                      "Lumenhaven')",
                       120s)) {
                 std::fprintf(stderr, "the program's first gate did not show:\n%s\n", program.log().c_str());
                 return 1;
@@ -205,10 +208,12 @@ int main(int argc, char** argv) {
             const auto port = e2e::free_port();
             e2e::prepare_program_home(home, port);
             const double spawned = epoch_ms();
-            e2e::Program bare({LUMENHAVEN_BARE_WINDOW, (page_dir / "index.html").string()}, home.root() / "bare.log");
+            e2e::Program bare({LUMENHAVEN_BARE_WINDOW, (page_dir / "index.html").string()},
+                              home.root() / "bare.log");
             e2e::CdpClient cdp;
             const auto target = target_of(port, bare, "file://");
-            if (!target || !cdp.connect(*target, 30s) || !poll(cdp, "document.readyState === 'complete'", 120s)) {
+            if (!target || !cdp.connect(*target, 30s) ||
+                !poll(cdp, "document.readyState === 'complete'", 120s)) {
                 std::fprintf(stderr, "the bare window did not load:\n%s\n", bare.log().c_str());
                 return 1;
             }
@@ -236,7 +241,8 @@ int main(int argc, char** argv) {
     test_support::FakeOpenId openid;
     steam.players(test_support::road_players(scenario));
     steam.store_catalogue(test_support::road_store_items(scenario));
-    steam.libraries({{scenario.user_id, {.status = 200, .body = test_support::road_user_games_body(scenario)}}});
+    steam.libraries(
+        {{scenario.user_id, {.status = 200, .body = test_support::road_user_games_body(scenario)}}});
     test_support::TempHome home;
     const auto port = e2e::free_port();
     e2e::prepare_program_home(home, port);
@@ -246,8 +252,8 @@ int main(int argc, char** argv) {
         home.set_env(runtime::override_variable(endpoint), steam.server().url());
     }
     home.set_env(runtime::override_variable(runtime::Endpoint::steam_openid), openid.base());
-    const std::string all = "'" + std::to_string(scenario.games.size()) + " of " +
-                            std::to_string(scenario.games.size()) + "'";
+    const std::string all =
+        "'" + std::to_string(scenario.games.size()) + " of " + std::to_string(scenario.games.size()) + "'";
     const std::string list_shown = "document.querySelector('.library-count')?.textContent === " + all +
                                    " && document.querySelector('.game-row:not([hidden])') !== null";
     {
@@ -284,7 +290,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "warm start did not show the list:\n%s\n", program.log().c_str());
             return 1;
         }
-        warm.values.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned).count());
+        warm.values.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned).count());
         if (i + 1 < runs) {
             program.signal(SIGTERM);
             [[maybe_unused]] const auto code = program.wait(60s);
@@ -298,11 +305,14 @@ int main(int argc, char** argv) {
         const long before = tree_cpu_ticks(program.pid());
         std::this_thread::sleep_for(60s);
         const long after = tree_cpu_ticks(program.pid());
-        std::printf("idle CPU of the whole tree over 60 s with the Library shown: %.2f %% of one core (aim < 0.5 %%)\n",
-                    100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / 60.0);
+        std::printf(
+            "idle CPU of the whole tree over 60 s with the Library shown: %.2f %% of one core (aim < 0.5 "
+            "%%)\n",
+            100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / 60.0);
 
         round_trips(cdp, "ping", "", 1000);
-        [[maybe_unused]] const auto first = cdp.evaluate("window.__LUMENHAVEN_IPC__.invoke('api_key_status')", 10s);
+        [[maybe_unused]] const auto first =
+            cdp.evaluate("window.__LUMENHAVEN_IPC__.invoke('api_key_status')", 10s);
         round_trips(cdp, "api_key_status", "", 1000);
         round_trips(cdp, "library_get", "{forceRefresh: false}", 50);
         const auto parse = cdp.evaluate(R"JS((async () => {
@@ -314,8 +324,9 @@ int main(int argc, char** argv) {
 })())JS",
                                         60s);
         if (parse.ok) {
-            std::printf("library_get answer: %.0f chars of JSON; the page's JSON.parse of it: median %.2f ms\n",
-                        parse.value.value("bytes", 0.0), parse.value.value("median", 0.0));
+            std::printf(
+                "library_get answer: %.0f chars of JSON; the page's JSON.parse of it: median %.2f ms\n",
+                parse.value.value("bytes", 0.0), parse.value.value("median", 0.0));
         }
 
         // Search keystrokes in the real engine: the time from the field's change to the count's new text and
@@ -341,8 +352,10 @@ int main(int argc, char** argv) {
                                          120s);
         if (search.ok && search.value.is_array()) {
             const auto values = search.value.get<std::vector<double>>();
-            std::printf("search keystroke to the updated list painted, %zu changes: median %.1f ms, p95 %.1f ms (aim p95 < 100 ms)\n",
-                        values.size(), e2e::percentile(values, 0.5), e2e::percentile(values, 0.95));
+            std::printf(
+                "search keystroke to the updated list painted, %zu changes: median %.1f ms, p95 %.1f ms (aim "
+                "p95 < 100 ms)\n",
+                values.size(), e2e::percentile(values, 0.5), e2e::percentile(values, 0.95));
         } else {
             std::printf("search timing failed: %s\n", search.value.dump().c_str());
         }
@@ -362,7 +375,8 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(30s);
         print_memory("program in the covers view, 30 s idle", program.pid(), &cdp);
         e2e::PageDriver page(cdp, home.root(), "bench");
-        if (page.install() && page.press("F11") && poll(cdp, "document.querySelector('.lounge-layer') !== null", 30s)) {
+        if (page.install() && page.press("F11") &&
+            poll(cdp, "document.querySelector('.lounge-layer') !== null", 30s)) {
             std::this_thread::sleep_for(30s);
             print_memory("program in the Lounge, 30 s idle", program.pid(), &cdp);
         }

@@ -247,9 +247,10 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
     }
     ASSERT_NE(most_played, nullptr);
     STEP(page, "sorted",
-         page.wait_until("document.querySelector('.cover-tile:not([hidden])')?.getAttribute('aria-label') === " +
-                             nlohmann::json(most_played->name).dump(),
-                         kStep));
+         page.wait_until(
+             "document.querySelector('.cover-tile:not([hidden])')?.getAttribute('aria-label') === " +
+                 nlohmann::json(most_played->name).dump(),
+             kStep));
     page.screenshot("library-covers");
 
     // Details by keyboard; Play asks Steam through the system opener.
@@ -383,7 +384,8 @@ TEST_F(MainRoad, SecondRunKeepsEverythingAndToursEveryScreen) {
              "document.querySelector('.library-count')?.textContent === " + nlohmann::json(all).dump(),
              kLibraryLimit));
     EXPECT_EQ(page.property(inside(role("button", "Covers"), role("group", "View")), "aria-pressed"), "true");
-    STEP(page, "covers", page.wait_until("document.querySelector('.cover-tile:not([hidden])') !== null", kStep));
+    STEP(page, "covers",
+         page.wait_until("document.querySelector('.cover-tile:not([hidden])') !== null", kStep));
     EXPECT_TRUE(page.screenshot("library"));
 
     STEP(page, "stats", page.click(role("tab", "Stats"), kStep) && page.wait_text("Installed games", kStep));
