@@ -132,10 +132,6 @@ class MainRoad : public ::testing::Test {
         return page.js("window.__LUMENHAVEN_IPC__.invoke(" + nlohmann::json(command).dump() +
                        ").then(v => 'resolved ' + JSON.stringify(v), e => 'rejected ' + JSON.stringify(e))");
     }
-
-    static std::string count_text(e2e::PageDriver& page) {
-        return page.js("document.querySelector('.library-count')?.textContent ?? 'no count'");
-    }
 };
 
 // A step that must hold; on failure the run names the step and keeps its screenshot and console.

@@ -81,8 +81,7 @@ window.__e2e = window.__e2e || (() => {
     const box = el.getBoundingClientRect();
     return {x: box.left + box.width / 2, y: box.top + box.height / 2};
   };
-  const focusedName = () => (document.activeElement ? name(document.activeElement) : '');
-  return {role, name, find, centre, focusedName};
+  return {role, name, find, centre};
 })();
 'installed';
 )JS";
@@ -207,10 +206,6 @@ bool PageDriver::type(const Target& target, const std::string& text, std::chrono
 
 bool PageDriver::press(const std::string& key) {
     return cdp_.press_key(key, kStep);
-}
-
-std::string PageDriver::focused_name() {
-    return js("window.__e2e.focusedName()");
 }
 
 std::string PageDriver::property(const Target& target, const std::string& name) {

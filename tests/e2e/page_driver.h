@@ -56,8 +56,6 @@ class PageDriver {
     // Clicks the field, selects what it holds and types `text` over it.
     [[nodiscard]] bool type(const Target& target, const std::string& text, std::chrono::milliseconds limit);
     [[nodiscard]] bool press(const std::string& key);
-    // The accessible name of the focused element.
-    std::string focused_name();
     // An attribute or property of the element as a string ("value", "aria-pressed", ...).
     std::string property(const Target& target, const std::string& name);
 
