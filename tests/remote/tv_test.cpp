@@ -1,9 +1,15 @@
 // Television discovery. The address arithmetic and reply reading are pure functions; the scan runs only
 // inside a private network namespace (tests/remote/in-netns.sh), against fake
 // televisions on 127.0.7.x, with an injected network list.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +158,51 @@ TEST(RemoteTvNetns, ASlash22WhereNothingListensEndsAtOnce) {
     std::cout << "[figure] silent /22 scan: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms\n";
     EXPECT_LT(elapsed, 2500ms);
+}
+
+// Descriptors this process holds now.
+std::size_t open_descriptors() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST(RemoteTvNetns, EightTelevisionsAndFourSilentListenersWithinTheSocketBound) {
+    if (!in_private_network()) {
+        GTEST_SKIP() << "runs only inside tests/remote/in-netns.sh";
+    }
+    std::vector<std::unique_ptr<FakeTv>> fakes;
+    for (int i = 0; i < 8; ++i) {
+        fakes.push_back(std::make_unique<FakeTv>(
+            "127.0.5." + std::to_string(10 + i), tvs::kControlPort,
+            remote_test::answering(remote_test::device_info("tv" + std::to_string(i), {}, "M"), "<apps/>")));
+    }
+    for (int i = 0; i < 4; ++i) {
+        fakes.push_back(std::make_unique<FakeTv>("127.0.5." + std::to_string(100 + i), tvs::kControlPort,
+                                                 remote_test::silent_tv()));
+    }
+    const std::size_t before = open_descriptors();
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> peak{before};
+    std::thread sampler([&] {
+        while (!done) {
+            const std::size_t now = open_descriptors();
+            if (now > peak) {
+                peak = now;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const auto found =
+        test_support::run_awaitable(tvs::find_tvs({{ip("127.0.5.1"), 22}}, tvs::kControlPort, 200ms));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    done = true;
+    sampler.join();
+    EXPECT_EQ(found.size(), 8U);
+    std::cout << "[figure] /22 with 8 televisions and 4 silent listeners: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
+              << " ms, peak descriptors " << peak - before << " above the " << before << " before\n";
+    EXPECT_LE(peak - before, tvs::kMaxProbes + 16);
 }
 
 }  // namespace
