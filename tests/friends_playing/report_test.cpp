@@ -278,19 +278,13 @@ TEST_F(Report, TheScenarioReportsRecentMultiplayerGamesWithTheUsersState) {
 
 TEST_F(Report, AFailedPriceRefreshLeavesEveryPriceNull) {
     scenario();
-    // Metadata answers once (the first GetItems), then the store fails: prices cannot be refreshed.
-    const auto catalogue = std::map<std::uint32_t, std::string>{
-        {10, store_item(10, "[1,2]")}, {20, store_item(20, "[38]")}, {80, store_item(80, "[49]")}};
-    auto served = std::make_shared<std::atomic<int>>(0);
-    steam_.server().route("GET", std::string(FakeSteam::store_items),
-                          [catalogue, served](const test_support::RecordedRequest& request) {
-                              if ((*served)++ > 0) {
-                                  return FakeResponse{.status = 500};
-                              }
-                              return FakeResponse{
-                                  .status = 200,
-                                  .body = test_support::store_items_body(catalogue, request.target)};
-                          });
+    // Only the database fails a price refresh (a store failure keeps the older rows): refuse every write
+    // that stamps a price.
+    for (const char* when : {"INSERT", "UPDATE"}) {
+        db_test::exec(*db_, std::string("CREATE TRIGGER no_price_") + when + " BEFORE " + when +
+                                " ON app_metadata WHEN NEW.price_fetched_at IS NOT NULL "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
     const auto report = nlohmann::json::parse(answer("friends"));
     ASSERT_EQ(report["games"].size(), 3U);
     for (const auto& game : report["games"]) {

@@ -112,7 +112,8 @@ TEST_F(SpeedTest, FiveSamplesGiveTheTrimmedMeanAndKeepTheirOrder) {
     EXPECT_EQ(reply["measured_at"], clock_.unix_now());
     // The keys in their order.
     std::vector<std::string> keys;
-    for (const auto& [key, value] : nlohmann::ordered_json::parse(answer("speed_test_latest")).items()) {
+    const auto latest = nlohmann::ordered_json::parse(answer("speed_test_latest"));
+    for (const auto& [key, value] : latest.items()) {
         keys.push_back(key);
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"mbps", "measured_at"}));
