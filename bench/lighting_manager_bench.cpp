@@ -8,9 +8,8 @@
 #include <string>
 #include <thread>
 
-#include <sys/resource.h>
-
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "db/db.h"
 #include "lighting/manager/manager.h"
@@ -38,13 +37,15 @@ class AnimatedEnv final : public ManagerEnv {
         config.enabled = true;
         config.sources = {LightingSource::icue, LightingSource::aura, LightingSource::chroma,
                           LightingSource::govee, LightingSource::dualsense};
-        config.default_theme = lighting::Theme{lighting::Effect::cycle, {"#ff0000", "#00ff00", "#0000ff"}, 80,
-                                               std::nullopt};
+        config.default_theme =
+            lighting::Theme{lighting::Effect::cycle, {"#ff0000", "#00ff00", "#0000ff"}, 80, std::nullopt};
         config.calibration = {lighting::Correction{LightingSource::icue, "kb", 0, {1.0F, 0.9F, 0.8F}}};
         return config;
     }
     std::optional<lighting::Theme> load_app_theme(std::uint32_t) override { return std::nullopt; }
-    std::optional<std::vector<std::string>> cached_auto_palette(std::uint32_t) override { return std::nullopt; }
+    std::optional<std::vector<std::string>> cached_auto_palette(std::uint32_t) override {
+        return std::nullopt;
+    }
     void spawn_palette_task(std::uint32_t, std::shared_ptr<PendingSet>) override {}
 };
 
@@ -58,8 +59,8 @@ void BM_ManagerIterationFiveDevices(benchmark::State& state) {
     };
     auto now = std::chrono::steady_clock::now();
     ManagerCore core(env, opener, std::make_shared<StatusCell>(), now);
-    core.on_message(Preview{lighting::Theme{lighting::Effect::breathing, {"#ff8800", "#0088ff"}, 90, std::nullopt}},
-                    now);
+    core.on_message(
+        Preview{lighting::Theme{lighting::Effect::breathing, {"#ff8800", "#0088ff"}, 90, std::nullopt}}, now);
     core.iterate(now);
     for (auto _ : state) {
         now += std::chrono::milliseconds(33);
@@ -67,8 +68,9 @@ void BM_ManagerIterationFiveDevices(benchmark::State& state) {
         // A preview lasts 10 s: renew it without counting a message per iteration.
         if (state.iterations() % 200 == 0) {
             state.PauseTiming();
-            core.on_message(
-                Preview{lighting::Theme{lighting::Effect::breathing, {"#ff8800", "#0088ff"}, 90, std::nullopt}}, now);
+            core.on_message(Preview{lighting::Theme{
+                                lighting::Effect::breathing, {"#ff8800", "#0088ff"}, 90, std::nullopt}},
+                            now);
             state.ResumeTiming();
         }
     }

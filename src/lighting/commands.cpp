@@ -165,7 +165,8 @@ boost::asio::awaitable<Answer> discover(Deps deps, Invocation /*call*/) {
     LightingDiscovery found;
     if (deps.gate()) {
         try {
-            found = co_await deps.runtime.run_blocking([] { return discover_sources(); });
+            auto job = [] { return discover_sources(); };
+            found = co_await deps.runtime.run_blocking(std::move(job));
         } catch (const std::exception&) {
             found = LightingDiscovery{};
         }
@@ -189,8 +190,9 @@ boost::asio::awaitable<Answer> govee_key_set(Deps deps, Invocation call) {
     }
     std::expected<void, std::string> stored;
     try {
-        stored = co_await deps.runtime.run_blocking(
-            [key = std::move(key)]() mutable { return store_govee_key(std::move(key)); });
+        // Named: g++ 12 destroys a temporary lambda with captures inside a co_await expression twice.
+        auto job = [key = std::move(key)]() mutable { return store_govee_key(std::move(key)); };
+        stored = co_await deps.runtime.run_blocking(std::move(job));
     } catch (const std::exception&) {
         co_return std::unexpected(runtime::refusal("govee_cloud_unreachable"));
     }

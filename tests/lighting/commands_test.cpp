@@ -9,12 +9,13 @@
 #include "db/connection.h"
 #include "lighting/manager/handle.h"
 #include "lighting/manager/store.h"
+#include "runtime/async.h"
 #include "runtime/dispatcher.h"
+#include "runtime/http_client.h"
 #include "support/db_fixture.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
-#include "support/test_objects.h"
 
 namespace {
 
@@ -60,12 +61,12 @@ class LightingCommands : public test_support::DbFixture {
     std::mutex recorded_mutex_;
     test_support::IoThread io_;
     test_support::FakeApp app_;
-    test_support::TestObjects objects_;
+    runtime::Runtime runtime_{runtime::RuntimeOptions{.io_threads = 1, .blocking_threads = 1}};
+    runtime::HttpClient http_;
     std::optional<MsgChannel::Receiver> inbox_;
     std::shared_ptr<StatusCell> status_ = std::make_shared<StatusCell>();
     runtime::Dispatcher dispatcher_{
-        lighting::commands(lighting::Deps{[this] { return gate_.load(); }, objects_.runtime, objects_.http}),
-        app_,
+        lighting::commands(lighting::Deps{[this] { return gate_.load(); }, runtime_, http_}), app_,
         [this](std::string_view code, std::string_view module) {
             std::lock_guard lock(recorded_mutex_);
             recorded_.emplace_back(code, module);

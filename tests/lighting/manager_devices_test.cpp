@@ -139,6 +139,12 @@ TEST(DeviceStage, DeliveredLostAndUnwantedDevices) {
     ASSERT_EQ(stage.devices().size(), 2U);
     EXPECT_EQ(stage.devices()[1].source, LightingSource::chroma);
 
+    // The health check waits for the opener thread to have finished, not only delivered.
+    for (int i = 0; i < 200 && stage.opening_in_flight(); ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_FALSE(stage.opening_in_flight());
+
     // A lost device is noticed at the 5 s health check, closed and opened again.
     dynamic_cast<FakeDevice&>(*stage.devices()[0].device).is_lost = true;
     clock.advance(4s);
@@ -151,6 +157,8 @@ TEST(DeviceStage, DeliveredLostAndUnwantedDevices) {
         stage.service(true, clock.monotonic_now());
     }
     ASSERT_EQ(stage.devices().size(), 2U);
+    EXPECT_EQ(stage.devices()[0].source, LightingSource::chroma);
+    EXPECT_EQ(stage.devices()[1].source, LightingSource::icue);
     EXPECT_FALSE(stage.devices()[1].device->lost()) << "the reopened icue device is a new one";
     EXPECT_EQ(record.calls(),
               (std::vector{LightingSource::icue, LightingSource::chroma, LightingSource::icue}));

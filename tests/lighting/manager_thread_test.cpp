@@ -12,7 +12,6 @@
 #include "runtime/async.h"
 #include "settings/store.h"
 #include "support/db_fixture.h"
-#include "support/test_objects.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ class ManagerThreadTest : public test_support::DbFixture {
 TEST_F(ManagerThreadTest, ReloadSettingsReadsEveryLightingSettingAndAsksTheGate) {
     store("lighting_enabled", "1");
     store("lighting_trigger", "big_screen");
-    store("lighting_sources", R"(["chroma","hue","icue"])");
+    store("lighting_sources", R"(["chroma","icue"])");
     store("lighting_default_theme", R"({"effect":"static","colors":["#112233"],"brightness":50})");
     store("lighting_govee_lights", R"(["H6199"])");
     ASSERT_TRUE(
@@ -147,7 +146,7 @@ TEST_F(ManagerThreadTest, DroppingEverySenderEndsTheThread) {
 }
 
 TEST(PaletteTask, RemovesItsIdThenReloadsWithoutKeepingTheMailboxOpen) {
-    runtime::Runtime runtime(test_support::small_runtime());
+    runtime::Runtime runtime(runtime::RuntimeOptions{.io_threads = 1, .blocking_threads = 1});
     auto [sender, inbox] = MsgChannel::make();
     auto handle = std::make_shared<LightingHandle>(std::move(sender), std::make_shared<StatusCell>());
     auto pending = std::make_shared<PendingSet>();
@@ -157,7 +156,8 @@ TEST(PaletteTask, RemovesItsIdThenReloadsWithoutKeepingTheMailboxOpen) {
     auto running = started.get_future();
     const auto spawn_task = palette_spawner(runtime, [&](std::uint32_t) -> boost::asio::awaitable<void> {
         started.set_value();
-        co_await runtime.run_blocking([released] { released.wait(); });
+        auto wait = [released] { released.wait(); };
+        co_await runtime.run_blocking(std::move(wait));
     });
 
     ASSERT_TRUE(pending->insert(42));
@@ -177,7 +177,8 @@ TEST(PaletteTask, RemovesItsIdThenReloadsWithoutKeepingTheMailboxOpen) {
     auto second_running = second_started.get_future();
     const auto spawn_second = palette_spawner(runtime, [&](std::uint32_t) -> boost::asio::awaitable<void> {
         second_started.set_value();
-        co_await runtime.run_blocking([second_released] { second_released.wait(); });
+        auto wait = [second_released] { second_released.wait(); };
+        co_await runtime.run_blocking(std::move(wait));
     });
     spawn_second(43, pending, handle);
     ASSERT_EQ(second_running.wait_for(5s), std::future_status::ready);
