@@ -27,8 +27,7 @@ namespace {
 
 // Commands of the manifest whose modules have not landed yet. When a row for one of them is added to the
 // table, its name must leave this list, so the argument check below starts covering it.
-const std::set<std::string> not_yet_in_table = {
-};
+const std::set<std::string> not_yet_in_table = {};
 
 nlohmann::ordered_json load_manifest() {
     const auto path = std::filesystem::path(__FILE__).parent_path() / "../../ui/src/platform/commands.json";

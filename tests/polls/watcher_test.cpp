@@ -182,14 +182,13 @@ TEST(PollNotices, TheAnnouncedListDropsConsecutiveRepeatsAndKeepsTheNewest200) {
 class PollWatcher : public PollWorld {
   protected:
     void pass() {
-        const polls::WatchTools tools{
-            *world_.db,
-            product_,
-            [this] { return scan_(); },
-            [this](update_watch::NotificationRequest r) { shown_.push_back(std::move(r)); },
-            "com.example.lumenhaven-test",
-            kPage,
-            clock_};
+        const polls::WatchTools tools{*world_.db,
+                                      product_,
+                                      [this] { return scan_(); },
+                                      [this](update_watch::NotificationRequest r) { notify_(std::move(r)); },
+                                      "com.example.lumenhaven-test",
+                                      kPage,
+                                      clock_};
         (void)test_support::run_awaitable([&]() -> boost::asio::awaitable<bool> {
             co_await polls::run_pass(tools);
             co_return true;
