@@ -89,8 +89,7 @@ std::unique_ptr<runtime::Periodic> update_watch_task(runtime::AppHandle& app, co
 
 // The background work in start order: the update notifications, the update watch that shows them, the
 // play-sync pass, the account refresh, the poll watch (which shows its notices the same way), then the quit
-// timer, which `objects.start_quit_timer` arms from then
-// on.
+// timer, which `objects.start_quit_timer` arms from then on.
 void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::ComponentList& components,
                          const std::shared_ptr<db::Db>& db) {
     auto& notifications =
