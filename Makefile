@@ -37,8 +37,13 @@ test-ui:
 
 bench: deps build
 	@$(BUILD_DIR)/bench/lumenhaven_bench
+	@$(BUILD_DIR)/bench/remote_load/remote_load --full
 	@env QT_QPA_PLATFORM=offscreen $(ROOT_ENV) $(BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
 	@tests/e2e/in-private-network.sh $(BUILD_DIR)/bench/bridge/lumenhaven_program_bench || [ $$? = 77 ]
+	@tests/e2e/in-private-network.sh sh tests/keychain/with-keyring.sh \
+		$(BUILD_DIR)/bench/bridge/lumenhaven_whole_bench || [ $$? = 77 ]
+	@node -e 'const fs = require("fs"), z = require("zlib"); for (const f of fs.readdirSync("dist/assets").filter((f) => /\.(js|css)$$/.test(f))) { const b = fs.readFileSync("dist/assets/" + f); console.log(`page bundle $${f}: $${b.length} B raw, $${z.brotliCompressSync(b).length} B Brotli`); }'
+	@cd ui && npm run bench --silent
 
 format:
 	@scripts/format

@@ -96,6 +96,20 @@ struct Touches {
     std::map<std::string, std::chrono::steady_clock::time_point, std::less<>> last;
 };
 
+// Deadlines and periods of the connections; tests shorten them.
+struct ConnectionOptions {
+    // Each of the TLS handshake, the request head and the WebSocket handshake.
+    std::chrono::milliseconds step_deadline{10'000};
+    // The wait for a WebSocket client's first message.
+    std::chrono::milliseconds first_message_deadline{10'000};
+    // Between two WebSocket Pings of a session; the first goes out one period after the start.
+    std::chrono::milliseconds ping_period{20'000};
+    // How long a close frame or a TLS close notification may take before the socket is closed anyway.
+    std::chrono::milliseconds close_bound{1'000};
+    // Wall-clock milliseconds since 1970 (0 before it), for the recent achievements of the television state.
+    std::function<std::int64_t()> unix_ms;
+};
+
 // What every connection of one start shares; immutable once built (receivers are copied before use).
 struct RemoteServerCtx {
     std::string host_id;
@@ -116,6 +130,7 @@ struct RemoteServerCtx {
     std::shared_ptr<Touches> touches;
     runtime::AppHandle* app;
     const runtime::Clock* clock;
+    ConnectionOptions options{};
 };
 
 class Remote {

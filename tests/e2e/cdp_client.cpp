@@ -1,5 +1,7 @@
 #include "cdp_client.h"
 
+#include <cctype>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -56,6 +58,14 @@ struct CdpClient::Impl {
     asio::io_context io;
     beast::websocket::stream<tcp::socket> ws{io};
     int next_id = 1;
+    std::vector<nlohmann::json> events;
+
+    // Keeps an event the page sent; answers and unknown messages are dropped.
+    void keep(nlohmann::json message) {
+        if (message.is_object() && message.contains("method") && !message.contains("id")) {
+            events.push_back(std::move(message));
+        }
+    }
 
     // Runs one asynchronous operation to its end or until `limit`; a late operation is cancelled.
     template <class Start>
@@ -133,6 +143,7 @@ CdpClient::Evaluated CdpClient::call(const std::string& method, const nlohmann::
         }
         auto message = nlohmann::json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
         if (!message.is_object() || message.value("id", 0) != id) {
+            s.keep(std::move(message));
             continue;
         }
         if (message.contains("error")) {
@@ -160,6 +171,145 @@ CdpClient::Evaluated CdpClient::evaluate(const std::string& expression, std::chr
     }
     const auto& value = result["result"];
     return {true, value.contains("value") ? value["value"] : nlohmann::json()};
+}
+
+const std::vector<nlohmann::json>& CdpClient::events() const {
+    return impl_->events;
+}
+
+void CdpClient::pump(std::chrono::milliseconds limit) {
+    Impl& s = *impl_;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        beast::flat_buffer buffer;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!s.run(
+                [&](auto done) { s.ws.async_read(buffer, [done](auto error, std::size_t) { done(error); }); },
+                left)) {
+            return;
+        }
+        s.keep(nlohmann::json::parse(beast::buffers_to_string(buffer.data()), nullptr, false));
+    }
+}
+
+bool CdpClient::enable_events(std::chrono::milliseconds limit) {
+    return call("Runtime.enable", nlohmann::json::object(), limit).ok &&
+           call("Page.enable", nlohmann::json::object(), limit).ok &&
+           call("Network.enable", nlohmann::json::object(), limit).ok;
+}
+
+namespace {
+
+// Standard base64, as the protocol sends binary data; stops at padding.
+std::string decode_base64(std::string_view text) {
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        int value = -1;
+        if (c >= 'A' && c <= 'Z') {
+            value = c - 'A';
+        } else if (c >= 'a' && c <= 'z') {
+            value = c - 'a' + 26;
+        } else if (c >= '0' && c <= '9') {
+            value = c - '0' + 52;
+        } else if (c == '+') {
+            value = 62;
+        } else if (c == '/') {
+            value = 63;
+        } else if (c == '=') {
+            break;
+        } else {
+            continue;
+        }
+        bits = (bits << 6) | static_cast<unsigned>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return out;
+}
+
+struct KeyCode {
+    std::string_view key;
+    std::string_view code;
+    int key_code;
+};
+
+// The keys the tests press that have no text of their own.
+constexpr KeyCode kNamedKeys[] = {
+    {"Enter", "Enter", 13},
+    {"Escape", "Escape", 27},
+    {"Tab", "Tab", 9},
+    {"ArrowUp", "ArrowUp", 38},
+    {"ArrowDown", "ArrowDown", 40},
+    {"ArrowLeft", "ArrowLeft", 37},
+    {"ArrowRight", "ArrowRight", 39},
+    {"Backspace", "Backspace", 8},
+    {"F11", "F11", 122},
+    {"Home", "Home", 36},
+    {"End", "End", 35},
+    {" ", "Space", 32},
+};
+
+}  // namespace
+
+bool CdpClient::press_key(const std::string& key, std::chrono::milliseconds limit) {
+    nlohmann::json down = {{"type", "keyDown"}, {"key", key}};
+    nlohmann::json up = {{"type", "keyUp"}, {"key", key}};
+    bool named = false;
+    for (const auto& known : kNamedKeys) {
+        if (known.key == key) {
+            for (auto* event : {&down, &up}) {
+                (*event)["code"] = known.code;
+                (*event)["windowsVirtualKeyCode"] = known.key_code;
+            }
+            named = true;
+        }
+    }
+    if (!named && key.size() == 1) {
+        // A printable key: its character is typed, and its code is that of the letter or digit.
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+        const bool letter = upper >= 'A' && upper <= 'Z';
+        for (auto* event : {&down, &up}) {
+            (*event)["code"] = letter ? std::string("Key") + upper : std::string("Digit") + key;
+            (*event)["windowsVirtualKeyCode"] = static_cast<int>(upper);
+        }
+        down["text"] = key;
+    } else if (key == "Enter") {
+        down["text"] = "\r";
+    }
+    return call("Input.dispatchKeyEvent", down, limit).ok && call("Input.dispatchKeyEvent", up, limit).ok;
+}
+
+bool CdpClient::click_at(double x, double y, std::chrono::milliseconds limit) {
+    const nlohmann::json move = {{"type", "mouseMoved"}, {"x", x}, {"y", y}};
+    nlohmann::json press = {
+        {"type", "mousePressed"}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}};
+    nlohmann::json release = press;
+    release["type"] = "mouseReleased";
+    return call("Input.dispatchMouseEvent", move, limit).ok &&
+           call("Input.dispatchMouseEvent", press, limit).ok &&
+           call("Input.dispatchMouseEvent", release, limit).ok;
+}
+
+bool CdpClient::insert_text(const std::string& text, std::chrono::milliseconds limit) {
+    return call("Input.insertText", {{"text", text}}, limit).ok;
+}
+
+bool CdpClient::add_script_on_new_document(const std::string& source, std::chrono::milliseconds limit) {
+    return call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, limit).ok;
+}
+
+std::string CdpClient::screenshot(std::chrono::milliseconds limit) {
+    const auto shot = call("Page.captureScreenshot", {{"format", "png"}}, limit);
+    if (!shot.ok) {
+        return {};
+    }
+    return decode_base64(shot.value.value("data", std::string()));
 }
 
 }  // namespace e2e

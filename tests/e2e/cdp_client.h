@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +36,25 @@ class CdpClient {
     // Sends one protocol method and gives its "result" object, or the error.
     [[nodiscard]] Evaluated call(const std::string& method, const nlohmann::json& params,
                                  std::chrono::milliseconds limit);
+
+    // Events the page sends while the client reads are kept in arrival order (console calls, uncaught
+    // exceptions, requests), for a test to check after its steps. Domains must be enabled first.
+    [[nodiscard]] const std::vector<nlohmann::json>& events() const;
+    // Reads and keeps events for `limit`, with no call outstanding.
+    void pump(std::chrono::milliseconds limit);
+    // Runtime, Page and Network events on: console calls, uncaught exceptions, requests. Runtime.enable
+    // also reports what the page logged before.
+    [[nodiscard]] bool enable_events(std::chrono::milliseconds limit);
+
+    // Input as the user gives it: a key (its DOM `key` value, e.g. "Enter", "ArrowDown", "F11", "m"), a
+    // left click at a point of the viewport, text typed into the focused element.
+    [[nodiscard]] bool press_key(const std::string& key, std::chrono::milliseconds limit);
+    [[nodiscard]] bool click_at(double x, double y, std::chrono::milliseconds limit);
+    [[nodiscard]] bool insert_text(const std::string& text, std::chrono::milliseconds limit);
+    // Script run before the page's own in every new document of this target.
+    [[nodiscard]] bool add_script_on_new_document(const std::string& source, std::chrono::milliseconds limit);
+    // A PNG of the viewport, its bytes; empty when the capture failed.
+    [[nodiscard]] std::string screenshot(std::chrono::milliseconds limit);
 
   private:
     struct Impl;

@@ -22,6 +22,21 @@ std::string invoke_loop_script(std::string_view command) {
 })())JS";
 }
 
+std::string invoke_loop_script(std::string_view command, std::string_view args_json, int count) {
+    const std::string args = args_json.empty() ? std::string() : ", " + std::string(args_json);
+    return R"JS((async () => {
+  const times = [];
+  for (let i = 0; i < )JS" +
+           std::to_string(count) + R"JS(; i++) {
+    const t = performance.now();
+    await window.__LUMENHAVEN_IPC__.invoke(')JS" +
+           std::string(command) + "'" + args + R"JS();
+    times.push(performance.now() - t);
+  }
+  return times;
+})())JS";
+}
+
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) {
         return 0.0;  // a loop that timed nothing (the page call failed) has no figure
@@ -65,6 +80,69 @@ long tree_rss_kb(pid_t root) {
                 tree.push_back(pid);
             }
         }
+    }
+    return total;
+}
+
+namespace {
+
+// The value of `field` ("Pss:") in a /proc file of "Name:   value kB" lines; 0 when absent.
+long kb_field(const std::string& path, std::string_view field) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::atol(line.c_str() + field.size());
+        }
+    }
+    return 0;
+}
+
+std::vector<pid_t> descendants_and_self(pid_t root) {
+    std::vector<std::pair<pid_t, pid_t>> processes;  // pid, parent
+    DIR* proc = ::opendir("/proc");
+    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid > 0) {
+            processes.emplace_back(
+                pid, static_cast<pid_t>(kb_field("/proc/" + std::to_string(pid) + "/status", "PPid:")));
+        }
+    }
+    if (proc) {
+        ::closedir(proc);
+    }
+    std::vector<pid_t> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        for (const auto& [pid, parent] : processes) {
+            if (parent == tree[i]) {
+                tree.push_back(pid);
+            }
+        }
+    }
+    return tree;
+}
+
+}  // namespace
+
+std::vector<ProcessMemory> tree_memory(pid_t root) {
+    std::vector<ProcessMemory> out;
+    for (const pid_t pid : descendants_and_self(root)) {
+        const std::string base = "/proc/" + std::to_string(pid);
+        ProcessMemory memory;
+        memory.pid = pid;
+        std::ifstream comm(base + "/comm");
+        std::getline(comm, memory.name);
+        memory.rss_kb = kb_field(base + "/status", "VmRSS:");
+        memory.pss_kb = kb_field(base + "/smaps_rollup", "Pss:");
+        out.push_back(std::move(memory));
+    }
+    return out;
+}
+
+long tree_pss_kb(pid_t root) {
+    long total = 0;
+    for (const auto& process : tree_memory(root)) {
+        total += process.pss_kb;
     }
     return total;
 }

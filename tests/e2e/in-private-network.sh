@@ -1,20 +1,50 @@
 #!/bin/sh
-# Runs a command in a network namespace of its own where only loopback is up, so nothing the command starts
-# (the program, its web engine, the test's loopback fakes) reaches another machine: an outside address fails
-# at once as unreachable. Usage: in-private-network.sh COMMAND [ARG...]
-# Root gets `unshare -n`; other users `unshare -rn` where unprivileged user namespaces are allowed. Where
+# Runs a command in a network and mount namespace of its own where only loopback is up, so nothing the
+# command starts (the program, its web engine, the test's loopback fakes) reaches another machine: an
+# outside address fails at once as unreachable. Usage: in-private-network.sh COMMAND [ARG...]
+# Inside, the run has a certificate authority of its own, made fresh here: a server certificate for
+# 127.0.0.1 signed by it (LUMENHAVEN_E2E_TLS_DIR holds server.pem and server.key), and the system's CA
+# bundle with it added, bind-mounted over the system's bundle in this mount namespace only, so that the
+# program's TLS clients, verification on, trust loopback fakes that serve https and nothing else changes.
+# Root gets `unshare -n -m`; other users `unshare -rnm` where unprivileged user namespaces are allowed. Where
 # neither works it exits with 77, which CTest counts as a skip.
 set -eu
+BUNDLE=/etc/ssl/certs/ca-certificates.crt
 if [ "${1:-}" = --inside ]; then
     shift
     ip link set lo up
-    exec "$@"
+    mount --make-rprivate /
+    T=$(mktemp -d)
+    # A tmpfs, so the keys live in memory and vanish with the namespace.
+    mount -t tmpfs -o mode=0700 tmpfs "$T"
+    if command -v openssl >/dev/null 2>&1 && [ -f "$BUNDLE" ]; then
+        (
+            cd "$T"
+            openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+                -subj "/CN=Lumenhaven test run CA" -keyout ca.key -out ca.pem 2>/dev/null
+            openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+                -subj "/CN=127.0.0.1" -keyout server.key -out server.csr 2>/dev/null
+            printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >ext.cnf
+            openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+                -extfile ext.cnf -out server.pem 2>/dev/null
+            rm -f ca.key server.csr ext.cnf
+            cat "$BUNDLE" ca.pem >bundle.crt
+        )
+        mount --bind "$T/bundle.crt" "$BUNDLE"
+        export LUMENHAVEN_E2E_TLS_DIR="$T"
+    fi
+    status=0
+    "$@" || status=$?
+    umount "$BUNDLE" 2>/dev/null || true
+    umount "$T" 2>/dev/null || true
+    rmdir "$T" 2>/dev/null || true
+    exit "$status"
 fi
-if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
-    exec unshare -n sh "$0" --inside "$@"
+if [ "$(id -u)" = 0 ] && unshare -n -m true 2>/dev/null; then
+    exec unshare -n -m sh "$0" --inside "$@"
 fi
-if unshare -rn true 2>/dev/null; then
-    exec unshare -rn sh "$0" --inside "$@"
+if unshare -rnm true 2>/dev/null; then
+    exec unshare -rnm sh "$0" --inside "$@"
 fi
-echo "skipped: no private network namespace here (unshare -n needs root, unshare -rn unprivileged user namespaces)" >&2
+echo "skipped: no private network namespace here (unshare -n -m needs root, unshare -rnm unprivileged user namespaces)" >&2
 exit 77

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +36,10 @@ inline constexpr auto kStartLimit = 120s;
 inline constexpr auto kCallLimit = 30s;
 inline constexpr std::string_view kAppOrigin = "lumenhaven://localhost/";
 inline constexpr std::string_view kIdentifier = "com.morvaine.lumenhaven";
+// The engine resolves no name but localhost, so a page request to any outside host fails at once instead
+// of waiting on a resolver that the private network cannot reach.
+inline constexpr std::string_view kEngineFlags =
+    "--disable-gpu --host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost\"";
 
 // Polls `condition` every 200 ms until it holds or `limit` passes.
 template <class Condition>
@@ -48,28 +54,94 @@ bool eventually(Condition condition, std::chrono::milliseconds limit) {
     return condition();
 }
 
+// Points a home at the program's run: its runtime folder, the offscreen platform and engine flags,
+// DevTools on `port`, the recording stand-ins for the opener and the Steam launcher, and every outside
+// service at a closed loopback port.
+inline void prepare_program_home(test_support::TempHome& home, std::uint16_t port) {
+    ::mkdir(home.runtime_dir().c_str(), 0700);
+    home.set_env("XDG_RUNTIME_DIR", home.runtime_dir().string());
+    home.set_env("QT_QPA_PLATFORM", "offscreen");
+    home.set_env("QTWEBENGINE_CHROMIUM_FLAGS", std::string(kEngineFlags));
+    // The system opener and the Steam launcher are recording stand-ins, first on PATH: what the
+    // program asks them to open is written, one line per call, and nothing is opened.
+    const auto bin = home.root() / "stand-ins";
+    for (const char* name : {"xdg-open", "steam"}) {
+        const auto script = bin / name;
+        test_support::write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" +
+                                             (home.root() / (std::string(name) + ".calls")).string() +
+                                             "\"\n");
+        ::chmod(script.c_str(), 0755);
+    }
+    const char* path = std::getenv("PATH");
+    home.set_env("PATH", bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    if (::geteuid() == 0) {
+        home.set_env("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    home.set_env("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port));
+    // Every outside service points at a closed loopback port, so nothing the program starts leaves
+    // this machine.
+    for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
+        home.set_env(runtime::override_variable(static_cast<runtime::Endpoint>(i)), "http://127.0.0.1:9");
+    }
+}
+
+// What the stand-in `name` ("xdg-open", "steam") of a prepared home was asked, one call per element.
+inline std::vector<std::string> stand_in_calls(const test_support::TempHome& home, const std::string& name) {
+    std::vector<std::string> calls;
+    const auto file = home.root() / (name + ".calls");
+    if (!std::filesystem::exists(file)) {
+        return calls;
+    }
+    const std::string text = test_support::read_file(file);
+    std::size_t start = 0;
+    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        calls.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return calls;
+}
+
+// Connects to the program's page once it exists and its bridge is defined; a target other than
+// `previous` (the page of an earlier run of the same process). Gives the target's address.
+inline std::optional<std::string> attach_page(e2e::CdpClient& cdp, e2e::Program& program, std::uint16_t port,
+                                              const std::string& previous = {}) {
+    std::optional<std::string> target;
+    const bool found = eventually(
+        [&] {
+            target = program.running() ? e2e::find_page_target(port, std::string(kAppOrigin)) : std::nullopt;
+            return (target && *target != previous) || !program.running();
+        },
+        kStartLimit);
+    if (!found || !target || *target == previous || !cdp.connect(*target, kCallLimit)) {
+        return std::nullopt;
+    }
+    const bool ready = eventually(
+        [&] {
+            const auto answer = cdp.evaluate(
+                "document.readyState === 'complete' && typeof window.__LUMENHAVEN_IPC__ === 'object'",
+                kCallLimit);
+            return answer.ok && answer.value == true;
+        },
+        kStartLimit);
+    return ready ? target : std::nullopt;
+}
+
+// Plays the browser: follows `url` through any redirects and gives the page at the end.
+inline std::string browse_url(const std::string& url) {
+    runtime::HttpClient http;
+    const auto page = test_support::run_awaitable(http.send(runtime::HttpRequest(url)));
+    return page && page->status == 200 ? page->body : "no page";
+}
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!network_is_private()) {
             GTEST_SKIP() << kPrivateNetworkNeeded;
         }
-        ::mkdir(home_.runtime_dir().c_str(), 0700);
-        home_.set_env("XDG_RUNTIME_DIR", home_.runtime_dir().string());
-        home_.set_env("QT_QPA_PLATFORM", "offscreen");
-        home_.set_env("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-        if (::geteuid() == 0) {
-            home_.set_env("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        }
         port_ = free_port();
         ASSERT_NE(port_, 0);
-        home_.set_env("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port_));
-        // Every outside service points at a closed loopback port, so nothing the program starts leaves
-        // this machine.
-        for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
-            home_.set_env(runtime::override_variable(static_cast<runtime::Endpoint>(i)),
-                          "http://127.0.0.1:9");
-        }
+        prepare_program_home(home_, port_);
     }
 
     std::unique_ptr<e2e::Program> start(std::vector<std::string> extra, const std::string& log_name) {
@@ -82,26 +154,7 @@ class ProgramTest : public ::testing::Test {
     // `previous` (the page of an earlier run of the same process). Gives the target's address.
     std::optional<std::string> attach(e2e::CdpClient& cdp, e2e::Program& program,
                                       const std::string& previous = {}) {
-        std::optional<std::string> target;
-        const bool found = eventually(
-            [&] {
-                target =
-                    program.running() ? e2e::find_page_target(port_, std::string(kAppOrigin)) : std::nullopt;
-                return (target && *target != previous) || !program.running();
-            },
-            kStartLimit);
-        if (!found || !target || *target == previous || !cdp.connect(*target, kCallLimit)) {
-            return std::nullopt;
-        }
-        const bool ready = eventually(
-            [&] {
-                const auto answer = cdp.evaluate(
-                    "document.readyState === 'complete' && typeof window.__LUMENHAVEN_IPC__ === 'object'",
-                    kCallLimit);
-                return answer.ok && answer.value == true;
-            },
-            kStartLimit);
-        return ready ? target : std::nullopt;
+        return attach_page(cdp, program, port_, previous);
     }
 
     std::string js(e2e::CdpClient& cdp, const std::string& expression) {
@@ -130,11 +183,7 @@ class ProgramTest : public ::testing::Test {
     }
 
     // Plays the browser: follows `url` through any redirects and gives the page at the end.
-    static std::string browse(const std::string& url) {
-        runtime::HttpClient http;
-        const auto page = test_support::run_awaitable(http.send(runtime::HttpRequest(url)));
-        return page && page->status == 200 ? page->body : "no page";
-    }
+    static std::string browse(const std::string& url) { return browse_url(url); }
 
     // True once the page shows a new user's first gate, "Welcome to Lumenhaven".
     bool first_gate_shown(e2e::CdpClient& cdp) {

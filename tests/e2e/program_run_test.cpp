@@ -14,7 +14,6 @@
 
 #include "program_fixture.h"
 #include "support/temp_home.h"
-#include "updater/base64.h"
 
 namespace {
 
@@ -112,13 +111,10 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
 
     // A new user's first gate, painted by the real engine, kept as an artifact of the run.
     EXPECT_TRUE(first_gate_shown(cdp)) << "the first gate is shown: " << js(cdp, "document.body.innerText");
-    const auto shot = cdp.call("Page.captureScreenshot", {{"format", "png"}}, kCallLimit);
-    ASSERT_TRUE(shot.ok) << shot.value.dump();
-    const auto png = updater::decode_base64(shot.value.value("data", std::string()));
-    ASSERT_TRUE(png.has_value());
-    EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+    const std::string png = cdp.screenshot(kCallLimit);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
     fs::create_directories(LUMENHAVEN_E2E_ARTIFACTS);
-    test_support::write_file(fs::path(LUMENHAVEN_E2E_ARTIFACTS) / "first-gate.png", *png);
+    test_support::write_file(fs::path(LUMENHAVEN_E2E_ARTIFACTS) / "first-gate.png", png);
 
     // A restart from the page runs the program again in the same process, and the new run becomes the
     // running instance instead of handing over to the dying one.

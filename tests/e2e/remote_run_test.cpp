@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "program_fixture.h"
+#include "support/phone_sim.h"
 #include "support/tls_pin_client.h"
 
 namespace {
@@ -100,6 +101,46 @@ TEST_F(RemoteRun, SwitchedOnFromThePageItServesAndComesBackAfterARestart) {
         test_support::pinned_handshake(restarted["port"].get<std::uint16_t>(), fingerprint).completed);
     second->signal(SIGTERM);
     EXPECT_EQ(second->wait(kStartLimit), std::optional<int>(0)) << second->log();
+}
+
+TEST_F(RemoteRun, PhonePairsWithTheLinkAndIsCutOffWhenRemoved) {
+    auto program = start({"--background"}, "program.log");
+    ASSERT_TRUE(program->started());
+    e2e::CdpClient cdp;
+    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    EXPECT_EQ(resolved(cdp, "remote_set_enabled", {{"enabled", true}}), nullptr);
+    const auto port = resolved(cdp, "remote_status")["port"].get<std::uint16_t>();
+    const auto link = resolved(cdp, "remote_pair_start");
+    ASSERT_TRUE(link.is_object()) << link.dump();
+    const std::string url = link["url"];
+    const std::string fingerprint = link_value(url, "f");
+
+    test_support::PhoneHub hub;
+    test_support::Phone phone(hub, port, fingerprint);
+    ASSERT_TRUE(phone.connect());
+    ASSERT_TRUE(phone.pair(link_value(url, "c"), "Test phone", "android"));
+    ASSERT_TRUE(phone.wait_texts(2, kCallLimit)) << program->log();
+    const auto paired = test_support::read_paired(phone.texts()[0]);
+    ASSERT_TRUE(paired.has_value()) << phone.texts()[0];
+    EXPECT_EQ(test_support::message_type(phone.texts()[1]), "state");
+
+    const auto listed = resolved(cdp, "remote_devices_list");
+    ASSERT_TRUE(listed.is_array() && listed.size() == 1) << listed.dump();
+    EXPECT_EQ(listed[0]["id"], paired->device_id);
+    EXPECT_EQ(listed[0]["name"], "Test phone");
+
+    test_support::RawTls tv(port, fingerprint);
+    ASSERT_TRUE(tv.connect());
+    ASSERT_TRUE(tv.write("GET /v1/tv/state HTTP/1.1\r\nAuthorization: Bearer " + paired->token + "\r\n\r\n"));
+    EXPECT_TRUE(tv.read_all().starts_with("HTTP/1.1 200 OK\r\n"));
+
+    EXPECT_EQ(resolved(cdp, "remote_device_remove", {{"id", paired->device_id}}), nullptr);
+    const auto end = phone.wait_end(kCallLimit);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->code, 4401);
+    EXPECT_EQ(end->text, "unpaired");
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait(kStartLimit), std::optional<int>(0)) << program->log();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // assertions it issued ("is_valid:true") and nothing else ("is_valid:false"). The confirmation can be
 // scripted instead, and every request is recorded.
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,8 +20,15 @@ class FakeOpenId {
   public:
     FakeOpenId();
 
-    // "http://127.0.0.1:PORT/openid": the base the endpoints table takes.
-    [[nodiscard]] std::string base() const { return server_.url("/openid"); }
+    // "http://127.0.0.1:PORT/openid": the base the endpoints table takes; the public base instead once set.
+    [[nodiscard]] std::string base() const {
+        return public_base_.empty() ? server_.url("/openid") : public_base_;
+    }
+    // The server's own port, for a front that serves it under another base.
+    [[nodiscard]] std::uint16_t port() const { return server_.port(); }
+    // The base users and the program reach the provider under (e.g. an https front of this server); its
+    // assertions name it. Set before the first request.
+    void set_public_base(std::string base) { public_base_ = std::move(base); }
     [[nodiscard]] std::string login_endpoint() const { return base() + "/login"; }
     [[nodiscard]] std::string identity(const std::string& steam_id) const {
         return base() + "/id/" + steam_id;
@@ -49,6 +57,7 @@ class FakeOpenId {
     std::vector<FakeResponse> scripted_;
     std::size_t next_ = 0;
     int counter_ = 0;
+    std::string public_base_;
 
     FakeHttpServer server_;
 };

@@ -145,6 +145,28 @@ void DeviceStore::touch(std::string_view id) const {
     });
 }
 
+bool DeviceStore::exists(std::string_view id) const {
+    const auto db = app_.states().get<db::Db>();
+    if (!db) {
+        return false;
+    }
+    auto found = db->with([id](db::Connection& c) -> std::expected<bool, db::DbError> {
+        auto select = c.prepare("SELECT 1 FROM remote_devices WHERE id = ?");
+        if (!select) {
+            return std::unexpected(std::move(select.error()));
+        }
+        if (auto bound = select->bind(1, id); !bound) {
+            return std::unexpected(std::move(bound.error()));
+        }
+        auto row = select->step();
+        if (!row) {
+            return std::unexpected(std::move(row.error()));
+        }
+        return *row;
+    });
+    return found && *found;
+}
+
 std::optional<IssuedToken> issue_device_token(std::string name, std::string platform, std::int64_t now,
                                               const StoreDevice& store) {
     IssuedToken issued{pairing::new_uuid(), pairing::random_hex(kTokenBytes)};

@@ -54,6 +54,9 @@ class DeviceStore {
     [[nodiscard]] std::optional<std::string> find(std::string_view token_hash) const;
     // Stamps last_seen_at with now; failures are dropped.
     void touch(std::string_view id) const;
+    // Whether the device is still stored; false also when the database fails, so a caller that cuts off
+    // removed devices errs on the safe side.
+    [[nodiscard]] bool exists(std::string_view id) const;
 
   private:
     runtime::AppHandle& app_;

@@ -4,12 +4,12 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/ssl/context.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include "remote/server/lan.h"
 
 namespace remote::server {
 
@@ -37,22 +37,19 @@ asio::awaitable<void> accept_loop(tcp::acceptor listener, std::shared_ptr<const 
             co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
             continue;
         }
-        asio::co_spawn(asio::make_strand(listener.get_executor()), serve_connection(std::move(socket), ctx),
+        boost::system::error_code peer_error;
+        const auto peer = socket.remote_endpoint(peer_error);
+        if (peer_error || !is_lan_peer(peer.address())) {
+            socket.close(peer_error);
+            continue;
+        }
+        // Each connection ends by itself: its deadlines bound every phase before a session, and a session
+        // ends with the shutdown watch.
+        asio::co_spawn(asio::make_strand(listener.get_executor()), handle_connection(std::move(socket), ctx),
                        asio::detached);
     }
     boost::system::error_code ignored;
     listener.close(ignored);
-}
-
-asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const RemoteServerCtx> ctx) {
-    asio::ssl::stream<tcp::socket> stream(std::move(socket), *ctx->tls);
-    asio::steady_timer deadline(co_await asio::this_coro::executor, kHandshakeDeadline);
-    auto handshake =
-        stream.async_handshake(asio::ssl::stream_base::server, asio::as_tuple(asio::use_awaitable));
-    auto expired = deadline.async_wait(asio::as_tuple(asio::use_awaitable));
-    co_await (std::move(handshake) || std::move(expired));
-    boost::system::error_code ignored;
-    stream.lowest_layer().close(ignored);
 }
 
 }  // namespace remote::server

@@ -1,6 +1,7 @@
 #pragma once
-// The server's accept loop: one task per start, ending when the shutdown watch is raised.
+// The server's accept loop and the task of one connection.
 
+#include <chrono>
 #include <memory>
 
 #include <boost/asio/awaitable.hpp>
@@ -10,17 +11,17 @@
 
 namespace remote::server {
 
-// Accepts connections until shutdown, then closes the listener. Run it on a strand: the listener is
-// touched by the accept and by the shutdown wait.
+// Accepts connections until shutdown, then closes the listener. Peers off the local network are closed at
+// once. Run it on a strand: the listener is touched by the accept and by the shutdown wait.
 [[nodiscard]] boost::asio::awaitable<void> accept_loop(boost::asio::ip::tcp::acceptor listener,
                                                        std::shared_ptr<const RemoteServerCtx> ctx);
 
-// One accepted connection: the TLS handshake within kHandshakeDeadline. The WebSocket session layer is
-// not part of this build yet, so the connection then ends.
-[[nodiscard]] boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
-                                                            std::shared_ptr<const RemoteServerCtx> ctx);
+// One accepted connection, on a strand of its own: TLS, the request head, then either one television
+// route answer or a WebSocket client (first message, pairing or hello, session). Every failure ends only
+// this connection.
+[[nodiscard]] boost::asio::awaitable<void> handle_connection(boost::asio::ip::tcp::socket socket,
+                                                             std::shared_ptr<const RemoteServerCtx> ctx);
 
-inline constexpr std::chrono::seconds kHandshakeDeadline{10};
 // After a failed accept (no descriptor left, say) the loop pauses instead of spinning.
 inline constexpr std::chrono::milliseconds kAcceptRetryPause{100};
 

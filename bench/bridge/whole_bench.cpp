@@ -1,0 +1,395 @@
+// Figures of the whole program beside a bare Qt web engine window started with the same flags: cold start
+// to the first gate's paint, warm start to the Library list of 5,000 cached games, the proportional memory
+// of every process of each tree (at the first gate, with the list, with covers, in the Lounge), idle CPU
+// with the Library shown, round trips through the real bridge, and the Library's search latency in the
+// real engine. Every figure comes from the page's own clocks (paint timing, performance.now) or /proc; the
+// program has no timing hooks. Runs in the private network with a private keyring, against the road's
+// loopback fakes. Usage: lumenhaven_whole_bench [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "cdp_client.h"
+#include "figures.h"
+#include "free_port.h"
+#include "page_driver.h"
+#include "private_network.h"
+#include "program.h"
+#include "program_fixture.h"
+#include "support/curl_global.h"
+#include "support/fake_openid.h"
+#include "support/fake_steam.h"
+#include "support/road_scenario.h"
+#include "support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::FakeSteam;
+
+double epoch_ms() {
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The render time of the page's largest contentful paint so far, on the epoch clock (ms); 0 if none.
+double largest_paint_epoch_ms(e2e::CdpClient& cdp) {
+    const auto answer = cdp.evaluate(R"JS(new Promise(done => {
+  new PerformanceObserver(list => {
+    const entries = list.getEntries();
+    const last = entries[entries.length - 1];
+    done(performance.timeOrigin + (last.renderTime || last.startTime));
+  }).observe({type: 'largest-contentful-paint', buffered: true});
+  setTimeout(() => done(0), 3000);
+}))JS",
+                                     10s);
+    return answer.ok && answer.value.is_number() ? answer.value.get<double>() : 0.0;
+}
+
+bool poll(e2e::CdpClient& cdp, const std::string& condition, std::chrono::milliseconds limit,
+          std::chrono::milliseconds every = 5ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto answer = cdp.evaluate("Boolean(" + condition + ")", 10s);
+        if (answer.ok && answer.value == true) {
+            return true;
+        }
+        std::this_thread::sleep_for(every);
+    }
+    return false;
+}
+
+std::optional<std::string> target_of(std::uint16_t port, e2e::Program& program, const std::string& prefix) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < deadline && program.running()) {
+        if (auto target = e2e::find_page_target(port, prefix)) {
+            return target;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+}
+
+// Clock ticks of user and system time of a tree.
+long tree_cpu_ticks(pid_t root) {
+    long total = 0;
+    for (const auto& process : e2e::tree_memory(root)) {
+        std::ifstream stat("/proc/" + std::to_string(process.pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14 || i == 15) {
+                total += std::atol(field.c_str());
+            }
+        }
+    }
+    return total;
+}
+
+void print_memory(const char* what, pid_t root, e2e::CdpClient* cdp) {
+    const auto processes = e2e::tree_memory(root);
+    long pss = 0;
+    long rss = 0;
+    for (const auto& p : processes) {
+        pss += p.pss_kb;
+        rss += p.rss_kb;
+    }
+    std::printf("%s: PSS %.1f MB, summed VmRSS %.1f MB, %zu processes\n", what, pss / 1024.0, rss / 1024.0,
+                processes.size());
+    for (const auto& p : processes) {
+        std::printf("    %-18s pid %-7d PSS %7.1f MB  RSS %7.1f MB\n", p.name.c_str(), p.pid,
+                    p.pss_kb / 1024.0, p.rss_kb / 1024.0);
+    }
+    if (cdp != nullptr) {
+        const auto heap = cdp->call("Runtime.getHeapUsage", nlohmann::json::object(), 10s);
+        if (heap.ok) {
+            std::printf("    page JS heap: used %.1f MB of %.1f MB\n",
+                        heap.value.value("usedSize", 0.0) / 1e6, heap.value.value("totalSize", 0.0) / 1e6);
+        }
+    }
+}
+
+struct Stats {
+    std::vector<double> values;
+    void print(const char* what) const {
+        std::printf("%s: median %.0f ms (", what, e2e::percentile(values, 0.5));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            std::printf(i == 0 ? "%.0f" : ", %.0f", values[i]);
+        }
+        std::printf(")\n");
+    }
+};
+
+void round_trips(e2e::CdpClient& cdp, const char* command, const std::string& args, int count) {
+    const auto times = cdp.evaluate(e2e::invoke_loop_script(command, args, count), 600s);
+    if (!times.ok || !times.value.is_array() || times.value.empty()) {
+        std::printf("%s round trips failed: %s\n", command, times.value.dump().c_str());
+        return;
+    }
+    const auto values = times.value.get<std::vector<double>>();
+    std::printf("%s round trip through the bridge, %zu calls: median %.3f ms, p99 %.3f ms\n", command,
+                values.size(), e2e::percentile(values, 0.5), e2e::percentile(values, 0.99));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (!e2e::network_is_private()) {
+        std::fprintf(stderr, "%s\n", e2e::kPrivateNetworkNeeded);
+        return 77;
+    }
+    if (std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") == nullptr) {
+        std::fprintf(stderr, "needs the private keyring session of with-keyring.sh\n");
+        return 77;
+    }
+    test_support::CurlGlobal curl;
+    std::printf("load before: ");
+    std::fflush(stdout);
+    [[maybe_unused]] const int shown = std::system("cat /proc/loadavg");
+
+    // The bare window's page: one heading, as the first gate's largest text is.
+    const fs::path page_dir = test_support::make_temp_dir("lumenhaven-bare");
+    test_support::write_file(page_dir / "index.html",
+                             "<!doctype html><html><head><meta charset=utf-8><title>bare</title></head>"
+                             "<body style='background:#0b1220;color:#fff;font:16px sans-serif'>"
+                             "<h1>Welcome to Lumenhaven</h1></body></html>");
+
+    // Cold starts, interleaved: the program from a fresh home to its first gate painted, and the bare window
+    // to its heading painted.
+    Stats program_cold;
+    Stats bare_cold;
+    long gate_pss = 0;
+    long bare_pss = 0;
+    for (int i = 0; i < runs; ++i) {
+        {
+            test_support::TempHome home;
+            const auto port = e2e::free_port();
+            e2e::prepare_program_home(home, port);
+            const double spawned = epoch_ms();
+            e2e::Program program({LUMENHAVEN_PROGRAM}, home.root() / "cold.log");
+            e2e::CdpClient cdp;
+            const auto target = target_of(port, program, "lumenhaven://localhost/");
+            if (!target || !cdp.connect(*target, 30s) ||
+                !poll(cdp,
+                      "[...document.querySelectorAll('h1')].some(h => h.textContent === 'Welcome to "
+                      "Lumenhaven')",
+                      120s)) {
+                std::fprintf(stderr, "the program's first gate did not show:\n%s\n", program.log().c_str());
+                return 1;
+            }
+            const double painted = largest_paint_epoch_ms(cdp);
+            program_cold.values.push_back(painted - spawned);
+            if (i == 0) {
+                std::this_thread::sleep_for(10s);
+                print_memory("program at the first gate, 10 s idle", program.pid(), &cdp);
+                gate_pss = e2e::tree_pss_kb(program.pid());
+            }
+            program.signal(SIGTERM);
+            [[maybe_unused]] const auto code = program.wait(60s);
+        }
+        {
+            test_support::TempHome home;
+            const auto port = e2e::free_port();
+            e2e::prepare_program_home(home, port);
+            const double spawned = epoch_ms();
+            e2e::Program bare({LUMENHAVEN_BARE_WINDOW, (page_dir / "index.html").string()},
+                              home.root() / "bare.log");
+            e2e::CdpClient cdp;
+            const auto target = target_of(port, bare, "file://");
+            if (!target || !cdp.connect(*target, 30s) ||
+                !poll(cdp, "document.readyState === 'complete'", 120s)) {
+                std::fprintf(stderr, "the bare window did not load:\n%s\n", bare.log().c_str());
+                return 1;
+            }
+            const double painted = largest_paint_epoch_ms(cdp);
+            bare_cold.values.push_back(painted - spawned);
+            if (i == 0) {
+                std::this_thread::sleep_for(10s);
+                print_memory("bare web engine window, 10 s idle", bare.pid(), &cdp);
+                bare_pss = e2e::tree_pss_kb(bare.pid());
+            }
+            bare.signal(SIGTERM);
+            [[maybe_unused]] const auto code = bare.wait(60s);
+        }
+    }
+    program_cold.print("cold start, spawn to the first gate's largest paint (program)");
+    bare_cold.print("cold start, spawn to the heading's largest paint (bare window)");
+    std::printf("cold start ratio program / bare: %.2fx (aim at most 1.15x, at most 600 ms)\n",
+                e2e::percentile(program_cold.values, 0.5) / e2e::percentile(bare_cold.values, 0.5));
+    std::printf("PSS at the first gate, program / bare: %.2fx (aim at most 1.15x)\n",
+                static_cast<double>(gate_pss) / static_cast<double>(std::max(1L, bare_pss)));
+
+    // A signed-in user with 5,000 games in the cache.
+    const auto scenario = test_support::make_road_scenario();
+    FakeSteam steam;
+    test_support::FakeOpenId openid;
+    steam.players(test_support::road_players(scenario));
+    steam.store_catalogue(test_support::road_store_items(scenario));
+    steam.libraries(
+        {{scenario.user_id, {.status = 200, .body = test_support::road_user_games_body(scenario)}}});
+    test_support::TempHome home;
+    const auto port = e2e::free_port();
+    e2e::prepare_program_home(home, port);
+    const auto folder = test_support::write_road_steam_folder(scenario, home.home(), std::time(nullptr));
+    for (const auto endpoint : {runtime::Endpoint::steam_api, runtime::Endpoint::steam_store,
+                                runtime::Endpoint::steam_media, runtime::Endpoint::steam_assets}) {
+        home.set_env(runtime::override_variable(endpoint), steam.server().url());
+    }
+    home.set_env(runtime::override_variable(runtime::Endpoint::steam_openid), openid.base());
+    const std::string all =
+        "'" + std::to_string(scenario.games.size()) + " of " + std::to_string(scenario.games.size()) + "'";
+    const std::string list_shown = "document.querySelector('.library-count')?.textContent === " + all +
+                                   " && document.querySelector('.game-row:not([hidden])') !== null";
+    {
+        e2e::Program program({LUMENHAVEN_PROGRAM}, home.root() / "setup.log");
+        e2e::CdpClient cdp;
+        if (!e2e::attach_page(cdp, program, port)) {
+            std::fprintf(stderr, "setup run did not start:\n%s\n", program.log().c_str());
+            return 1;
+        }
+        const auto call = [&](const std::string& script) { return cdp.evaluate(script, 60s); };
+        call("window.__LUMENHAVEN_IPC__.invoke('api_key_set', {key: 'BENCHKEY'})");
+        const auto login = call("window.__LUMENHAVEN_IPC__.invoke('auth_sign_in_start')");
+        if (!login.ok || !login.value.is_string()) {
+            std::fprintf(stderr, "sign-in did not start: %s\n", login.value.dump().c_str());
+            return 1;
+        }
+        [[maybe_unused]] const auto page = e2e::browse_url(login.value.get<std::string>());
+        call("window.__LUMENHAVEN_IPC__.invoke('settings_set', {key: 'onboarding_completed', value: true})");
+        if (!poll(cdp, list_shown, 300s, 200ms)) {
+            std::fprintf(stderr, "the library did not load in the setup run\n");
+            return 1;
+        }
+        program.signal(SIGTERM);
+        [[maybe_unused]] const auto code = program.wait(60s);
+    }
+
+    Stats warm;
+    for (int i = 0; i < runs; ++i) {
+        const auto spawned = std::chrono::steady_clock::now();
+        e2e::Program program({LUMENHAVEN_PROGRAM}, home.root() / "warm.log");
+        e2e::CdpClient cdp;
+        const auto target = target_of(port, program, "lumenhaven://localhost/");
+        if (!target || !cdp.connect(*target, 30s) || !poll(cdp, list_shown, 120s)) {
+            std::fprintf(stderr, "warm start did not show the list:\n%s\n", program.log().c_str());
+            return 1;
+        }
+        warm.values.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned).count());
+        if (i + 1 < runs) {
+            program.signal(SIGTERM);
+            [[maybe_unused]] const auto code = program.wait(60s);
+            continue;
+        }
+
+        // The last warm run stays for the idle and interactive figures.
+        std::this_thread::sleep_for(30s);
+        print_memory("program with 5,000 games listed, 30 s idle", program.pid(), &cdp);
+        const long list_pss = e2e::tree_pss_kb(program.pid());
+        const long before = tree_cpu_ticks(program.pid());
+        std::this_thread::sleep_for(60s);
+        const long after = tree_cpu_ticks(program.pid());
+        std::printf(
+            "idle CPU of the whole tree over 60 s with the Library shown: %.2f %% of one core (aim < 0.5 "
+            "%%)\n",
+            100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / 60.0);
+
+        round_trips(cdp, "ping", "", 1000);
+        [[maybe_unused]] const auto first =
+            cdp.evaluate("window.__LUMENHAVEN_IPC__.invoke('api_key_status')", 10s);
+        round_trips(cdp, "api_key_status", "", 1000);
+        round_trips(cdp, "library_get", "{forceRefresh: false}", 50);
+        const auto parse = cdp.evaluate(R"JS((async () => {
+  const text = JSON.stringify(await window.__LUMENHAVEN_IPC__.invoke('library_get', {forceRefresh: false}));
+  const times = [];
+  for (let i = 0; i < 50; i++) { const t = performance.now(); JSON.parse(text); times.push(performance.now() - t); }
+  times.sort((a, b) => a - b);
+  return {bytes: text.length, median: times[25]};
+})())JS",
+                                        60s);
+        if (parse.ok) {
+            std::printf(
+                "library_get answer: %.0f chars of JSON; the page's JSON.parse of it: median %.2f ms\n",
+                parse.value.value("bytes", 0.0), parse.value.value("median", 0.0));
+        }
+
+        // Search keystrokes in the real engine: the time from the field's change to the count's new text and
+        // two animation frames after it.
+        const auto search = cdp.evaluate(R"JS((async () => {
+  const input = document.querySelector('input[type=search]');
+  const count = document.querySelector('.library-count');
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  const frame = () => new Promise(r => requestAnimationFrame(r));
+  const times = [];
+  for (let i = 0; i < 20; i++) {
+    const query = i % 2 === 0 ? ['crimson', 'portal', 'hollow', 'neon', 'tide'][(i / 2) % 5] : '';
+    const before = count.textContent;
+    const t = performance.now();
+    setValue.call(input, query);
+    input.dispatchEvent(new Event('input', {bubbles: true}));
+    while (count.textContent === before) await frame();
+    await frame(); await frame();
+    times.push(performance.now() - t);
+  }
+  return times;
+})())JS",
+                                         120s);
+        if (search.ok && search.value.is_array()) {
+            const auto values = search.value.get<std::vector<double>>();
+            std::printf(
+                "search keystroke to the updated list painted, %zu changes: median %.1f ms, p95 %.1f ms (aim "
+                "p95 < 100 ms)\n",
+                values.size(), e2e::percentile(values, 0.5), e2e::percentile(values, 0.95));
+        } else {
+            std::printf("search timing failed: %s\n", search.value.dump().c_str());
+        }
+
+        // Covers: from the click to the first tiles painted.
+        const auto covers = cdp.evaluate(R"JS((async () => {
+  const button = [...document.querySelectorAll('[role=group][aria-label=View] button')].find(b => b.textContent.includes('Covers'));
+  const t = performance.now();
+  button.click();
+  const frame = () => new Promise(r => requestAnimationFrame(r));
+  while (!document.querySelector('.cover-tile:not([hidden])')) await frame();
+  await frame(); await frame();
+  return performance.now() - t;
+})())JS",
+                                         60s);
+        std::printf("list to covers view painted: %s ms\n", covers.value.dump().c_str());
+        std::this_thread::sleep_for(30s);
+        print_memory("program in the covers view, 30 s idle", program.pid(), &cdp);
+        e2e::PageDriver page(cdp, home.root(), "bench");
+        if (page.install() && page.press("F11") &&
+            poll(cdp, "document.querySelector('.lounge-layer') !== null", 30s)) {
+            std::this_thread::sleep_for(30s);
+            print_memory("program in the Lounge, 30 s idle", program.pid(), &cdp);
+        }
+        std::printf("PSS with 5,000 games listed, program / bare window: %.2fx (aim at most 1.4x)\n",
+                    static_cast<double>(list_pss) / static_cast<double>(std::max(1L, bare_pss)));
+        program.signal(SIGTERM);
+        [[maybe_unused]] const auto code = program.wait(60s);
+    }
+    warm.print("warm start, spawn to 5,000 cached games listed (polled every 5 ms)");
+    std::printf("load after: ");
+    std::fflush(stdout);
+    [[maybe_unused]] const int shown_after = std::system("cat /proc/loadavg");
+    std::error_code ignored;
+    fs::remove_all(page_dir, ignored);
+    return 0;
+}

@@ -1,0 +1,214 @@
+// The task of one connection: TLS, the request head, then a television route answer or a WebSocket client.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/rfc7230.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include "remote/digest.h"
+#include "remote/messages/messages.h"
+#include "remote/server/accept.h"
+#include "remote/server/head.h"
+#include "remote/server/routes.h"
+#include "remote/server/websocket.h"
+
+namespace remote::server {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using namespace asio::experimental::awaitable_operators;
+using Request = http::request<http::empty_body>;
+
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+// The parser gets the whole head read by our reader, which may pass the 8,192-byte limit by one read.
+constexpr std::uint32_t kParserHeaderLimit = tv::kHeadLimit + 2 * tv::kReadSize;
+
+struct ReadHead {
+    tv::RequestHead head;
+    std::string bytes;
+    std::size_t head_length = 0;
+};
+
+// Reads until the blank line that ends the head; the stream's expiry bounds the whole read.
+asio::awaitable<std::optional<ReadHead>> read_request(TlsStream& tls) {
+    std::string buffer;
+    buffer.reserve(tv::kReadSize);
+    std::array<char, tv::kReadSize> chunk{};
+    for (;;) {
+        auto [error, count] = co_await tls.async_read_some(asio::buffer(chunk), kTuple);
+        if (error || count == 0) {
+            co_return std::nullopt;
+        }
+        buffer.append(chunk.data(), count);
+        const auto scan = tv::scan_head(buffer);
+        if (scan.outcome == tv::HeadScan::Outcome::failed) {
+            co_return std::nullopt;
+        }
+        if (scan.outcome == tv::HeadScan::Outcome::complete) {
+            auto head = tv::parse_head(std::string_view(buffer).substr(0, scan.head_length));
+            if (!head) {
+                co_return std::nullopt;
+            }
+            co_return ReadHead{std::move(*head), std::move(buffer), scan.head_length};
+        }
+    }
+}
+
+// Writes the answer, then the TLS close notification within the close bound, then closes.
+asio::awaitable<void> serve(TlsStream& tls, const tv::RequestHead& head, const RemoteServerCtx& ctx) {
+    const std::string response = tv::answer(head, ctx);
+    auto& tcp = beast::get_lowest_layer(tls);
+    // A television that stops reading does not hold the connection for ever.
+    tcp.expires_after(ctx.options.step_deadline);
+    auto [write_error, written] = co_await asio::async_write(tls, asio::buffer(response), kTuple);
+    if (!write_error) {
+        tcp.expires_after(ctx.options.close_bound);
+        (void)co_await tls.async_shutdown(kTuple);
+    }
+    boost::system::error_code ignored;
+    tcp.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    tcp.close();
+}
+
+// Beast's own acceptance rules, checked here first so that Beast never writes a 400 or 426: a failing
+// upgrade is closed without any response. A missing Host fails too.
+bool upgrade_acceptable(const Request& request) {
+    if (request.version() != 11 || request.method() != http::verb::get ||
+        request.find(http::field::host) == request.end()) {
+        return false;
+    }
+    const auto connection = request.find(http::field::connection);
+    if (connection == request.end() || !http::token_list{connection->value()}.exists("upgrade")) {
+        return false;
+    }
+    const auto upgrade = request.find(http::field::upgrade);
+    if (upgrade == request.end() || !http::token_list{upgrade->value()}.exists("websocket")) {
+        return false;
+    }
+    const auto key = request.find(http::field::sec_websocket_key);
+    // A key is the base64 of 16 bytes: 24 characters at most.
+    if (key == request.end() || key->value().empty() || key->value().size() > 24) {
+        return false;
+    }
+    const auto version = request.find(http::field::sec_websocket_version);
+    return version != request.end() && version->value() == "13";
+}
+
+// The head as a Beast request; none when it does not parse. Bytes after the head are dropped: a client
+// sends nothing before the 101.
+std::optional<Request> parse_upgrade(const ReadHead& read) {
+    http::request_parser<http::empty_body> parser;
+    parser.header_limit(kParserHeaderLimit);
+    parser.eager(false);
+    boost::system::error_code error;
+    const std::string_view head(read.bytes.data(), read.head_length + 4);
+    parser.put(asio::buffer(head.data(), head.size()), error);
+    if (error || !parser.is_header_done()) {
+        return std::nullopt;
+    }
+    return parser.release();
+}
+
+// The first message within its deadline; none for anything else (binary, end, no ClientMsg, silence).
+asio::awaitable<std::optional<ClientMsg>> first_message(FrameFeed& feed, std::chrono::milliseconds deadline) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, deadline);
+    auto outcome = co_await (feed.frames.async_receive(kTuple) || timer.async_wait(kTuple));
+    if (outcome.index() != 0) {
+        co_return std::nullopt;
+    }
+    auto [error, frame] = std::get<0>(std::move(outcome));
+    if (error || frame.kind != Frame::Kind::text) {
+        co_return std::nullopt;
+    }
+    feed.done();
+    co_return read_client_msg(frame.text);
+}
+
+// Everything after the WebSocket handshake, beside the connection's reader.
+asio::awaitable<void> serve_client(WebSocket& ws, FrameFeed& feed,
+                                   runtime::BroadcastReceiver<std::string> events,
+                                   std::shared_ptr<const RemoteServerCtx> ctx) {
+    const auto bound = ctx->options.close_bound;
+    const auto message = co_await first_message(feed, ctx->options.first_message_deadline);
+    std::optional<std::string> device;
+    if (!message) {
+        co_await send_frame(ws, close_code::expected_pair_or_hello.code,
+                            close_code::expected_pair_or_hello.reason, bound);
+    } else if (const auto* hello = std::get_if<HelloMsg>(&*message)) {
+        device = ctx->store->find(sha256_hex(hello->token));
+        if (!device) {
+            co_await send_frame(ws, close_code::unpaired.code, close_code::unpaired.reason, bound);
+        }
+    } else {
+        device = co_await pair_on_connection(ws, std::get<PairMsg>(*message), *ctx);
+    }
+    if (device) {
+        co_await session_loop(*ctx, ws, feed, std::move(events), std::move(*device));
+    }
+    feed.close();
+    drop(ws);
+}
+
+asio::awaitable<void> serve_websocket(TlsStream tls, const ReadHead& read,
+                                      std::shared_ptr<const RemoteServerCtx> ctx) {
+    const auto request = parse_upgrade(read);
+    if (!request || !upgrade_acceptable(*request)) {
+        co_return;
+    }
+    WebSocket ws(std::move(tls));
+    beast::get_lowest_layer(ws).expires_never();
+    // Only the handshake (and a close) is timed; no idle timeout and no pings of Beast's own.
+    ws.set_option(
+        websocket::stream_base::timeout{ctx->options.step_deadline, websocket::stream_base::none(), false});
+    ws.read_message_max(kReadMessageMax);
+    auto [accept_error] = co_await ws.async_accept(*request, kTuple);
+    if (accept_error) {
+        co_return;
+    }
+    // Subscribed before the hello lookup, so a removal in between still reaches the session.
+    auto events = ctx->events.subscribe();
+    FrameFeed feed(co_await asio::this_coro::executor);
+    co_await (read_frames(ws, feed) && serve_client(ws, feed, std::move(events), ctx));
+}
+
+}  // namespace
+
+asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket,
+                                        std::shared_ptr<const RemoteServerCtx> ctx) {
+    TlsStream tls(beast::tcp_stream(std::move(socket)), *ctx->tls);
+    auto& tcp = beast::get_lowest_layer(tls);
+    tcp.expires_after(ctx->options.step_deadline);
+    auto [handshake_error] = co_await tls.async_handshake(asio::ssl::stream_base::server, kTuple);
+    if (handshake_error) {
+        co_return;
+    }
+    tcp.expires_after(ctx->options.step_deadline);
+    const auto read = co_await read_request(tls);
+    if (!read) {
+        co_return;
+    }
+    if (!read->head.upgrade) {
+        co_await serve(tls, read->head, *ctx);
+        co_return;
+    }
+    co_await serve_websocket(std::move(tls), *read, std::move(ctx));
+}
+
+}  // namespace remote::server

@@ -1,0 +1,77 @@
+// The pairing procedure on a connection: request checks, the code check, the new device and its token.
+
+#include "remote/server/pair.h"
+
+#include <algorithm>
+#include <array>
+
+#include "remote/server/websocket.h"
+#include "runtime/unicode.h"
+
+namespace remote::server {
+
+namespace {
+
+namespace asio = boost::asio;
+
+constexpr std::array<std::string_view, 3> kPlatforms{"ios", "android", "desktop"};
+
+bool continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Sends the error message and then, whether or not that went out, the 4403 close with the same text.
+asio::awaitable<void> refuse(WebSocket& ws, std::string_view code, const RemoteServerCtx& ctx) {
+    (void)co_await send_server_msg(ws, ErrorMsg{std::string(code)});
+    co_await send_frame(ws, close_code::pairing_refused, code, ctx.options.close_bound);
+}
+
+}  // namespace
+
+std::optional<std::string> pair_request_name(std::string_view device_name, std::string_view platform) {
+    if (std::find(kPlatforms.begin(), kPlatforms.end(), platform) == kPlatforms.end()) {
+        return std::nullopt;
+    }
+    const std::string_view trimmed = runtime::unicode::trim(device_name);
+    if (trimmed.empty()) {
+        return std::nullopt;
+    }
+    std::size_t characters = 0;
+    std::size_t end = 0;
+    for (; end < trimmed.size(); ++end) {
+        if (!continuation(trimmed[end]) && characters++ == kDeviceNameMax) {
+            break;
+        }
+    }
+    return std::string(trimmed.substr(0, end));
+}
+
+asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, const PairMsg& message,
+                                                               const RemoteServerCtx& ctx) {
+    auto name = pair_request_name(message.device_name, message.platform);
+    if (!name) {
+        co_await send_frame(ws, close_code::bad_pair_request.code, close_code::bad_pair_request.reason,
+                            ctx.options.close_bound);
+        co_return std::nullopt;
+    }
+    const auto check = pairing::check_code(*ctx.pairing, message.code, ctx.clock->monotonic_now());
+    if (check != pairing::CodeCheck::accepted) {
+        co_await refuse(ws, pairing::code_check_text(check), ctx);
+        co_return std::nullopt;
+    }
+    const auto& store = *ctx.store;
+    auto issued = issue_device_token(std::move(*name), message.platform, ctx.clock->unix_now(),
+                                     [&store](const PairedDevice& device, std::string_view token_hash) {
+                                         return store.insert(device, token_hash);
+                                     });
+    if (!issued) {
+        co_await refuse(ws, client_error::pair_store_failed, ctx);
+        co_return std::nullopt;
+    }
+    if (!co_await send_server_msg(ws, PairedMsg{issued->device_id, issued->token})) {
+        co_return std::nullopt;
+    }
+    co_return std::move(issued->device_id);
+}
+
+}  // namespace remote::server

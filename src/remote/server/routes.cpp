@@ -1,0 +1,131 @@
+#include "remote/server/routes.h"
+
+#include <chrono>
+
+#include "remote/digest.h"
+#include "remote/messages/messages.h"
+#include "remote/server/base64.h"
+
+namespace remote::server {
+
+std::vector<Achievement> recent_achievements(const std::vector<Achievement>& list, std::int64_t now_ms) {
+    std::vector<Achievement> out;
+    for (const auto& item : list) {
+        if (now_ms - item.unlocked_at <= kRecentWindowMs) {
+            out.push_back(item);
+        }
+    }
+    return out;
+}
+
+std::string write_http_response(std::string_view status, std::string_view content_type,
+                                std::string_view body) {
+    std::string out;
+    out.reserve(128 + body.size());
+    out.append("HTTP/1.1 ").append(status);
+    out.append("\r\nContent-Type: ").append(content_type);
+    out.append("\r\nContent-Length: ").append(std::to_string(body.size()));
+    out.append("\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+    out.append(body);
+    return out;
+}
+
+std::string tv_state_json(const TvState& state) {
+    return write_tv_state(state);
+}
+
+}  // namespace remote::server
+
+namespace remote::tv {
+
+namespace {
+
+constexpr std::string_view kPrefix = "/v1/tv/";
+
+std::string not_found() {
+    return server::write_http_response("404 Not Found", "text/plain", "not found");
+}
+std::string unpaired() {
+    return server::write_http_response("401 Unauthorized", "text/plain", "unpaired");
+}
+std::string no_art() {
+    return server::write_http_response("404 Not Found", "text/plain", "no art");
+}
+
+std::int64_t wall_ms(const RemoteServerCtx& ctx) {
+    if (ctx.options.unix_ms) {
+        return ctx.options.unix_ms();
+    }
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return ms < 0 ? 0 : ms;
+}
+
+std::string state_route(const RemoteServerCtx& ctx) {
+    TvState state{RemoteHost{ctx.host_id, ctx.name}, ctx.now_playing.borrow(), ctx.lighting.borrow(),
+                  ctx.media.borrow(), server::recent_achievements(ctx.achievements.borrow(), wall_ms(ctx))};
+    return server::write_http_response("200 OK", "application/json", server::tv_state_json(state));
+}
+
+std::string art_route(const RemoteServerCtx& ctx) {
+    const auto art = ctx.media_art.borrow();
+    if (!art) {
+        return no_art();
+    }
+    const auto comma = art->data_url.find(',');
+    if (comma == std::string::npos) {
+        return no_art();
+    }
+    const auto bytes = server::decode_base64_strict(std::string_view(art->data_url).substr(comma + 1));
+    if (!bytes) {
+        return no_art();
+    }
+    // Televisions are told JPEG whatever the data URL declares; they sniff the bytes.
+    return server::write_http_response("200 OK", "image/jpeg", *bytes);
+}
+
+// At most one last-seen write per device per spacing. The touches lock is held across the database
+// write, so the lock order is touches, then the database.
+void touch_spaced(const RemoteServerCtx& ctx, const std::string& device_id) {
+    auto& touches = *ctx.touches;
+    std::lock_guard lock(touches.mutex);
+    const auto now = ctx.clock->monotonic_now();
+    if (const auto it = touches.last.find(device_id); it != touches.last.end()) {
+        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(now - it->second);
+        if (whole < server::kTouchSpacing) {
+            return;
+        }
+    }
+    touches.last[device_id] = now;
+    ctx.store->touch(device_id);
+}
+
+}  // namespace
+
+const std::vector<TvRoute>& tv_routes() {
+    static const std::vector<TvRoute> routes{{"/v1/tv/state", &state_route}, {"/v1/tv/art", &art_route}};
+    return routes;
+}
+
+std::string answer(const RequestHead& head, const RemoteServerCtx& ctx) {
+    if (head.method != "GET" || !head.path.starts_with(kPrefix)) {
+        return not_found();
+    }
+    if (!head.bearer) {
+        return unpaired();
+    }
+    const auto device = ctx.store->find(sha256_hex(*head.bearer));
+    if (!device) {
+        return unpaired();
+    }
+    touch_spaced(ctx, *device);
+    const std::string_view path = std::string_view(head.path).substr(0, head.path.find('?'));
+    for (const auto& route : tv_routes()) {
+        if (route.path == path) {
+            return route.answer(ctx);
+        }
+    }
+    return not_found();
+}
+
+}  // namespace remote::tv

@@ -1,0 +1,292 @@
+#include "page_driver.h"
+
+#include <fstream>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStep = 30s;
+
+// Installed as window.__e2e: roles as the page's markup gives them (explicit or implied by the element),
+// accessible names as a screen reader computes them for the cases the page uses (aria-labelledby, aria-label,
+// a <label>, then the text), and only elements that are rendered and not inside a hidden or inert part.
+constexpr const char* kFinder = R"JS(
+window.__e2e = window.__e2e || (() => {
+  const inputRoles = {checkbox: 'checkbox', radio: 'radio', search: 'searchbox', button: 'button',
+                      submit: 'button', range: 'slider'};
+  const role = (el) => {
+    const explicit = el.getAttribute('role');
+    if (explicit) return explicit.split(' ')[0];
+    const tag = el.tagName.toLowerCase();
+    if (tag === 'button' || tag === 'summary') return 'button';
+    if (tag === 'a' && el.hasAttribute('href')) return 'link';
+    if (tag === 'input') return inputRoles[(el.getAttribute('type') || 'text').toLowerCase()] || 'textbox';
+    if (tag === 'textarea') return 'textbox';
+    if (tag === 'select') return 'combobox';
+    if (/^h[1-6]$/.test(tag)) return 'heading';
+    if (tag === 'dialog') return 'dialog';
+    if (tag === 'aside') return 'complementary';
+    if (tag === 'nav') return 'navigation';
+    if (tag === 'main') return 'main';
+    if (tag === 'section' && (el.hasAttribute('aria-label') || el.hasAttribute('aria-labelledby'))) return 'region';
+    if (tag === 'ul' || tag === 'ol') return 'list';
+    if (tag === 'li') return 'listitem';
+    if (tag === 'table') return 'table';
+    if (tag === 'tr') return 'row';
+    if (tag === 'th') return 'columnheader';
+    if (tag === 'img') return 'img';
+    return '';
+  };
+  const squash = (s) => (s || '').replace(/\s+/g, ' ').trim();
+  const name = (el) => {
+    const by = el.getAttribute('aria-labelledby');
+    if (by) return squash(by.split(/\s+/).map((id) => document.getElementById(id)?.textContent ?? '').join(' '));
+    const label = el.getAttribute('aria-label');
+    if (label) return squash(label);
+    if (el.labels && el.labels.length) return squash([...el.labels].map((l) => l.textContent).join(' '));
+    if (el.tagName === 'IMG') return squash(el.getAttribute('alt'));
+    if (el.tagName === 'INPUT' && el.placeholder) return el.placeholder;
+    return squash(el.textContent);
+  };
+  const shown = (el) => {
+    if (el.closest('[hidden],[inert],[aria-hidden="true"]')) return false;
+    const box = el.getBoundingClientRect();
+    if (box.width === 0 && box.height === 0) return false;
+    const style = getComputedStyle(el);
+    return style.visibility !== 'hidden' && style.display !== 'none';
+  };
+  const matches = (el, t) => {
+    if (role(el) !== t.role) return false;
+    if (t.name === '') return shown(el);
+    const n = name(el);
+    return (t.exact ? n === t.name : n.includes(t.name)) && shown(el);
+  };
+  const find = (t) => {
+    let scope = document;
+    if (t.within) {
+      scope = find({exact: true, ...t.within});
+      if (!scope) return null;
+    }
+    for (const el of scope.querySelectorAll('*')) if (matches(el, t)) return el;
+    return null;
+  };
+  const centre = (t) => {
+    const el = find(t);
+    if (!el) return null;
+    el.scrollIntoView({block: 'center', inline: 'center'});
+    const box = el.getBoundingClientRect();
+    return {x: box.left + box.width / 2, y: box.top + box.height / 2};
+  };
+  return {role, name, find, centre};
+})();
+'installed';
+)JS";
+
+std::string quoted(const std::string& text) {
+    return nlohmann::json(text).dump();
+}
+
+bool outside_loopback(const std::string& url) {
+    for (const char* scheme : {"http://", "https://", "ws://", "wss://"}) {
+        if (url.starts_with(scheme)) {
+            const auto rest = url.substr(std::string_view(scheme).size());
+            const auto host = rest.substr(0, rest.find_first_of(":/?#"));
+            return host != "127.0.0.1" && host != "localhost" && host != "[::1]";
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+nlohmann::json Target::json() const {
+    return {{"role", role}, {"name", name}, {"exact", exact}, {"within", within}};
+}
+
+std::string Target::describe() const {
+    std::string text = role + " \"" + name + "\"";
+    if (!within.is_null()) {
+        text += " in " + within.value("role", "") + " \"" + within.value("name", "") + "\"";
+    }
+    return text;
+}
+
+Target role(std::string role, std::string name, bool exact) {
+    return Target{std::move(role), std::move(name), exact, nullptr};
+}
+
+Target inside(Target target, const Target& scope) {
+    target.within = {{"role", scope.role}, {"name", scope.name}, {"exact", scope.exact}};
+    return target;
+}
+
+PageDriver::PageDriver(CdpClient& cdp, std::filesystem::path artifacts, std::string run)
+    : cdp_(cdp), artifacts_(std::move(artifacts)), run_(std::move(run)) {
+    std::filesystem::create_directories(artifacts_);
+}
+
+bool PageDriver::install() {
+    return cdp_.enable_events(kStep) && cdp_.add_script_on_new_document(kFinder, kStep) &&
+           js(kFinder) == "installed";
+}
+
+std::string PageDriver::js(const std::string& expression) {
+    const auto result = cdp_.evaluate(expression, kStep);
+    if (result.ok && result.value.is_string()) {
+        return result.value.get<std::string>();
+    }
+    return "evaluation failed: " + result.value.dump();
+}
+
+bool PageDriver::wait_until(const std::string& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // A promise is awaited, so a condition may ask the program through the bridge.
+    const std::string probe = "Promise.resolve(" + condition + ").then(v => String(Boolean(v)))";
+    while (true) {
+        if (js(probe) == "true") {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+bool PageDriver::exists(const Target& target) {
+    return js("String(window.__e2e.find(" + target.json().dump() + ") !== null)") == "true";
+}
+
+bool PageDriver::wait_for(const Target& target, std::chrono::milliseconds limit) {
+    return wait_until("window.__e2e.find(" + target.json().dump() + ") !== null", limit);
+}
+
+bool PageDriver::wait_gone(const Target& target, std::chrono::milliseconds limit) {
+    return wait_until("window.__e2e.find(" + target.json().dump() + ") === null", limit);
+}
+
+bool PageDriver::wait_text(const std::string& text, std::chrono::milliseconds limit) {
+    return wait_until("document.body.innerText.includes(" + quoted(text) + ")", limit);
+}
+
+bool PageDriver::click(const Target& target, std::chrono::milliseconds limit) {
+    if (!wait_for(target, limit)) {
+        return false;
+    }
+    const auto at = cdp_.evaluate("window.__e2e.centre(" + target.json().dump() + ")", kStep);
+    if (!at.ok || !at.value.is_object()) {
+        return false;
+    }
+    return cdp_.click_at(at.value["x"].get<double>(), at.value["y"].get<double>(), kStep);
+}
+
+bool PageDriver::focus(const Target& target, std::chrono::milliseconds limit) {
+    if (!wait_for(target, limit)) {
+        return false;
+    }
+    return js("(() => { const el = window.__e2e.find(" + target.json().dump() +
+              "); el.focus(); return String(document.activeElement === el); })()") == "true";
+}
+
+bool PageDriver::type(const Target& target, const std::string& text, std::chrono::milliseconds limit) {
+    if (!click(target, limit)) {
+        return false;
+    }
+    // Selects what the field holds, so the typed text replaces it, as a user's select-all would.
+    js("(() => { const el = document.activeElement; if (el && el.select) el.select(); return 'ok'; })()");
+    if (text.empty()) {
+        return cdp_.press_key("Backspace", kStep);
+    }
+    return cdp_.insert_text(text, kStep);
+}
+
+bool PageDriver::press(const std::string& key) {
+    return cdp_.press_key(key, kStep);
+}
+
+std::string PageDriver::property(const Target& target, const std::string& name) {
+    return js("(() => { const el = window.__e2e.find(" + target.json().dump() +
+              "); if (!el) return 'missing'; const v = " + quoted(name) + " in el ? el[" + quoted(name) +
+              "] : el.getAttribute(" + quoted(name) + "); return String(v); })()");
+}
+
+bool PageDriver::screenshot(const std::string& name) {
+    const std::string png = cdp_.screenshot(kStep);
+    if (png.empty()) {
+        return false;
+    }
+    std::ofstream out(artifacts_ / (run_ + "-" + name + ".png"), std::ios::binary);
+    out << png;
+    return static_cast<bool>(out);
+}
+
+std::string PageDriver::failed(const std::string& step) {
+    screenshot("failed-" + step);
+    std::ofstream console(artifacts_ / (run_ + "-failed-" + step + ".console.txt"));
+    for (const auto& line : console_lines()) {
+        console << line << '\n';
+    }
+    const std::string text = js("document.body ? document.body.innerText : ''");
+    std::ofstream page(artifacts_ / (run_ + "-failed-" + step + ".text.txt"));
+    page << text;
+    return "step \"" + step + "\" failed; the page shows:\n" + text.substr(0, 2000);
+}
+
+std::vector<std::string> PageDriver::console_lines() {
+    std::vector<std::string> lines;
+    for (const auto& event : cdp_.events()) {
+        const std::string method = event.value("method", "");
+        const auto& params = event.contains("params") ? event["params"] : nlohmann::json::object();
+        if (method == "Runtime.consoleAPICalled") {
+            std::string line = params.value("type", "") + ":";
+            for (const auto& arg : params.value("args", nlohmann::json::array())) {
+                line +=
+                    " " + (arg.contains("value") ? (arg["value"].is_string() ? arg["value"].get<std::string>()
+                                                                             : arg["value"].dump())
+                                                 : arg.value("description", arg.value("type", "")));
+            }
+            lines.push_back(std::move(line));
+        } else if (method == "Runtime.exceptionThrown") {
+            const auto& details = params.value("exceptionDetails", nlohmann::json::object());
+            lines.push_back("exception: " + details.value("text", "") + " " +
+                            (details.contains("exception")
+                                 ? details["exception"].value("description", std::string())
+                                 : std::string()));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> PageDriver::page_errors() {
+    cdp_.pump(200ms);
+    std::vector<std::string> errors;
+    for (const auto& line : console_lines()) {
+        if (line.starts_with("error:") || line.starts_with("exception:")) {
+            errors.push_back(line);
+        }
+    }
+    for (const auto& event : cdp_.events()) {
+        if (event.value("method", "") != "Network.requestWillBeSent") {
+            continue;
+        }
+        const auto& params = event["params"];
+        const std::string url = params.contains("request") ? params["request"].value("url", "") : "";
+        if (!outside_loopback(url)) {
+            continue;
+        }
+        // Cover art and avatars come from Steam's image CDN; their failed loads are expected here.
+        const bool image = params.value("type", "") == "Image";
+        const bool cdn = url.find(".steamstatic.com/") != std::string::npos ||
+                         url.find(".akamaihd.net/") != std::string::npos;
+        if (!(image && cdn)) {
+            errors.push_back("request outside loopback: " + params.value("type", "") + " " + url);
+        }
+    }
+    return errors;
+}
+
+}  // namespace e2e
