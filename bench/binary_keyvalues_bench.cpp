@@ -8,45 +8,17 @@
 #include <benchmark/benchmark.h>
 
 #include "remote/achievements/keyvalues.h"
+#include "support/kv_writer.h"
 
 namespace {
 
-class Bytes {
-  public:
-    Bytes& map(std::string_view key) { return head(0, key); }
-    Bytes& str(std::string_view key, std::string_view value) {
-        head(1, key);
-        out.append(value);
-        out.push_back('\0');
-        return *this;
-    }
-    Bytes& i32(std::string_view key, std::uint32_t value) {
-        head(2, key);
-        for (int i = 0; i < 4; ++i) {
-            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFU));
-        }
-        return *this;
-    }
-    Bytes& end() {
-        out.push_back('\x08');
-        return *this;
-    }
-    std::string out;
-
-  private:
-    Bytes& head(char type, std::string_view key) {
-        out.push_back(type);
-        out.append(key);
-        out.push_back('\0');
-        return *this;
-    }
-};
+using test_support::KvWriter;
 
 constexpr const char* kLanguages[] = {"english", "german",   "french", "italian", "spanish",
                                       "russian", "japanese", "korean", "polish",  "brazilian"};
 
 std::string schema_file() {
-    Bytes b;
+    KvWriter b;
     b.map("730").str("gamename", "Benchmark Game").map("stats");
     for (int stat = 0; stat < 63; ++stat) {
         b.map(std::to_string(stat)).map("bits");
@@ -64,20 +36,20 @@ std::string schema_file() {
         }
         b.end().end();
     }
-    return b.end().end().end().out;
+    return b.end().end().end().bytes();
 }
 
 std::string stats_file() {
-    Bytes b;
+    KvWriter b;
     b.map("cache");
     for (int stat = 0; stat < 63; ++stat) {
         b.map(std::to_string(stat)).map("AchievementTimes");
         for (int bit = 0; bit < 32 && stat * 32 + bit < 2000; ++bit) {
-            b.i32(std::to_string(bit), 1'700'000'000U + static_cast<std::uint32_t>(bit));
+            b.i32(std::to_string(bit), 1'700'000'000 + bit);
         }
         b.end().end();
     }
-    return b.end().end().out;
+    return b.end().end().bytes();
 }
 
 void parse(benchmark::State& state, const std::string& bytes) {

@@ -145,7 +145,7 @@ class ProgramTest : public ::testing::Test {
     }
 
     std::unique_ptr<e2e::Program> start(std::vector<std::string> extra, const std::string& log_name) {
-        std::vector<std::string> argv{LUMENHAVEN_E2E_PROGRAM};
+        std::vector<std::string> argv{program_};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return std::make_unique<e2e::Program>(std::move(argv), home_.root() / log_name);
     }
@@ -196,6 +196,8 @@ class ProgramTest : public ::testing::Test {
             kStartLimit);
     }
 
+    // The program a run starts; a test that injects through the environment picks the test-bridge build.
+    std::string program_ = LUMENHAVEN_E2E_PROGRAM;
     test_support::TempHome home_;
     std::uint16_t port_ = 0;
 };

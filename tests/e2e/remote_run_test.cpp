@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "program_fixture.h"
+#include "support/fake_tv.h"
 #include "support/phone_sim.h"
 #include "support/tls_pin_client.h"
 
@@ -139,6 +140,62 @@ TEST_F(RemoteRun, PhonePairsWithTheLinkAndIsCutOffWhenRemoved) {
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->code, 4401);
     EXPECT_EQ(end->text, "unpaired");
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait(kStartLimit), std::optional<int>(0)) << program->log();
+}
+
+// The test-bridge build of the program takes its televisions' network from the environment: the page finds
+// the one television there, sends it the link with its own token, and a second send under the same name
+// replaces the device and ends the session that the first token opened.
+TEST_F(RemoteRun, FindsATelevisionThroughThePageAndReplacesItOnASecondSend) {
+    program_ = LUMENHAVEN_E2E_BRIDGE_PROGRAM;
+    ASSERT_EQ(setenv("LUMENHAVEN_TV_NETWORK", "127.0.7.20/24", 1), 0);
+    const test_support::FakeTv tv(
+        "127.0.7.21", 8060,
+        test_support::answering(test_support::device_info("Den", "Living room", "3930X"),
+                                test_support::apps_with_channel()));
+    auto program = start({"--background"}, "program.log");
+    unsetenv("LUMENHAVEN_TV_NETWORK");
+    ASSERT_TRUE(program->started());
+    e2e::CdpClient cdp;
+    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    EXPECT_EQ(resolved(cdp, "remote_set_enabled", {{"enabled", true}}), nullptr);
+    const auto port = resolved(cdp, "remote_status")["port"].get<std::uint16_t>();
+    const auto link = resolved(cdp, "remote_pair_start");
+    ASSERT_TRUE(link.is_object()) << link.dump();
+    const std::string fingerprint = link_value(link["url"], "f");
+
+    const auto found = resolved(cdp, "remote_tvs_find");
+    EXPECT_EQ(found, nlohmann::json::parse(
+                         R"([{"ip":"127.0.7.21","name":"Den","model":"3930X","hasChannel":true}])"))
+        << found.dump();
+
+    EXPECT_EQ(resolved(cdp, "remote_tv_send", {{"ip", "127.0.7.21"}, {"name", "Den"}}), nullptr);
+    const auto listed = resolved(cdp, "remote_devices_list");
+    ASSERT_TRUE(listed.is_array() && listed.size() == 1) << listed.dump();
+    EXPECT_EQ(listed[0]["name"], "Den");
+    const auto launches = tv.launches();
+    ASSERT_EQ(launches.size(), 1U);
+    const std::string prefix = "/launch/dev?host=127.0.7.20&port=" + std::to_string(port) + "&token=";
+    ASSERT_TRUE(launches[0].target.starts_with(prefix)) << launches[0].target;
+    const std::string token = launches[0].target.substr(prefix.size(), 64);
+
+    // The television's token opens a session; the replacement ends it.
+    test_support::PhoneHub hub;
+    test_support::Phone session(hub, port, fingerprint);
+    ASSERT_TRUE(session.connect());
+    ASSERT_TRUE(session.hello(token));
+    ASSERT_TRUE(session.wait_texts(1, kCallLimit)) << program->log();
+    EXPECT_EQ(test_support::message_type(session.texts()[0]), "state");
+
+    EXPECT_EQ(resolved(cdp, "remote_tv_send", {{"ip", "127.0.7.21"}, {"name", "Den"}}), nullptr);
+    const auto end = session.wait_end(kCallLimit);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->code, 4401);
+    const auto replaced = resolved(cdp, "remote_devices_list");
+    ASSERT_TRUE(replaced.is_array() && replaced.size() == 1) << replaced.dump();
+    EXPECT_NE(replaced[0]["id"], listed[0]["id"]);
+    EXPECT_EQ(tv.launches().size(), 2U);
     program->signal(SIGTERM);
     EXPECT_EQ(program->wait(kStartLimit), std::optional<int>(0)) << program->log();
 }

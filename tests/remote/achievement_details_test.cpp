@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kv_writer.h"
+#include "support/kv_writer.h"
 #include "remote/achievements/details.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
@@ -20,7 +20,7 @@
 namespace {
 
 namespace ach = remote::achievements;
-using remote_test::KvWriter;
+using test_support::KvWriter;
 
 // One bit of a schema file with the display block written by `display` (nothing when null).
 KvWriter& bit(KvWriter& w, const char* key, const char* api_name) {

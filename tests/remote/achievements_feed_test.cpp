@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "db/db_test_support.h"
-#include "kv_writer.h"
+#include "support/kv_writer.h"
 #include "remote/achievements/feed.h"
 #include "runtime/async.h"
 #include "runtime/endpoints.h"
@@ -27,7 +27,7 @@ namespace ach = remote::achievements;
 using remote::Achievement;
 using remote::NowPlaying;
 using remote::NowPlayingSource;
-using remote_test::KvWriter;
+using test_support::KvWriter;
 
 constexpr std::int64_t kGameStart = test_support::DbFixture::kStart;  // Unix seconds
 constexpr std::int64_t kWindowStart = kGameStart - ach::kStartMarginSecs;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kv_writer.h"
+#include "support/kv_writer.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -132,7 +132,7 @@ TEST(RemoteKeyValues, KeyReaderLeavesThePositionWhenNoNulFollows) {
 TEST(RemoteKeyValues, FileReaderGivesTheTreeOrNone) {
     test_support::TempHome home;
     const auto path = home.root() / "stats.bin";
-    remote_test::KvWriter()
+    test_support::KvWriter()
         .map("cache")
         .map("1")
         .map("AchievementTimes")
@@ -151,7 +151,7 @@ TEST(RemoteKeyValues, FileReaderGivesTheTreeOrNone) {
     EXPECT_EQ(tree->find("missing"), nullptr);
 
     EXPECT_FALSE(remote::achievements::read_kv_file(home.root() / "absent.bin"));
-    remote_test::KvWriter().map("open").write(path);
+    test_support::KvWriter().map("open").write(path);
     EXPECT_FALSE(remote::achievements::read_kv_file(path));
 }
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/db.h"
-#include "fake_tv.h"
+#include "support/fake_tv.h"
 #include "remote/digest.h"
 #include "remote/tv/tvs.h"
 #include "server_fixture.h"
@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace tvs = remote::tvs;
-using remote_test::FakeTv;
+using test_support::FakeTv;
 
 std::uint32_t ip(const char* text) {
     return tvs::parse_ipv4(text).value();
@@ -53,10 +53,10 @@ TEST_F(RemoteTvSendNetns, LaunchesWithAFreshTokenAndKeepsOneDevicePerName) {
     EXPECT_EQ(send("127.0.7.21", "Den").json, R"("remote_off")");
     ASSERT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);
     auto events = remote_->events.subscribe();
-    const FakeTv answering("127.0.7.21", tvs::kControlPort, remote_test::launching(200));
-    const FakeTv no_channel("127.0.7.22", tvs::kControlPort, remote_test::launching(404));
-    const FakeTv control_off("127.0.7.23", tvs::kControlPort, remote_test::launching(403));
-    const FakeTv failing("127.0.7.24", tvs::kControlPort, remote_test::launching(500));
+    const FakeTv answering("127.0.7.21", tvs::kControlPort, test_support::launching(200));
+    const FakeTv no_channel("127.0.7.22", tvs::kControlPort, test_support::launching(404));
+    const FakeTv control_off("127.0.7.23", tvs::kControlPort, test_support::launching(403));
+    const FakeTv failing("127.0.7.24", tvs::kControlPort, test_support::launching(500));
 
     const struct {
         const char* address;

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_tv.h"
+#include "support/fake_tv.h"
 #include "remote/tv/tvs.h"
 #include "support/run_awaitable.h"
 
@@ -78,6 +78,29 @@ TEST(RemoteTvNetworks, OnlyPrivateAddressesAndTheirOwnSubnetsCount) {
     EXPECT_EQ(tvs::ipv4_text(ip("192.168.0.10")), "192.168.0.10");
 }
 
+TEST(RemoteTvNetworks, AnInjectedNetworkMustLieInsideLoopback) {
+    const struct {
+        const char* text;
+        std::optional<tvs::LocalNetwork> expected;
+    } cases[] = {
+        {"127.0.7.20/24", tvs::LocalNetwork{ip("127.0.7.20"), 24}},
+        {"127.255.0.1/8", tvs::LocalNetwork{ip("127.255.0.1"), 8}},
+        {"127.0.7.20/32", tvs::LocalNetwork{ip("127.0.7.20"), 32}},
+        {"127.0.7.20/7", std::nullopt},  // reaches past 127/8
+        {"127.0.7.20/33", std::nullopt},
+        {"192.168.1.20/24", std::nullopt},
+        {"10.0.0.1/8", std::nullopt},
+        {"127.0.7.20", std::nullopt},
+        {"127.0.7.20/", std::nullopt},
+        {"127.0.7.20/-1", std::nullopt},
+        {" 127.0.7.20/24", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tvs::loopback_network(c.text), c.expected) << c.text;
+    }
+}
+
 TEST(RemoteTvReplies, TagTextAndChannelRules) {
     const struct {
         const char* body;
@@ -94,10 +117,10 @@ TEST(RemoteTvReplies, TagTextAndChannelRules) {
     for (const auto& t : tags) {
         EXPECT_EQ(tvs::xml_tag_text(t.body, "n"), t.expected) << t.body;
     }
-    EXPECT_TRUE(tvs::has_channel(remote_test::apps_with_channel()));
+    EXPECT_TRUE(tvs::has_channel(test_support::apps_with_channel()));
     EXPECT_TRUE(tvs::has_channel("<app id=\"dev\" type=\"appl\" version=\"1.0.0\"> Lumenhaven </app>"));
-    EXPECT_FALSE(tvs::has_channel(remote_test::apps_with_channel("lumenhaven")));
-    EXPECT_FALSE(tvs::has_channel(remote_test::apps_with_channel("Other")));
+    EXPECT_FALSE(tvs::has_channel(test_support::apps_with_channel("lumenhaven")));
+    EXPECT_FALSE(tvs::has_channel(test_support::apps_with_channel("Other")));
     EXPECT_FALSE(tvs::has_channel("<app id=\"dev\">Lumenhaven"));
     EXPECT_FALSE(tvs::has_channel(""));
 
@@ -110,26 +133,26 @@ bool in_private_network() {
     return std::getenv("LUMENHAVEN_TEST_NETNS") != nullptr;
 }
 
-using remote_test::FakeTv;
-using remote_test::TvScript;
+using test_support::FakeTv;
+using test_support::TvScript;
 
 TEST(RemoteTvNetns, FindsTheTelevisionsThatAnswerSortedByName) {
     if (!in_private_network()) {
         GTEST_SKIP() << "runs only inside tests/remote/in-netns.sh";
     }
-    using remote_test::device_info;
+    using test_support::device_info;
     const FakeTv tvs_found[] = {
         {"127.0.7.20", tvs::kControlPort,
-         remote_test::answering(device_info("Ours", {}, "M0"), remote_test::apps_with_channel())},
+         test_support::answering(device_info("Ours", {}, "M0"), test_support::apps_with_channel())},
         {"127.0.7.21", tvs::kControlPort,
-         remote_test::answering(device_info("b", "Friendly b", "M1"), remote_test::apps_with_channel())},
+         test_support::answering(device_info("b", "Friendly b", "M1"), test_support::apps_with_channel())},
         {"127.0.7.22", tvs::kControlPort,
-         remote_test::answering(device_info("A", {}, "M2"), remote_test::apps_with_channel("Other"))},
+         test_support::answering(device_info("A", {}, "M2"), test_support::apps_with_channel("Other"))},
         {"127.0.7.23", tvs::kControlPort,
-         remote_test::answering(device_info("c &amp; d", {}, "M3"), std::nullopt)},
-        {"127.0.7.24", tvs::kControlPort, remote_test::answering(device_info("", "Friendly", ""), "<apps/>")},
-        {"127.0.7.25", tvs::kControlPort, remote_test::answering("<device-info/>", "<apps/>")},
-        {"127.0.7.30", tvs::kControlPort, remote_test::silent_tv()},
+         test_support::answering(device_info("c &amp; d", {}, "M3"), std::nullopt)},
+        {"127.0.7.24", tvs::kControlPort, test_support::answering(device_info("", "Friendly", ""), "<apps/>")},
+        {"127.0.7.25", tvs::kControlPort, test_support::answering("<device-info/>", "<apps/>")},
+        {"127.0.7.30", tvs::kControlPort, test_support::silent_tv()},
     };
     const auto started = std::chrono::steady_clock::now();
     const auto found =
@@ -174,11 +197,11 @@ TEST(RemoteTvNetns, EightTelevisionsAndFourSilentListenersWithinTheSocketBound) 
     for (int i = 0; i < 8; ++i) {
         fakes.push_back(std::make_unique<FakeTv>(
             "127.0.5." + std::to_string(10 + i), tvs::kControlPort,
-            remote_test::answering(remote_test::device_info("tv" + std::to_string(i), {}, "M"), "<apps/>")));
+            test_support::answering(test_support::device_info("tv" + std::to_string(i), {}, "M"), "<apps/>")));
     }
     for (int i = 0; i < 4; ++i) {
         fakes.push_back(std::make_unique<FakeTv>("127.0.5." + std::to_string(100 + i), tvs::kControlPort,
-                                                 remote_test::silent_tv()));
+                                                 test_support::silent_tv()));
     }
     const std::size_t before = open_descriptors();
     std::atomic<bool> done{false};

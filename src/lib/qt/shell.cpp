@@ -14,6 +14,7 @@
 #include "framework/plugins/window_state.h"
 #include "lib/module_deps.h"
 #include "lib/qt/process_start.h"
+#include "lib/qt/test_bridge.h"
 #include "lib/qt/tray.h"
 #include "lib/setup.h"
 #include "morvaine_api/error_report.h"
@@ -163,6 +164,7 @@ std::expected<void, std::string> Shell::setup(framework::App& app) {
     if (!rows) {
         return std::unexpected(std::move(rows.error()));
     }
+    apply_test_bridge(handle_);
     dispatcher_.emplace(std::move(*rows), handle_, long_lived_.record, runtime_.executor());
     return {};
 }

@@ -25,7 +25,9 @@ asio::awaitable<void> accept_loop(tcp::acceptor listener, std::shared_ptr<const 
     auto shutdown = ctx->shutdown;
     const auto executor = co_await asio::this_coro::executor;
     while (!shutdown.borrow() && !shutdown.closed()) {
-        auto accepted = listener.async_accept(asio::as_tuple(asio::use_awaitable));
+        // Each connection lives on a strand of its own, its socket included: the TLS and WebSocket layers run
+        // their timers on the socket's executor, which must be the strand its coroutines run on.
+        auto accepted = listener.async_accept(asio::make_strand(executor), asio::as_tuple(asio::use_awaitable));
         auto stopping = shutdown.changed();
         auto outcome = co_await (std::move(accepted) || std::move(stopping));
         if (outcome.index() == 1) {
@@ -45,8 +47,8 @@ asio::awaitable<void> accept_loop(tcp::acceptor listener, std::shared_ptr<const 
         }
         // Each connection ends by itself: its deadlines bound every phase before a session, and a session
         // ends with the shutdown watch.
-        asio::co_spawn(asio::make_strand(listener.get_executor()), handle_connection(std::move(socket), ctx),
-                       asio::detached);
+        const auto strand = socket.get_executor();
+        asio::co_spawn(strand, handle_connection(tcp::socket(std::move(socket)), ctx), asio::detached);
     }
     boost::system::error_code ignored;
     listener.close(ignored);

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -126,14 +128,22 @@ std::optional<Request> parse_upgrade(const ReadHead& read) {
     return parser.release();
 }
 
-// The first message within its deadline; none for anything else (binary, end, no ClientMsg, silence).
+// The first message within its deadline; none for anything else (binary, end, no ClientMsg, silence). The
+// timer cancels the receive: a channel receive ends cleanly when cancelled, and no frame is lost, since the
+// reader keeps a frame that was not taken.
 asio::awaitable<std::optional<ClientMsg>> first_message(FrameFeed& feed, std::chrono::milliseconds deadline) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, deadline);
-    auto outcome = co_await (feed.frames.async_receive(kTuple) || timer.async_wait(kTuple));
-    if (outcome.index() != 0) {
-        co_return std::nullopt;
-    }
-    auto [error, frame] = std::get<0>(std::move(outcome));
+    const auto executor = co_await asio::this_coro::executor;
+    asio::steady_timer timer(executor, deadline);
+    // Shared with the timer's handler, which may already be queued when the receive wins.
+    const auto expired = std::make_shared<asio::cancellation_signal>();
+    timer.async_wait([expired](boost::system::error_code error) {
+        if (!error) {
+            expired->emit(asio::cancellation_type::terminal);
+        }
+    });
+    auto receive = feed.frames.async_receive(asio::bind_cancellation_slot(expired->slot(), kTuple));
+    auto [error, frame] = co_await std::move(receive);
+    timer.cancel();
     if (error || frame.kind != Frame::Kind::text) {
         co_return std::nullopt;
     }
@@ -146,21 +156,26 @@ asio::awaitable<void> serve_client(WebSocket& ws, FrameFeed& feed,
                                    runtime::BroadcastReceiver<std::string> events,
                                    std::shared_ptr<const RemoteServerCtx> ctx) {
     const auto bound = ctx->options.close_bound;
-    const auto message = co_await first_message(feed, ctx->options.first_message_deadline);
+    auto first = first_message(feed, ctx->options.first_message_deadline);
+    const auto message = co_await std::move(first);
     std::optional<std::string> device;
     if (!message) {
-        co_await send_frame(ws, close_code::expected_pair_or_hello.code,
-                            close_code::expected_pair_or_hello.reason, bound);
+        auto closing = send_frame(ws, close_code::expected_pair_or_hello.code,
+                                  close_code::expected_pair_or_hello.reason, bound);
+        co_await std::move(closing);
     } else if (const auto* hello = std::get_if<HelloMsg>(&*message)) {
         device = ctx->store->find(sha256_hex(hello->token));
         if (!device) {
-            co_await send_frame(ws, close_code::unpaired.code, close_code::unpaired.reason, bound);
+            auto closing = send_frame(ws, close_code::unpaired.code, close_code::unpaired.reason, bound);
+            co_await std::move(closing);
         }
     } else {
-        device = co_await pair_on_connection(ws, std::get<PairMsg>(*message), *ctx);
+        auto pairing = pair_on_connection(ws, std::get<PairMsg>(*message), *ctx);
+        device = co_await std::move(pairing);
     }
     if (device) {
-        co_await session_loop(*ctx, ws, feed, std::move(events), std::move(*device));
+        auto session = session_loop(*ctx, ws, feed, std::move(events), std::move(*device));
+        co_await std::move(session);
     }
     feed.close();
     drop(ws);
@@ -184,8 +199,11 @@ asio::awaitable<void> serve_websocket(TlsStream tls, const ReadHead& read,
     }
     // Subscribed before the hello lookup, so a removal in between still reaches the session.
     auto events = ctx->events.subscribe();
-    FrameFeed feed(co_await asio::this_coro::executor);
-    co_await (read_frames(ws, feed) && serve_client(ws, feed, std::move(events), ctx));
+    const auto executor = co_await asio::this_coro::executor;
+    FrameFeed feed(executor);
+    auto reader = read_frames(ws, feed);
+    auto client = serve_client(ws, feed, std::move(events), ctx);
+    co_await (std::move(reader) && std::move(client));
 }
 
 }  // namespace
@@ -200,15 +218,18 @@ asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket,
         co_return;
     }
     tcp.expires_after(ctx->options.step_deadline);
-    const auto read = co_await read_request(tls);
+    auto reading = read_request(tls);
+    const auto read = co_await std::move(reading);
     if (!read) {
         co_return;
     }
     if (!read->head.upgrade) {
-        co_await serve(tls, read->head, *ctx);
+        auto answering = serve(tls, read->head, *ctx);
+        co_await std::move(answering);
         co_return;
     }
-    co_await serve_websocket(std::move(tls), *read, std::move(ctx));
+    auto websocket = serve_websocket(std::move(tls), *read, std::move(ctx));
+    co_await std::move(websocket);
 }
 
 }  // namespace remote::server

@@ -22,8 +22,10 @@ bool continuation(char c) {
 
 // Sends the error message and then, whether or not that went out, the 4403 close with the same text.
 asio::awaitable<void> refuse(WebSocket& ws, std::string_view code, const RemoteServerCtx& ctx) {
-    (void)co_await send_server_msg(ws, ErrorMsg{std::string(code)});
-    co_await send_frame(ws, close_code::pairing_refused, code, ctx.options.close_bound);
+    auto answer = send_server_msg(ws, ErrorMsg{std::string(code)});
+    (void)co_await std::move(answer);
+    auto closing = send_frame(ws, close_code::pairing_refused, code, ctx.options.close_bound);
+    co_await std::move(closing);
 }
 
 }  // namespace
@@ -50,13 +52,15 @@ asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, co
                                                                const RemoteServerCtx& ctx) {
     auto name = pair_request_name(message.device_name, message.platform);
     if (!name) {
-        co_await send_frame(ws, close_code::bad_pair_request.code, close_code::bad_pair_request.reason,
-                            ctx.options.close_bound);
+        auto closing = send_frame(ws, close_code::bad_pair_request.code, close_code::bad_pair_request.reason,
+                                  ctx.options.close_bound);
+        co_await std::move(closing);
         co_return std::nullopt;
     }
     const auto check = pairing::check_code(*ctx.pairing, message.code, ctx.clock->monotonic_now());
     if (check != pairing::CodeCheck::accepted) {
-        co_await refuse(ws, pairing::code_check_text(check), ctx);
+        auto refusing = refuse(ws, pairing::code_check_text(check), ctx);
+        co_await std::move(refusing);
         co_return std::nullopt;
     }
     const auto& store = *ctx.store;
@@ -65,10 +69,12 @@ asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, co
                                          return store.insert(device, token_hash);
                                      });
     if (!issued) {
-        co_await refuse(ws, client_error::pair_store_failed, ctx);
+        auto refusing = refuse(ws, client_error::pair_store_failed, ctx);
+        co_await std::move(refusing);
         co_return std::nullopt;
     }
-    if (!co_await send_server_msg(ws, PairedMsg{issued->device_id, issued->token})) {
+    auto paired = send_server_msg(ws, PairedMsg{issued->device_id, issued->token});
+    if (!co_await std::move(paired)) {
         co_return std::nullopt;
     }
     co_return std::move(issued->device_id);

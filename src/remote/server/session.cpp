@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/channel_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -71,10 +72,12 @@ class Session {
 
     asio::awaitable<void> run() {
         for (;;) {
-            if (!co_await pass()) {
+            auto passing = pass();
+            if (!co_await std::move(passing)) {
                 co_return;
             }
-            if (co_await wait() == End::session_over) {
+            auto waiting = wait();
+            if (co_await std::move(waiting) == End::session_over) {
                 co_return;
             }
         }
@@ -85,20 +88,25 @@ class Session {
     asio::awaitable<bool> pass() {
         const StateMsg state{RemoteHost{ctx_.host_id, ctx_.name}, now_playing_.receiver.borrow_and_update(),
                              lighting_.receiver.borrow_and_update(), media_.receiver.borrow_and_update()};
-        if (!co_await send_server_msg(ws_, state)) {
+        auto sent_state = send_server_msg(ws_, state);
+        if (!co_await std::move(sent_state)) {
             co_return false;
         }
         if (const auto art = media_art_.receiver.borrow_and_update();
             art && (!last_art_version_ || *last_art_version_ != art->art_version)) {
-            if (!co_await send_server_msg(ws_, MediaArtMsg{art->art_version, art->data_url})) {
+            auto sent_art = send_server_msg(ws_, MediaArtMsg{art->art_version, art->data_url});
+            if (!co_await std::move(sent_art)) {
                 co_return false;
             }
             last_art_version_ = art->art_version;
         }
         const auto list = achievements_.receiver.borrow_and_update();
         if (!seen_) {
-            if (!list.empty() && !co_await send_server_msg(ws_, AchievementsRecentMsg{list})) {
-                co_return false;
+            if (!list.empty()) {
+                auto sent_list = send_server_msg(ws_, AchievementsRecentMsg{list});
+                if (!co_await std::move(sent_list)) {
+                    co_return false;
+                }
             }
             seen_.emplace();
             for (const auto& item : list) {
@@ -111,7 +119,8 @@ class Session {
             if (seen_->contains(it->id)) {
                 continue;
             }
-            if (!co_await send_server_msg(ws_, AchievementMsg{*it})) {
+            auto sent_item = send_server_msg(ws_, AchievementMsg{*it});
+            if (!co_await std::move(sent_item)) {
                 co_return false;
             }
             seen_->insert(it->id);
@@ -120,18 +129,48 @@ class Session {
     }
 
     template <class T>
-    void add_watch(std::vector<asio::awaitable<int>>& choices, Followed<T>& watch) {
-        if (!watch.open) {
-            return;
+    static asio::awaitable<int> watch_change(Followed<T>& watch, bool& changed) {
+        auto waiting = watch.receiver.changed();
+        if (co_await std::move(waiting)) {
+            changed = true;
+        } else {
+            watch.open = false;
         }
-        choices.push_back([](Followed<T>& w, bool& changed) -> asio::awaitable<int> {
-            if (co_await w.receiver.changed()) {
-                changed = true;
-            } else {
-                w.open = false;
-            }
-            co_return 0;
-        }(watch, watch_changed_));
+        co_return 0;
+    }
+    template <class T>
+    void add_watch(std::vector<asio::awaitable<int>>& choices, Followed<T>& watch) {
+        if (watch.open) {
+            choices.push_back(watch_change(watch, watch_changed_));
+        }
+    }
+    asio::awaitable<int> next_frame() {
+        auto receiving = feed_.frames.async_receive(kTuple);
+        auto [error, frame] = co_await std::move(receiving);
+        // A cancelled receive (this choice lost) leaves the frame in the feed; only a closed feed ends.
+        if (!error) {
+            frame_ = std::move(frame);
+        } else if (error == asio::experimental::error::channel_closed) {
+            frame_ = Frame{};
+        }
+        co_return 0;
+    }
+    asio::awaitable<int> next_event() {
+        auto receiving = events_.receive();
+        event_ = co_await std::move(receiving);
+        co_return 0;
+    }
+    asio::awaitable<int> stop_request() {
+        auto waiting = shutdown_.changed();
+        (void)co_await std::move(waiting);
+        stopping_ = true;
+        co_return 0;
+    }
+    asio::awaitable<int> ping_due() {
+        ping_timer_.expires_at(next_ping_);
+        auto waiting = ping_timer_.async_wait(kTuple);
+        (void)co_await std::move(waiting);
+        co_return 0;
     }
 
     // The choices of one wait. Each records what it saw in the session before it returns: the losers of a
@@ -144,46 +183,30 @@ class Session {
         add_watch(out, media_);
         add_watch(out, media_art_);
         add_watch(out, achievements_);
-        out.push_back([](Session& s) -> asio::awaitable<int> {
-            auto [error, frame] = co_await s.feed_.frames.async_receive(kTuple);
-            if (!error) {
-                s.frame_ = std::move(frame);
-            } else if (error != asio::error::operation_aborted) {
-                s.frame_ = Frame{};
-            }
-            co_return 0;
-        }(*this));
-        out.push_back([](Session& s) -> asio::awaitable<int> {
-            s.event_ = co_await s.events_.receive();
-            co_return 0;
-        }(*this));
-        out.push_back([](Session& s) -> asio::awaitable<int> {
-            (void)co_await s.shutdown_.changed();
-            s.stopping_ = true;
-            co_return 0;
-        }(*this));
-        out.push_back([](Session& s) -> asio::awaitable<int> {
-            s.ping_timer_.expires_at(s.next_ping_);
-            (void)co_await s.ping_timer_.async_wait(kTuple);
-            co_return 0;
-        }(*this));
+        out.push_back(next_frame());
+        out.push_back(next_event());
+        out.push_back(stop_request());
+        out.push_back(ping_due());
         return out;
     }
 
     // The request loop of one pass: handles what comes until a watch changes or the session ends.
     asio::awaitable<End> wait() {
         for (;;) {
-            (void)co_await runtime::select_fair(choices());
+            auto chosen = runtime::select_fair(choices());
+            (void)co_await std::move(chosen);
             if (event_) {
                 auto event = std::move(*event_);
                 event_.reset();
-                if (co_await removed(event)) {
+                auto removing = removed(event);
+                if (co_await std::move(removing)) {
                     co_return End::session_over;
                 }
             }
             if (stopping_) {
-                co_await send_frame(ws_, close_code::remote_turned_off.code,
-                                    close_code::remote_turned_off.reason, ctx_.options.close_bound);
+                auto closing = send_frame(ws_, close_code::remote_turned_off.code,
+                                          close_code::remote_turned_off.reason, ctx_.options.close_bound);
+                co_await std::move(closing);
                 co_return End::session_over;
             }
             if (frame_) {
@@ -192,13 +215,17 @@ class Session {
                 if (frame.kind == Frame::Kind::ended) {
                     co_return End::session_over;
                 }
-                if (frame.kind == Frame::Kind::text && !co_await answer(frame.text)) {
-                    co_return End::session_over;
+                if (frame.kind == Frame::Kind::text) {
+                    auto answering = answer(frame.text);
+                    if (!co_await std::move(answering)) {
+                        co_return End::session_over;
+                    }
                 }
                 feed_.done();
             }
             while (std::chrono::steady_clock::now() >= next_ping_) {
-                auto [error] = co_await ws_.async_ping({}, kTuple);
+                auto pinging = ws_.async_ping({}, kTuple);
+                auto [error] = co_await std::move(pinging);
                 if (error) {
                     co_return End::session_over;
                 }
@@ -221,8 +248,9 @@ class Session {
                               ? !ctx_.store->exists(device_id_)
                               : std::get<std::string>(event) == device_id_;
         if (gone) {
-            co_await send_frame(ws_, close_code::unpaired.code, close_code::unpaired.reason,
-                                ctx_.options.close_bound);
+            auto closing = send_frame(ws_, close_code::unpaired.code, close_code::unpaired.reason,
+                                      ctx_.options.close_bound);
+            co_await std::move(closing);
         }
         co_return gone;
     }
@@ -234,23 +262,28 @@ class Session {
         }
         const RemoteRequest request = read_remote_request(text);
         switch (request_kind(request.type)) {
-            case RequestKind::ping:
-                co_return co_await send_server_msg(ws_, PongMsg{ping_time(request)});
+            case RequestKind::ping: {
+                auto pong = send_server_msg(ws_, PongMsg{ping_time(request)});
+                co_return co_await std::move(pong);
+            }
             case RequestKind::lighting: {
                 const auto command = read_lighting_command(request);
                 const auto refused = command ? handler_lighting(*command) : client_error::bad_command;
-                co_return co_await send_text(ws_, write_reply(request.rid, refused));
+                auto reply = send_text(ws_, write_reply(request.rid, refused));
+                co_return co_await std::move(reply);
             }
             case RequestKind::media: {
                 const auto command = read_media_command(request);
                 const auto refused =
                     command ? handler_media(*ctx_.media_commands, *command) : client_error::bad_command;
-                co_return co_await send_text(ws_, write_reply(request.rid, refused));
+                auto reply = send_text(ws_, write_reply(request.rid, refused));
+                co_return co_await std::move(reply);
             }
             case RequestKind::unknown:
                 break;
         }
-        co_return co_await send_text(ws_, write_reply(request.rid, client_error::unknown_command));
+        auto reply = send_text(ws_, write_reply(request.rid, client_error::unknown_command));
+        co_return co_await std::move(reply);
     }
 
     const RemoteServerCtx& ctx_;
@@ -279,11 +312,12 @@ class Session {
 
 asio::awaitable<void> session_loop(const RemoteServerCtx& ctx, WebSocket& ws, FrameFeed& feed,
                                    runtime::BroadcastReceiver<std::string> events, std::string device_id) {
+    const auto executor = co_await asio::this_coro::executor;
     ctx.store->touch(device_id);
     const ConnectedGuard guard(ctx.connected);
-    Session session(ctx, ws, feed, std::move(events), std::move(device_id),
-                    co_await asio::this_coro::executor);
-    co_await session.run();
+    Session session(ctx, ws, feed, std::move(events), std::move(device_id), executor);
+    auto running = session.run();
+    co_await std::move(running);
 }
 
 }  // namespace remote::server

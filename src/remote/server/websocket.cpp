@@ -46,14 +46,14 @@ asio::awaitable<void> read_frames(WebSocket& ws, FrameFeed& feed) {
     }
 }
 
-asio::awaitable<bool> send_text(WebSocket& ws, const std::string& text) {
+asio::awaitable<bool> send_text(WebSocket& ws, std::string text) {
     ws.text(true);
     auto [error, count] = co_await ws.async_write(asio::buffer(text), kTuple);
     co_return !error;
 }
 
 asio::awaitable<bool> send_server_msg(WebSocket& ws, const ServerMsg& message) {
-    co_return co_await send_text(ws, write_server_msg(message));
+    return send_text(ws, write_server_msg(message));
 }
 
 void drop(WebSocket& ws) {
@@ -67,7 +67,8 @@ asio::awaitable<void> send_frame(WebSocket& ws, std::uint16_t code, std::string_
                                  std::chrono::milliseconds bound) {
     // Beast's close waits for the peer's close (and the TLS close notification) with no end of its own;
     // the timer drops the socket at the bound, which ends it.
-    asio::steady_timer timer(co_await asio::this_coro::executor, bound);
+    const auto executor = co_await asio::this_coro::executor;
+    asio::steady_timer timer(executor, bound);
     auto close = [&]() -> asio::awaitable<void> {
         const beast::websocket::close_reason why(static_cast<beast::websocket::close_code>(code),
                                                  beast::string_view(reason.data(), reason.size()));
@@ -80,7 +81,8 @@ asio::awaitable<void> send_frame(WebSocket& ws, std::uint16_t code, std::string_
             drop(ws);
         }
     };
-    co_await (close() && bounded());
+    auto both = close() && bounded();
+    co_await std::move(both);
     drop(ws);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/channel.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/ssl.hpp>
@@ -36,8 +36,8 @@ struct Frame {
 struct FrameFeed {
     explicit FrameFeed(const boost::asio::any_io_executor& executor)
         : frames(executor, 1), answered(executor, 1) {}
-    boost::asio::experimental::channel<void(boost::system::error_code, Frame)> frames;
-    boost::asio::experimental::channel<void(boost::system::error_code)> answered;
+    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, Frame)> frames;
+    boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> answered;
 
     // Lets the reader go on to the next frame.
     void done() { (void)answered.try_send(boost::system::error_code{}); }
@@ -53,8 +53,13 @@ struct FrameFeed {
 [[nodiscard]] boost::asio::awaitable<void> read_frames(WebSocket& ws, FrameFeed& feed);
 
 // Sends `message` as one text message; false when the send failed.
+// send_server_msg writes the message out before it returns the send.
+//
+// g++ 12 mishandles objects with destructors (temporaries, and the by-value arguments of a coroutine call)
+// that live in a full-expression holding a co_await: it may destroy them twice. Every call of a coroutine in
+// this folder is therefore made in a statement of its own, and only the named result is awaited.
 [[nodiscard]] boost::asio::awaitable<bool> send_server_msg(WebSocket& ws, const ServerMsg& message);
-[[nodiscard]] boost::asio::awaitable<bool> send_text(WebSocket& ws, const std::string& text);
+[[nodiscard]] boost::asio::awaitable<bool> send_text(WebSocket& ws, std::string text);
 // Sends a close message within the connection's close bound and then closes the socket, without waiting
 // for the peer's answer. Errors are not reported.
 [[nodiscard]] boost::asio::awaitable<void> send_frame(WebSocket& ws, std::uint16_t code,

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include "runtime/decimal.h"
 #include "runtime/unicode.h"
 
 namespace remote::tvs {
@@ -64,6 +65,19 @@ std::optional<std::uint32_t> parse_ipv4(const std::string& text) {
         return std::nullopt;
     }
     return ntohl(parsed.s_addr);
+}
+
+std::optional<LocalNetwork> loopback_network(std::string_view text) {
+    const auto slash = text.find('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto address = parse_ipv4(std::string(text.substr(0, slash)));
+    const auto prefix = runtime::parse_decimal<std::uint8_t>(text.substr(slash + 1));
+    if (!address || !prefix || *prefix < 8 || *prefix > 32 || (*address >> 24U) != 127) {
+        return std::nullopt;
+    }
+    return LocalNetwork{*address, *prefix};
 }
 
 std::string ipv4_text(std::uint32_t address) {

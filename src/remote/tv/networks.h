@@ -35,6 +35,10 @@ inline constexpr std::uint8_t kMaxScanPrefix = 30;
 [[nodiscard]] std::optional<std::uint32_t> parse_ipv4(const std::string& text);
 [[nodiscard]] std::string ipv4_text(std::uint32_t address);
 
+// "a.b.c.d/prefix" when the whole network lies inside 127.0.0.0/8; none for any other text or network. Only a
+// test build of the program reads its televisions' network this way.
+[[nodiscard]] std::optional<LocalNetwork> loopback_network(std::string_view text);
+
 // This computer's address on the first network (its own prefix, unclamped) that holds `tv`.
 [[nodiscard]] std::optional<std::uint32_t> address_towards(const std::vector<LocalNetwork>& networks,
                                                            std::uint32_t tv);

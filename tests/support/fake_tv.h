@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace remote_test {
+namespace test_support {
 
 struct TvScript {
     std::string device_info;
@@ -70,4 +70,4 @@ class FakeTv {
 // A /query/apps body listing our channel as the development app.
 [[nodiscard]] std::string apps_with_channel(const std::string& text = "Lumenhaven");
 
-}  // namespace remote_test
+}  // namespace test_support

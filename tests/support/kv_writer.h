@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace remote_test {
+namespace test_support {
 
 class KvWriter {
   public:
@@ -59,4 +59,4 @@ class KvWriter {
     std::string bytes_;
 };
 
-}  // namespace remote_test
+}  // namespace test_support

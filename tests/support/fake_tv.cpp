@@ -1,4 +1,4 @@
-#include "fake_tv.h"
+#include "support/fake_tv.h"
 
 #include <mutex>
 #include <thread>
@@ -13,7 +13,7 @@
 #include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
 
-namespace remote_test {
+namespace test_support {
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -133,4 +133,4 @@ std::string apps_with_channel(const std::string& text) {
            text + " </app>\n</apps>\n";
 }
 
-}  // namespace remote_test
+}  // namespace test_support
