@@ -3,6 +3,7 @@
 // the test holding the senders of every watch and of the event broadcast, a fake clock, and shortened
 // deadlines. Phones and raw TLS clients from support/phone_sim.h talk to it.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -129,6 +130,15 @@ class ConnectionTest : public test_support::DbFixture {
         EXPECT_TRUE(p->hello(token));
         EXPECT_TRUE(p->wait_texts(1));
         return p;
+    }
+    // Returns once the session has finished the pass it is in: requests are answered only between passes.
+    static void between_passes(test_support::Phone& p) {
+        EXPECT_TRUE(p.send_text(R"({"type":"ping","t":1})"));
+        EXPECT_TRUE(p.wait_until([](const std::vector<test_support::Received>& log) {
+            return std::any_of(log.begin(), log.end(), [](const test_support::Received& m) {
+                return test_support::message_type(m.text) == "pong";
+            });
+        }));
     }
     test_support::RawTls raw() { return test_support::RawTls(port_, test_identity().fingerprint); }
 

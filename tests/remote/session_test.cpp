@@ -1,5 +1,6 @@
 // Paired sessions driven through the test's own watches and event broadcast.
 
+#include <algorithm>
 #include <ctime>
 #include <future>
 #include <latch>
@@ -69,8 +70,8 @@ TEST_F(RemoteSession, AchievementsRecentThenNewOnesOnceEach) {
     ASSERT_TRUE(p->wait_texts(5));
     EXPECT_EQ(types(*p), (std::vector<std::string>{"state", "achievementsRecent", "state", "achievement",
                                                    "achievement"}));
-    EXPECT_EQ(nlohmann::json::parse(p->texts()[3])["achievement"]["id"], "a5");
-    EXPECT_EQ(nlohmann::json::parse(p->texts()[4])["achievement"]["id"], "a4");
+    EXPECT_EQ(nlohmann::json::parse(p->texts()[3])["id"], "a5");
+    EXPECT_EQ(nlohmann::json::parse(p->texts()[4])["id"], "a4");
 
     // The same items in another order are not sent again; the change still gives a full state.
     achievements_.tx->send_replace({achievement("a5"), achievement("a3"), achievement("a1")});
@@ -83,24 +84,48 @@ TEST_F(RemoteSession, AchievementsRecentThenNewOnesOnceEach) {
 TEST_F(RemoteSession, EmptyListAtStartThenNewItemsAsSingleMessages) {
     const auto device = seed_device();
     auto p = session(device.token);
+    between_passes(*p);
     achievements_.tx->send_replace({achievement("n1")});
-    ASSERT_TRUE(p->wait_texts(3));
-    EXPECT_EQ(types(*p), (std::vector<std::string>{"state", "state", "achievement"}));
+    ASSERT_TRUE(p->wait_texts(4));
+    EXPECT_EQ(types(*p), (std::vector<std::string>{"state", "pong", "state", "achievement"}));
 }
 
 TEST_F(RemoteSession, MediaArtVersionSentOnce) {
     const auto device = seed_device();
     auto p = session(device.token);
+    const auto count = [&p](const std::string& type) {
+        const auto all = types(*p);
+        return static_cast<std::size_t>(std::count(all.begin(), all.end(), type));
+    };
+    // Counts from the log it is given: the phone holds its lock while it asks.
+    const auto reaches = [&p](const std::string& type, std::size_t n) {
+        return p->wait_until([&](const std::vector<test_support::Received>& log) {
+            return std::count_if(log.begin(), log.end(), [&](const test_support::Received& m) {
+                       return m.kind == test_support::Received::Kind::text &&
+                              test_support::message_type(m.text) == type;
+                   }) >= static_cast<std::ptrdiff_t>(n);
+        });
+    };
+    // The first change may land in the pass that is still sending the first state: the art then comes
+    // with that pass, otherwise with the next one.
     art_.tx->send_replace(remote::MediaArt{1, "data:image/jpeg;base64,AA=="});
-    ASSERT_TRUE(p->wait_texts(3));
+    ASSERT_TRUE(reaches("mediaArt", 1));
+    const auto states = count("state");
     art_.tx->send_replace(remote::MediaArt{1, "data:image/jpeg;base64,AA=="});
-    ASSERT_TRUE(p->wait_texts(4));
+    ASSERT_TRUE(reaches("state", states + 1));
     art_.tx->send_replace(remote::MediaArt{2, "data:image/jpeg;base64,AQ=="});
-    ASSERT_TRUE(p->wait_texts(6));
+    ASSERT_TRUE(reaches("mediaArt", 2));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(types(*p),
-              (std::vector<std::string>{"state", "state", "mediaArt", "state", "state", "mediaArt"}));
-    EXPECT_EQ(p->texts()[2], R"({"type":"mediaArt","artVersion":1,"dataUrl":"data:image/jpeg;base64,AA=="})");
+    EXPECT_EQ(count("mediaArt"), 2U) << "the same version again sends no art";
+    std::vector<std::string> arts;
+    for (const auto& text : p->texts()) {
+        if (test_support::message_type(text) == "mediaArt") {
+            arts.push_back(text);
+        }
+    }
+    ASSERT_EQ(arts.size(), 2U);
+    EXPECT_EQ(arts[0], R"({"type":"mediaArt","artVersion":1,"dataUrl":"data:image/jpeg;base64,AA=="})");
+    EXPECT_EQ(arts[1], R"({"type":"mediaArt","artVersion":2,"dataUrl":"data:image/jpeg;base64,AQ=="})");
 }
 
 TEST_F(RemoteSession, RequestsAnsweredInOrder) {
