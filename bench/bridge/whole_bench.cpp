@@ -272,6 +272,9 @@ int main(int argc, char** argv) {
         }
         [[maybe_unused]] const auto page = e2e::browse_url(login.value.get<std::string>());
         call("window.__LUMENHAVEN_IPC__.invoke('settings_set', {key: 'onboarding_completed', value: true})");
+        // The page read its gates before these calls; a reload reads them again and lands on the frame.
+        call("location.reload(), true");
+        std::this_thread::sleep_for(1s);
         if (!poll(cdp, list_shown, 300s, 200ms)) {
             std::fprintf(stderr, "the library did not load in the setup run\n");
             return 1;

@@ -505,12 +505,19 @@ TEST_F(MainRoad, SecondRunKeepsEverythingAndToursEveryScreen) {
     STEP(page, "lounge",
          page.press("F11") && page.wait_until("document.querySelector('.lounge-layer') !== null", kStep));
     const char* themes[] = {"Grid", "Media bar", "Game shelf", "Bookshelf"};
+    const char* theme_classes[] = {"grid-theme", "mediabar-theme", "shelf-theme", "bookshelf-theme"};
     for (std::size_t i = 0; i < std::size(themes); ++i) {
         const std::string theme = themes[i];
         STEP(page, "theme-" + theme,
              page.press("m") && page.wait_for(role("menuitem", "Theme: " + theme), kStep));
         STEP(page, "theme-menu-closed-" + theme,
              page.press("Escape") && page.wait_gone(role("menu", "Menu"), kStep));
+        // The screen is the theme's, and has drawn it, before its picture is taken.
+        STEP(page, "theme-drawn-" + theme,
+             page.wait_until("document.querySelector('.lounge-screen." + std::string(theme_classes[i]) +
+                                 "') !== null && new Promise(r => requestAnimationFrame(() => "
+                                 "requestAnimationFrame(() => r(true))))",
+                             kStep));
         EXPECT_TRUE(page.screenshot("lounge-" + theme));
         STEP(page, "theme-next-" + theme,
              page.press("m") && page.click(role("menuitem", "Theme: " + theme), kStep) &&
