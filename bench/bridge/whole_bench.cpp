@@ -263,7 +263,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "setup run did not start:\n%s\n", program.log().c_str());
             return 1;
         }
-        const auto call = [&](const std::string& script) { return cdp.evaluate(script, 60s); };
+        const auto call = [&](const std::string& script) {
+            auto answer = cdp.evaluate(script, 60s);
+            if (!answer.ok) {
+                std::fprintf(stderr, "setup call failed: %s: %s\n", script.c_str(),
+                             answer.value.dump().c_str());
+            }
+            return answer;
+        };
         call("window.__LUMENHAVEN_IPC__.invoke('api_key_set', {key: 'BENCHKEY'})");
         const auto login = call("window.__LUMENHAVEN_IPC__.invoke('auth_sign_in_start')");
         if (!login.ok || !login.value.is_string()) {
@@ -271,9 +278,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         [[maybe_unused]] const auto page = e2e::browse_url(login.value.get<std::string>());
-        call("window.__LUMENHAVEN_IPC__.invoke('settings_set', {key: 'onboarding_completed', value: true})");
-        if (!poll(cdp, list_shown, 300s, 200ms)) {
-            std::fprintf(stderr, "the library did not load in the setup run\n");
+        call("window.__LUMENHAVEN_IPC__.invoke('settings_set', {key: 'onboarding_completed', value: '1'})");
+        // The page read its gates before these calls; a reload reads them again and lands on the frame.
+        call("location.reload(), true");
+        std::this_thread::sleep_for(1s);
+        if (!poll(cdp, list_shown, 120s, 200ms)) {
+            const auto page_text = cdp.evaluate("document.body.innerText.slice(0, 600)", 10s);
+            std::fprintf(stderr, "the library did not load in the setup run; the page shows:\n%s\n",
+                         page_text.value.dump().c_str());
             return 1;
         }
         program.signal(SIGTERM);

@@ -37,6 +37,12 @@ constexpr auto kStep = 30s;
 // The whole library through the store's metadata: generous on a loaded two-core machine.
 constexpr auto kLibraryLimit = 120s;
 
+// The library search's match for "PORTAL": the name holds the text, case aside.
+bool holds_portal(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name.find("portal") != std::string::npos;
+}
+
 // The one home, fakes and world both runs share: the second start must find what the first wrote.
 struct World {
     test_support::TempHome home;
@@ -91,6 +97,8 @@ class MainRoad : public ::testing::Test {
         for (const auto& entry : s.friends) {
             ids.push_back(entry.steam_id);
         }
+        // The store knows nothing beyond the library, so a poll's suggestions come from the library.
+        w.steam.reply("/api/storesearch/", 200, R"({"total":0,"items":[]})");
         w.steam.friend_lists({{s.user_id, {.status = 200, .body = FakeSteam::friend_list_body(ids)}}});
         libraries(/*user_fails=*/true);
         // The provider is reached over https, as open_external opens nothing else; its certificate comes
@@ -208,12 +216,8 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
     page.screenshot("library-list");
 
     // Search narrows the list to the names that hold the text, case aside.
-    const auto portals = std::count_if(s.games.begin(), s.games.end(), [](const auto& game) {
-        std::string lower = game.name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        return lower.find("portal") != std::string::npos;
-    });
+    const auto portals = std::count_if(s.games.begin(), s.games.end(),
+                                       [](const auto& game) { return holds_portal(game.name); });
     ASSERT_GT(portals, 0);
     ASSERT_LT(portals, static_cast<long>(s.games.size()));
     const std::string narrowed = std::to_string(portals) + " of " + std::to_string(s.games.size());
@@ -233,10 +237,7 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
              page.wait_for(role("button", "Sort by Playtime"), kStep));
     const test_support::RoadGame* most_played = nullptr;
     for (const auto& game : s.games) {
-        std::string lower = game.name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (lower.find("portal") != std::string::npos &&
+        if (holds_portal(game.name) &&
             (most_played == nullptr || game.playtime_minutes > most_played->playtime_minutes)) {
             most_played = &game;
         }
@@ -249,13 +250,38 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
              kStep));
     page.screenshot("library-covers");
 
-    // Details by keyboard; Play asks Steam through the system opener.
-    STEP(page, "details",
+    // Details by keyboard. The most played match is not in the Steam folder, so its dialog offers Steam's
+    // install dialog and no Play.
+    ASSERT_EQ(std::ranges::count(w.folder.installed, most_played->app_id), 0)
+        << most_played->name << " must be one the Steam folder lacks";
+    STEP(page, "details-not-installed",
          page.focus(role("button", most_played->name), kStep) && page.press("Enter") &&
-             page.wait_for(role("dialog", most_played->name), kStep));
+             page.wait_for(role("dialog", most_played->name), kStep) &&
+             page.wait_for(inside(role("button", "Install"), role("dialog", most_played->name)), kStep));
+    EXPECT_FALSE(page.exists(inside(role("button", "Play"), role("dialog", most_played->name))));
+    STEP(page, "details-not-installed-closed",
+         page.press("Escape") && page.wait_gone(role("dialog", most_played->name), kStep));
+
+    // The most played match that is fully installed: Play asks Steam to run it through the system opener.
+    const auto fully_installed = [&](std::uint32_t app_id) {
+        return std::ranges::count(w.folder.installed, app_id) > 0 &&
+               std::ranges::count(w.folder.pending_updates, app_id) == 0 &&
+               app_id != w.folder.partly_installed;
+    };
+    const test_support::RoadGame* installed = nullptr;
+    for (const auto& game : s.games) {
+        if (holds_portal(game.name) && fully_installed(game.app_id) &&
+            (installed == nullptr || game.playtime_minutes > installed->playtime_minutes)) {
+            installed = &game;
+        }
+    }
+    ASSERT_NE(installed, nullptr);
+    STEP(page, "details",
+         page.focus(role("button", installed->name), kStep) && page.press("Enter") &&
+             page.wait_for(role("dialog", installed->name), kStep));
     page.screenshot("details");
-    STEP(page, "play", page.click(inside(role("button", "Play"), role("dialog", most_played->name)), kStep));
-    const std::string run_link = "steam://rungameid/" + std::to_string(most_played->app_id);
+    STEP(page, "play", page.click(inside(role("button", "Play"), role("dialog", installed->name)), kStep));
+    const std::string run_link = "steam://rungameid/" + std::to_string(installed->app_id);
     STEP(page, "play-opened",
          e2e::eventually(
              [&] {
@@ -264,7 +290,7 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
              },
              kStep));
     STEP(page, "details-closed",
-         page.press("Escape") && page.wait_gone(role("dialog", most_played->name), kStep));
+         page.press("Escape") && page.wait_gone(role("dialog", installed->name), kStep));
     STEP(page, "search-cleared",
          page.type(role("searchbox", "Search library"), "", kStep) &&
              page.wait_until(
@@ -325,6 +351,57 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
          page.wait_until("document.documentElement.getAttribute('data-theme') === 'violet'", kStep));
     STEP(page, "settings-closed",
          page.click(role("button", "Close settings"), kStep) && page.wait_for(role("tab", "Library"), kStep));
+
+    // Game night, open now that the product account is signed in: a poll started with a first suggestion
+    // from the library and that game ticked. The service gets both as the page sent them, with the user
+    // added as "me"; every group member is invited, in the member list's order (by name).
+    const test_support::RoadGame& suggestion = s.games.front();
+    const auto poll_dialog = role("dialog", "Game night");
+    const auto tick = inside(role("checkbox", "I'd play " + suggestion.name), poll_dialog);
+    STEP(page, "game-night",
+         page.click(role("tab", "Group"), kStep) &&
+             page.click(role("button", "Start a poll", false), kStep) &&
+             page.wait_for(role("dialog", "Start a poll"), kStep));
+    // A search result's name runs its parts together: the game's name, then where it comes from.
+    STEP(page, "poll-suggestion",
+         page.type(role("searchbox", "Search for a game to suggest"), suggestion.name, kStep) &&
+             page.click(inside(role("button", suggestion.name + "In your library", false),
+                               role("list", "Search results")),
+                        kStep) &&
+             page.wait_for(role("button", "Remove " + suggestion.name), kStep));
+    page.screenshot("poll-start");
+    STEP(page, "poll-started",
+         page.click(inside(role("button", "Start poll"), role("dialog", "Start a poll")), kStep) &&
+             page.wait_for(tick, kStep));
+    STEP(page, "poll-ticked",
+         page.click(tick, kStep) &&
+             page.wait_until("window.__e2e.find(" + tick.json().dump() + ")?.checked === true", kStep));
+    page.screenshot("poll");
+    const auto polls = w.product.polls();
+    ASSERT_EQ(polls.size(), 1U);
+    const std::string poll_id = nlohmann::json::parse(polls[0]).value("pollId", "");
+    const nlohmann::json me = {{"name", s.user_name},
+                               {"avatarUrl", "https://avatars.steamstatic.com/" + s.user_id + "_full.jpg"}};
+    std::vector<test_support::RoadFriend> members = s.friends;
+    std::ranges::sort(members, {}, &test_support::RoadFriend::name);
+    nlohmann::json invitees = nlohmann::json::array();
+    for (const auto& member : members) {
+        invitees.push_back(member.steam_id);
+    }
+    const auto creates = w.product.requests("POST", "/lumenhaven/polls");
+    ASSERT_EQ(creates.size(), 1U);
+    EXPECT_EQ(nlohmann::json::parse(creates[0].body, nullptr, false),
+              (nlohmann::json{{"title", "Game night"},
+                              {"invitees", invitees},
+                              {"options", {{{"appId", suggestion.app_id}, {"name", suggestion.name}}}},
+                              {"me", me}}));
+    const auto ballots = w.product.requests("PUT", "/lumenhaven/polls/" + poll_id + "/ballot");
+    ASSERT_EQ(ballots.size(), 1U);
+    EXPECT_EQ(nlohmann::json::parse(ballots[0].body, nullptr, false),
+              (nlohmann::json{{"appIds", {suggestion.app_id}}, {"me", me}}));
+    STEP(page, "poll-closed",
+         page.click(inside(role("button", "Close"), poll_dialog), kStep) &&
+             page.wait_gone(poll_dialog, kStep));
 
     // The Lounge by keyboard: F11 makes it fullscreen, arrows move the grid's focus, Enter and Escape open
     // and close a game's details, M opens the menu and "Exit Lounge" leaves.
@@ -428,12 +505,19 @@ TEST_F(MainRoad, SecondRunKeepsEverythingAndToursEveryScreen) {
     STEP(page, "lounge",
          page.press("F11") && page.wait_until("document.querySelector('.lounge-layer') !== null", kStep));
     const char* themes[] = {"Grid", "Media bar", "Game shelf", "Bookshelf"};
+    const char* theme_classes[] = {"grid-theme", "mediabar-theme", "shelf-theme", "bookshelf-theme"};
     for (std::size_t i = 0; i < std::size(themes); ++i) {
         const std::string theme = themes[i];
         STEP(page, "theme-" + theme,
              page.press("m") && page.wait_for(role("menuitem", "Theme: " + theme), kStep));
         STEP(page, "theme-menu-closed-" + theme,
              page.press("Escape") && page.wait_gone(role("menu", "Menu"), kStep));
+        // The screen is the theme's, and has drawn it, before its picture is taken.
+        STEP(page, "theme-drawn-" + theme,
+             page.wait_until("document.querySelector('.lounge-screen." + std::string(theme_classes[i]) +
+                                 "') !== null && new Promise(r => requestAnimationFrame(() => "
+                                 "requestAnimationFrame(() => r(true))))",
+                             kStep));
         EXPECT_TRUE(page.screenshot("lounge-" + theme));
         STEP(page, "theme-next-" + theme,
              page.press("m") && page.click(role("menuitem", "Theme: " + theme), kStep) &&

@@ -325,9 +325,55 @@ FakeResponse FakeProduct::machines_route(const RecordedRequest& request) {
     return FakeResponse{.status = 404};
 }
 
-// A poll is made from the creator's body: its title, invitees and "me" (as the creator's entry in people);
-// the id is 32 hex digits. Closing takes the first option as the leader; a closed poll refuses a second
-// close with the reason "closed".
+namespace {
+
+// An option as the service keeps it: nobody has ticked, owns or installed it yet; `order` stands in for
+// the time it was suggested.
+nlohmann::ordered_json poll_option(const nlohmann::json& given, int order) {
+    nlohmann::ordered_json option;
+    option["appId"] = given.value("appId", 0U);
+    option["name"] = given.value("name", "");
+    option["voters"] = nlohmann::ordered_json::array();
+    option["owners"] = nlohmann::ordered_json::array();
+    option["installedBy"] = nlohmann::ordered_json::array();
+    option["suggestedAt"] = order;
+    return option;
+}
+
+// `who` joins the list when `in` holds, and leaves it otherwise.
+void mark(nlohmann::ordered_json& list, const std::string& who, bool in) {
+    auto& ids = list.get_ref<nlohmann::ordered_json::array_t&>();
+    std::erase(ids, nlohmann::ordered_json(who));
+    if (in) {
+        ids.emplace_back(who);
+    }
+}
+
+bool holds(const nlohmann::json& body, const char* key, std::uint32_t app_id) {
+    const auto it = body.find(key);
+    return it != body.end() && it->is_array() && std::ranges::find(*it, nlohmann::json(app_id)) != it->end();
+}
+
+// The option with the most voters, the earlier one on a tie; none while nobody has voted.
+nlohmann::ordered_json leading(const nlohmann::ordered_json& options) {
+    nlohmann::ordered_json leader = nullptr;
+    std::size_t most = 0;
+    for (const auto& option : options) {
+        if (option["voters"].size() > most) {
+            most = option["voters"].size();
+            leader = option["appId"];
+        }
+    }
+    return leader;
+}
+
+}  // namespace
+
+// A poll is made from the creator's body: its title, time, invitees, first options and "me" (as the
+// creator's entry in people, and its only participant); the id is 32 hex digits. Every participant here is
+// the token's account: a ballot sets its votes (and the leader), a report its owned and installed games, a
+// suggestion adds an option. Closing keeps the leader, or takes the first option when nobody voted; a closed
+// poll refuses every change with the reason "closed".
 FakeResponse FakeProduct::polls_route(const RecordedRequest& request) {
     const auto token = bearer(request);
     if (!token || std::ranges::find(tokens_, *token) == tokens_.end()) {
@@ -353,13 +399,20 @@ FakeResponse FakeProduct::polls_route(const RecordedRequest& request) {
         poll["pollId"] = id;
         poll["title"] = body->value("title", "Game night");
         poll["status"] = "open";
+        poll["sessionAt"] = body->contains("sessionAt") ? body->at("sessionAt") : nlohmann::json(nullptr);
         poll["creatorSteamId"] = steam_id_;
         poll["invitees"] = body->value("invitees", nlohmann::json::array());
         poll["people"] = nlohmann::ordered_json::object();
         if (body->contains("me")) {
             poll["people"][steam_id_] = body->at("me");
         }
-        poll["options"] = body->value("options", nlohmann::json::array());
+        poll["participants"] = nlohmann::ordered_json::array({steam_id_});
+        poll["leader"] = nullptr;
+        poll["options"] = nlohmann::ordered_json::array();
+        for (const auto& given : body->value("options", nlohmann::json::array())) {
+            poll["options"].push_back(poll_option(given, static_cast<int>(poll["options"].size())));
+        }
+        poll["myBallot"] = nlohmann::ordered_json::array();
         poll_ids_.emplace_back(id);
         polls_by_id_[id] = poll.dump();
         return json_reply(201, poll);
@@ -375,21 +428,46 @@ FakeResponse FakeProduct::polls_route(const RecordedRequest& request) {
     if (request.method == "GET" && action.empty()) {
         return json_reply(200, poll);
     }
+    if (poll["status"] == "closed") {
+        return json_reply(400, {{"reason", "closed"}});
+    }
     if (request.method == "POST" && action == "/close") {
-        if (poll["status"] == "closed") {
-            return json_reply(400, {{"reason", "closed"}});
-        }
         poll["status"] = "closed";
         poll["closedAt"] = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
-        if (!poll["options"].empty() && poll["options"][0].contains("appId")) {
+        if (poll["leader"].is_null() && !poll["options"].empty()) {
             poll["leader"] = poll["options"][0]["appId"];
         }
-        it->second = poll.dump();
-        return json_reply(200, poll);
+    } else if (request.method == "PUT" && (action == "/ballot" || action == "/report")) {
+        const auto body = json_body(request);
+        if (!body) {
+            return json_reply(400, {{"reason", "invalid"}});
+        }
+        for (auto& option : poll["options"]) {
+            const auto app_id = option["appId"].get<std::uint32_t>();
+            if (action == "/ballot") {
+                mark(option["voters"], steam_id_, holds(*body, "appIds", app_id));
+            } else {
+                mark(option["owners"], steam_id_, holds(*body, "owned", app_id));
+                mark(option["installedBy"], steam_id_, holds(*body, "installed", app_id));
+            }
+        }
+        if (action == "/ballot") {
+            poll["myBallot"] = body->value("appIds", nlohmann::json::array());
+            poll["leader"] = leading(poll["options"]);
+        }
+    } else if (request.method == "POST" && action == "/options") {
+        const auto body = json_body(request);
+        if (!body || !body->contains("option")) {
+            return json_reply(400, {{"reason", "invalid"}});
+        }
+        poll["options"].push_back(poll_option(body->at("option"), static_cast<int>(poll["options"].size())));
+    } else {
+        return FakeResponse{.status = 404};
     }
-    return FakeResponse{.status = 404};
+    it->second = poll.dump();
+    return json_reply(200, poll);
 }
 
 }  // namespace test_support

@@ -88,8 +88,8 @@ class FakeProduct {
     std::vector<std::string> features_{"lighting"};
     std::optional<std::string> api_key_;
     std::map<std::string, std::string> machines_;
-    std::vector<std::string> poll_ids_;               // creation order
-    std::map<std::string, std::string> polls_by_id_;  // JSON texts
+    std::vector<std::string> poll_ids_;                                            // creation order
+    std::map<std::string, std::string> polls_by_id_;                               // JSON texts
     std::map<std::uint32_t, std::map<std::string, std::uint64_t>> installations_;  // app -> client id -> size
     int issued_ = 0;
 
