@@ -93,8 +93,6 @@ json game_view(const json& game) {
                          {"price_currency", price.value("price_currency", json())},
                          {"discount_percent", price.value("discount_percent", json())}};
     }
-    view.erase("cover_url");
-    view.erase("header_url");
     return view;
 }
 
@@ -277,7 +275,9 @@ TEST_F(EstimatesRun, ThePageSharesSizesOnceAndEstimatesAndTheFriendsReportAnswer
           {{"status", "ready"},
            {"size_bytes", kCrowdMedian},
            {"size_source", "crowd"},
-           {"estimate_seconds", seconds_for(kCrowdMedian)}}}},
+           {"estimate_seconds", seconds_for(kCrowdMedian)}}},
+         {"cover_url", nullptr},
+         {"header_url", nullptr}},
         {{"app_id", 440},
          {"name", "Team Fortress 2"},
          {"friends", json::array({playing_friend(kAlyx, "Alyx", 30, 300, true)})},
@@ -286,7 +286,9 @@ TEST_F(EstimatesRun, ThePageSharesSizesOnceAndEstimatesAndTheFriendsReportAnswer
          {"installed", true},
          {"update_pending", false},
          {"price", nullptr},
-         {"download", nullptr}},
+         {"download", nullptr},
+         {"cover_url", nullptr},
+         {"header_url", nullptr}},
         {{"app_id", 550},
          {"name", "Left 4 Dead 2"},
          {"friends", json::array({playing_friend(kBarney, "barney", 15, 15, false)})},
@@ -299,7 +301,9 @@ TEST_F(EstimatesRun, ThePageSharesSizesOnceAndEstimatesAndTheFriendsReportAnswer
           {{"status", "ready"},
            {"size_bytes", kStoredRequirement},
            {"size_source", "requirement"},
-           {"estimate_seconds", seconds_for(kStoredRequirement)}}}},
+           {"estimate_seconds", seconds_for(kStoredRequirement)}}},
+         {"cover_url", nullptr},
+         {"header_url", nullptr}},
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(game_view(report["games"][i]), expected[i])
