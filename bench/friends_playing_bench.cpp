@@ -2,13 +2,15 @@
 // 300 friends (every fifth hides the library), 500 games each of which about 3 were played lately. Cold
 // (nothing cached), warm (libraries and store data cached, the report computed again) and a report-cache
 // hit; then the same cold run with one library stalling past the client's 10 s limit. Each reports wall
-// time, requests per route, the most in flight per route, peak RSS, and the settings read's latency on a
-// probe thread (p99 and the longest, which bounds the longest Db lock hold the read met). Then grouping and
+// time, requests per route, the most in flight per route, peak RSS, the settings read's latency on a probe
+// thread (p99 and the longest), and the longest wait of a second thread that takes the Db lock every 0.2 ms
+// (the longest hold it met, within that gap; a descheduled probe thread adds to it). Then grouping and
 // sorting alone for 300 people x 2,000 games, and a speed-test run against a download endpoint paced to
 // 50 Mbps.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -215,6 +217,17 @@ void measured_compute(benchmark::State& state, Rig& rig) {
             std::this_thread::sleep_for(5ms);
         }
     });
+    // A second probe takes the Db lock for nothing every 0.2 ms: its longest wait is the longest hold it
+    // met, short by at most the gap between two of its tries.
+    std::vector<std::int64_t> waits;
+    std::thread lock_probe([&] {
+        while (!stop) {
+            const auto start = Clock::now();
+            (void)rig.db->with([](db::Connection&) -> std::expected<void, db::DbError> { return {}; });
+            waits.push_back((Clock::now() - start).count());
+            std::this_thread::sleep_for(200us);
+        }
+    });
     const friends_playing::ReportSources sources = rig.sources();
     db::User user{kUser, "Me", "", false, 1};
     std::size_t games = 0;
@@ -227,6 +240,7 @@ void measured_compute(benchmark::State& state, Rig& rig) {
     }
     stop = true;
     probe.join();
+    lock_probe.join();
     if (!ok) {
         state.SkipWithError("the report failed");
         return;
@@ -246,6 +260,8 @@ void measured_compute(benchmark::State& state, Rig& rig) {
         static_cast<double>(rig.product.server().max_in_flight("/lumenhaven/installation/"));
     state.counters["settings_get_p99_ms"] = percentile_ms(reads, 0.99);
     state.counters["settings_get_max_ms"] = percentile_ms(reads, 1.0);
+    state.counters["db_lock_wait_max_ms"] = percentile_ms(waits, 1.0);
+    state.counters["db_lock_probes"] = static_cast<double>(waits.size());
     state.counters["peak_rss_mb"] = static_cast<double>(peak_rss_kb()) / 1024.0;
 }
 

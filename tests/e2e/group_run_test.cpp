@@ -16,7 +16,6 @@
 
 namespace {
 
-using e2e::kCallLimit;
 using e2e::kStartLimit;
 using test_support::FakeResponse;
 using test_support::FakeSteam;
@@ -65,12 +64,7 @@ TEST_F(GroupRun, AddAMemberByVanityNameAndSeeFriendsMembersAndSharedGames) {
 
     // Before sign-in the group's Steam commands are refused, and recorded.
     EXPECT_EQ(invoke(cdp, "friends_list"), R"(rejected "not_signed_in")");
-    ASSERT_EQ(invoke(cdp, "api_key_set", {{"key", "E2EKEY"}}), R"(resolved {"valid":true,"error":null})");
-    const auto login = resolved(cdp, "auth_sign_in_start");
-    ASSERT_TRUE(login.is_string()) << login.dump();
-    EXPECT_NE(browse(login.get<std::string>()).find("signed in"), std::string::npos);
-    ASSERT_TRUE(
-        e2e::eventually([&] { return resolved(cdp, "auth_get_current_user").is_object(); }, kCallLimit));
+    ASSERT_TRUE(sign_in_with_key(cdp, "E2EKEY"));
 
     const auto added = resolved(cdp, "friend_add", {{"input", " alyxv "}});
     EXPECT_EQ(added.value("steam_id", ""), kAlyx) << added.dump();

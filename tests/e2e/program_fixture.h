@@ -185,6 +185,28 @@ class ProgramTest : public ::testing::Test {
     // Plays the browser: follows `url` through any redirects and gives the page at the end.
     static std::string browse(const std::string& url) { return browse_url(url); }
 
+    // Stores `key` (Steam must accept it) and signs the user in with Steam through the browser and the
+    // program's local callback (the OpenID endpoint must point at a provider that confirms), until the
+    // program knows the user. Done through the bridge, so the page's own queries do not see it before a
+    // reload.
+    ::testing::AssertionResult sign_in_with_key(e2e::CdpClient& cdp, const std::string& key) {
+        const std::string stored = invoke(cdp, "api_key_set", {{"key", key}});
+        if (stored != R"(resolved {"valid":true,"error":null})") {
+            return ::testing::AssertionFailure() << "api_key_set: " << stored;
+        }
+        const auto login = resolved(cdp, "auth_sign_in_start");
+        if (!login.is_string()) {
+            return ::testing::AssertionFailure() << "auth_sign_in_start: " << login.dump();
+        }
+        if (const auto page = browse(login.get<std::string>()); page.find("signed in") == std::string::npos) {
+            return ::testing::AssertionFailure() << "the callback answered: " << page;
+        }
+        if (!eventually([&] { return resolved(cdp, "auth_get_current_user").is_object(); }, kCallLimit)) {
+            return ::testing::AssertionFailure() << "the program never knew the user";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // True once the page shows a new user's first gate, "Welcome to Lumenhaven".
     bool first_gate_shown(e2e::CdpClient& cdp) {
         return eventually(
