@@ -70,14 +70,14 @@ void BM_AchievementsFeedIdleMinute(benchmark::State& state) {
     runtime::HttpClient http;
     const auto endpoints = test_support::unreachable_endpoints();
     auto [playing, playing_seen] = runtime::make_watch<std::optional<remote::NowPlaying>>(
-        runtime.executor(),
-        remote::NowPlaying{remote::NowPlayingSource::steam, std::to_string(kApp), std::string("Game"),
-                           std::nullopt, started * 1000});
+        runtime.executor(), remote::NowPlaying{remote::NowPlayingSource::steam, std::to_string(kApp),
+                                               std::string("Game"), std::nullopt, started * 1000});
     auto [list, list_seen] = runtime::make_watch<std::vector<remote::Achievement>>(runtime.executor(), {});
     auto [shutdown, shutdown_seen] = runtime::make_watch<bool>(runtime.executor(), false);
-    runtime.spawn(ach::run(ach::FeedDeps{runtime, app, ach::WebAccess{http, endpoints, runtime::system_clock()},
-                                         [steam_dir] { return std::optional(steam_dir); }},
-                           std::move(list), std::move(playing_seen), std::move(shutdown_seen)));
+    runtime.spawn(
+        ach::run(ach::FeedDeps{runtime, app, ach::WebAccess{http, endpoints, runtime::system_clock()},
+                               [steam_dir] { return std::optional(steam_dir); }},
+                 std::move(list), std::move(playing_seen), std::move(shutdown_seen)));
 
     std::this_thread::sleep_for(2s);  // the first poll reads the file; later ones only look at its time
     for (auto _ : state) {

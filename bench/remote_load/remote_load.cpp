@@ -38,6 +38,11 @@
 #include "support/phone_sim.h"
 #include "support/temp_home.h"
 
+// g++ 12 follows asio's coroutine frame allocator into aligned_alloc once a frame is inlined here, but not
+// into the matching member operator delete, and calls the pair mismatched; both go through asio's own
+// recycling allocator.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -169,13 +174,15 @@ class LoadServer {
     }
     int touched() {
         int count = 0;
-        for (const auto& device : remote::list_devices(*db_).value()) {
+        const auto devices = remote::list_devices(*db_).value();
+        for (const auto& device : devices) {
             count += device.last_seen_at ? 1 : 0;
         }
         return count;
     }
     std::optional<std::int64_t> last_seen(const std::string& id) {
-        for (const auto& device : remote::list_devices(*db_).value()) {
+        const auto devices = remote::list_devices(*db_).value();
+        for (const auto& device : devices) {
             if (device.id == id) {
                 return device.last_seen_at;
             }

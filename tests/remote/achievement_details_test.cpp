@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/kv_writer.h"
 #include "remote/achievements/details.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
+#include "support/kv_writer.h"
 #include "support/run_awaitable.h"
 #include "support/temp_home.h"
 

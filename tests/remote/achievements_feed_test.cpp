@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "db/db_test_support.h"
-#include "support/kv_writer.h"
 #include "remote/achievements/feed.h"
 #include "runtime/async.h"
 #include "runtime/endpoints.h"
@@ -18,6 +17,7 @@
 #include "support/db_fixture.h"
 #include "support/fake_app.h"
 #include "support/fake_http_server.h"
+#include "support/kv_writer.h"
 #include "support/test_objects.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "db/db.h"
-#include "support/fake_tv.h"
 #include "remote/digest.h"
 #include "remote/tv/tvs.h"
 #include "server_fixture.h"
+#include "support/fake_tv.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_tv.h"
 #include "remote/tv/tvs.h"
+#include "support/fake_tv.h"
 #include "support/run_awaitable.h"
 
 namespace {
@@ -150,7 +150,8 @@ TEST(RemoteTvNetns, FindsTheTelevisionsThatAnswerSortedByName) {
          test_support::answering(device_info("A", {}, "M2"), test_support::apps_with_channel("Other"))},
         {"127.0.7.23", tvs::kControlPort,
          test_support::answering(device_info("c &amp; d", {}, "M3"), std::nullopt)},
-        {"127.0.7.24", tvs::kControlPort, test_support::answering(device_info("", "Friendly", ""), "<apps/>")},
+        {"127.0.7.24", tvs::kControlPort,
+         test_support::answering(device_info("", "Friendly", ""), "<apps/>")},
         {"127.0.7.25", tvs::kControlPort, test_support::answering("<device-info/>", "<apps/>")},
         {"127.0.7.30", tvs::kControlPort, test_support::silent_tv()},
     };
@@ -197,7 +198,8 @@ TEST(RemoteTvNetns, EightTelevisionsAndFourSilentListenersWithinTheSocketBound) 
     for (int i = 0; i < 8; ++i) {
         fakes.push_back(std::make_unique<FakeTv>(
             "127.0.5." + std::to_string(10 + i), tvs::kControlPort,
-            test_support::answering(test_support::device_info("tv" + std::to_string(i), {}, "M"), "<apps/>")));
+            test_support::answering(test_support::device_info("tv" + std::to_string(i), {}, "M"),
+                                    "<apps/>")));
     }
     for (int i = 0; i < 4; ++i) {
         fakes.push_back(std::make_unique<FakeTv>("127.0.5." + std::to_string(100 + i), tvs::kControlPort,

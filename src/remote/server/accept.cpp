@@ -27,7 +27,8 @@ asio::awaitable<void> accept_loop(tcp::acceptor listener, std::shared_ptr<const 
     while (!shutdown.borrow() && !shutdown.closed()) {
         // Each connection lives on a strand of its own, its socket included: the TLS and WebSocket layers run
         // their timers on the socket's executor, which must be the strand its coroutines run on.
-        auto accepted = listener.async_accept(asio::make_strand(executor), asio::as_tuple(asio::use_awaitable));
+        auto accepted =
+            listener.async_accept(asio::make_strand(executor), asio::as_tuple(asio::use_awaitable));
         auto stopping = shutdown.changed();
         auto outcome = co_await (std::move(accepted) || std::move(stopping));
         if (outcome.index() == 1) {
