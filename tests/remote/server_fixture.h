@@ -50,6 +50,17 @@ inline std::unique_ptr<boost::asio::ip::tcp::acceptor> occupy(boost::asio::io_co
     return error ? nullptr : std::move(acceptor);
 }
 
+// The first port of the range that nothing holds now. Tests of other binaries running beside these take
+// ephemeral ports, which can fall inside the range.
+inline std::optional<std::uint16_t> first_free_port(boost::asio::io_context& io) {
+    for (std::uint16_t port = kFirstPort; port <= kLastPort; ++port) {
+        if (occupy(io, port)) {
+            return port;
+        }
+    }
+    return std::nullopt;
+}
+
 class RemoteServerTest : public test_support::DbFixture {
   protected:
     void SetUp() override {

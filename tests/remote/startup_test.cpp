@@ -54,6 +54,8 @@ class RemoteStartup : public ::testing::Test {
 };
 
 TEST_F(RemoteStartup, AStoredSwitchStartsTheServerOnceAndTheExitStopsIt) {
+    const auto expected_port = remote_test::first_free_port(io_);
+    ASSERT_TRUE(expected_port);
     ASSERT_TRUE(start());
     const auto managed = settled();
     ASSERT_TRUE(managed);
@@ -61,7 +63,7 @@ TEST_F(RemoteStartup, AStoredSwitchStartsTheServerOnceAndTheExitStopsIt) {
         auto server = managed->server.try_lock();
         ASSERT_TRUE(server);
         ASSERT_TRUE((*server)->has_value()) << managed->last_error().value_or("");
-        EXPECT_EQ((**server)->port, remote_test::kFirstPort);
+        EXPECT_EQ((**server)->port, *expected_port);
     }
     EXPECT_EQ(mdns_.announced().size(), 1U);
 
@@ -75,13 +77,15 @@ TEST_F(RemoteStartup, AStoredSwitchStartsTheServerOnceAndTheExitStopsIt) {
 
 TEST_F(RemoteStartup, AFailedStartLeavesTheProgramRunningWithTheText) {
     objects_source_.keys.fail_reads(true);
+    const auto free_port = remote_test::first_free_port(io_);
+    ASSERT_TRUE(free_port);
     ASSERT_TRUE(start()) << "start-up goes on";
     const auto managed = settled();
     ASSERT_TRUE(managed);
     EXPECT_EQ(managed->last_error(), "security CLI error: store locked");
     EXPECT_EQ(objects_source_.log.lines(),
               (std::vector<std::pair<std::string, std::string>>{{"remote_start_failed", "remote"}}));
-    EXPECT_TRUE(remote_test::occupy(io_, remote_test::kFirstPort));
+    EXPECT_TRUE(remote_test::occupy(io_, *free_port)) << "the failed start holds no port";
 }
 
 TEST_F(RemoteStartup, TheSwitchOffMeansNoStart) {
