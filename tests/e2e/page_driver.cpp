@@ -74,13 +74,24 @@ window.__e2e = window.__e2e || (() => {
     for (const el of scope.querySelectorAll('*')) if (matches(el, t)) return el;
     return null;
   };
-  const centre = (t) => {
+  // Where a click lands on the element, once it has kept its place over two frames and nothing covers its
+  // centre; null while it moves or is covered (a list still filling in, a menu closing), so the caller asks
+  // again instead of clicking whatever takes its place.
+  const centre = (t) => new Promise((resolve) => {
     const el = find(t);
-    if (!el) return null;
-    el.scrollIntoView({block: 'center', inline: 'center'});
-    const box = el.getBoundingClientRect();
-    return {x: box.left + box.width / 2, y: box.top + box.height / 2};
-  };
+    if (!el) return resolve(null);
+    el.scrollIntoView({block: 'center', inline: 'center', behavior: 'instant'});
+    const before = el.getBoundingClientRect();
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      const box = el.getBoundingClientRect();
+      const still = el.isConnected && box.left === before.left && box.top === before.top &&
+                    box.width === before.width && box.height === before.height;
+      const x = box.left + box.width / 2, y = box.top + box.height / 2;
+      const hit = still ? document.elementFromPoint(x, y) : null;
+      const reached = hit && (el.contains(hit) || [...(el.labels || [])].some((l) => l.contains(hit)));
+      resolve(reached ? {x, y} : null);
+    }));
+  });
   return {role, name, find, centre};
 })();
 'installed';
@@ -174,14 +185,17 @@ bool PageDriver::wait_text(const std::string& text, std::chrono::milliseconds li
 }
 
 bool PageDriver::click(const Target& target, std::chrono::milliseconds limit) {
-    if (!wait_for(target, limit)) {
-        return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        const auto at = cdp_.evaluate("window.__e2e.centre(" + target.json().dump() + ")", kStep);
+        if (at.ok && at.value.is_object()) {
+            return cdp_.click_at(at.value["x"].get<double>(), at.value["y"].get<double>(), kStep);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
     }
-    const auto at = cdp_.evaluate("window.__e2e.centre(" + target.json().dump() + ")", kStep);
-    if (!at.ok || !at.value.is_object()) {
-        return false;
-    }
-    return cdp_.click_at(at.value["x"].get<double>(), at.value["y"].get<double>(), kStep);
 }
 
 bool PageDriver::focus(const Target& target, std::chrono::milliseconds limit) {

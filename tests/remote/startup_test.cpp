@@ -1,6 +1,8 @@
 // The remote server in the start-up sequence and at the exit.
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +18,16 @@ using namespace std::chrono_literals;
 
 class RemoteStartup : public ::testing::Test {
   protected:
-    // A first start makes the database; the setting is stored for the next one.
+    RemoteStartup() = default;
+    explicit RemoteStartup(std::string stored_switch) : stored_switch_(std::move(stored_switch)) {}
+
+    // A first start makes the database; the setting is stored for the next one. That first start finds no
+    // switch yet, so it starts no server that could outlive its objects.
     void SetUp() override {
         test_support::FakeApp first;
         test_support::TestObjects first_objects;
         ASSERT_TRUE(first_objects.setup(first, args_));
-        ASSERT_TRUE(settings::set(*first.states().get<db::Db>(), "remote_enabled", "1", 1));
+        ASSERT_TRUE(settings::set(*first.states().get<db::Db>(), "remote_enabled", stored_switch_, 1));
     }
 
     std::expected<std::vector<runtime::CommandRow>, std::string> start() {
@@ -44,6 +50,7 @@ class RemoteStartup : public ::testing::Test {
         return managed;
     }
 
+    const std::string stored_switch_ = "1";
     const std::vector<std::string> args_{"lumenhaven", "--background"};
     test_support::TempHome home_;
     test_support::FakeMdns mdns_;
@@ -88,13 +95,12 @@ TEST_F(RemoteStartup, AFailedStartLeavesTheProgramRunningWithTheText) {
     EXPECT_TRUE(remote_test::occupy(io_, *free_port)) << "the failed start holds no port";
 }
 
-TEST_F(RemoteStartup, TheSwitchOffMeansNoStart) {
-    {
-        test_support::FakeApp app;
-        test_support::TestObjects objects;
-        ASSERT_TRUE(objects.setup(app, args_));
-        ASSERT_TRUE(settings::set(*app.states().get<db::Db>(), "remote_enabled", "0", 2));
-    }
+class RemoteStartupSwitchedOff : public RemoteStartup {
+  protected:
+    RemoteStartupSwitchedOff() : RemoteStartup("0") {}
+};
+
+TEST_F(RemoteStartupSwitchedOff, NothingStarts) {
     ASSERT_TRUE(start());
     std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(app_.states().get<remote::Remote>()) << "Remote is managed either way";
