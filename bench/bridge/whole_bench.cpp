@@ -1,16 +1,18 @@
 // Figures of the whole program beside a bare Qt web engine window started with the same flags: cold start
 // to the first gate's paint, warm start to the Library list of 5,000 cached games, the proportional memory
 // of every process of each tree (at the first gate, with the list, with covers, in the Lounge), idle CPU
-// with the Library shown, round trips through the real bridge, and the Library's search latency in the
-// real engine. Every figure comes from the page's own clocks (paint timing, performance.now) or /proc; the
-// program has no timing hooks. Runs in the private network with a private keyring, against the road's
-// loopback fakes. Usage: lumenhaven_whole_bench [RUNS]
+// with the Library shown (each process's part), round trips through the real bridge, and the Library's render
+// figures in the real engine: search keystrokes, sort changes, the covers view, and the first rows and tiles
+// painted after a reload, seen by a script added to each new document. Every figure comes from the page's own
+// clocks (paint timing, performance.now) or /proc; the program has no timing hooks. Runs in the private
+// network with a private keyring, against the road's loopback fakes. Usage: lumenhaven_whole_bench [RUNS]
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,6 +58,12 @@ double largest_paint_epoch_ms(e2e::CdpClient& cdp) {
     return answer.ok && answer.value.is_number() ? answer.value.get<double>() : 0.0;
 }
 
+// When the page's navigation started, on the epoch clock (ms).
+double time_origin_epoch_ms(e2e::CdpClient& cdp) {
+    const auto answer = cdp.evaluate("performance.timeOrigin", 10s);
+    return answer.ok && answer.value.is_number() ? answer.value.get<double>() : 0.0;
+}
+
 bool poll(e2e::CdpClient& cdp, const std::string& condition, std::chrono::milliseconds limit,
           std::chrono::milliseconds every = 5ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -80,25 +88,73 @@ std::optional<std::string> target_of(std::uint16_t port, e2e::Program& program, 
     return std::nullopt;
 }
 
-// Clock ticks of user and system time of a tree.
-long tree_cpu_ticks(pid_t root) {
-    long total = 0;
+// Clock ticks of user and system time of each thread of a tree, with the thread's process and name.
+struct ThreadTicks {
+    pid_t pid = 0;
+    std::string process;
+    std::string thread;
+    long ticks = 0;
+};
+
+std::string first_line(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+std::map<pid_t, ThreadTicks> cpu_ticks_by_thread(pid_t root) {
+    std::map<pid_t, ThreadTicks> threads;
     for (const auto& process : e2e::tree_memory(root)) {
-        std::ifstream stat("/proc/" + std::to_string(process.pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14 || i == 15) {
-                total += std::atol(field.c_str());
+        const auto tasks = "/proc/" + std::to_string(process.pid) + "/task";
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator(tasks, error)) {
+            const std::string text = first_line(task.path() / "stat");
+            const auto close = text.rfind(')');
+            if (close == std::string::npos) {
+                continue;
             }
+            std::istringstream fields(text.substr(close + 2));
+            std::string field;
+            long ticks = 0;
+            for (int i = 3; i <= 15 && fields >> field; ++i) {
+                if (i == 14 || i == 15) {
+                    ticks += std::atol(field.c_str());
+                }
+            }
+            const auto tid = static_cast<pid_t>(std::atol(task.path().filename().c_str()));
+            threads[tid] = ThreadTicks{process.pid, process.name, first_line(task.path() / "comm"), ticks};
         }
     }
-    return total;
+    return threads;
+}
+
+// The tree's CPU over `span` as a share of one core, with each busy thread's part, so the work shows.
+void print_idle_cpu(pid_t root, std::chrono::seconds span) {
+    const auto before = cpu_ticks_by_thread(root);
+    std::this_thread::sleep_for(span);
+    const auto after = cpu_ticks_by_thread(root);
+    const double share =
+        100.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)) / static_cast<double>(span.count());
+    long total = 0;
+    std::vector<std::pair<long, const ThreadTicks*>> busy;
+    for (const auto& [tid, now] : after) {
+        const auto was = before.find(tid);
+        const long used = now.ticks - (was == before.end() ? 0 : was->second.ticks);
+        total += used;
+        if (used > 0) {
+            busy.emplace_back(used, &now);
+        }
+    }
+    std::printf(
+        "idle CPU of the whole tree over %lld s with the Library shown: %.2f %% of one core (aim < 0.5 "
+        "%%)\n",
+        static_cast<long long>(span.count()), share * static_cast<double>(total));
+    std::sort(busy.begin(), busy.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [used, thread] : busy) {
+        std::printf("    %-18s pid %-7d thread %-18s %.2f %% (%ld ticks)\n", thread->process.c_str(),
+                    thread->pid, thread->thread.c_str(), share * static_cast<double>(used), used);
+    }
 }
 
 void print_memory(const char* what, pid_t root, e2e::CdpClient* cdp) {
@@ -134,6 +190,67 @@ struct Stats {
         std::printf(")\n");
     }
 };
+
+// Added to each new document: when the first of the Library's rows or cover tiles has been painted (two
+// animation frames after the mutation that added it), on the page's clock from the navigation's start.
+constexpr const char* kRenderProbe = R"JS((() => {
+  const painted = window.__renderProbe = {};
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  const observer = new MutationObserver(() => {
+    const selector = ['.game-row', '.cover-tile'].find((s) => document.querySelector(s) !== null);
+    if (!selector) return;
+    observer.disconnect();
+    frame().then(frame).then(() => { painted[selector] = performance.now(); });
+  });
+  observer.observe(document, {childList: true, subtree: true});
+})();)JS";
+
+// Twenty sort changes from the menu, each timed from the item's click to two frames after the toolbar shows
+// the new order.
+constexpr const char* kSortChanges = R"JS((async () => {
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  const order = ['Last played', 'Playtime', 'Name'];
+  const times = [];
+  for (let i = 0; i < 20; i++) {
+    const label = order[i % 3];
+    document.querySelector('.library-toolbar button[aria-label^="Sort by "]').click();
+    let item;
+    while (!(item = [...document.querySelectorAll('[role=menuitemradio]')].find((n) => n.textContent.startsWith(label)))) await frame();
+    const t = performance.now();
+    item.click();
+    while (!document.querySelector(`button[aria-label="Sort by ${label}"]`)) await frame();
+    await frame(); await frame();
+    times.push(performance.now() - t);
+  }
+  return times;
+})())JS";
+
+// Reloads the page `runs` times and collects when the first `selector` element was painted after each.
+Stats reload_first_paints(e2e::CdpClient& cdp, const std::string& selector, int runs) {
+    Stats stats;
+    const std::string painted = "window.__renderProbe && window.__renderProbe['" + selector + "']";
+    for (int i = 0; i < runs; ++i) {
+        // The old document must not answer for the new one.
+        [[maybe_unused]] const auto cleared = cdp.evaluate("window.__renderProbe = null, true", 10s);
+        if (!cdp.call("Page.reload", nlohmann::json::object(), 30s).ok || !poll(cdp, painted, 120s, 20ms)) {
+            std::printf("reload %d: %s was not painted\n", i + 1, selector.c_str());
+            break;
+        }
+        stats.values.push_back(cdp.evaluate(painted, 10s).value.get<double>());
+    }
+    return stats;
+}
+
+// Median and p95 of a page's list of times.
+void print_times(const char* what, const e2e::CdpClient::Evaluated& answer, const char* aim) {
+    if (!answer.ok || !answer.value.is_array() || answer.value.empty()) {
+        std::printf("%s: failed: %s\n", what, answer.value.dump().c_str());
+        return;
+    }
+    const auto values = answer.value.get<std::vector<double>>();
+    std::printf("%s, %zu changes: median %.1f ms, p95 %.1f ms%s\n", what, values.size(),
+                e2e::percentile(values, 0.5), e2e::percentile(values, 0.95), aim);
+}
 
 void round_trips(e2e::CdpClient& cdp, const char* command, const std::string& args, int count) {
     const auto times = cdp.evaluate(e2e::invoke_loop_script(command, args, count), 600s);
@@ -174,6 +291,9 @@ int main(int argc, char** argv) {
     // to its heading painted.
     Stats program_cold;
     Stats bare_cold;
+    // The part of each cold start before the page's navigation began: the process, its engine and its set-up.
+    Stats program_navigation;
+    Stats bare_navigation;
     long gate_pss = 0;
     long bare_pss = 0;
     for (int i = 0; i < runs; ++i) {
@@ -195,6 +315,7 @@ int main(int argc, char** argv) {
             }
             const double painted = largest_paint_epoch_ms(cdp);
             program_cold.values.push_back(painted - spawned);
+            program_navigation.values.push_back(time_origin_epoch_ms(cdp) - spawned);
             if (i == 0) {
                 std::this_thread::sleep_for(10s);
                 print_memory("program at the first gate, 10 s idle", program.pid(), &cdp);
@@ -219,6 +340,7 @@ int main(int argc, char** argv) {
             }
             const double painted = largest_paint_epoch_ms(cdp);
             bare_cold.values.push_back(painted - spawned);
+            bare_navigation.values.push_back(time_origin_epoch_ms(cdp) - spawned);
             if (i == 0) {
                 std::this_thread::sleep_for(10s);
                 print_memory("bare web engine window, 10 s idle", bare.pid(), &cdp);
@@ -230,6 +352,8 @@ int main(int argc, char** argv) {
     }
     program_cold.print("cold start, spawn to the first gate's largest paint (program)");
     bare_cold.print("cold start, spawn to the heading's largest paint (bare window)");
+    program_navigation.print("of which spawn to the navigation's start (program)");
+    bare_navigation.print("of which spawn to the navigation's start (bare window)");
     std::printf("cold start ratio program / bare: %.2fx (aim at most 1.15x, at most 600 ms)\n",
                 e2e::percentile(program_cold.values, 0.5) / e2e::percentile(bare_cold.values, 0.5));
     std::printf("PSS at the first gate, program / bare: %.2fx (aim at most 1.15x)\n",
@@ -314,13 +438,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(30s);
         print_memory("program with 5,000 games listed, 30 s idle", program.pid(), &cdp);
         const long list_pss = e2e::tree_pss_kb(program.pid());
-        const long before = tree_cpu_ticks(program.pid());
-        std::this_thread::sleep_for(60s);
-        const long after = tree_cpu_ticks(program.pid());
-        std::printf(
-            "idle CPU of the whole tree over 60 s with the Library shown: %.2f %% of one core (aim < 0.5 "
-            "%%)\n",
-            100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / 60.0);
+        print_idle_cpu(program.pid(), 60s);
 
         round_trips(cdp, "ping", "", 1000);
         [[maybe_unused]] const auto first =
@@ -372,6 +490,13 @@ int main(int argc, char** argv) {
             std::printf("search timing failed: %s\n", search.value.dump().c_str());
         }
 
+        print_times("sort change to the list painted", cdp.evaluate(kSortChanges, 120s), "");
+        if (!cdp.add_script_on_new_document(kRenderProbe, 10s)) {
+            std::printf("the render probe could not be added\n");
+        }
+        reload_first_paints(cdp, ".game-row", runs)
+            .print("reload to the list's first rows painted (aim under 400 ms from the data)");
+
         // Covers: from the click to the first tiles painted.
         const auto covers = cdp.evaluate(R"JS((async () => {
   const button = [...document.querySelectorAll('[role=group][aria-label=View] button')].find(b => b.textContent.includes('Covers'));
@@ -384,6 +509,8 @@ int main(int argc, char** argv) {
 })())JS",
                                          60s);
         std::printf("list to covers view painted: %s ms\n", covers.value.dump().c_str());
+        reload_first_paints(cdp, ".cover-tile", runs)
+            .print("reload to the covers' first tiles painted (aim under 700 ms from the data)");
         std::this_thread::sleep_for(30s);
         print_memory("program in the covers view, 30 s idle", program.pid(), &cdp);
         e2e::PageDriver page(cdp, home.root(), "bench");

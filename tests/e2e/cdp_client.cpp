@@ -301,7 +301,9 @@ bool CdpClient::insert_text(const std::string& text, std::chrono::milliseconds l
 }
 
 bool CdpClient::add_script_on_new_document(const std::string& source, std::chrono::milliseconds limit) {
-    return call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, limit).ok;
+    // The engine runs added scripts only while the Page domain is on.
+    return call("Page.enable", nlohmann::json::object(), limit).ok &&
+           call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, limit).ok;
 }
 
 std::string CdpClient::screenshot(std::chrono::milliseconds limit) {
