@@ -39,6 +39,17 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::FakeSteam;
 
+struct Stats {
+    std::vector<double> values;
+    void print(const char* what) const {
+        std::printf("%s: median %.0f ms (", what, e2e::percentile(values, 0.5));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            std::printf(i == 0 ? "%.0f" : ", %.0f", values[i]);
+        }
+        std::printf(")\n");
+    }
+};
+
 double epoch_ms() {
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -63,6 +74,35 @@ double time_origin_epoch_ms(e2e::CdpClient& cdp) {
     const auto answer = cdp.evaluate("performance.timeOrigin", 10s);
     return answer.ok && answer.value.is_number() ? answer.value.get<double>() : 0.0;
 }
+
+// Milestones of the page's own start, from the navigation's start (ms): the entry script received, the
+// document's scripts run and the first paint (the "Loading" status, before the gates' answers).
+struct PageStart {
+    Stats script_received;
+    Stats scripts_run;
+    Stats first_paint;
+
+    void add(e2e::CdpClient& cdp) {
+        const auto marks = cdp.evaluate(R"JS((() => {
+  const script = performance.getEntriesByType('resource').find((e) => e.initiatorType === 'script' || /\.js$/.test(e.name));
+  const navigation = performance.getEntriesByType('navigation')[0];
+  const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
+  return {script: script ? script.responseEnd : 0, run: navigation ? navigation.domContentLoadedEventEnd : 0,
+          paint: paint ? paint.startTime : 0};
+})())JS",
+                                        10s);
+        if (marks.ok && marks.value.is_object()) {
+            script_received.values.push_back(marks.value.value("script", 0.0));
+            scripts_run.values.push_back(marks.value.value("run", 0.0));
+            first_paint.values.push_back(marks.value.value("paint", 0.0));
+        }
+    }
+    void print() const {
+        script_received.print("    navigation to the entry script received (program)");
+        scripts_run.print("    navigation to the document's scripts run (program)");
+        first_paint.print("    navigation to the first paint (program)");
+    }
+};
 
 bool poll(e2e::CdpClient& cdp, const std::string& condition, std::chrono::milliseconds limit,
           std::chrono::milliseconds every = 5ms) {
@@ -180,17 +220,6 @@ void print_memory(const char* what, pid_t root, e2e::CdpClient* cdp) {
     }
 }
 
-struct Stats {
-    std::vector<double> values;
-    void print(const char* what) const {
-        std::printf("%s: median %.0f ms (", what, e2e::percentile(values, 0.5));
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            std::printf(i == 0 ? "%.0f" : ", %.0f", values[i]);
-        }
-        std::printf(")\n");
-    }
-};
-
 // Added to each new document: when the first of the Library's rows or cover tiles has been painted (two
 // animation frames after the mutation that added it), on the page's clock from the navigation's start.
 constexpr const char* kRenderProbe = R"JS((() => {
@@ -271,8 +300,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e2e::kPrivateNetworkNeeded);
         return 77;
     }
-    if (std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") == nullptr) {
-        std::fprintf(stderr, "needs the private keyring session of with-keyring.sh\n");
+    if (!e2e::keyring_is_private()) {
+        std::fprintf(stderr, "%s\n", e2e::kKeyringNeeded);
         return 77;
     }
     test_support::CurlGlobal curl;
@@ -293,6 +322,7 @@ int main(int argc, char** argv) {
     Stats bare_cold;
     // The part of each cold start before the page's navigation began: the process, its engine and its set-up.
     Stats program_navigation;
+    PageStart page_start;
     Stats bare_navigation;
     long gate_pss = 0;
     long bare_pss = 0;
@@ -316,6 +346,7 @@ int main(int argc, char** argv) {
             const double painted = largest_paint_epoch_ms(cdp);
             program_cold.values.push_back(painted - spawned);
             program_navigation.values.push_back(time_origin_epoch_ms(cdp) - spawned);
+            page_start.add(cdp);
             if (i == 0) {
                 std::this_thread::sleep_for(10s);
                 print_memory("program at the first gate, 10 s idle", program.pid(), &cdp);
@@ -354,6 +385,7 @@ int main(int argc, char** argv) {
     bare_cold.print("cold start, spawn to the heading's largest paint (bare window)");
     program_navigation.print("of which spawn to the navigation's start (program)");
     bare_navigation.print("of which spawn to the navigation's start (bare window)");
+    page_start.print();
     std::printf("cold start ratio program / bare: %.2fx (aim at most 1.15x, at most 600 ms)\n",
                 e2e::percentile(program_cold.values, 0.5) / e2e::percentile(bare_cold.values, 0.5));
     std::printf("PSS at the first gate, program / bare: %.2fx (aim at most 1.15x)\n",
@@ -371,11 +403,8 @@ int main(int argc, char** argv) {
     const auto port = e2e::free_port();
     e2e::prepare_program_home(home, port);
     const auto folder = test_support::write_road_steam_folder(scenario, home.home(), std::time(nullptr));
-    for (const auto endpoint : {runtime::Endpoint::steam_api, runtime::Endpoint::steam_store,
-                                runtime::Endpoint::steam_media, runtime::Endpoint::steam_assets}) {
-        home.set_env(runtime::override_variable(endpoint), steam.server().url());
-    }
-    home.set_env(runtime::override_variable(runtime::Endpoint::steam_openid), openid.base());
+    e2e::point_at(home, e2e::kSteamEndpoints, steam.server().url());
+    e2e::point_at(home, runtime::Endpoint::steam_openid, openid.base());
     const std::string all =
         "'" + std::to_string(scenario.games.size()) + " of " + std::to_string(scenario.games.size()) + "'";
     const std::string list_shown = "document.querySelector('.library-count')?.textContent === " + all +

@@ -24,13 +24,10 @@ using test_support::FakeSteam;
 
 constexpr const char* kSteamId = "76561197960287930";
 
-class AccountsRun : public e2e::ProgramTest {
+class AccountsRun : public e2e::KeyringProgramTest {
   protected:
     void SetUp() override {
-        if (std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") == nullptr) {
-            GTEST_SKIP() << "needs the private keyring session of with-keyring.sh";
-        }
-        ProgramTest::SetUp();
+        KeyringProgramTest::SetUp();
         if (IsSkipped()) {
             return;
         }
@@ -45,12 +42,9 @@ class AccountsRun : public e2e::ProgramTest {
         steam_.reply(FakeSteam::owned_games, 200, R"({"response":{"game_count":2,"games":[]}})");
         product_.auto_approve_after(1);
         product_.set_account(kSteamId, {"lighting"});
-        for (const auto endpoint : {runtime::Endpoint::steam_api, runtime::Endpoint::steam_store,
-                                    runtime::Endpoint::steam_media, runtime::Endpoint::steam_assets}) {
-            home_.set_env(runtime::override_variable(endpoint), steam_.server().url());
-        }
-        home_.set_env(runtime::override_variable(runtime::Endpoint::steam_openid), openid_.base());
-        home_.set_env(runtime::override_variable(runtime::Endpoint::product_api), product_.base_url());
+        e2e::point_at(home_, e2e::kSteamEndpoints, steam_.server().url());
+        e2e::point_at(home_, runtime::Endpoint::steam_openid, openid_.base());
+        e2e::point_at(home_, runtime::Endpoint::product_api, product_.base_url());
     }
 
     FakeSteam steam_;

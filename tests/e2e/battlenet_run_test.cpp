@@ -26,7 +26,7 @@ class BattlenetRun : public e2e::ProgramTest {
             pb::install({.uid = "wow", .install_path = "/g/wow", .build_config = "old"}) +
                 pb::install({.uid = "s2", .install_path = "/g/s2", .build_config = "cur"}));
         home_.set_env("WINEPREFIX", prefix.string());
-        home_.set_env(runtime::override_variable(runtime::Endpoint::battlenet_version), versions_.base());
+        e2e::point_at(home_, runtime::Endpoint::battlenet_version, versions_.base());
         versions_.latest("eu", "wow", "new");
         versions_.latest("eu", "s2", "cur");
     }

@@ -96,13 +96,10 @@ json game_view(const json& game) {
     return view;
 }
 
-class EstimatesRun : public e2e::ProgramTest {
+class EstimatesRun : public e2e::KeyringProgramTest {
   protected:
     void SetUp() override {
-        if (std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") == nullptr) {
-            GTEST_SKIP() << "needs the private keyring session of with-keyring.sh";
-        }
-        ProgramTest::SetUp();
+        KeyringProgramTest::SetUp();
         if (IsSkipped()) {
             return;
         }
@@ -149,13 +146,10 @@ class EstimatesRun : public e2e::ProgramTest {
         test_support::write_file(steam_dir / "steamapps/appmanifest_220.acf",
                                  manifest(220, "Half-Life 2", kTinySize));
 
-        for (const auto endpoint : {runtime::Endpoint::steam_api, runtime::Endpoint::steam_store,
-                                    runtime::Endpoint::steam_media, runtime::Endpoint::steam_assets}) {
-            home_.set_env(runtime::override_variable(endpoint), steam_.server().url());
-        }
-        home_.set_env(runtime::override_variable(runtime::Endpoint::steam_openid), openid_.base());
-        home_.set_env(runtime::override_variable(runtime::Endpoint::product_api), product_.base_url());
-        home_.set_env(runtime::override_variable(runtime::Endpoint::speed_test), speed_.url());
+        e2e::point_at(home_, e2e::kSteamEndpoints, steam_.server().url());
+        e2e::point_at(home_, runtime::Endpoint::steam_openid, openid_.base());
+        e2e::point_at(home_, runtime::Endpoint::product_api, product_.base_url());
+        e2e::point_at(home_, runtime::Endpoint::speed_test, speed_.url());
     }
 
     [[nodiscard]] std::size_t submissions() const {

@@ -24,13 +24,10 @@ constexpr const char* kSteamId = "76561197960287930";  // the user; also the id 
 constexpr const char* kAlyx = "76561198000000101";
 constexpr const char* kBarney = "76561198000000102";
 
-class GroupRun : public e2e::ProgramTest {
+class GroupRun : public e2e::KeyringProgramTest {
   protected:
     void SetUp() override {
-        if (std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") == nullptr) {
-            GTEST_SKIP() << "needs the private keyring session of with-keyring.sh";
-        }
-        ProgramTest::SetUp();
+        KeyringProgramTest::SetUp();
         if (IsSkipped()) {
             return;
         }
@@ -45,11 +42,8 @@ class GroupRun : public e2e::ProgramTest {
               .body = FakeSteam::owned_games_body({{440, "Team Fortress 2", 10}, {620, "Portal 2", 5}})}},
             {kAlyx, {.status = 200, .body = FakeSteam::owned_games_body({{440, "Team Fortress 2", 7}})}},
         });
-        for (const auto endpoint : {runtime::Endpoint::steam_api, runtime::Endpoint::steam_store,
-                                    runtime::Endpoint::steam_media, runtime::Endpoint::steam_assets}) {
-            home_.set_env(runtime::override_variable(endpoint), steam_.server().url());
-        }
-        home_.set_env(runtime::override_variable(runtime::Endpoint::steam_openid), openid_.base());
+        e2e::point_at(home_, e2e::kSteamEndpoints, steam_.server().url());
+        e2e::point_at(home_, runtime::Endpoint::steam_openid, openid_.base());
     }
 
     FakeSteam steam_;

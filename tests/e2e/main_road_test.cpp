@@ -69,8 +69,8 @@ class MainRoad : public ::testing::Test {
         if (!e2e::network_is_private()) {
             GTEST_SKIP() << e2e::kPrivateNetworkNeeded;
         }
-        if (std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") == nullptr) {
-            GTEST_SKIP() << "needs the private keyring session of with-keyring.sh";
+        if (!e2e::keyring_is_private()) {
+            GTEST_SKIP() << e2e::kKeyringNeeded;
         }
         const char* tls = std::getenv("LUMENHAVEN_E2E_TLS_DIR");
         if (tls == nullptr) {
@@ -107,12 +107,9 @@ class MainRoad : public ::testing::Test {
             std::make_unique<test_support::TlsFront>(w.openid.port(), tls / "server.pem", tls / "server.key");
         w.openid.set_public_base(w.openid_tls->url("/openid"));
         w.product.set_account(s.user_id, {});
-        for (const auto endpoint : {runtime::Endpoint::steam_api, runtime::Endpoint::steam_store,
-                                    runtime::Endpoint::steam_media, runtime::Endpoint::steam_assets}) {
-            w.home.set_env(runtime::override_variable(endpoint), w.steam.server().url());
-        }
-        w.home.set_env(runtime::override_variable(runtime::Endpoint::steam_openid), w.openid.base());
-        w.home.set_env(runtime::override_variable(runtime::Endpoint::product_api), w.product.base_url());
+        e2e::point_at(w.home, e2e::kSteamEndpoints, w.steam.server().url());
+        e2e::point_at(w.home, runtime::Endpoint::steam_openid, w.openid.base());
+        e2e::point_at(w.home, runtime::Endpoint::product_api, w.product.base_url());
     }
 
     // Every member's library; the user's own fails with a server error until the test clears it.

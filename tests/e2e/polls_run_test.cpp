@@ -17,13 +17,10 @@ using e2e::kStartLimit;
 
 constexpr const char* kSteamId = "76561197960287930";
 
-class PollsRun : public e2e::ProgramTest {
+class PollsRun : public e2e::KeyringProgramTest {
   protected:
     void SetUp() override {
-        if (std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") == nullptr) {
-            GTEST_SKIP() << "needs the private keyring session of with-keyring.sh";
-        }
-        ProgramTest::SetUp();
+        KeyringProgramTest::SetUp();
         if (IsSkipped()) {
             return;
         }
@@ -32,8 +29,8 @@ class PollsRun : public e2e::ProgramTest {
         steam_.reply("/api/storesearch/", 200,
                      R"({"total":2,"items":[{"type":"app","id":620,"name":"Portal 2"},)"
                      R"({"type":"sub","id":7,"name":"Bundle"}]})");
-        home_.set_env(runtime::override_variable(runtime::Endpoint::steam_store), steam_.server().url());
-        home_.set_env(runtime::override_variable(runtime::Endpoint::product_api), product_.base_url());
+        e2e::point_at(home_, runtime::Endpoint::steam_store, steam_.server().url());
+        e2e::point_at(home_, runtime::Endpoint::product_api, product_.base_url());
     }
 
     test_support::FakeProduct product_;

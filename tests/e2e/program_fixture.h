@@ -2,12 +2,14 @@
 // A fixture that starts the real program in a private home and a private network, with the DevTools protocol
 // open on a loopback port and every outside service pointed at a closed loopback port, and talks to its page.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,6 +42,29 @@ inline constexpr std::string_view kIdentifier = "com.morvaine.lumenhaven";
 // of waiting on a resolver that the private network cannot reach.
 inline constexpr std::string_view kEngineFlags =
     "--disable-gpu --host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost\"";
+
+// Steam's web addresses, which one fake Steam serves in a run.
+inline constexpr std::array kSteamEndpoints{runtime::Endpoint::steam_api, runtime::Endpoint::steam_store,
+                                            runtime::Endpoint::steam_media, runtime::Endpoint::steam_assets};
+
+inline constexpr const char* kKeyringNeeded = "needs the private keyring session of with-keyring.sh";
+
+// True inside with-keyring.sh's private keyring session, where a run's secrets go to a real keyring.
+inline bool keyring_is_private() {
+    return std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") != nullptr;
+}
+
+// Points the program started from `home` at `base` for each of `endpoints`.
+inline void point_at(test_support::TempHome& home, std::span<const runtime::Endpoint> endpoints,
+                     const std::string& base) {
+    for (const auto endpoint : endpoints) {
+        home.set_env(runtime::override_variable(endpoint), base);
+    }
+}
+
+inline void point_at(test_support::TempHome& home, runtime::Endpoint endpoint, const std::string& base) {
+    point_at(home, std::span(&endpoint, 1), base);
+}
 
 // Polls `condition` every 200 ms until it holds or `limit` passes.
 template <class Condition>
@@ -222,6 +247,17 @@ class ProgramTest : public ::testing::Test {
     std::string program_ = LUMENHAVEN_E2E_PROGRAM;
     test_support::TempHome home_;
     std::uint16_t port_ = 0;
+};
+
+// A run whose secrets go to a real keyring: skipped outside the private keyring session.
+class KeyringProgramTest : public ProgramTest {
+  protected:
+    void SetUp() override {
+        if (!keyring_is_private()) {
+            GTEST_SKIP() << kKeyringNeeded;
+        }
+        ProgramTest::SetUp();
+    }
 };
 
 }  // namespace e2e

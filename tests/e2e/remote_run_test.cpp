@@ -17,27 +17,9 @@ namespace {
 using e2e::kCallLimit;
 using e2e::kStartLimit;
 
-class RemoteRun : public e2e::ProgramTest {
+class RemoteRun : public e2e::KeyringProgramTest {
   protected:
-    void SetUp() override {
-        if (std::getenv("LUMENHAVEN_TEST_SECRET_SERVICE") == nullptr) {
-            GTEST_SKIP() << "needs the private keyring session of with-keyring.sh";
-        }
-        ProgramTest::SetUp();
-    }
-
-    nlohmann::json resolved(e2e::CdpClient& cdp, const std::string& command,
-                            const nlohmann::json& args = {}) {
-        const std::string outcome =
-            js(cdp, "window.__LUMENHAVEN_IPC__.invoke(" + nlohmann::json(command).dump() +
-                        (args.is_null() ? std::string() : ", " + args.dump()) +
-                        ").then(v => 'resolved ' + JSON.stringify(v), e => 'rejected ' + JSON.stringify(e))");
-        if (!outcome.starts_with("resolved ")) {
-            ADD_FAILURE() << command << ": " << outcome;
-            return nullptr;
-        }
-        return nlohmann::json::parse(outcome.substr(9), nullptr, false);
-    }
+    void SetUp() override { KeyringProgramTest::SetUp(); }
 
     // The value of one query key of the pairing link.
     static std::string link_value(const std::string& url, const std::string& key) {

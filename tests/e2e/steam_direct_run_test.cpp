@@ -19,7 +19,7 @@ class SteamDirectRun : public e2e::ProgramTest {
         if (IsSkipped()) {
             return;
         }
-        home_.set_env(runtime::override_variable(runtime::Endpoint::steam_debug), debug_.base());
+        e2e::point_at(home_, runtime::Endpoint::steam_debug, debug_.base());
         fs::create_directories(steam_dir_);
     }
 
