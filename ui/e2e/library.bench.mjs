@@ -6,6 +6,7 @@ import { startHarness } from './support.mjs';
 
 const ada = { steam_id: '1', persona_name: 'Ada', avatar_url: null, game_details_private: false, created_at: 1 };
 const runs = Number(process.env.RUNS ?? 5);
+const idleSeconds = Number(process.env.IDLE_SECONDS ?? 60);
 const harness = await startHarness();
 
 /** In the page: resolves with the time after the frame that follows `ready()` turning true. */
@@ -56,6 +57,54 @@ async function firstPaint(view, selector) {
     await context.close();
   }
   return times;
+}
+
+
+const BUSY_METRICS = ['TaskDuration', 'ScriptDuration', 'LayoutDuration', 'RecalcStyleDuration'];
+
+/**
+ * The Library left alone for `idleSeconds` with real timers, every game mounted and the fake program
+ * answering the page's polls: the renderer's main-thread time from Performance.getMetrics, how often the
+ * games' container changed (MutationObserver callbacks, one per commit that touched it, and their records)
+ * and the calls the page made meanwhile.
+ */
+async function idleFigures(view, selector) {
+  const { page, context } = await openLibrary({ library_view_mode: view }, []);
+  await page.waitForFunction((sel) => document.querySelectorAll(sel).length >= 5000, selector, { timeout: 60_000 });
+  // Let the metadata, tags and estimates settle before the quiet minute starts.
+  await page.waitForTimeout(3000);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await page.evaluate((sel) => {
+    window.__listChanges = { callbacks: 0, records: 0 };
+    const list = document.querySelector(sel).parentElement;
+    new MutationObserver((records) => {
+      window.__listChanges.callbacks += 1;
+      window.__listChanges.records += records.length;
+    }).observe(list, { subtree: true, childList: true, attributes: true, characterData: true });
+  }, selector);
+  const read = async () => {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    return Object.fromEntries(metrics.filter((m) => BUSY_METRICS.includes(m.name)).map((m) => [m.name, m.value]));
+  };
+  const callsBefore = await page.evaluate(() => window.__LUMENHAVEN_IPC__.calls.length);
+  const before = await read();
+  await page.waitForTimeout(idleSeconds * 1000);
+  const after = await read();
+  const { changes, calls } = await page.evaluate((from) => {
+    const counted = {};
+    for (const call of window.__LUMENHAVEN_IPC__.calls.slice(from)) counted[call.cmd] = (counted[call.cmd] ?? 0) + 1;
+    return { changes: window.__listChanges, calls: counted };
+  }, callsBefore);
+  const busy = BUSY_METRICS.map((name) => `${name} ${((after[name] - before[name]) * 1000).toFixed(1)} ms`).join(', ');
+  const share = (((after.TaskDuration - before.TaskDuration) / idleSeconds) * 100).toFixed(2);
+  console.log(`idle ${idleSeconds} s, ${view}: ${busy} (${share} % of one core)`);
+  console.log(
+    `idle ${idleSeconds} s, ${view}: list changed in ${changes.callbacks} callbacks, ${changes.records} records; calls ${Object.entries(calls)
+      .map(([cmd, n]) => `${cmd} ×${n}`)
+      .join(', ')}`,
+  );
+  await context.close();
 }
 
 try {
@@ -161,6 +210,10 @@ try {
     await opened.context.close();
   }
   show(`Stats, ${statsFixture.installed.length} installed and 10 machines: data → first paint`, statsTimes);
+  if (idleSeconds > 0) {
+    await idleFigures('list', '.game-row');
+    await idleFigures('covers', '.cover-tile');
+  }
   console.log(`load average at the end: ${loadavg().map((x) => x.toFixed(2)).join(' ')}`);
 } finally {
   await harness.close();
