@@ -4,17 +4,22 @@ import type { ArtRecord } from '../data/types';
 
 export type ArtSize = 'sm' | 'md' | 'lg';
 
-/** Header art, or the name's first letter when the image fails; a new URL tries again. */
+/**
+ * Header art, or the name's first letter when the image fails; a new URL tries again. With `load` false
+ * the tile stays empty and asks for no image (a long list's entry far from the visible area).
+ */
 export function ArtTile({
   appId,
   name,
   art,
   size = 'sm',
+  load = true,
 }: {
   appId: number;
   name: string;
   art: ArtRecord | null | undefined;
   size?: ArtSize;
+  load?: boolean;
 }) {
   const url = headerArt(appId, art);
   const [failedUrl, setFailedUrl] = useState<string | null>(null);
@@ -24,7 +29,7 @@ export function ArtTile({
     <span className={`art-tile ${size}`}>
       {failed ? (
         <span aria-hidden="true">{letter}</span>
-      ) : (
+      ) : !load ? null : (
         <img src={url} alt="" loading="lazy" onError={() => setFailedUrl(url)} />
       )}
     </span>

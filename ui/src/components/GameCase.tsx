@@ -32,17 +32,20 @@ export function caseLetter(name: string): string {
   return name.trim().charAt(0).toUpperCase() || '?';
 }
 
+/** With `load` false the placeholder stays and no image is asked for (a tile far from the visible area). */
 export function GameCase({
   name,
   candidates,
   size = 'tile',
   band,
+  load = true,
   children,
 }: {
   name: string;
   candidates: readonly string[];
   size?: 'tile' | 'large';
   band?: ReactNode;
+  load?: boolean;
   children?: ReactNode;
 }) {
   const cover = useCoverChain(candidates);
@@ -56,16 +59,18 @@ export function GameCase({
         ) : (
           <>
             {!cover.loaded && <span className="case-placeholder" aria-hidden="true" />}
-            <img
-              key={cover.url ?? ''}
-              src={cover.url ?? undefined}
-              alt=""
-              loading="lazy"
-              decoding="async"
-              className={cover.loaded ? 'loaded' : undefined}
-              onLoad={cover.onLoad}
-              onError={cover.onError}
-            />
+            {load && (
+              <img
+                key={cover.url ?? ''}
+                src={cover.url ?? undefined}
+                alt=""
+                loading="lazy"
+                decoding="async"
+                className={cover.loaded ? 'loaded' : undefined}
+                onLoad={cover.onLoad}
+                onError={cover.onError}
+              />
+            )}
           </>
         )}
       </div>

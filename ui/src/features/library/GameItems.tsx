@@ -1,5 +1,5 @@
 /** A game of the Library as a list row or as a cover tile; both open the details and take a right click. */
-import { memo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { ArtTile, LiveDot } from '../../components/ArtTile';
 import { DownloadEstimateChip } from '../../components/DownloadEstimateChip';
 import { GameCase } from '../../components/GameCase';
@@ -7,7 +7,6 @@ import { coverCandidates, type EntryFacts } from '../../data/games';
 import type { GameEntry } from '../../data/types';
 import { libraryText } from '../../ui/strings';
 import { entryName, rowDetail, tiltTransform } from './rowText';
-import { useSeen } from './useSeen';
 
 export interface GameItemProps {
   entry: GameEntry;
@@ -15,6 +14,8 @@ export interface GameItemProps {
   isRunning: boolean;
   /** Left out by the filters: kept mounted, not shown. */
   hidden: boolean;
+  /** Has come near the visible area once: only then the art and the download estimate load. */
+  seen: boolean;
   onOpen: (entry: GameEntry) => void;
   onMenu: (entry: GameEntry, x: number, y: number) => void;
 }
@@ -66,7 +67,7 @@ const RowContent = memo(function RowContent({ entry, facts, isRunning, seen }: P
   return (
     <>
       <span className={entry.bnet ? 'launcher-strip bnet' : 'launcher-strip'} aria-hidden="true" />
-      <ArtTile appId={entry.app_id} name={name} art={facts.art} size="md" />
+      <ArtTile appId={entry.app_id} name={name} art={facts.art} size="md" load={seen} />
       <div className="row-text">
         <div className="row-name">
           <span>{name}</span>
@@ -98,11 +99,8 @@ const RowContent = memo(function RowContent({ entry, facts, isRunning, seen }: P
 });
 
 export const GameRow = memo(function GameRow(props: GameItemProps) {
-  const box = useRef<HTMLDivElement>(null);
-  const seen = useSeen(box);
   return (
     <div
-      ref={box}
       className="game-row"
       role="button"
       tabIndex={0}
@@ -110,7 +108,7 @@ export const GameRow = memo(function GameRow(props: GameItemProps) {
       hidden={props.hidden}
       {...handlers(props)}
     >
-      <RowContent entry={props.entry} facts={props.facts} isRunning={props.isRunning} seen={seen} />
+      <RowContent entry={props.entry} facts={props.facts} isRunning={props.isRunning} seen={props.seen} />
     </div>
   );
 });
@@ -147,6 +145,7 @@ const TileCase = memo(function TileCase({ entry, facts, isRunning, seen }: Pick<
       name={name}
       candidates={coverCandidates(entry.app_id, facts.art)}
       band={<TileBand entry={entry} facts={facts} isRunning={isRunning} />}
+      load={seen}
     >
       <span className="case-footer">
         <span className="case-name">{name}</span>
@@ -157,11 +156,8 @@ const TileCase = memo(function TileCase({ entry, facts, isRunning, seen }: Pick<
 });
 
 export const CoverTile = memo(function CoverTile(props: GameItemProps) {
-  const box = useRef<HTMLDivElement>(null);
-  const seen = useSeen(box);
   return (
     <div
-      ref={box}
       className="cover-tile"
       role="button"
       tabIndex={0}
@@ -177,7 +173,7 @@ export const CoverTile = memo(function CoverTile(props: GameItemProps) {
         event.currentTarget.style.transform = '';
       }}
     >
-      <TileCase entry={props.entry} facts={props.facts} isRunning={props.isRunning} seen={seen} />
+      <TileCase entry={props.entry} facts={props.facts} isRunning={props.isRunning} seen={props.seen} />
     </div>
   );
 });

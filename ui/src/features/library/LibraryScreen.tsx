@@ -2,7 +2,7 @@
  * The Library tab: its four states, the toolbar, the games as rows or covers, the context menu and the
  * game details. The unsaved choices live here, so they last as long as the tab's content does.
  */
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Placeholder } from '../../components/ArtTile';
 import { RefreshIcon } from '../../components/icons';
 import type { SortOption } from '../../data/games';
@@ -24,6 +24,7 @@ import { useLibraryRefresh } from './queries';
 import { useStoreTagMap } from './gameViews';
 import { asSortOption, useLibraryView } from './useLibraryView';
 import { useProgressiveCount } from './useProgressiveCount';
+import { useSeenIds } from './useSeenIds';
 
 const NO_IDS: ReadonlySet<number> = new Set();
 
@@ -111,6 +112,23 @@ function LibraryContent({ search }: { search: string }) {
   );
 
   const mountedCount = useProgressiveCount(model.sorted.length);
+  const mounted = useMemo(
+    () => (model.sorted.length <= mountedCount ? model.sorted : model.sorted.slice(0, mountedCount)),
+    [model.sorted, mountedCount],
+  );
+  // The shown entries in document order, with each one's place among the container's children.
+  const shownMounted = useMemo(() => {
+    const ids: number[] = [];
+    const childAt: number[] = [];
+    mounted.forEach((entry, i) => {
+      if (!model.shownIds.has(entry.app_id)) return;
+      ids.push(entry.app_id);
+      childAt.push(i);
+    });
+    return { ids, childAt };
+  }, [mounted, model.shownIds]);
+  const itemsBox = useRef<HTMLDivElement>(null);
+  const seen = useSeenIds(itemsBox, shownMounted.ids, shownMounted.childAt);
 
   const { list } = model;
   if (list.isLoading) return <LoadingState />;
@@ -118,7 +136,6 @@ function LibraryContent({ search }: { search: string }) {
   if (model.games.length === 0) return <EmptyState />;
 
   const Item = view === 'covers' ? CoverTile : GameRow;
-  const mounted = model.sorted.length <= mountedCount ? model.sorted : model.sorted.slice(0, mountedCount);
   return (
     <div className="library">
       <LibraryToolbar
@@ -143,7 +160,7 @@ function LibraryContent({ search }: { search: string }) {
       <div className="library-scroll">
         {search.trim() === '' && <FriendsStrip />}
         {model.shown.length === 0 && <p className="muted">{libraryText.noMatches}</p>}
-        <div className={view === 'covers' ? 'cover-grid' : 'game-list'} hidden={model.shown.length === 0}>
+        <div ref={itemsBox} className={view === 'covers' ? 'cover-grid' : 'game-list'} hidden={model.shown.length === 0}>
           {mounted.map((entry) => (
             <Item
               key={entry.app_id}
@@ -151,6 +168,7 @@ function LibraryContent({ search }: { search: string }) {
               facts={model.facts.get(entry.app_id)!}
               isRunning={entry.app_id === runningAppId}
               hidden={!model.shownIds.has(entry.app_id)}
+              seen={seen.has(entry.app_id)}
               onOpen={openDetails}
               onMenu={openMenu}
             />

@@ -1,0 +1,104 @@
+/**
+ * Which entries of the Library have come near the visible area once. Rows and tiles mount their art and
+ * their download-estimate chip only then, so thousands of mounted entries neither ask for estimates nor
+ * hold images (nor the browser's lazy-image watch) for games the user never scrolled to.
+ *
+ * An IntersectionObserver per entry made the browser re-check thousands of targets after every layout
+ * change (a sort, a filter, a dialog opening). Instead, after a scroll, a resize or a change of the shown
+ * entries, one pass finds the entries near the viewport with a binary search over their boxes: the shown
+ * entries stand in document order, top to bottom, so the cost follows the rows on screen, not the list.
+ */
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+
+/** How far outside the viewport an entry counts as near, in CSS pixels. */
+export const SEEN_MARGIN = 400;
+
+export interface Box {
+  top: number;
+  bottom: number;
+}
+
+/**
+ * The entries [start, end) whose boxes reach into [low, high]. The boxes must come in reading order (a
+ * list's rows or a grid's rows of tiles): tops never decrease, and neither do bottoms.
+ */
+export function nearRange(count: number, boxAt: (index: number) => Box, low: number, high: number): [number, number] {
+  let lo = 0;
+  let hi = count;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (boxAt(mid).bottom < low) lo = mid + 1;
+    else hi = mid;
+  }
+  let end = lo;
+  while (end < count && boxAt(end).top <= high) end++;
+  return [lo, end];
+}
+
+const NONE: ReadonlySet<number> = new Set();
+
+/**
+ * `ids` are the shown entries in document order and `childAt` the index of each one's element among the
+ * container's children (the hidden ones stay mounted between them). The set only grows.
+ */
+export function useSeenIds(
+  container: RefObject<HTMLElement | null>,
+  ids: readonly number[],
+  childAt: readonly number[],
+): ReadonlySet<number> {
+  const [seen, setSeen] = useState(NONE);
+  const current = useRef({ ids, childAt });
+
+  const measure = useRef(() => {
+    const node = container.current;
+    if (!node) return;
+    const { ids: shown, childAt: at } = current.current;
+    const children = node.children;
+    const boxes = new Map<number, Box>();
+    const boxAt = (i: number): Box => {
+      let box = boxes.get(i);
+      if (!box) {
+        box = children[at[i]!]?.getBoundingClientRect() ?? { top: Infinity, bottom: Infinity };
+        boxes.set(i, box);
+      }
+      return box;
+    };
+    const [start, end] = nearRange(shown.length, boxAt, -SEEN_MARGIN, window.innerHeight + SEEN_MARGIN);
+    setSeen((before) => {
+      let next: Set<number> | null = null;
+      for (let i = start; i < end; i++) {
+        const id = shown[i]!;
+        if (before.has(id)) continue;
+        next ??= new Set(before);
+        next.add(id);
+      }
+      return next ?? before;
+    });
+  }).current;
+
+  // A change of the shown entries is measured before the paint, so art and chips show with the rows.
+  useLayoutEffect(() => {
+    current.current = { ids, childAt };
+    measure();
+  }, [ids, childAt, measure]);
+
+  useEffect(() => {
+    let frame: number | null = null;
+    const schedule = () => {
+      frame ??= requestAnimationFrame(() => {
+        frame = null;
+        measure();
+      });
+    };
+    // Scroll events do not bubble; captured on the document they come from whichever box scrolls the list.
+    document.addEventListener('scroll', schedule, { capture: true, passive: true });
+    window.addEventListener('resize', schedule);
+    return () => {
+      document.removeEventListener('scroll', schedule, { capture: true });
+      window.removeEventListener('resize', schedule);
+      if (frame !== null) cancelAnimationFrame(frame);
+    };
+  }, [measure]);
+
+  return seen;
+}
