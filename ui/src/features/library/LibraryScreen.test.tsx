@@ -103,6 +103,45 @@ describe('rows', () => {
   });
 });
 
+describe('entries far from the viewport', () => {
+  it('load art and estimates only once they come near, and keep them', async () => {
+    // Forty uninstalled games, 100 px rows from the top of a 768 px window; jsdom lays nothing out.
+    const games = Array.from({ length: 40 }, (_, i) => owned(1000 + i, `Game ${String(i).padStart(2, '0')}`));
+    let scrolled = 0;
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      // A hidden row takes no room: the place is counted among the shown rows.
+      const shown = this.classList.contains('game-row') ? Array.from(this.parentElement!.children).filter((n) => !(n as HTMLElement).hidden) : [];
+      const at = Math.max(0, shown.indexOf(this));
+      return { top: at * 100 - scrolled, bottom: at * 100 + 100 - scrolled, left: 0, right: 800, width: 800, height: 100, x: 0, y: at * 100 - scrolled, toJSON: () => ({}) };
+    });
+    const fake = mount({ library: { games, fetched_at: 1, source: 'cache' }, installed: [], battlenet: [], metadata: [] });
+    await screen.findByRole('button', { name: 'Game 00' });
+    const withArt = () =>
+      Array.from(document.querySelectorAll('.game-row'))
+        .filter((row) => row.querySelector('img') !== null)
+        .map((row) => games.find((g) => g.name === row.getAttribute('aria-label'))!.app_id);
+    const estimated = () => new Set(fake.callsOf('download_estimate_get').map((c) => c.args.appId));
+    const rowsOf = (...spans: Array<[number, number]>) => spans.flatMap(([from, to]) => games.slice(from, to + 1).map((g) => g.app_id));
+
+    // Near means within 400 px of the window: rows 0–11 (row 11 starts at 1100 px, row 12 at 1200 px).
+    await waitFor(() => expect(estimated()).toEqual(new Set(rowsOf([0, 11]))));
+    expect(withArt()).toEqual(rowsOf([0, 11]));
+
+    // A jump to 2000 px passes rows 12–14 without their coming near.
+    scrolled = 2000;
+    fireEvent.scroll(screen.getByRole('tabpanel', { name: 'Library' }));
+    await waitFor(() => expect(withArt()).toEqual(rowsOf([0, 11], [15, 31])));
+    await waitFor(() => expect(estimated()).toEqual(new Set(rowsOf([0, 11], [15, 31]))));
+
+    // Filtering brings later rows to the top of a list scrolled back up: they load without a scroll event;
+    // the rows seen before keep their art while hidden.
+    scrolled = 0;
+    fireEvent.change(screen.getByRole('searchbox', { name: 'Search library' }), { target: { value: 'Game 3' } });
+    await waitFor(() => expect(withArt()).toEqual(rowsOf([0, 11], [15, 39])));
+    expect(estimated()).toEqual(new Set(rowsOf([0, 11], [15, 39])));
+  });
+});
+
 describe('filters and choices', () => {
   it("the frame's search filters the list, trimmed, and the count follows", async () => {
     mount();
