@@ -67,8 +67,11 @@ describe('Library, game details and Stats in chromium against the fake program',
     try {
       const tile = page.getByRole('button', { name: nameOf(3), exact: true });
       await tile.waitFor();
-      // Art addresses lie outside loopback and are refused, so every visible case ends on its letter.
+      // Art addresses lie outside loopback and are refused, so every visible case ends on its letter. A tile
+      // asks for its art only once it comes near the viewport.
       await page.locator('.cover-tile').first().locator('.case-letter').waitFor();
+      await tile.scrollIntoViewIfNeeded();
+      await tile.locator('.case-letter').waitFor();
       assert.equal(await tile.locator('.case-letter').textContent(), nameOf(3).charAt(0).toUpperCase());
       await screenshot(page, 'library-covers');
 
