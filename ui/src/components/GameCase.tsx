@@ -58,7 +58,8 @@ export function GameCase({
           </span>
         ) : (
           <>
-            {!cover.loaded && <span className="case-placeholder" aria-hidden="true" />}
+            {/* It pulses only while an image loads: an idle pulse would restyle the page every frame. */}
+            {!cover.loaded && <span className={load ? 'case-placeholder' : 'case-placeholder still'} aria-hidden="true" />}
             {load && (
               <img
                 key={cover.url ?? ''}
