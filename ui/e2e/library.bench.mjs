@@ -1,6 +1,8 @@
 // Library figures of the built page in headless chromium against the fake program, with 5,000 owned games
 // (metadata for each) and 400 store tags. Every time is taken inside the page, from the event to the
-// frame after the change is painted. Prints figures; asserts nothing.
+// frame after the change is painted. Then a quiet minute (IDLE_SECONDS) in the list and covers views: the
+// renderer's main-thread time, how often the games' container changed and the calls the page made.
+// Prints figures; asserts nothing.
 import { loadavg } from 'node:os';
 import { startHarness } from './support.mjs';
 
