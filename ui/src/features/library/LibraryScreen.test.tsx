@@ -110,14 +110,16 @@ describe('entries far from the viewport', () => {
     let scrolled = 0;
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
       // A hidden row takes no room: the place is counted among the shown rows.
-      const shown = this.classList.contains('game-row') ? Array.from(this.parentElement!.children).filter((n) => !(n as HTMLElement).hidden) : [];
-      const at = Math.max(0, shown.indexOf(this));
+      // Covers stand four to a row of the same height.
+      const entry = this.classList.contains('game-row') || this.classList.contains('cover-tile');
+      const shown = entry ? Array.from(this.parentElement!.children).filter((n) => !(n as HTMLElement).hidden) : [];
+      const at = this.classList.contains('cover-tile') ? Math.floor(shown.indexOf(this) / 4) : Math.max(0, shown.indexOf(this));
       return { top: at * 100 - scrolled, bottom: at * 100 + 100 - scrolled, left: 0, right: 800, width: 800, height: 100, x: 0, y: at * 100 - scrolled, toJSON: () => ({}) };
     });
     const fake = mount({ library: { games, fetched_at: 1, source: 'cache' }, installed: [], battlenet: [], metadata: [] });
     await screen.findByRole('button', { name: 'Game 00' });
     const withArt = () =>
-      Array.from(document.querySelectorAll('.game-row'))
+      Array.from(document.querySelectorAll('.game-row, .cover-tile'))
         .filter((row) => row.querySelector('img') !== null)
         .map((row) => games.find((g) => g.name === row.getAttribute('aria-label'))!.app_id);
     const estimated = () => new Set(fake.callsOf('download_estimate_get').map((c) => c.args.appId));
@@ -139,6 +141,12 @@ describe('entries far from the viewport', () => {
     fireEvent.change(screen.getByRole('searchbox', { name: 'Search library' }), { target: { value: 'Game 3' } });
     await waitFor(() => expect(withArt()).toEqual(rowsOf([0, 11], [15, 39])));
     expect(estimated()).toEqual(new Set(rowsOf([0, 11], [15, 39])));
+
+    // The covers fit four games where a row fitted one: without a scroll, the view change brings the
+    // first 48 shown entries near (the whole library once the search is cleared).
+    fireEvent.change(screen.getByRole('searchbox', { name: 'Search library' }), { target: { value: '' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Covers' }));
+    await waitFor(() => expect(withArt()).toEqual(rowsOf([0, 39])));
   });
 });
 

@@ -128,7 +128,7 @@ function LibraryContent({ search }: { search: string }) {
     return { ids, childAt };
   }, [mounted, model.shownIds]);
   const itemsBox = useRef<HTMLDivElement>(null);
-  const seen = useSeenIds(itemsBox, shownMounted.ids, shownMounted.childAt);
+  const seen = useSeenIds(itemsBox, shownMounted.ids, shownMounted.childAt, view);
 
   const { list } = model;
   if (list.isLoading) return <LoadingState />;

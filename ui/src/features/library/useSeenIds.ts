@@ -39,12 +39,14 @@ const NONE: ReadonlySet<number> = new Set();
 
 /**
  * `ids` are the shown entries in document order and `childAt` the index of each one's element among the
- * container's children (the hidden ones stay mounted between them). The set only grows.
+ * container's children (the hidden ones stay mounted between them). A change of `layout` (list or covers)
+ * measures again, since the same entries then fill the screen differently. The set only grows.
  */
 export function useSeenIds(
   container: RefObject<HTMLElement | null>,
   ids: readonly number[],
   childAt: readonly number[],
+  layout: string,
 ): ReadonlySet<number> {
   const [seen, setSeen] = useState(NONE);
   const current = useRef({ ids, childAt });
@@ -80,7 +82,7 @@ export function useSeenIds(
   useLayoutEffect(() => {
     current.current = { ids, childAt };
     measure();
-  }, [ids, childAt, measure]);
+  }, [ids, childAt, layout, measure]);
 
   useEffect(() => {
     let frame: number | null = null;
