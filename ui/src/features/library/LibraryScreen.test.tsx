@@ -145,6 +145,7 @@ describe('entries far from the viewport', () => {
     // The covers fit four games where a row fitted one: without a scroll, the view change brings the
     // first 48 shown entries near (the whole library once the search is cleared).
     fireEvent.change(screen.getByRole('searchbox', { name: 'Search library' }), { target: { value: '' } });
+    await act(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     fireEvent.click(screen.getByRole('button', { name: 'Covers' }));
     await waitFor(() => expect(withArt()).toEqual(rowsOf([0, 39])));
   });

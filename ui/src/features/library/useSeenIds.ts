@@ -8,7 +8,7 @@
  * entries, one pass finds the entries near the viewport with a binary search over their boxes: the shown
  * entries stand in document order, top to bottom, so the cost follows the rows on screen, not the list.
  */
-import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useEffect, useRef, useState, type RefObject } from 'react';
 
 /** How far outside the viewport an entry counts as near, in CSS pixels. */
 export const SEEN_MARGIN = 400;
@@ -78,29 +78,32 @@ export function useSeenIds(
     });
   }).current;
 
-  // A change of the shown entries is measured before the paint, so art and chips show with the rows.
-  useLayoutEffect(() => {
-    current.current = { ids, childAt };
-    measure();
-  }, [ids, childAt, layout, measure]);
+  // Measured on the frame after a change of the shown entries or the layout, as an observer would report:
+  // the change paints first, the art and chips of entries that came near follow.
+  const frame = useRef<number | null>(null);
+  const schedule = useRef(() => {
+    frame.current ??= requestAnimationFrame(() => {
+      frame.current = null;
+      measure();
+    });
+  }).current;
 
   useEffect(() => {
-    let frame: number | null = null;
-    const schedule = () => {
-      frame ??= requestAnimationFrame(() => {
-        frame = null;
-        measure();
-      });
-    };
+    current.current = { ids, childAt };
+    schedule();
+  }, [ids, childAt, layout, schedule]);
+
+  useEffect(() => {
     // Scroll events do not bubble; captured on the document they come from whichever box scrolls the list.
     document.addEventListener('scroll', schedule, { capture: true, passive: true });
     window.addEventListener('resize', schedule);
     return () => {
       document.removeEventListener('scroll', schedule, { capture: true });
       window.removeEventListener('resize', schedule);
-      if (frame !== null) cancelAnimationFrame(frame);
+      if (frame.current !== null) cancelAnimationFrame(frame.current);
+      frame.current = null;
     };
-  }, [measure]);
+  }, [schedule]);
 
   return seen;
 }
