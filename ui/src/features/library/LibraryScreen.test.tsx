@@ -122,7 +122,9 @@ describe('entries far from the viewport', () => {
       Array.from(document.querySelectorAll('.game-row, .cover-tile'))
         .filter((row) => row.querySelector('img') !== null)
         .map((row) => games.find((g) => g.name === row.getAttribute('aria-label'))!.app_id);
-    const estimated = () => new Set(fake.callsOf('download_estimate_get').map((c) => c.args.appId));
+    // Only this library's games: a chip of the previous test's page may still send its call here.
+    const estimated = () =>
+      new Set(fake.callsOf('download_estimate_get').map((c) => c.args.appId).filter((id) => games.some((g) => g.app_id === id)));
     const rowsOf = (...spans: Array<[number, number]>) => spans.flatMap(([from, to]) => games.slice(from, to + 1).map((g) => g.app_id));
 
     // Near means within 400 px of the window: rows 0–11 (row 11 starts at 1100 px, row 12 at 1200 px).
