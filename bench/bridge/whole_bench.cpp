@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -234,25 +235,50 @@ constexpr const char* kRenderProbe = R"JS((() => {
   observer.observe(document, {childList: true, subtree: true});
 })();)JS";
 
-// Twenty sort changes from the menu, each timed from the item's click to two frames after the toolbar shows
-// the new order.
-constexpr const char* kSortChanges = R"JS((async () => {
-  const frame = () => new Promise((r) => requestAnimationFrame(r));
+// An async page script around `body`, which may await `afterPaint(ready)`: the time after the frame that
+// follows `ready()` turning true, where the frame counts as painted once the next task after its animation
+// frame runs. The page's benchmark in chromium (ui/e2e/library.bench.mjs) times its interactions the same
+// way, so the two engines' figures compare.
+std::string timed_in_page(std::string_view body) {
+    return std::string(R"JS((async () => {
+  const afterPaint = (ready) => new Promise((resolve) => {
+    const check = () => {
+      if (!ready()) return requestAnimationFrame(check);
+      requestAnimationFrame(() => setTimeout(() => resolve(performance.now()), 0));
+    };
+    check();
+  });)JS") +
+           std::string(body) + "\n})()";
+}
+
+// Twenty search keystrokes, typed and taken back as a user does, the search emptied twice.
+constexpr std::string_view kSearchKeystrokes = R"JS(
+  const input = document.querySelector('input[type=search]');
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+  const times = [];
+  for (const text of ['p', 'po', 'por', 'port', 'porta', 'portal', 'porta', 'port', 'por', 'po', 'p', '', 'q',
+                      'qu', 'que', 'ques', 'quest', 'ques', 'qu', '']) {
+    const t = performance.now();
+    setValue.call(input, text);
+    input.dispatchEvent(new Event('input', {bubbles: true}));
+    times.push((await afterPaint(() => true)) - t);
+  }
+  return times;)JS";
+
+// Twenty sort changes from the menu, each timed from the item's click until the toolbar shows the new order.
+constexpr std::string_view kSortChanges = R"JS(
   const order = ['Last played', 'Playtime', 'Name'];
   const times = [];
   for (let i = 0; i < 20; i++) {
     const label = order[i % 3];
     document.querySelector('.library-toolbar button[aria-label^="Sort by "]').click();
     let item;
-    while (!(item = [...document.querySelectorAll('[role=menuitemradio]')].find((n) => n.textContent.startsWith(label)))) await frame();
+    await afterPaint(() => (item = [...document.querySelectorAll('[role=menuitemradio]')].find((n) => n.textContent.startsWith(label))));
     const t = performance.now();
     item.click();
-    while (!document.querySelector(`button[aria-label="Sort by ${label}"]`)) await frame();
-    await frame(); await frame();
-    times.push(performance.now() - t);
+    times.push((await afterPaint(() => document.querySelector(`button[aria-label="Sort by ${label}"]`) !== null)) - t);
   }
-  return times;
-})())JS";
+  return times;)JS";
 
 // Reloads the page `runs` times and collects when the first `selector` element was painted after each.
 Stats reload_first_paints(e2e::CdpClient& cdp, const std::string& selector, int runs) {
@@ -490,36 +516,9 @@ int main(int argc, char** argv) {
 
         // Search keystrokes in the real engine: the time from the field's change to the count's new text and
         // two animation frames after it.
-        const auto search = cdp.evaluate(R"JS((async () => {
-  const input = document.querySelector('input[type=search]');
-  const count = document.querySelector('.library-count');
-  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
-  const frame = () => new Promise(r => requestAnimationFrame(r));
-  const times = [];
-  for (let i = 0; i < 20; i++) {
-    const query = i % 2 === 0 ? ['crimson', 'portal', 'hollow', 'neon', 'tide'][(i / 2) % 5] : '';
-    const before = count.textContent;
-    const t = performance.now();
-    setValue.call(input, query);
-    input.dispatchEvent(new Event('input', {bubbles: true}));
-    while (count.textContent === before) await frame();
-    await frame(); await frame();
-    times.push(performance.now() - t);
-  }
-  return times;
-})())JS",
-                                         120s);
-        if (search.ok && search.value.is_array()) {
-            const auto values = search.value.get<std::vector<double>>();
-            std::printf(
-                "search keystroke to the updated list painted, %zu changes: median %.1f ms, p95 %.1f ms (aim "
-                "p95 < 100 ms)\n",
-                values.size(), e2e::percentile(values, 0.5), e2e::percentile(values, 0.95));
-        } else {
-            std::printf("search timing failed: %s\n", search.value.dump().c_str());
-        }
-
-        print_times("sort change to the list painted", cdp.evaluate(kSortChanges, 120s), "");
+        print_times("search keystroke to the list painted",
+                    cdp.evaluate(timed_in_page(kSearchKeystrokes), 120s), " (aim p95 < 100 ms)");
+        print_times("sort change to the list painted", cdp.evaluate(timed_in_page(kSortChanges), 120s), "");
         if (!cdp.add_script_on_new_document(kRenderProbe, 10s)) {
             std::printf("the render probe could not be added\n");
         }
