@@ -1,12 +1,15 @@
 #include "remote/identity.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
 #include <openssl/objects.h>
+#include <openssl/sha.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -254,9 +257,22 @@ TEST(RemoteCertificate, CarriesTheFieldsPhonesRelyOn) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(not_after))),
               "40960101000000Z");
 
+    // The serial is the first 20 bytes of SHA-256 over the public key, top bit cleared: positive, and no
+    // longer than 20 bytes (shorter when the digest starts with a zero byte, 1 key in 128).
     const ASN1_INTEGER* serial = X509_get0_serialNumber(cert);
     EXPECT_EQ(ASN1_STRING_type(serial), V_ASN1_INTEGER) << "positive";
-    EXPECT_EQ(ASN1_STRING_length(serial), 20) << "a leading zero byte would mean the top bit was set";
+    unsigned char* der = nullptr;
+    const int der_length = i2d_PUBKEY(X509_get0_pubkey(cert), &der);
+    ASSERT_GT(der_length, 0);
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+    SHA256(der, static_cast<std::size_t>(der_length), digest.data());
+    OPENSSL_free(der);
+    digest[0] &= 0x7F;
+    const std::unique_ptr<BIGNUM, decltype(&BN_free)> expected(BN_bin2bn(digest.data(), 20, nullptr),
+                                                               BN_free);
+    const std::unique_ptr<BIGNUM, decltype(&BN_free)> actual(ASN1_INTEGER_to_BN(serial, nullptr), BN_free);
+    ASSERT_TRUE(expected && actual);
+    EXPECT_EQ(BN_cmp(expected.get(), actual.get()), 0);
 
     EXPECT_TRUE(made().key_pem.reveal().starts_with("-----BEGIN PRIVATE KEY-----\n"));
 }
