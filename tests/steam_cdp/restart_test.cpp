@@ -32,6 +32,16 @@ std::string read_text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<int> descriptors_of(const fs::path& proc) {
+    std::vector<int> open_fds;
+    std::error_code error;
+    for (fs::directory_iterator it(proc / "fd", error), end; !error && it != end; it.increment(error)) {
+        open_fds.push_back(std::stoi(it->path().filename().string()));
+    }
+    std::ranges::sort(open_fds);
+    return open_fds;
+}
+
 // Waits up to a bound that only guards against a hang.
 template <class Ready>
 bool eventually(Ready ready) {
@@ -61,7 +71,7 @@ class SteamRestart : public ::testing::Test {
     void write_stand_in() {
         test_support::write_file(program_, "#!/bin/sh\necho $$ > '" + (home_.root() / "pid.tmp").string() +
                                                "'\nmv '" + (home_.root() / "pid.tmp").string() + "' '" +
-                                               pid_file_.string() + "'\nexec sleep 1\n");
+                                               pid_file_.string() + "'\nexec sleep 2\n");
         fs::permissions(program_, fs::perms::owner_all);
     }
 
@@ -96,12 +106,14 @@ TEST_F(SteamRestart, StartsTheClientWithOnlyTheStandardStreams) {
     const std::string pid = std::to_string(std::stol(read_text(pid_file_)));
     const fs::path proc = fs::path("/proc") / pid;
     ASSERT_TRUE(eventually([&] { return read_text(proc / "comm") == "sleep\n"; }));
+    // Right after the exec the loader briefly holds the libraries it opens on descriptor 3, so the set is
+    // read until it settles; a descriptor handed down stays open for the whole sleep and keeps the check
+    // failing.
     std::vector<int> open_fds;
-    for (const auto& entry : fs::directory_iterator(proc / "fd")) {
-        open_fds.push_back(std::stoi(entry.path().filename().string()));
-    }
-    std::ranges::sort(open_fds);
-    EXPECT_EQ(open_fds, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(eventually([&] {
+        open_fds = descriptors_of(proc);
+        return open_fds == std::vector<int>{0, 1, 2};
+    })) << testing::PrintToString(open_fds);
     // Reaped once it ends: no zombie stays behind.
     EXPECT_TRUE(eventually([&] { return !fs::exists(proc); })) << read_text(proc / "stat");
     EXPECT_TRUE(log_.lines().empty());
