@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/identity.h"
+#include "db/rows.h"
 #include "runtime/json.h"
 
 // g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined
@@ -17,29 +18,17 @@ namespace {
 
 // The size last accepted for the app; none when it was never sent.
 std::expected<std::optional<std::uint64_t>, db::DbError> accepted_size(db::Db& db, std::uint32_t app_id) {
-    return db.with(
-        [app_id](db::Connection& connection) -> std::expected<std::optional<std::uint64_t>, db::DbError> {
-            auto select = connection.prepare(
-                "SELECT app_id, size_bytes, submitted_at FROM installation_submission WHERE app_id = ?");
-            if (!select) {
-                return std::unexpected(std::move(select.error()));
-            }
-            if (auto bound = select->bind(1, std::int64_t{app_id}); !bound) {
-                return std::unexpected(std::move(bound.error()));
-            }
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return std::optional<std::uint64_t>{};
-            }
-            auto size = select->integer(1);
-            if (!size) {
-                return std::unexpected(std::move(size.error()));
-            }
-            return std::optional<std::uint64_t>(static_cast<std::uint64_t>(*size));
-        });
+    return db.with([app_id](db::Connection& connection) {
+        return db::read_by_key(connection, "SELECT size_bytes FROM installation_submission WHERE app_id = ?",
+                               app_id,
+                               [](const db::Statement& row) -> std::expected<std::uint64_t, db::DbError> {
+                                   auto size = row.integer(0);
+                                   if (!size) {
+                                       return std::unexpected(std::move(size.error()));
+                                   }
+                                   return static_cast<std::uint64_t>(*size);
+                               });
+    });
 }
 
 std::expected<void, db::DbError> record_accepted(db::Db& db, std::uint32_t app_id, std::uint64_t size_bytes,

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -102,6 +103,22 @@ template <class Read>
         return std::unexpected(std::move(value.error()));
     }
     return std::optional<RowOf<Read>>(std::move(*value));
+}
+
+// The row that `sql` (one placeholder, bound to `key`) selects, as `read` gives it; nothing when it selects
+// none.
+template <class Read>
+[[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by_key(Connection& connection,
+                                                                             std::string_view sql,
+                                                                             std::int64_t key, Read&& read) {
+    auto select = connection.prepare(sql);
+    if (!select) {
+        return std::unexpected(std::move(select.error()));
+    }
+    if (auto bound = select->bind(1, key); !bound) {
+        return std::unexpected(std::move(bound.error()));
+    }
+    return read_first(*select, std::forward<Read>(read));
 }
 
 // Runs the statement once per item: `bind(statement, item)` (returning std::expected<void, DbError>), run,

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/rows.h"
 #include "platform/os.h"
 #include "runtime/json.h"
 #include "runtime/unicode.h"
@@ -35,42 +36,37 @@ struct StoredRequirement {
     std::int64_t fetched_at = 0;
 };
 
+// A row whose count this module did not write (below zero) counts as none, so the store is asked again.
+std::expected<std::optional<StoredRequirement>, db::DbError> read_requirement(const db::Statement& row) {
+    auto bytes = row.optional_integer(0);
+    if (!bytes) {
+        return std::unexpected(std::move(bytes.error()));
+    }
+    auto fetched_at = row.integer(1);
+    if (!fetched_at) {
+        return std::unexpected(std::move(fetched_at.error()));
+    }
+    if (*bytes && **bytes < 0) {
+        return std::nullopt;
+    }
+    StoredRequirement stored;
+    if (*bytes) {
+        stored.bytes = static_cast<std::uint64_t>(**bytes);
+    }
+    stored.fetched_at = *fetched_at;
+    return stored;
+}
+
 std::expected<std::optional<StoredRequirement>, db::DbError> read_stored(db::Db& db, std::uint32_t app_id) {
-    return db.with([app_id](db::Connection& connection)
-                       -> std::expected<std::optional<StoredRequirement>, db::DbError> {
-        auto select =
-            connection.prepare("SELECT bytes, fetched_at FROM app_storage_requirement WHERE app_id = ?");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        if (auto bound = select->bind(1, std::int64_t{app_id}); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        auto row = select->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        if (!*row) {
-            return std::optional<StoredRequirement>{};
-        }
-        auto bytes = select->optional_integer(0);
-        if (!bytes) {
-            return std::unexpected(std::move(bytes.error()));
-        }
-        auto fetched_at = select->integer(1);
-        if (!fetched_at) {
-            return std::unexpected(std::move(fetched_at.error()));
-        }
-        if (*bytes && **bytes < 0) {
-            return std::optional<StoredRequirement>{};  // not a count this module wrote: ask the store again
-        }
-        StoredRequirement stored;
-        if (*bytes) {
-            stored.bytes = static_cast<std::uint64_t>(**bytes);
-        }
-        stored.fetched_at = *fetched_at;
-        return std::optional<StoredRequirement>(stored);
+    auto row = db.with([app_id](db::Connection& connection) {
+        return db::read_by_key(connection,
+                               "SELECT bytes, fetched_at FROM app_storage_requirement WHERE app_id = ?",
+                               app_id, read_requirement);
     });
+    if (!row) {
+        return std::unexpected(std::move(row.error()));
+    }
+    return row->value_or(std::nullopt);
 }
 
 void store(db::Db& db, std::uint32_t app_id, std::optional<std::uint64_t> bytes, std::int64_t fetched_at) {

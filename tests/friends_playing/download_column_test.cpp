@@ -195,6 +195,16 @@ TEST_F(DownloadColumn, AnAnswerWithoutAReadableSizeIsStoredAsNone) {
     }
 }
 
+TEST_F(DownloadColumn, AStoredCountBelowZeroIsAskedAgainAndReplaced) {
+    db_test::exec(*db_, "INSERT INTO app_storage_requirement (app_id, bytes, fetched_at) VALUES (7, -5, " +
+                            std::to_string(kNow) + ")");
+    steam_.script("/api/appdetails",
+                  {FakeResponse{.status = 200, .body = details(7, R"({"minimum":"Storage: 2 GB"})")}});
+    EXPECT_EQ(requirement(7), 2'000'000'000U);
+    EXPECT_EQ(details_asked(), 1U);
+    EXPECT_EQ(stored(), (db_test::Rows{{"7", "2000000000", std::to_string(kNow)}}));
+}
+
 TEST_F(DownloadColumn, TheCrowdComesFirstAndTheRequirementFillsIn) {
     using friends_playing::DownloadNeedsSpeedTest;
     using friends_playing::DownloadReady;

@@ -8,6 +8,7 @@
 
 #include "db/connection.h"
 #include "db/db.h"
+#include "db/rows.h"
 #include "runtime/json.h"
 
 namespace lighting {
@@ -57,27 +58,15 @@ DbResult<std::optional<Correction>> read_correction(const db::Statement& row) {
 }  // namespace
 
 std::optional<Theme> load_app_theme(db::Db& db, std::uint32_t app_id) {
-    const auto text = db.with([&](db::Connection& c) -> DbResult<std::optional<std::string>> {
-        auto select = c.prepare("SELECT theme_json FROM game_lighting WHERE app_id = ?");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        if (auto bound = select->bind(1, std::int64_t{app_id}); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        auto row = select->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        if (!*row) {
-            return std::optional<std::string>{};
-        }
-        return select->optional_text(0);
+    const auto text = db.with([&](db::Connection& c) {
+        return db::read_by_key(c, "SELECT theme_json FROM game_lighting WHERE app_id = ?", app_id,
+                               [](const db::Statement& row) { return row.optional_text(0); });
     });
-    if (!text || !*text) {
+    // No row, a NULL column and a failed read all mean no theme.
+    if (!text || !*text || !**text) {
         return std::nullopt;
     }
-    auto theme = theme_from_json_text(**text);
+    auto theme = theme_from_json_text(***text);
     if (!theme || !theme_is_valid(*theme)) {
         return std::nullopt;
     }

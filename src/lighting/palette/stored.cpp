@@ -1,33 +1,21 @@
 #include "lighting/palette/stored.h"
 
 #include "db/db.h"
+#include "db/rows.h"
 #include "runtime/json.h"
 
 namespace lighting::palette {
 
 std::optional<std::vector<std::string>> cached_auto_palette(db::Db& db, std::uint32_t app_id) {
-    const auto text =
-        db.with([&](db::Connection& c) -> std::expected<std::optional<std::string>, db::DbError> {
-            auto select = c.prepare("SELECT auto_palette FROM game_lighting WHERE app_id = ?");
-            if (!select) {
-                return std::unexpected(std::move(select.error()));
-            }
-            if (auto bound = select->bind(1, std::int64_t{app_id}); !bound) {
-                return std::unexpected(std::move(bound.error()));
-            }
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return std::optional<std::string>{};
-            }
-            return select->optional_text(0);
-        });
-    if (!text || !*text) {
+    const auto text = db.with([&](db::Connection& c) {
+        return db::read_by_key(c, "SELECT auto_palette FROM game_lighting WHERE app_id = ?", app_id,
+                               [](const db::Statement& row) { return row.optional_text(0); });
+    });
+    // No row, a NULL column and a failed read all mean no cached palette.
+    if (!text || !*text || !**text) {
         return std::nullopt;
     }
-    const auto value = runtime::json::parse(**text, runtime::json::Duplicates::keep_last);
+    const auto value = runtime::json::parse(***text, runtime::json::Duplicates::keep_last);
     if (!value || !value->is_array()) {
         return std::nullopt;
     }
