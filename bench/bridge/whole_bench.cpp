@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -150,19 +149,7 @@ std::map<pid_t, ThreadTicks> cpu_ticks_by_thread(pid_t root) {
         const auto tasks = "/proc/" + std::to_string(process.pid) + "/task";
         std::error_code error;
         for (const auto& task : fs::directory_iterator(tasks, error)) {
-            const std::string text = first_line(task.path() / "stat");
-            const auto close = text.rfind(')');
-            if (close == std::string::npos) {
-                continue;
-            }
-            std::istringstream fields(text.substr(close + 2));
-            std::string field;
-            long ticks = 0;
-            for (int i = 3; i <= 15 && fields >> field; ++i) {
-                if (i == 14 || i == 15) {
-                    ticks += std::atol(field.c_str());
-                }
-            }
+            const long ticks = e2e::cpu_ticks(task.path() / "stat");
             const auto tid = static_cast<pid_t>(std::atol(task.path().filename().c_str()));
             threads[tid] = ThreadTicks{process.pid, process.name, first_line(task.path() / "comm"), ticks};
         }

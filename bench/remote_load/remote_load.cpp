@@ -6,11 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,25 +79,7 @@ double cpu_seconds_except(const std::set<int>& excluded) {
         if (excluded.contains(tid)) {
             continue;
         }
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream fields(line.substr(close + 2));
-        std::string field;
-        long utime = 0;
-        long stime = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) {
-                utime = std::stol(field);
-            } else if (i == 15) {
-                stime = std::stol(field);
-            }
-        }
-        total += static_cast<double>(utime + stime) / static_cast<double>(ticks);
+        total += static_cast<double>(e2e::cpu_ticks(entry.path() / "stat")) / static_cast<double>(ticks);
     }
     return total;
 }

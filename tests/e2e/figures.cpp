@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <tuple>
 
 #include <dirent.h>
@@ -82,6 +83,26 @@ long tree_rss_kb(pid_t root) {
         }
     }
     return total;
+}
+
+long cpu_ticks(const std::string& stat_path) {
+    std::ifstream in(stat_path);
+    std::string text;
+    std::getline(in, text);
+    // The name in parentheses may hold spaces and parentheses; the fields after the last ')' are fixed.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) {  // utime, stime
+            ticks += std::atol(field.c_str());
+        }
+    }
+    return ticks;
 }
 
 namespace {

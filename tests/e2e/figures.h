@@ -26,6 +26,10 @@ namespace e2e {
 // pages are split between the processes that map them, so the sum is what the tree costs the machine.
 [[nodiscard]] long tree_pss_kb(pid_t root);
 
+// User plus system clock ticks in a /proc stat file, of a process or of one of its threads; 0 when
+// unreadable.
+[[nodiscard]] long cpu_ticks(const std::string& stat_path);
+
 // One process of a tree: its name (/proc/PID/comm), VmRSS and Pss.
 struct ProcessMemory {
     pid_t pid = 0;
