@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "group/name_order.h"
 #include "metadata/cache.h"
 #include "metadata/prices.h"
 #include "runtime/bounded.h"
@@ -18,21 +19,6 @@
 
 namespace friends_playing {
 namespace {
-
-// Sorts `items` stably by their lowered name, computing each lowered form once.
-template <class T, class Name>
-void stable_sort_by_lowered(std::vector<T>& items, Name name) {
-    std::vector<std::pair<std::string, T>> keyed;
-    keyed.reserve(items.size());
-    for (auto& item : items) {
-        keyed.emplace_back(runtime::unicode::to_lower_full(name(item)), std::move(item));
-    }
-    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, T>::first);
-    items.clear();
-    for (auto& [key, item] : keyed) {
-        items.push_back(std::move(item));
-    }
-}
 
 void sort_friends(std::vector<PlayingFriend>& friends) {
     if (friends.size() < 2) {
@@ -287,7 +273,8 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
         }
     }
     libraries.clear();
-    stable_sort_by_lowered(report.hidden_names, [](const std::string& n) -> const std::string& { return n; });
+    group::sort_by_lowered_name(report.hidden_names,
+                                [](const std::string& n) -> const std::string& { return n; });
 
     auto groups = group_by_app(records, now);
     records.clear();

@@ -9,6 +9,7 @@
 
 #include "remote/identity.h"
 #include "remote/pairing/random.h"
+#include "runtime/openssl_error.h"
 #include "runtime/openssl_handles.h"
 
 namespace remote {
@@ -22,18 +23,6 @@ constexpr const char* kSubjectAltName = "DNS:lumenhaven.local";
 // As UTCTime and GeneralizedTime: ASN1_TIME_set_string_X509 picks the form each year needs.
 constexpr const char* kNotBefore = "19750101000000Z";
 constexpr const char* kNotAfter = "40960101000000Z";
-
-// OpenSSL's latest error text, or `fallback` when it has none.
-std::string openssl_error(const char* fallback) {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0) {
-        return fallback;
-    }
-    std::array<char, 256> text{};
-    ERR_error_string_n(code, text.data(), text.size());
-    return text.data();
-}
 
 // The first 20 bytes of SHA-256 over the DER public key, top bit cleared so the number is positive.
 bool set_serial(X509* certificate, EVP_PKEY* key) {
@@ -86,21 +75,21 @@ std::expected<StoredIdentity, std::string> generate_identity() {
     ERR_clear_error();
     Pkey key(EVP_EC_gen("P-256"));
     if (!key) {
-        return std::unexpected(openssl_error("key generation failed"));
+        return std::unexpected(last_error("key generation failed"));
     }
     X509Ptr certificate(X509_new());
     if (!certificate || X509_set_version(certificate.get(), X509_VERSION_3) != 1 ||
         !set_serial(certificate.get(), key.get()) || !set_validity(certificate.get()) ||
         !set_names(certificate.get()) || X509_set_pubkey(certificate.get(), key.get()) != 1 ||
         X509_sign(certificate.get(), key.get(), EVP_sha256()) <= 0) {
-        return std::unexpected(openssl_error("certificate generation failed"));
+        return std::unexpected(last_error("certificate generation failed"));
     }
     auto cert_pem = pem_of([&](BIO* bio) { return PEM_write_bio_X509(bio, certificate.get()) == 1; });
     auto key_pem = pem_of([&](BIO* bio) {
         return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
     });
     if (!cert_pem || !key_pem) {
-        return std::unexpected(openssl_error("PEM encoding failed"));
+        return std::unexpected(last_error("PEM encoding failed"));
     }
     return StoredIdentity{pairing::new_uuid(), std::move(*cert_pem), runtime::Secret(std::move(*key_pem))};
 }

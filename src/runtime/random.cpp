@@ -2,8 +2,9 @@
 
 #include <climits>
 
-#include <openssl/err.h>
 #include <openssl/rand.h>
+
+#include "runtime/openssl_error.h"
 
 namespace runtime {
 
@@ -12,9 +13,7 @@ std::expected<void, RandomFailure> fill_random(std::span<std::uint8_t> out) {
     while (!out.empty()) {
         const std::size_t piece = std::min<std::size_t>(out.size(), INT_MAX);
         if (RAND_bytes(out.data(), static_cast<int>(piece)) != 1) {
-            std::array<char, 256> text{};
-            ERR_error_string_n(ERR_get_error(), text.data(), text.size());
-            return std::unexpected(RandomFailure{text.data()});
+            return std::unexpected(RandomFailure{openssl::last_error("RAND_bytes failed")});
         }
         out = out.subspan(piece);
     }

@@ -1,30 +1,18 @@
 #include "remote/server/tls.h"
 
-#include <array>
-
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include "remote/identity.h"
+#include "runtime/openssl_error.h"
 
 namespace remote::server {
 
 namespace {
 
 namespace ssl = boost::asio::ssl;
-
-std::string last_openssl_error(const char* fallback) {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code == 0) {
-        return fallback;
-    }
-    std::array<char, 256> text{};
-    ERR_error_string_n(code, text.data(), text.size());
-    return text.data();
-}
 
 }  // namespace
 
@@ -34,7 +22,7 @@ std::expected<std::shared_ptr<ssl::context>, std::string> make_tls_context(const
     SSL_CTX* raw = context->native_handle();
     if (SSL_CTX_set_min_proto_version(raw, TLS1_2_VERSION) != 1 ||
         SSL_CTX_set_max_proto_version(raw, TLS1_3_VERSION) != 1) {
-        return std::unexpected(last_openssl_error("TLS versions refused"));
+        return std::unexpected(runtime::openssl::last_error("TLS versions refused"));
     }
     SSL_CTX_set_options(raw, SSL_OP_NO_RENEGOTIATION);
     boost::system::error_code error;
@@ -48,7 +36,7 @@ std::expected<std::shared_ptr<ssl::context>, std::string> make_tls_context(const
         return std::unexpected(error.message());
     }
     if (SSL_CTX_check_private_key(raw) != 1) {
-        return std::unexpected(last_openssl_error("private key does not match the certificate"));
+        return std::unexpected(runtime::openssl::last_error("private key does not match the certificate"));
     }
     context->set_verify_mode(ssl::verify_none);
     return context;
