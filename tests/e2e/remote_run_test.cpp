@@ -3,6 +3,8 @@
 // same identity. Runs in a private network where only loopback exists.
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,6 +31,29 @@ class RemoteRun : public e2e::KeyringProgramTest {
         }
         const auto start = at + key.size() + 2;
         return url.substr(start, url.find('&', start) - start);
+    }
+
+    // What a phone needs of a server switched on from the page: its port, and a new pairing link with the
+    // certificate's fingerprint in it.
+    struct Served {
+        std::uint16_t port = 0;
+        std::string url;
+        std::string fingerprint;
+    };
+    std::optional<Served> switch_on(e2e::CdpClient& cdp) {
+        if (const auto switched = resolved(cdp, "remote_set_enabled", {{"enabled", true}});
+            switched != nullptr) {
+            ADD_FAILURE() << "remote_set_enabled: " << switched.dump();
+            return std::nullopt;
+        }
+        const auto status = resolved(cdp, "remote_status");
+        const auto link = resolved(cdp, "remote_pair_start");
+        if (!status["port"].is_number() || !link.is_object() || !link["url"].is_string()) {
+            ADD_FAILURE() << status.dump() << " " << link.dump();
+            return std::nullopt;
+        }
+        const std::string url = link["url"];
+        return Served{status["port"].get<std::uint16_t>(), url, link_value(url, "f")};
     }
 };
 
@@ -91,12 +116,9 @@ TEST_F(RemoteRun, PhonePairsWithTheLinkAndIsCutOffWhenRemoved) {
     ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
     ASSERT_TRUE(attach(cdp, *program)) << program->log();
-    EXPECT_EQ(resolved(cdp, "remote_set_enabled", {{"enabled", true}}), nullptr);
-    const auto port = resolved(cdp, "remote_status")["port"].get<std::uint16_t>();
-    const auto link = resolved(cdp, "remote_pair_start");
-    ASSERT_TRUE(link.is_object()) << link.dump();
-    const std::string url = link["url"];
-    const std::string fingerprint = link_value(url, "f");
+    const auto served = switch_on(cdp);
+    ASSERT_TRUE(served);
+    const auto& [port, url, fingerprint] = *served;
 
     test_support::PhoneHub hub;
     test_support::Phone phone(hub, port, fingerprint);
@@ -141,11 +163,9 @@ TEST_F(RemoteRun, FindsATelevisionThroughThePageAndReplacesItOnASecondSend) {
     ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
     ASSERT_TRUE(attach(cdp, *program)) << program->log();
-    EXPECT_EQ(resolved(cdp, "remote_set_enabled", {{"enabled", true}}), nullptr);
-    const auto port = resolved(cdp, "remote_status")["port"].get<std::uint16_t>();
-    const auto link = resolved(cdp, "remote_pair_start");
-    ASSERT_TRUE(link.is_object()) << link.dump();
-    const std::string fingerprint = link_value(link["url"], "f");
+    const auto served = switch_on(cdp);
+    ASSERT_TRUE(served);
+    const auto& [port, url, fingerprint] = *served;
 
     const auto found = resolved(cdp, "remote_tvs_find");
     EXPECT_EQ(found, nlohmann::json::parse(
