@@ -27,8 +27,8 @@ TEST_F(RemoteServerTest, PairStartNeedsARunningServerAndGivesALinkToIt) {
     ASSERT_TRUE(remote_->pairing->pending);
     const auto code = remote_->pairing->pending->code;
     EXPECT_EQ(link["url"], "lumenhaven-remote://pair?v=1&id=" + stored->host_id +
-                               "&n=Ana%27s%20Mac%20%C3%A9&a=&p=47630&f=" +
-                               remote::identity_from_pem(*stored)->fingerprint + "&c=" + code);
+                               "&n=Ana%27s%20Mac%20%C3%A9&a=&p=" + std::to_string(remote_test::kFirstPort) +
+                               "&f=" + remote::identity_from_pem(*stored)->fingerprint + "&c=" + code);
     EXPECT_EQ(remote_->pairing->pending->expires_at, clock_.monotonic_now() + 300s);
 
     // A new start replaces the code; cancelling drops it, running or not.

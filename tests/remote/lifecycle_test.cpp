@@ -1,6 +1,7 @@
 #include "remote/lifecycle.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "remote/identity.h"
@@ -40,9 +41,10 @@ TEST_F(RemoteServerTest, SwitchingOnStartsAnnouncesAndServesTheStoredIdentity) {
     ASSERT_TRUE(reply.ok) << reply.json;
     EXPECT_EQ(reply.json, "null");
     EXPECT_EQ(setting("remote_enabled"), "1");
-    EXPECT_EQ(call("remote_status").json,
-              R"({"enabled":true,"running":true,"port":47630,"addresses":["10.0.0.2","192.168.1.9"],)"
-              R"("connected":0,"error":null})");
+    EXPECT_EQ(call("remote_status").json, R"({"enabled":true,"running":true,"port":)" +
+                                              std::to_string(kFirstPort) +
+                                              R"(,"addresses":["10.0.0.2","192.168.1.9"],)"
+                                              R"("connected":0,"error":null})");
 
     const auto stored = remote::parse_stored_identity(keys_.item("remote-tls").value_or(""));
     ASSERT_TRUE(stored);
@@ -51,32 +53,32 @@ TEST_F(RemoteServerTest, SwitchingOnStartsAnnouncesAndServesTheStoredIdentity) {
     EXPECT_EQ(announced[0].type, "_lumenhaven._tcp.local.");
     EXPECT_EQ(announced[0].instance_name, "Studio's Mac.home");
     EXPECT_EQ(announced[0].host_name, "studio-s-mac-local.local.");
-    EXPECT_EQ(announced[0].port, 47630);
+    EXPECT_EQ(announced[0].port, kFirstPort);
     EXPECT_EQ(announced[0].txt,
               (std::vector<std::pair<std::string, std::string>>{{"id", stored->host_id}, {"v", "1"}}));
 
     const auto identity = remote::identity_from_pem(*stored);
-    const auto handshake = test_support::pinned_handshake(47630, identity->fingerprint);
+    const auto handshake = test_support::pinned_handshake(kFirstPort, identity->fingerprint);
     EXPECT_TRUE(handshake.completed) << handshake.error;
     EXPECT_EQ(handshake.presented, identity->fingerprint);
-    EXPECT_FALSE(test_support::pinned_handshake(47630, std::string(64, '0')).completed);
+    EXPECT_FALSE(test_support::pinned_handshake(kFirstPort, std::string(64, '0')).completed);
 
     // A second switch-on stores "1" again and starts nothing.
     ASSERT_TRUE(settings::set(*db_, "remote_enabled", "0", 2));
     EXPECT_EQ(call("remote_set_enabled", {{"enabled", true}}).json, "null");
     EXPECT_EQ(setting("remote_enabled"), "1");
     EXPECT_EQ(mdns_.announced().size(), 1U);
-    EXPECT_EQ(status()["port"], 47630);
+    EXPECT_EQ(status()["port"], kFirstPort);
     EXPECT_TRUE(log_.lines().empty());
 }
 
 TEST_F(RemoteServerTest, TakesTheNextFreePortAndReportsWhenAllAreTaken) {
     auto taken = occupy(io_, kFirstPort);
-    ASSERT_TRUE(taken) << "port 47630 is in use on this machine";
+    ASSERT_TRUE(taken) << "port " << kFirstPort << " is in use on this machine";
     ASSERT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);
-    EXPECT_EQ(status()["port"], 47631);
+    EXPECT_EQ(status()["port"], kFirstPort + 1);
     EXPECT_EQ(call("remote_set_enabled", {{"enabled", false}}).json, "null");
-    ASSERT_TRUE(freed(io_, 47631));
+    ASSERT_TRUE(freed(io_, kFirstPort + 1));
 }
 
 TEST_F(RemoteServerTest, AllTenPortsTakenFailsTheStartWithTheSystemsText) {
@@ -85,7 +87,9 @@ TEST_F(RemoteServerTest, AllTenPortsTakenFailsTheStartWithTheSystemsText) {
         taken.push_back(occupy(io_, port));
         ASSERT_TRUE(taken.back()) << port;
     }
-    const std::string text = "ports 47630\u201347639 are all in use: Address already in use";
+    const std::string text = "ports " + std::to_string(kFirstPort) + "\u2013" +
+                             std::to_string(remote_test::kLastPort) +
+                             " are all in use: Address already in use";
     const auto reply = call("remote_set_enabled", {{"enabled", true}});
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.json, nlohmann::json(text).dump());
@@ -132,14 +136,14 @@ TEST_F(RemoteServerTest, AFailedAnnouncementKeepsTheServerAndALaterGoodOneClears
     EXPECT_EQ(reply.json, "null");
     auto now = status();
     EXPECT_EQ(now["running"], true);
-    EXPECT_EQ(now["port"], 47630);
+    EXPECT_EQ(now["port"], kFirstPort);
     EXPECT_EQ(now["error"], "Phones can't find this computer automatically: Invalid host name");
     EXPECT_EQ(mdns_.shut_down_count(), 1) << "the refused responder is released";
     EXPECT_TRUE(log_.lines().empty());
 
     // The exit's stop keeps the text; the next start with a working responder clears it.
     remote::stop_if_idle(*remote_);
-    ASSERT_TRUE(freed(io_, 47630));
+    ASSERT_TRUE(freed(io_, kFirstPort));
     mdns_.fail_announce(std::nullopt);
     EXPECT_EQ(status()["error"], "Phones can't find this computer automatically: Invalid host name");
     EXPECT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);

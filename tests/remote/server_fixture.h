@@ -26,8 +26,10 @@
 
 namespace remote_test {
 
-inline constexpr std::uint16_t kFirstPort = 47630;
-inline constexpr std::uint16_t kLastPort = 47639;
+// The tests' own range of ten ports (the program's starts at 47630). It lies below the machine's ephemeral
+// ports (32768 and up), so no connection of a test running beside these can hold one of them.
+inline constexpr std::uint16_t kFirstPort = 27630;
+inline constexpr std::uint16_t kLastPort = 27639;
 
 // A listener of the test's own on 127.0.0.1:`port`, or none when another listener has the port.
 inline std::unique_ptr<boost::asio::ip::tcp::acceptor> occupy(boost::asio::io_context& io,
@@ -50,10 +52,11 @@ inline std::unique_ptr<boost::asio::ip::tcp::acceptor> occupy(boost::asio::io_co
     return error ? nullptr : std::move(acceptor);
 }
 
-// The first port of the range that nothing holds now. Tests of other binaries running beside these take
-// ephemeral ports, which can fall inside the range.
-inline std::optional<std::uint16_t> first_free_port(boost::asio::io_context& io) {
-    for (std::uint16_t port = kFirstPort; port <= kLastPort; ++port) {
+// The first port of the program's own range that nothing holds now, for tests of the program's start-up.
+// Tests of other binaries running beside these take ephemeral ports, which can fall inside that range.
+inline std::optional<std::uint16_t> first_free_program_port(boost::asio::io_context& io) {
+    const remote::ListenOptions program;
+    for (std::uint16_t port = program.first_port; port <= program.last_port; ++port) {
         if (occupy(io, port)) {
             return port;
         }

@@ -61,7 +61,7 @@ class RemoteStartup : public ::testing::Test {
 };
 
 TEST_F(RemoteStartup, AStoredSwitchStartsTheServerOnceAndTheExitStopsIt) {
-    const auto expected_port = remote_test::first_free_port(io_);
+    const auto expected_port = remote_test::first_free_program_port(io_);
     ASSERT_TRUE(expected_port);
     ASSERT_TRUE(start());
     const auto managed = settled();
@@ -84,7 +84,7 @@ TEST_F(RemoteStartup, AStoredSwitchStartsTheServerOnceAndTheExitStopsIt) {
 
 TEST_F(RemoteStartup, AFailedStartLeavesTheProgramRunningWithTheText) {
     objects_source_.keys.fail_reads(true);
-    const auto free_port = remote_test::first_free_port(io_);
+    const auto free_port = remote_test::first_free_program_port(io_);
     ASSERT_TRUE(free_port);
     ASSERT_TRUE(start()) << "start-up goes on";
     const auto managed = settled();
