@@ -38,22 +38,19 @@ struct StoredRequirement {
 
 // A row whose count this module did not write (below zero) counts as none, so the store is asked again.
 std::expected<std::optional<StoredRequirement>, db::DbError> read_requirement(const db::Statement& row) {
-    auto bytes = row.optional_integer(0);
-    if (!bytes) {
-        return std::unexpected(std::move(bytes.error()));
+    std::optional<std::int64_t> bytes;
+    StoredRequirement stored;
+    if (auto read = db::first_failure(
+            {db::take(row.optional_integer(0), bytes), db::take(row.integer(1), stored.fetched_at)});
+        !read) {
+        return std::unexpected(std::move(read.error()));
     }
-    auto fetched_at = row.integer(1);
-    if (!fetched_at) {
-        return std::unexpected(std::move(fetched_at.error()));
-    }
-    if (*bytes && **bytes < 0) {
+    if (bytes && *bytes < 0) {
         return std::nullopt;
     }
-    StoredRequirement stored;
-    if (*bytes) {
-        stored.bytes = static_cast<std::uint64_t>(**bytes);
+    if (bytes) {
+        stored.bytes = static_cast<std::uint64_t>(*bytes);
     }
-    stored.fetched_at = *fetched_at;
     return stored;
 }
 
