@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/fd.h"
+#include "platform/fd.h"
 
 namespace framework::plugins {
 namespace {
@@ -33,7 +33,7 @@ class LockFile {
     [[nodiscard]] bool held() const { return fd_.open(); }
 
   private:
-    runtime::Fd fd_;
+    platform::Fd fd_;
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
-#include "runtime/fd.h"
+#include "platform/fd.h"
 #include "runtime/hex.h"
 #include "runtime/unicode.h"
 
@@ -116,7 +116,7 @@ std::expected<void, std::error_code> copy_background_image(const std::filesystem
                                                            const std::filesystem::path& target) {
     const auto last_error = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
     // Non-blocking open: opening a FIFO for reading would otherwise wait for a writer.
-    const runtime::Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const platform::Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!in.open() || ::fstat(in.get(), &info) != 0) {
         return last_error();

@@ -5,7 +5,8 @@
 
 #include "battlenet/product_db.h"
 #include "commands/system_open.h"
-#include "runtime/process.h"
+#include "platform/process.h"
+#include "runtime/reaper.h"
 
 namespace battlenet {
 
@@ -36,9 +37,9 @@ std::expected<void, Error> show_details(const Launcher& launcher, std::string_vi
     if (!app) {
         return std::unexpected(Error::not_installed);
     }
-    runtime::process::Command command;
+    platform::process::Command command;
     command.argv = platform::launcher_argv(launcher.places, *app, uid, launcher.wine_program);
-    if (!runtime::process::spawn_detached(command, launcher.reaper)) {
+    if (!platform::process::spawn_detached(command, launcher.reaper)) {
         return std::unexpected(Error::open_error);
     }
     return {};

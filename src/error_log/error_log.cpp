@@ -12,7 +12,7 @@
 
 #include "error_log/entry.h"
 #include "error_log/rotation.h"
-#include "runtime/fd.h"
+#include "platform/fd.h"
 
 namespace error_log {
 namespace {
@@ -29,7 +29,7 @@ std::optional<std::uintmax_t> size_on_disk(const std::filesystem::path& path) {
 // One open, one write, one close; with O_APPEND every line lands whole at the end even if another process
 // appends too. Failures are dropped: the log has nowhere to report its own trouble.
 void append(const std::filesystem::path& path, std::string_view text) {
-    const runtime::Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    const platform::Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (!fd.open()) {
         return;
     }

@@ -16,7 +16,7 @@ KeychainError from_store(const platform::SecretStoreError& error) {
         case platform::SecretStoreError::Kind::tool:
             break;
     }
-    return KeychainError::tool(error.text);
+    return KeychainError::tool(runtime::unicode::decode_lossy(error.text));
 }
 
 std::expected<void, KeychainError> from_store(const std::expected<void, platform::SecretStoreError>& result) {
@@ -53,7 +53,7 @@ std::expected<void, KeychainError> KeyStore::set(std::string_view account,
         return std::unexpected(KeychainError::tool("secret too long: " + std::to_string(secret.size()) +
                                                    " bytes, at most " + std::to_string(max_secret_bytes)));
     }
-    return from_store(backend_->write(service_, account, secret));
+    return from_store(backend_->write(service_, account, secret.reveal()));
 }
 
 std::expected<void, KeychainError> KeyStore::remove(std::string_view account) const {

@@ -27,15 +27,14 @@ std::expected<AtomicFile, std::error_code> AtomicFile::create(const std::filesys
     // Hidden, and named after the target, so a leftover from a crash is recognisable and never read as
     // the real file.
     std::string temporary = (folder_of(target) / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    runtime::Fd file(::mkostemp(temporary.data(), O_CLOEXEC));
+    Fd file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.open()) {
         return std::unexpected(last_error());
     }
     return AtomicFile(target, std::move(temporary), std::move(file), permissions);
 }
 
-AtomicFile::AtomicFile(std::filesystem::path target, std::string temporary, runtime::Fd file,
-                       unsigned permissions)
+AtomicFile::AtomicFile(std::filesystem::path target, std::string temporary, Fd file, unsigned permissions)
     : target_(std::move(target)),
       temporary_(std::move(temporary)),
       file_(std::move(file)),
@@ -110,7 +109,7 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
 }
 
 std::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
-    const runtime::Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.open() || ::fsync(dir.get()) != 0) {
         return std::unexpected(last_error());
     }

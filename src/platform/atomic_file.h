@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "runtime/fd.h"
+#include "platform/fd.h"
 
 namespace platform {
 
@@ -38,12 +38,12 @@ class AtomicFile {
     [[nodiscard]] std::expected<void, std::error_code> commit();
 
   private:
-    AtomicFile(std::filesystem::path target, std::string temporary, runtime::Fd file, unsigned permissions);
+    AtomicFile(std::filesystem::path target, std::string temporary, Fd file, unsigned permissions);
     [[nodiscard]] std::unexpected<std::error_code> abandon(std::error_code error);
 
     std::filesystem::path target_;
     std::string temporary_;  // empty once renamed or removed
-    runtime::Fd file_;
+    Fd file_;
     unsigned permissions_;
 };
 

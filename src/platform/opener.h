@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-namespace runtime::process {
-class Reaper;
-}  // namespace runtime::process
+namespace platform::process {
+class ChildAdopter;
+}  // namespace platform::process
 
 namespace platform {
 
@@ -32,7 +32,7 @@ struct OpenerOptions {
 };
 
 // `reaper` (which must outlive the opener) takes the openers still running at the wait limit.
-[[nodiscard]] std::unique_ptr<Opener> system_opener(runtime::process::Reaper& reaper,
+[[nodiscard]] std::unique_ptr<Opener> system_opener(process::ChildAdopter& reaper,
                                                     OpenerOptions options = {});
 
 // An opener that waits for the opener program however long it runs and needs no reaper: for threads of

@@ -9,7 +9,7 @@
 #include <span>
 #include <system_error>
 
-#include "runtime/fd.h"
+#include "platform/fd.h"
 
 namespace platform {
 
@@ -36,10 +36,10 @@ class Poller {
     void wake() const;
 
   private:
-    Poller(runtime::Fd queue, runtime::Fd wakeup) : queue_(std::move(queue)), wakeup_(std::move(wakeup)) {}
+    Poller(Fd queue, Fd wakeup) : queue_(std::move(queue)), wakeup_(std::move(wakeup)) {}
 
-    runtime::Fd queue_;
-    runtime::Fd wakeup_;  // Linux: the eventfd; macOS: unused (the kqueue's user event wakes it)
+    Fd queue_;
+    Fd wakeup_;  // Linux: the eventfd; macOS: unused (the kqueue's user event wakes it)
 };
 
 }  // namespace platform

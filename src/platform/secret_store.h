@@ -11,8 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "runtime/process.h"
-#include "runtime/secret.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -20,8 +19,8 @@ namespace platform {
 struct SecretStoreError {
     enum class Kind {
         io,    // the tool could not be started or waited for: `io` says why
-        tool,  // the store refused: `text` is the tool's own error output (decoded, untrimmed) or the
-               // store's message; it never contains a secret
+        tool,  // the store refused: `text` is the tool's own error output (bytes as written, untrimmed) or
+               // the store's message; it never contains a secret
     };
     Kind kind;
     std::error_code io;
@@ -42,8 +41,9 @@ class SecretStore {
     [[nodiscard]] virtual std::expected<std::optional<std::string>, SecretStoreError> read(
         std::string_view service, std::string_view account) const = 0;
     // Creates the item or replaces its secret.
-    [[nodiscard]] virtual std::expected<void, SecretStoreError> write(
-        std::string_view service, std::string_view account, const runtime::Secret& secret) const = 0;
+    [[nodiscard]] virtual std::expected<void, SecretStoreError> write(std::string_view service,
+                                                                      std::string_view account,
+                                                                      std::string_view secret) const = 0;
     // Succeeds also when no item exists.
     [[nodiscard]] virtual std::expected<void, SecretStoreError> erase(std::string_view service,
                                                                       std::string_view account) const = 0;
@@ -54,10 +54,10 @@ class SecretStore {
 
 // Runs a store's command-line tool (found on PATH) with both outputs captured and waits for it; stdin is
 // /dev/null unless `input` is given. A tool that cannot be started is an io failure.
-[[nodiscard]] std::expected<runtime::process::Finished, SecretStoreError> run_store_tool(
+[[nodiscard]] std::expected<process::Finished, SecretStoreError> run_store_tool(
     std::vector<std::string> argv, std::optional<std::string> input = std::nullopt);
 
-// The store's refusal carrying the tool's error output, decoded as UTF-8 with U+FFFD for invalid bytes.
-[[nodiscard]] SecretStoreError tool_failure(const runtime::process::Finished& finished);
+// The store's refusal carrying the tool's error output as it wrote it (the key store decodes it).
+[[nodiscard]] SecretStoreError tool_failure(const process::Finished& finished);
 
 }  // namespace platform

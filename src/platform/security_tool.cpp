@@ -1,7 +1,5 @@
 #include "platform/security_tool.h"
 
-#include "runtime/unicode.h"
-
 namespace platform::security_tool {
 
 std::vector<std::string> find_argv(std::string_view service, std::string_view account) {
@@ -19,18 +17,18 @@ bool is_not_found_message(std::string_view text) {
 }
 
 std::expected<std::optional<std::string>, SecretStoreError> interpret_find(
-    const runtime::process::Finished& finished) {
+    const process::Finished& finished) {
     if (finished.success()) {
         return finished.out;
     }
-    if (is_not_found_message(runtime::unicode::decode_lossy(finished.err))) {
+    if (is_not_found_message(finished.err)) {
         return std::nullopt;
     }
     return std::unexpected(tool_failure(finished));
 }
 
-std::expected<void, SecretStoreError> interpret_delete(const runtime::process::Finished& finished) {
-    if (finished.success() || is_not_found_message(runtime::unicode::decode_lossy(finished.err))) {
+std::expected<void, SecretStoreError> interpret_delete(const process::Finished& finished) {
+    if (finished.success() || is_not_found_message(finished.err)) {
         return {};
     }
     return std::unexpected(tool_failure(finished));
@@ -47,7 +45,7 @@ std::expected<std::optional<std::string>, SecretStoreError> SecurityToolStore::r
 
 std::expected<void, SecretStoreError> SecurityToolStore::write(std::string_view service,
                                                                std::string_view account,
-                                                               const runtime::Secret& secret) const {
+                                                               std::string_view secret) const {
     return write_item_(service, account, secret);
 }
 

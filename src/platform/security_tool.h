@@ -22,17 +22,16 @@ namespace platform::security_tool {
 
 // Exit 0: the printed secret. Otherwise none when the error output says "not found", else the tool's error.
 [[nodiscard]] std::expected<std::optional<std::string>, SecretStoreError> interpret_find(
-    const runtime::process::Finished& finished);
+    const process::Finished& finished);
 // Exit 0, or a "not found" error output: success. Otherwise the tool's error.
-[[nodiscard]] std::expected<void, SecretStoreError> interpret_delete(
-    const runtime::process::Finished& finished);
+[[nodiscard]] std::expected<void, SecretStoreError> interpret_delete(const process::Finished& finished);
 
 // Reads and deletes through the tool; writes through `write_item`, which must replace any existing item by a
 // new one with the keychain's default access (never an item open to every application).
 class SecurityToolStore final : public SecretStore {
   public:
     using Writer = std::function<std::expected<void, SecretStoreError>(
-        std::string_view service, std::string_view account, const runtime::Secret& secret)>;
+        std::string_view service, std::string_view account, std::string_view secret)>;
 
     explicit SecurityToolStore(Writer write_item) : write_item_(std::move(write_item)) {}
 
@@ -40,7 +39,7 @@ class SecurityToolStore final : public SecretStore {
         std::string_view service, std::string_view account) const override;
     [[nodiscard]] std::expected<void, SecretStoreError> write(std::string_view service,
                                                               std::string_view account,
-                                                              const runtime::Secret& secret) const override;
+                                                              std::string_view secret) const override;
     [[nodiscard]] std::expected<void, SecretStoreError> erase(std::string_view service,
                                                               std::string_view account) const override;
 

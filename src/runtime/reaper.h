@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include "platform/process.h"
 #include "runtime/component.h"
 
 namespace runtime {
@@ -17,7 +18,7 @@ class Runtime;
 
 namespace runtime::process {
 
-class Reaper final : public Component {
+class Reaper final : public Component, public platform::process::ChildAdopter {
   public:
     // The runtime must outlive the reaper.
     explicit Reaper(Runtime& runtime);
@@ -28,7 +29,7 @@ class Reaper final : public Component {
 
     // Takes over the child `pid` of this process and reaps it when it ends. Any thread. After stop() the
     // child is left as it is.
-    void adopt(pid_t pid);
+    void adopt(pid_t pid) override;
 
     [[nodiscard]] std::string_view name() const override { return "child reaper"; }
     // Watches start with adopt(); there is nothing else to begin.

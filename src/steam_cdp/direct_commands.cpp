@@ -1,7 +1,8 @@
 // The opt-in switch, its status and starting the Steam client.
+#include "platform/process.h"
+#include "runtime/reaper.h"
 #include "platform/steam_program.h"
 #include "runtime/invocation.h"
-#include "runtime/process.h"
 #include "settings/error.h"
 #include "settings/store.h"
 #include "steam_cdp/commands.h"
@@ -51,12 +52,12 @@ boost::asio::awaitable<runtime::Answer> steam_restart(Deps deps, runtime::Invoca
     if (!dir) {
         co_return std::unexpected(failure(dir.error()));
     }
-    runtime::process::Command command;
+    platform::process::Command command;
     command.argv = {deps.steam_program.empty() ? platform::steam_program(*dir) : deps.steam_program};
-    command.in = runtime::process::Stream::inherit;
-    command.out = runtime::process::Stream::inherit;
-    command.err = runtime::process::Stream::inherit;
-    if (auto started = runtime::process::spawn_detached(command, deps.reaper); !started) {
+    command.in = platform::process::Stream::inherit;
+    command.out = platform::process::Stream::inherit;
+    command.err = platform::process::Stream::inherit;
+    if (auto started = platform::process::spawn_detached(command, deps.reaper); !started) {
         co_return std::unexpected(failure(SteamCdpError::io_error(started.error())));
     }
     co_return nullptr;

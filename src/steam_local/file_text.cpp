@@ -5,12 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "runtime/fd.h"
+#include "platform/fd.h"
 
 namespace steam_local {
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-    const runtime::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.open()) {
         return std::nullopt;
     }

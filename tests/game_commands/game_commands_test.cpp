@@ -52,8 +52,8 @@ class MemorySecrets final : public platform::SecretStore {
         return it == items_.end() ? std::nullopt : std::optional(it->second);
     }
     std::expected<void, platform::SecretStoreError> write(std::string_view, std::string_view account,
-                                                          const runtime::Secret& secret) const override {
-        items_[std::string(account)] = secret.reveal();
+                                                          std::string_view secret) const override {
+        items_[std::string(account)] = secret;
         return {};
     }
     std::expected<void, platform::SecretStoreError> erase(std::string_view,

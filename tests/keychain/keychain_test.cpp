@@ -128,8 +128,8 @@ class StandIn {
         // macOS writes in process; here a stand-in of that write fills the stand-in tool's items.
         auto writer = [item = item()](
                           std::string_view, std::string_view,
-                          const runtime::Secret& secret) -> std::expected<void, platform::SecretStoreError> {
-            write_file(item, secret.reveal());
+                          std::string_view secret) -> std::expected<void, platform::SecretStoreError> {
+            write_file(item, secret);
             return {};
         };
         return keychain::KeyStore(std::string(service),

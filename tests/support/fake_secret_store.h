@@ -41,13 +41,13 @@ class FakeSecretStore final : public platform::SecretStore {
         return it->second;
     }
     std::expected<void, platform::SecretStoreError> write(std::string_view, std::string_view account,
-                                                          const runtime::Secret& secret) const override {
+                                                          std::string_view secret) const override {
         std::lock_guard lock(state_->mutex);
         ++state_->writes[std::string(account)];
         if (state_->fail_writes) {
             return std::unexpected(platform::SecretStoreError::refused("store locked"));
         }
-        state_->items[std::string(account)] = secret.reveal();
+        state_->items[std::string(account)] = secret;
         return {};
     }
     std::expected<void, platform::SecretStoreError> erase(std::string_view,

@@ -16,8 +16,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/fd.h"
 #include "platform/linux/sd_bus_handles.h"
-#include "runtime/fd.h"
 
 namespace platform {
 
@@ -254,7 +254,7 @@ bool wait_for_bus(sd_bus* bus, int wake) {
 // `stop` is requested.
 NotificationResponse wait_for_response(sd_bus* bus, const Events& events, std::uint32_t id,
                                        const std::stop_token& stop) {
-    const runtime::Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    const Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake.open()) {
         return NotificationResponse::closed;
     }

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "runtime/process.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ namespace {
 class XdgOpener final : public Opener {
   public:
     // Without a reaper the opener is waited for to its end.
-    XdgOpener(runtime::process::Reaper* reaper, OpenerOptions options)
+    XdgOpener(process::ChildAdopter* reaper, OpenerOptions options)
         : reaper_(reaper), options_(std::move(options)) {
         if (options_.program.empty()) {
             options_.program = "xdg-open";
@@ -24,11 +24,10 @@ class XdgOpener final : public Opener {
         if (!is_openable_target(target)) {
             return std::unexpected(OpenError{"refused target: " + target});
         }
-        runtime::process::Command command;
+        process::Command command;
         command.argv = {options_.program, std::move(target)};
-        const auto finished = reaper_ != nullptr
-                                  ? runtime::process::run(command, options_.wait_limit, *reaper_)
-                                  : runtime::process::run(command);
+        const auto finished =
+            reaper_ != nullptr ? process::run(command, options_.wait_limit, *reaper_) : process::run(command);
         if (!finished) {
             return std::unexpected(OpenError{options_.program + ": " + finished.error().message()});
         }
@@ -44,13 +43,13 @@ class XdgOpener final : public Opener {
     }
 
   private:
-    runtime::process::Reaper* reaper_;
+    process::ChildAdopter* reaper_;
     OpenerOptions options_;
 };
 
 }  // namespace
 
-std::unique_ptr<Opener> system_opener(runtime::process::Reaper& reaper, OpenerOptions options) {
+std::unique_ptr<Opener> system_opener(process::ChildAdopter& reaper, OpenerOptions options) {
     return std::make_unique<XdgOpener>(&reaper, std::move(options));
 }
 

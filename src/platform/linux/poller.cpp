@@ -19,8 +19,8 @@ constexpr std::size_t events_per_wait = 64;
 }  // namespace
 
 std::expected<Poller, std::error_code> Poller::create() {
-    runtime::Fd queue(::epoll_create1(EPOLL_CLOEXEC));
-    runtime::Fd wakeup(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    Fd queue(::epoll_create1(EPOLL_CLOEXEC));
+    Fd wakeup(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!queue.open() || !wakeup.open()) {
         return std::unexpected(std::error_code(errno, std::generic_category()));
     }

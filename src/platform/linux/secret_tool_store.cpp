@@ -17,7 +17,7 @@ std::vector<std::string> attributes(std::string verb, std::string_view service, 
     return {"secret-tool", std::move(verb), "service", std::string(service), "account", std::string(account)};
 }
 
-bool is_missing_item(const runtime::process::Finished& finished) {
+bool is_missing_item(const process::Finished& finished) {
     return finished.exit_code == 1 && finished.err.empty();
 }
 
@@ -40,10 +40,10 @@ class SecretToolStore final : public SecretStore {
 
     [[nodiscard]] std::expected<void, SecretStoreError> write(std::string_view service,
                                                               std::string_view account,
-                                                              const runtime::Secret& secret) const override {
+                                                              std::string_view secret) const override {
         auto argv = attributes("store", service, account);
         argv.insert(argv.begin() + 2, "--label=" + std::string(service) + " " + std::string(account));
-        auto finished = run_store_tool(std::move(argv), secret.reveal());
+        auto finished = run_store_tool(std::move(argv), std::string(secret));
         if (!finished) {
             return std::unexpected(finished.error());
         }

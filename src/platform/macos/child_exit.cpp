@@ -7,10 +7,10 @@
 
 namespace platform {
 
-std::expected<runtime::Fd, std::error_code> child_exit_descriptor(pid_t pid) {
+std::expected<Fd, std::error_code> child_exit_descriptor(pid_t pid) {
     // A kqueue is itself readable while it holds a pending event, so one watching the child's exit serves
     // as the descriptor.
-    runtime::Fd queue(::kqueue());
+    Fd queue(::kqueue());
     if (!queue.open()) {
         return std::unexpected(std::error_code(errno, std::generic_category()));
     }

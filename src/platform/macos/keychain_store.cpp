@@ -66,7 +66,7 @@ CfPtr<CFMutableDictionaryRef> item_query(CFStringRef service, CFStringRef accoun
 }
 
 std::expected<void, SecretStoreError> write_item(std::string_view service, std::string_view account,
-                                                 const runtime::Secret& secret) {
+                                                 std::string_view secret) {
     auto cf_service = cf_string(service);
     auto cf_account = cf_string(account);
     if (!cf_service || !cf_account) {
@@ -77,8 +77,7 @@ std::expected<void, SecretStoreError> write_item(std::string_view service, std::
         status != errSecSuccess && status != errSecItemNotFound) {
         return std::unexpected(keychain_failure(status));
     }
-    CfPtr<CFDataRef> data(CFDataCreate(kCFAllocatorDefault,
-                                       reinterpret_cast<const UInt8*>(secret.reveal().data()),
+    CfPtr<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(secret.data()),
                                        static_cast<CFIndex>(secret.size())));
     if (!data) {
         return std::unexpected(keychain_failure(errSecAllocate));

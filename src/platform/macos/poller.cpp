@@ -26,7 +26,7 @@ void change(int queue, int fd, short filter, bool on) {
 }  // namespace
 
 std::expected<Poller, std::error_code> Poller::create() {
-    runtime::Fd queue(::kqueue());
+    Fd queue(::kqueue());
     if (!queue.open()) {
         return std::unexpected(std::error_code(errno, std::generic_category()));
     }
@@ -35,7 +35,7 @@ std::expected<Poller, std::error_code> Poller::create() {
     if (::kevent(queue.get(), &event, 1, nullptr, 0, nullptr) != 0) {
         return std::unexpected(std::error_code(errno, std::generic_category()));
     }
-    return Poller(std::move(queue), runtime::Fd());
+    return Poller(std::move(queue), Fd());
 }
 
 void Poller::watch(int fd, bool readable, bool writable) {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/executable_path.h"
-#include "runtime/process.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -78,9 +78,9 @@ std::expected<void, std::error_code> install_update(std::string_view artifact,
     }
     const std::filesystem::path unpacked = folder / "unpacked";
     std::filesystem::create_directory(unpacked, ignored);
-    runtime::process::Command tar;
+    process::Command tar;
     tar.argv = {"/usr/bin/tar", "-xzf", (folder / "update.tar.gz").string(), "-C", unpacked.string()};
-    const auto finished = runtime::process::run(tar);
+    const auto finished = process::run(tar);
     if (!finished || !finished->success()) {
         cleanup();
         return std::unexpected(finished ? errno_code(EIO) : finished.error());

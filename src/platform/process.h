@@ -11,9 +11,17 @@
 
 #include <sys/types.h>
 
-namespace runtime::process {
+namespace platform::process {
 
-class Reaper;
+// Takes over children that their starter no longer waits for and reaps each when it ends; the runtime's
+// process::Reaper in the program. adopt() may be called from any thread.
+class ChildAdopter {
+  public:
+    virtual void adopt(pid_t pid) = 0;
+
+  protected:
+    ~ChildAdopter() = default;
+};
 
 enum class Stream {
     null,     // /dev/null
@@ -50,10 +58,12 @@ struct Finished {
 [[nodiscard]] std::expected<Finished, std::error_code> run(const Command& command);
 // The same, waiting at most `limit`: a child still running then goes to `reaper`.
 [[nodiscard]] std::expected<Finished, std::error_code> run(const Command& command,
-                                                           std::chrono::milliseconds limit, Reaper& reaper);
+                                                           std::chrono::milliseconds limit,
+                                                           ChildAdopter& reaper);
 
 // Starts the command without waiting; `reaper` reaps the child when it ends. `input` and captured streams
 // need a waiting caller, so they are refused here (EINVAL), as is an empty argv.
-[[nodiscard]] std::expected<pid_t, std::error_code> spawn_detached(const Command& command, Reaper& reaper);
+[[nodiscard]] std::expected<pid_t, std::error_code> spawn_detached(const Command& command,
+                                                                   ChildAdopter& reaper);
 
-}  // namespace runtime::process
+}  // namespace platform::process

@@ -1,4 +1,4 @@
-#include "runtime/process.h"
+#include "platform/process.h"
 
 #include <array>
 #include <cerrno>
@@ -12,17 +12,15 @@
 #include <unistd.h>
 
 #include "platform/child_exit.h"
-#include "runtime/fd.h"
-#include "runtime/reaper.h"
+#include "platform/fd.h"
 
 extern char** environ;
 
-namespace runtime::process {
+namespace platform::process {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using runtime::Fd;
 
 std::error_code last_error() {
     return {errno, std::system_category()};
@@ -285,7 +283,7 @@ std::unexpected<std::error_code> wait_then_fail(Started& child, std::error_code 
 // always waited for.
 std::expected<Finished, std::error_code> communicate(Started& child, std::string_view input,
                                                      std::optional<Clock::time_point> deadline,
-                                                     Reaper* reaper) {
+                                                     ChildAdopter* reaper) {
     Finished finished;
     finished.pid = child.pid;
     // Without one (an old kernel), the wait falls back to short WNOHANG checks.
@@ -372,7 +370,7 @@ std::expected<Finished, std::error_code> communicate(Started& child, std::string
 
 std::expected<Finished, std::error_code> start_and_communicate(const Command& command,
                                                                std::optional<Clock::time_point> deadline,
-                                                               Reaper* reaper) {
+                                                               ChildAdopter* reaper) {
     // Blocked before the child exists, so the whole exchange with it is covered.
     std::optional<SigpipeBlock> sigpipe;
     if (command.input) {
@@ -393,11 +391,11 @@ std::expected<Finished, std::error_code> run(const Command& command) {
 }
 
 std::expected<Finished, std::error_code> run(const Command& command, std::chrono::milliseconds limit,
-                                             Reaper& reaper) {
+                                             ChildAdopter& reaper) {
     return start_and_communicate(command, Clock::now() + limit, &reaper);
 }
 
-std::expected<pid_t, std::error_code> spawn_detached(const Command& command, Reaper& reaper) {
+std::expected<pid_t, std::error_code> spawn_detached(const Command& command, ChildAdopter& reaper) {
     if (command.input || command.out == Stream::capture || command.err == Stream::capture) {
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     }
@@ -409,4 +407,4 @@ std::expected<pid_t, std::error_code> spawn_detached(const Command& command, Rea
     return started->pid;
 }
 
-}  // namespace runtime::process
+}  // namespace platform::process

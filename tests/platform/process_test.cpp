@@ -1,4 +1,4 @@
-#include "runtime/process.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace process = runtime::process;
+namespace process = platform::process;
 using namespace std::chrono_literals;
 
 process::Command plain(std::vector<std::string> argv) {
@@ -38,7 +38,7 @@ process::Command capture(std::vector<std::string> argv) {
 // A runtime and the reaper on it, as the composition root has them.
 struct Reaping {
     runtime::Runtime runtime{runtime::RuntimeOptions{.io_threads = 2, .blocking_threads = 1}};
-    process::Reaper reaper{runtime};
+    runtime::process::Reaper reaper{runtime};
 };
 
 // The threads of this process.

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-namespace runtime {
+namespace platform {
 
 class Fd {
   public:
@@ -38,4 +38,4 @@ class Fd {
     int fd_ = -1;
 };
 
-}  // namespace runtime
+}  // namespace platform
