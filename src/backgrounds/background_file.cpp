@@ -10,28 +10,10 @@
 
 #include "platform/atomic_file.h"
 #include "platform/fd.h"
-#include "runtime/hex.h"
 #include "runtime/unicode.h"
+#include "settings/background_value.h"
 
 namespace backgrounds {
-namespace {
-
-constexpr std::array<std::string_view, 4> accepted = {"png", "jpg", "jpeg", "webp"};
-
-bool is_hyphenated(std::string_view text) {
-    if (text.size() != 36) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen_place ? text[i] != '-' : !runtime::hex::is_digit(text[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string_view error_code(const BackgroundError& error) {
     switch (error.kind) {
@@ -47,37 +29,15 @@ std::string_view error_code(const BackgroundError& error) {
     return "background_io_error";
 }
 
-bool is_uuid_text(std::string_view text) {
-    if (text.size() == 32) {
-        return std::all_of(text.begin(), text.end(), runtime::hex::is_digit);
-    }
-    if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
-        return is_hyphenated(text.substr(1, 36));
-    }
-    constexpr std::string_view urn = "urn:uuid:";
-    if (text.starts_with(urn)) {
-        return is_hyphenated(text.substr(urn.size()));
-    }
-    return is_hyphenated(text);
-}
-
 std::expected<std::optional<std::string>, BackgroundError> custom_background_file(std::string_view value) {
-    if (!value.starts_with(custom_background_prefix)) {
+    if (!value.starts_with(settings::custom_background_prefix)) {
         return std::nullopt;
     }
-    const std::string_view name = value.substr(custom_background_prefix.size());
-    const auto dot = name.find('.');
-    const auto malformed = [&] {
+    const auto name = settings::custom_background_name(value);
+    if (!name) {
         return std::unexpected(BackgroundError{BackgroundError::Kind::malformed_value, std::string(value)});
-    };
-    if (dot == std::string_view::npos || !is_uuid_text(name.substr(0, dot))) {
-        return malformed();
     }
-    const std::string_view extension = name.substr(dot + 1);
-    if (std::find(accepted.begin(), accepted.end(), extension) == accepted.end()) {
-        return malformed();
-    }
-    return std::string(name);
+    return std::string(*name);
 }
 
 std::optional<std::string> chosen_extension(std::string_view path) {
@@ -106,7 +66,8 @@ std::optional<std::string> accepted_extension(std::string_view extension) {
         trimmed.remove_prefix(1);
     }
     std::string normalised = runtime::unicode::to_lower_ascii(trimmed);
-    if (std::find(accepted.begin(), accepted.end(), normalised) == accepted.end()) {
+    if (std::find(settings::background_extensions.begin(), settings::background_extensions.end(),
+                  normalised) == settings::background_extensions.end()) {
         return std::nullopt;
     }
     return normalised;

@@ -1,6 +1,7 @@
 #pragma once
-// Custom background files: the file name kept in the setting theme_background ("custom:<uuid>.<ext>"),
-// the extension of an image the user picked, the copy of that image, and the error of the background store.
+// Custom background files: the file that the setting theme_background names (its value form is the
+// settings' rule, settings/background_value.h), the extension of an image the user picked, the copy of that
+// image, and the error of the background store.
 
 #include <cstdint>
 #include <expected>
@@ -12,7 +13,6 @@
 
 namespace backgrounds {
 
-inline constexpr std::string_view custom_background_prefix = "custom:";
 inline constexpr std::uintmax_t max_background_bytes = 52'428'800;
 
 struct BackgroundError {
@@ -27,14 +27,8 @@ struct BackgroundError {
 // "background_malformed_value".
 [[nodiscard]] std::string_view error_code(const BackgroundError& error);
 
-// True for the text forms of a UUID: 32 hex digits, hyphenated 8-4-4-4-12, the hyphenated form in braces,
-// or "urn:uuid:" and the hyphenated form; hex digits in either case.
-[[nodiscard]] bool is_uuid_text(std::string_view text);
-
-// The file name that a theme_background value names: none for a value without "custom:", the rest after
-// "custom:" unchanged when it is a UUID text, a dot and exactly "png", "jpg", "jpeg" or "webp" (split at the
-// first dot), otherwise malformed_value carrying the whole value. The UUID check keeps the name a plain
-// file name, so joining it to the background folder can never leave that folder.
+// The file name that a theme_background value names: none for a value without "custom:", the name of
+// settings::custom_background_name when it has one, otherwise malformed_value carrying the whole value.
 [[nodiscard]] std::expected<std::optional<std::string>, BackgroundError> custom_background_file(
     std::string_view value);
 

@@ -10,6 +10,7 @@
 #include "db/identity.h"
 #include "error_log/error_log.h"
 #include "runtime/unicode.h"
+#include "settings/background_value.h"
 #include "settings/commands.h"
 #include "settings/error.h"
 #include "settings/store.h"
@@ -130,8 +131,8 @@ std::expected<void, std::string> theme_background_set_custom(const AppDataDirRes
     if (!name) {
         return reject(name.error());
     }
-    if (auto stored =
-            settings::set_checked(db, "theme_background", std::string(custom_background_prefix) + *name);
+    if (auto stored = settings::set_checked(db, "theme_background",
+                                            std::string(settings::custom_background_prefix) + *name);
         !stored) {
         // No roll-back: the copy stays, unnamed by any setting.
         return reject(stored.error());

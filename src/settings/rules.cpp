@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backgrounds/background_file.h"
 #include "runtime/json.h"
 #include "runtime/unicode.h"
+#include "settings/background_value.h"
 
 namespace settings {
 
@@ -98,11 +98,7 @@ std::optional<double> parse_overlay_opacity(std::string_view text) {
 }
 
 bool is_valid_theme_background(std::string_view text) {
-    if (text == "default") {
-        return true;
-    }
-    const auto file = backgrounds::custom_background_file(text);
-    return file.has_value() && file->has_value();
+    return text == "default" || custom_background_name(text).has_value();
 }
 
 std::optional<lighting::Theme> parse_theme(std::string_view text) {

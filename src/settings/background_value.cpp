@@ -1,0 +1,57 @@
+#include "settings/background_value.h"
+
+#include <algorithm>
+
+#include "runtime/hex.h"
+
+namespace settings {
+
+namespace {
+
+bool is_hyphenated(std::string_view text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen_place ? text[i] != '-' : !runtime::hex::is_digit(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool is_uuid_text(std::string_view text) {
+    if (text.size() == 32) {
+        return std::all_of(text.begin(), text.end(), runtime::hex::is_digit);
+    }
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
+        return is_hyphenated(text.substr(1, 36));
+    }
+    constexpr std::string_view urn = "urn:uuid:";
+    if (text.starts_with(urn)) {
+        return is_hyphenated(text.substr(urn.size()));
+    }
+    return is_hyphenated(text);
+}
+
+std::optional<std::string_view> custom_background_name(std::string_view value) {
+    if (!value.starts_with(custom_background_prefix)) {
+        return std::nullopt;
+    }
+    const std::string_view name = value.substr(custom_background_prefix.size());
+    const auto dot = name.find('.');
+    if (dot == std::string_view::npos || !is_uuid_text(name.substr(0, dot))) {
+        return std::nullopt;
+    }
+    const std::string_view extension = name.substr(dot + 1);
+    if (std::find(background_extensions.begin(), background_extensions.end(), extension) ==
+        background_extensions.end()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+}  // namespace settings
