@@ -6,6 +6,7 @@
 #include "platform/net_interfaces.h"
 #include "remote/producers.h"
 #include "runtime/async.h"
+#include "settings/lighting_config.h"
 #include "settings/store.h"
 #include "steam_api/web.h"
 #include "steam_local/installed.h"
@@ -100,8 +101,11 @@ lighting::Deps lighting_deps(const LongLived& objects) {
 
 lighting::manager::ProgramParts lighting_manager_parts(const LongLived& objects, std::shared_ptr<db::Db> db) {
     auto work = lighting::manager::auto_palette_work(db, objects.steam_web.http, objects.runtime);
+    auto read_config = [db, gate = lighting_deps(objects).gate] {
+        return settings::lighting_config(*db, gate);
+    };
     return lighting::manager::ProgramParts{
-        std::move(db), lighting_deps(objects).gate,
+        std::move(db), std::move(read_config),
         lighting::manager::palette_spawner(objects.runtime, std::move(work))};
 }
 

@@ -10,6 +10,7 @@
 #include "lighting/manager/manager.h"
 #include "lighting/manager/store.h"
 #include "runtime/async.h"
+#include "settings/lighting_config.h"
 #include "settings/store.h"
 #include "support/db_fixture.h"
 
@@ -50,7 +51,10 @@ class ManagerThreadTest : public test_support::DbFixture {
         ASSERT_TRUE(settings::set(*db_, key, value, 1));
     }
     ProgramParts parts(bool gate) {
-        return ProgramParts{db_, [gate] { return gate; }, {}, null_opener()};
+        auto read_config = [db = db_, gate] {
+            return settings::lighting_config(*db, [gate] { return gate; });
+        };
+        return ProgramParts{db_, std::move(read_config), {}, null_opener()};
     }
     // Polls the status until `done` holds or a bound that only guards against a hang passes.
     template <class Done>
@@ -74,7 +78,7 @@ TEST_F(ManagerThreadTest, ReloadSettingsReadsEveryLightingSettingAndAsksTheGate)
     ASSERT_TRUE(
         lighting::store_calibration(*db_, {lighting::Correction{LightingSource::aura, "m", 1, {1, 1, 0}}}));
 
-    const auto open = reload_settings(*db_, [] { return true; });
+    const auto open = settings::lighting_config(*db_, [] { return true; });
     EXPECT_TRUE(open.enabled);
     EXPECT_TRUE(open.trigger_big_screen);
     EXPECT_EQ(open.sources, (std::vector{LightingSource::chroma, LightingSource::icue}));
@@ -83,8 +87,9 @@ TEST_F(ManagerThreadTest, ReloadSettingsReadsEveryLightingSettingAndAsksTheGate)
     EXPECT_EQ(open.govee_lights, std::vector<std::string>{"H6199"});
     EXPECT_EQ(open.calibration.size(), 1U);
 
-    EXPECT_FALSE(reload_settings(*db_, [] { return false; }).enabled) << "the gate closes lighting_enabled";
-    EXPECT_FALSE(reload_settings(*db_, {}).enabled);
+    EXPECT_FALSE(settings::lighting_config(*db_, [] { return false; }).enabled)
+        << "the gate closes lighting_enabled";
+    EXPECT_FALSE(settings::lighting_config(*db_, {}).enabled);
 }
 
 TEST_F(ManagerThreadTest, TheGateAloneKeepsTheStatusEmptyAcrossReloads) {

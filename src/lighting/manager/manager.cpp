@@ -9,20 +9,19 @@
 #include "lighting/palette/auto_palette.h"
 #include "lighting/palette/stored.h"
 #include "runtime/async.h"
-#include "settings/store.h"
 
 namespace lighting::manager {
 
 namespace {
-
-constexpr std::array<std::string_view, 2> kTriggers{"launch", "big_screen"};
 
 class ProgramEnv final : public ManagerEnv {
   public:
     ProgramEnv(const ProgramParts& parts, std::weak_ptr<LightingHandle> handle)
         : parts_(parts), handle_(std::move(handle)) {}
 
-    LightingConfig reload_settings() override { return manager::reload_settings(*parts_.db, parts_.gate); }
+    LightingConfig reload_settings() override {
+        return parts_.read_config ? parts_.read_config() : LightingConfig{};
+    }
     std::optional<Theme> load_app_theme(std::uint32_t app_id) override {
         return lighting::load_app_theme(*parts_.db, app_id);
     }
@@ -68,28 +67,6 @@ boost::asio::awaitable<void> discard_auto_palette(std::shared_ptr<db::Db> db, ru
 }
 
 }  // namespace
-
-LightingConfig reload_settings(db::Db& db, const Gate& gate) {
-    LightingConfig config;
-    if (auto govee = settings::get_lighting_govee_lights(db)) {
-        config.govee_lights = std::move(*govee);
-    }
-    config.enabled = gate && gate() && settings::get_bool(db, "lighting_enabled", false).value_or(false);
-    if (auto names = settings::get_lighting_sources(db)) {
-        for (const auto& text : *names) {
-            if (const auto source = source_from_name(text)) {
-                config.sources.push_back(*source);
-            }
-        }
-    }
-    if (auto theme = settings::get_lighting_default_theme(db); theme && *theme && theme_is_valid(**theme)) {
-        config.default_theme = std::move(**theme);
-    }
-    config.calibration = load_calibration(db);
-    const auto trigger = settings::get_choice(db, "lighting_trigger", kTriggers, "launch");
-    config.trigger_big_screen = trigger && *trigger == "big_screen";
-    return config;
-}
 
 void run(MsgChannel::Receiver inbox, ProgramParts parts, std::shared_ptr<StatusCell> status,
          std::weak_ptr<LightingHandle> handle) noexcept {

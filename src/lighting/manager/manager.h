@@ -27,23 +27,20 @@ class Runtime;
 
 namespace lighting::manager {
 
-// Asked on every configuration load; nothing keeps its answer.
-using Gate = std::function<bool()>;
-
-// The configuration from the settings and the calibration table, each read in its own short Db lock hold.
-// With the gate closed lighting_enabled is not read. Failed reads fall back to the defaults.
-[[nodiscard]] LightingConfig reload_settings(db::Db& db, const Gate& gate);
+// Reads the configuration afresh (the program's is settings::lighting_config); called on every Reload.
+// Without one the configuration is the defaults: lighting off.
+using ConfigReader = std::function<LightingConfig()>;
 
 // Starts the automatic palette task of one app; it must remove the id from the set and then send Reload
 // through the handle if the handle still exists.
 using PaletteSpawner = std::function<void(std::uint32_t app_id, std::shared_ptr<PendingSet> pending,
                                           std::weak_ptr<LightingHandle> handle)>;
 
-// The program's side of the manager: the database, the gate and the palette tasks. Shared ownership only,
-// so a thread that outlives its waiter touches nothing that is gone.
+// The program's side of the manager: the database, the configuration and the palette tasks. Shared ownership
+// only, so a thread that outlives its waiter touches nothing that is gone.
 struct ProgramParts {
     std::shared_ptr<db::Db> db;
-    Gate gate;
+    ConfigReader read_config;
     PaletteSpawner spawn_palette;
     DeviceOpener opener = null_opener();
 };
