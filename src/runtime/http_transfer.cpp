@@ -95,16 +95,18 @@ bool Transfer::prepare(const HttpClientOptions& options, CURLSH* share, curl::Ea
     for (const auto& name : request_.suppressed_headers) {
         lines.push_back(name + ":");
     }
-    curl_slist* list = nullptr;
+    curl::Slist list;
     for (const std::string& line : lines) {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
+        // A failed append leaves the list as it was (and `list` frees it); a good one gives its head, which
+        // is new only for the first line.
+        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
         if (grown == nullptr) {
-            curl_slist_free_all(list);
             return false;
         }
-        list = grown;
+        static_cast<void>(list.release());
+        list.reset(grown);
     }
-    header_list_.reset(list);
+    header_list_ = std::move(list);
     set(CURLOPT_HTTPHEADER, header_list_.get());
     return ok;
 }
