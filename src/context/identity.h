@@ -3,10 +3,12 @@
 
 #include <string_view>
 
+#include "runtime/version.h"
+
 namespace context {
 
 inline constexpr std::string_view product_name = "Lumenhaven";
-inline constexpr std::string_view version = "0.6.0";
+inline const std::string_view& version = runtime::version;
 // Reverse-domain identifier: names the data, config and cache folders and the key-store service.
 inline constexpr std::string_view identifier = "com.morvaine.lumenhaven";
 inline constexpr std::string_view description = "Steam companion for groups of friends";

@@ -21,6 +21,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "runtime/version.h"
+
 namespace runtime {
 
 // Header names as sent (requests) or lower-cased (responses), in arrival order; names may repeat.
@@ -97,7 +99,7 @@ struct HttpChunk {
 using HttpChunkCallback = std::function<bool(const HttpChunk& chunk)>;
 
 struct HttpClientOptions {
-    std::string user_agent = "lumenhaven/0.6.0";
+    std::string user_agent = "lumenhaven/" + std::string(version);
     std::chrono::milliseconds timeout{10'000};
 };
 

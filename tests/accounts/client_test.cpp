@@ -6,6 +6,7 @@
 
 #include "morvaine_api/api_key.h"
 #include "runtime/http_client.h"
+#include "runtime/version.h"
 #include "support/curl_global.h"
 #include "support/fake_product.h"
 #include "support/fake_secret_store.h"
@@ -87,7 +88,7 @@ TEST_F(ProductClient, SendsEachCallWithItsCredentialClientIdAndBody) {
     EXPECT_EQ(put[0].header("authorization"), "Bearer K-1");
     EXPECT_EQ(put[0].header("x-client-id"), "cid-1");
     EXPECT_EQ(put[0].header("content-type"), "application/json");
-    EXPECT_EQ(put[0].header("user-agent"), "lumenhaven/0.6.0");
+    EXPECT_EQ(put[0].header("user-agent"), "lumenhaven/" + std::string(runtime::version));
     EXPECT_EQ(
         put[0].body,
         R"({"machine_name":"Desk","platform":"linux","app_version":"0.6.0","games":[{"app_id":10,"last_played":5},{"app_id":620,"last_played":-1}]})");

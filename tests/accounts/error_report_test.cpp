@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "error_log/error_log.h"
+#include "runtime/version.h"
 #include "settings/store.h"
 #include "support/accounts_world.h"
 #include "support/run_awaitable.h"
@@ -36,9 +37,9 @@ TEST(ErrorReport, OneRequestWithTheBodyInOrderAndTheKeyAndClientIdInHeaders) {
     run(morvaine_api::send_error_report(w.app, w.context(), kReport));
     const auto sent = w.product.requests("POST", "/lumenhaven/error");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(
-        sent[0].body,
-        R"({"error_code":"db_error","module":"library","app_version":"0.6.0","os":"linux","reported_at":"2026-12-14T12:00:00Z"})");
+    EXPECT_EQ(sent[0].body, R"({"error_code":"db_error","module":"library","app_version":")" +
+                                std::string(runtime::version) +
+                                R"(","os":"linux","reported_at":"2026-12-14T12:00:00Z"})");
     EXPECT_EQ(sent[0].header("authorization"), "Bearer KEY");
     EXPECT_EQ(sent[0].header("x-client-id"), kReport.client_id);
     EXPECT_EQ(sent[0].header("content-type"), "application/json");

@@ -6,6 +6,7 @@
 #include "play_sync/fingerprint.h"
 #include "play_sync/sync.h"
 #include "runtime/hex.h"
+#include "runtime/version.h"
 #include "settings/store.h"
 #include "support/accounts_world.h"
 #include "support/run_awaitable.h"
@@ -49,7 +50,7 @@ TEST(Fingerprint, ReportKeepsPlayedGamesInAppIdOrder) {
     EXPECT_EQ(report.games,
               (std::vector<morvaine_api::MachineGame>{{10, 1700000000}, {620, 1690000000}, {620, 5}}));
     EXPECT_EQ(report.platform, "linux");
-    EXPECT_EQ(report.app_version, "0.6.0");
+    EXPECT_EQ(report.app_version, runtime::version);
 }
 
 TEST(Fingerprint, FreshnessUsesCheckedSubtraction) {
@@ -98,7 +99,8 @@ TEST_F(PlaySync, UploadsOnceADayWhileUnchangedAndAtOnceWhenChanged) {
     ASSERT_EQ(put.size(), 1u);
     EXPECT_EQ(
         put[0].body,
-        R"({"machine_name":"Desk","platform":"linux","app_version":"0.6.0","games":[{"app_id":10,"last_played":1700000000},{"app_id":620,"last_played":1690000000}]})");
+        R"({"machine_name":"Desk","platform":"linux","app_version":")" + std::string(runtime::version) +
+            R"(","games":[{"app_id":10,"last_played":1700000000},{"app_id":620,"last_played":1690000000}]})");
     EXPECT_EQ(put[0].header("x-client-id"), db::client_identity(*w_.db)->client_id);
     EXPECT_EQ(put[0].header("authorization"), "Bearer KEY");
 

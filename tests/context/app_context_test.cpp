@@ -3,6 +3,7 @@
 
 #include "lib/generate_context.h"
 #include "runtime/endpoints.h"
+#include "runtime/version.h"
 
 namespace test_fixture {
 std::span<const context::EmbeddedFile> page_files();
@@ -38,7 +39,7 @@ std::string base64_decode(std::string_view text) {
 TEST(AppContext, IdentityWindowAndScope) {
     const auto ctx = lib::generate_context(test_fixture::page_files());
     EXPECT_EQ(ctx.product_name, "Lumenhaven");
-    EXPECT_EQ(ctx.version, "0.6.0");
+    EXPECT_EQ(ctx.version, runtime::version);
     EXPECT_NE(ctx.identifier.find('.'), std::string::npos) << "a reverse-domain identifier";
     ASSERT_EQ(ctx.windows.size(), 1U);
     const auto* main = ctx.window("main");

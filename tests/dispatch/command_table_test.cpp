@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/dispatcher.h"
+#include "runtime/version.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/test_objects.h"
@@ -22,7 +23,8 @@ TEST(CommandTable, PingAndNearMissesThroughTheRealTable) {
         EXPECT_TRUE(dispatcher.dispatch(probe.call("ping", "{}")));
         ASSERT_EQ(probe.replies().size(), 1U);
         EXPECT_TRUE(probe.replies()[0].ok);
-        EXPECT_EQ(probe.replies()[0].json, R"({"version":"0.6.0","name":"Lumenhaven"})");
+        EXPECT_EQ(probe.replies()[0].json,
+                  R"({"version":")" + std::string(runtime::version) + R"(","name":"Lumenhaven"})");
     }
     for (const std::string name : {"Ping", "ping ", "pin", " ping", "PING"}) {
         test_support::CallProbe probe;

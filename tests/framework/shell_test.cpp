@@ -12,6 +12,7 @@
 #include "framework/plugins/single_instance.h"
 #include "harness.h"
 #include "lib/generate_context.h"
+#include "runtime/version.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST(Shell, CommandsTrayLaterStartsAndTheCloseRuleRunThroughTheRealWiring) {
 
         const auto ping = call(*app, "window.__LUMENHAVEN_IPC__.invoke('ping')");
         EXPECT_TRUE(ping.ok);
-        EXPECT_EQ(ping.value, nlohmann::json::parse(R"({"version":"0.6.0","name":"Lumenhaven"})"));
+        EXPECT_EQ(ping.value, (nlohmann::json{{"version", runtime::version}, {"name", "Lumenhaven"}}));
         const auto unknown = call(*app, "window.__LUMENHAVEN_IPC__.invoke('Ping')");
         EXPECT_FALSE(unknown.ok);
         EXPECT_EQ(unknown.value, "Command Ping not found");

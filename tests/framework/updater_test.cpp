@@ -18,6 +18,7 @@
 #include "runtime/async.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
+#include "runtime/version.h"
 #include "support/curl_global.h"
 #include "support/fake_updater.h"
 #include "support/temp_home.h"
@@ -167,7 +168,7 @@ TEST(UpdaterPlugin, TakesItsEndpointAndKeyFromTheProgramsContext) {
     EXPECT_EQ(options->settings.endpoint, std::string(runtime::default_base(runtime::Endpoint::product_api)) +
                                               std::string(context::updater_manifest_path));
     EXPECT_EQ(options->settings.pubkey, context::updater_pubkey);
-    EXPECT_EQ(options->current_version, "0.6.0");
+    EXPECT_EQ(options->current_version, runtime::version);
     EXPECT_TRUE(options->platform_key.starts_with("linux-"));
     // The running executable is what an install replaces.
     EXPECT_EQ(options->target.filename(), "test_framework");

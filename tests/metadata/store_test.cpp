@@ -8,6 +8,7 @@
 #include "metadata/prices.h"
 #include "metadata/region.h"
 #include "metadata/tags.h"
+#include "runtime/version.h"
 #include "support/curl_global.h"
 #include "support/db_fixture.h"
 #include "support/fake_clock.h"
@@ -146,7 +147,7 @@ TEST_F(MetadataStore, RefreshChunksAndPlaceholders) {
     EXPECT_EQ(FakeSteam::requested_app_ids(requests[2]),
               std::vector<std::uint32_t>(ids.begin() + 100, ids.end()));
     EXPECT_EQ(requests[0].param("key"), "<absent>");
-    EXPECT_EQ(user_agent(requests[0]), "lumenhaven/0.6.0");
+    EXPECT_EQ(user_agent(requests[0]), "lumenhaven/" + std::string(runtime::version));
 
     EXPECT_EQ(result->failed, std::vector<std::uint32_t>{7});
     ASSERT_EQ(result->rows.size(), 120U);

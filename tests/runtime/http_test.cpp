@@ -7,6 +7,7 @@
 
 #include "runtime/http_client.h"
 #include "runtime/unicode.h"
+#include "runtime/version.h"
 #include "support/curl_global.h"
 #include "support/fake_http_server.h"
 
@@ -110,7 +111,7 @@ TEST_F(HttpClientTest, RoundTripCarriesMethodHeadersBodyAndStatus) {
     EXPECT_EQ(seen[0].target, "/echo?q=1");
     EXPECT_EQ(seen[0].body, R"({"a":1})");
     EXPECT_EQ(seen[0].header("content-type"), "application/json");
-    EXPECT_EQ(seen[0].header("user-agent"), "lumenhaven/0.6.0");
+    EXPECT_EQ(seen[0].header("user-agent"), "lumenhaven/" + std::string(runtime::version));
     EXPECT_FALSE(seen[0].header("expect"));
     EXPECT_NE(seen[0].header("accept-encoding").value_or("").find("gzip"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/version.h"
 #include "steam_api/players.h"
 #include "support/curl_global.h"
 #include "support/fake_steam.h"
@@ -59,7 +60,7 @@ TEST_F(SteamWebApi, RequestsCarryTheirQueryInOrder) {
     bool agent = false;
     for (const auto& [name, value] : friend_requests[0].headers) {
         if (name == "user-agent") {
-            agent = value == "lumenhaven/0.6.0";
+            agent = value == "lumenhaven/" + std::string(runtime::version);
         }
     }
     EXPECT_TRUE(agent);
@@ -190,7 +191,7 @@ TEST_F(SteamWebApi, TransportFailuresAreNetworkErrors) {
     EXPECT_EQ(steam_api::error_code(late.error()), "network_error");
     // The production limit is the 10 s of the shared client's defaults.
     EXPECT_EQ(runtime::HttpClientOptions{}.timeout, 10s);
-    EXPECT_EQ(runtime::HttpClientOptions{}.user_agent, "lumenhaven/0.6.0");
+    EXPECT_EQ(runtime::HttpClientOptions{}.user_agent, "lumenhaven/" + std::string(runtime::version));
 }
 
 }  // namespace
