@@ -20,7 +20,7 @@ bool wants_quit_timer(runtime::Invocation& call) {
     if (db == nullptr) {
         return true;
     }
-    return settings::get_bool(*db, "game_mode_quit_on_play", true).value_or(true);
+    return settings::get_bool_or_default(*db, "game_mode_quit_on_play");
 }
 
 }  // namespace

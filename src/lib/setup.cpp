@@ -111,7 +111,7 @@ void add_remote(runtime::AppHandle& app, const LongLived& objects, runtime::Comp
                 db::Db& db) {
     auto managed = std::make_shared<remote::Remote>(remote_deps(objects, app));
     app.states().manage(managed);
-    const bool enabled = settings::get_bool(db, "remote_enabled", false).value_or(false);
+    const bool enabled = settings::get_bool_or_default(db, "remote_enabled");
     components.add(std::make_unique<remote::ServerComponent>(std::move(managed), enabled));
 }
 
@@ -155,7 +155,7 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppH
     }
 
     // A failed read counts as false.
-    const bool launch = settings::get_bool(*managed, "launch_at_login", false).value_or(false);
+    const bool launch = settings::get_bool_or_default(*managed, "launch_at_login");
     const settings::Recorder record =
         objects.record ? objects.record : [](std::string_view, std::string_view) {};
     settings::apply_launch_at_login(objects.autostart, launch, record);

@@ -28,7 +28,7 @@ boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, Context 
     if (!db) {
         co_return;
     }
-    const auto opted_out = settings::get_bool(*db, "error_log_opt_out", false);
+    const auto opted_out = settings::get_bool(*db, "error_log_opt_out");
     if (!opted_out || *opted_out) {
         co_return;
     }

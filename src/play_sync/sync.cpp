@@ -154,7 +154,7 @@ boost::asio::awaitable<Pass> run(const SyncTools& tools) {
         co_return std::unexpected(PlaySyncError(last.error()));
     }
     const bool has_last = *last && !(*last)->empty();
-    const auto enabled = settings::get_bool(tools.db, "play_sync_enabled", true);
+    const auto enabled = settings::get_bool(tools.db, "play_sync_enabled");
     if (!enabled) {
         co_return std::unexpected(PlaySyncError(enabled.error()));
     }

@@ -40,7 +40,7 @@ void announce(const WatchTools& tools, const std::vector<std::string>& known,
 }  // namespace
 
 boost::asio::awaitable<void> run_pass(const WatchTools& tools) {
-    const auto enabled = settings::get_bool(tools.db, notifications_setting, true);
+    const auto enabled = settings::get_bool(tools.db, notifications_setting);
     if (!enabled || !*enabled) {
         co_return;
     }

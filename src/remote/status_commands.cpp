@@ -23,7 +23,7 @@ runtime::Failure db_failure() {
 
 bool stored_enabled(const Remote& remote) {
     const auto db = remote.deps().app.states().get<db::Db>();
-    return db && settings::get_bool(*db, "remote_enabled", false).value_or(false);
+    return db && settings::get_bool_or_default(*db, "remote_enabled");
 }
 
 }  // namespace

@@ -34,16 +34,20 @@ nlohmann::ordered_json to_json(const Settings& settings) {
         const std::string key(row.key);
         std::visit(
             [&](auto field) {
-                const auto& value = settings.*field;
-                using T = std::remove_cvref_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, std::optional<lighting::Theme>>) {
-                    lighting::json_write_opt_theme_entry(out, key, value);
-                } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>> ||
-                                     std::is_same_v<T, std::optional<std::string>> ||
-                                     std::is_same_v<T, std::optional<std::vector<std::string>>>) {
-                    out[key] = value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+                if constexpr (std::is_same_v<decltype(field), std::monostate>) {
+                    return;  // the record's rows all have a field
                 } else {
-                    out[key] = value;
+                    const auto& value = settings.*field;
+                    using T = std::remove_cvref_t<decltype(value)>;
+                    if constexpr (std::is_same_v<T, std::optional<lighting::Theme>>) {
+                        lighting::json_write_opt_theme_entry(out, key, value);
+                    } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>> ||
+                                         std::is_same_v<T, std::optional<std::string>> ||
+                                         std::is_same_v<T, std::optional<std::vector<std::string>>>) {
+                        out[key] = value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+                    } else {
+                        out[key] = value;
+                    }
                 }
             },
             row.field);

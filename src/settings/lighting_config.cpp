@@ -1,7 +1,5 @@
 #include "settings/lighting_config.h"
 
-#include <array>
-#include <string_view>
 #include <utility>
 
 #include "lighting/manager/store.h"
@@ -9,18 +7,12 @@
 
 namespace settings {
 
-namespace {
-
-constexpr std::array<std::string_view, 2> kTriggers{"launch", "big_screen"};
-
-}  // namespace
-
 lighting::manager::LightingConfig lighting_config(db::Db& db, const std::function<bool()>& gate) {
     lighting::manager::LightingConfig config;
     if (auto govee = get_lighting_govee_lights(db)) {
         config.govee_lights = std::move(*govee);
     }
-    config.enabled = gate && gate() && get_bool(db, "lighting_enabled", false).value_or(false);
+    config.enabled = gate && gate() && get_bool_or_default(db, "lighting_enabled");
     if (auto names = get_lighting_sources(db)) {
         for (const auto& text : *names) {
             if (const auto source = lighting::source_from_name(text)) {
@@ -32,7 +24,7 @@ lighting::manager::LightingConfig lighting_config(db::Db& db, const std::functio
         config.default_theme = std::move(**theme);
     }
     config.calibration = lighting::load_calibration(db);
-    const auto trigger = get_choice(db, "lighting_trigger", kTriggers, "launch");
+    const auto trigger = get_choice(db, "lighting_trigger");
     config.trigger_big_screen = trigger && *trigger == "big_screen";
     return config;
 }

@@ -10,10 +10,11 @@ namespace settings {
 
 namespace {
 
-// The record's value of a key, from the table; the key must be a row of the table.
+// The value of a key from its row (find_row), the row's default when unstored or malformed; the key must
+// have a row whose value is a T.
 template <class T>
 std::expected<T, SettingsError> read_row(db::Db& db, std::string_view key) {
-    const SettingRow* row = find_key(key);
+    const SettingRow* row = find_row(key);
     auto stored = get(db, key);
     if (!stored) {
         return std::unexpected(std::move(stored.error()));
@@ -58,27 +59,17 @@ std::expected<void, SettingsError> set(db::Db& db, std::string_view key, std::st
     });
 }
 
-std::expected<bool, SettingsError> get_bool(db::Db& db, std::string_view key, bool fallback) {
-    auto stored = get(db, key);
-    if (!stored) {
-        return std::unexpected(std::move(stored.error()));
-    }
-    return parse_opt_bool(*stored).value_or(fallback);
+std::expected<bool, SettingsError> get_bool(db::Db& db, std::string_view key) {
+    return read_row<bool>(db, key);
 }
 
-std::expected<std::string, SettingsError> get_choice(db::Db& db, std::string_view key,
-                                                     std::span<const std::string_view> allowed,
-                                                     std::string_view fallback) {
-    auto stored = get(db, key);
-    if (!stored) {
-        return std::unexpected(std::move(stored.error()));
-    }
-    for (const auto& text : allowed) {
-        if (*stored == text) {
-            return std::move(**stored);
-        }
-    }
-    return std::string(fallback);
+bool get_bool_or_default(db::Db& db, std::string_view key) {
+    auto value = get_bool(db, key);
+    return value ? *value : std::get<bool>(decode(*find_row(key), std::nullopt));
+}
+
+std::expected<std::string, SettingsError> get_choice(db::Db& db, std::string_view key) {
+    return read_row<std::string>(db, key);
 }
 
 std::expected<std::optional<std::string>, SettingsError> get_machine_name(db::Db& db) {
@@ -158,8 +149,10 @@ std::expected<Settings, SettingsError> load(db::Db& db) {
             decode(row, found == stored->end() ? std::nullopt : std::optional<std::string>(found->second));
         std::visit(
             [&](auto field) {
-                using T = std::remove_reference_t<decltype(settings.*field)>;
-                settings.*field = std::get<T>(std::move(value));
+                if constexpr (!std::is_same_v<decltype(field), std::monostate>) {
+                    using T = std::remove_reference_t<decltype(settings.*field)>;
+                    settings.*field = std::get<T>(std::move(value));
+                }
             },
             row.field);
     }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,10 +23,14 @@ namespace settings {
 [[nodiscard]] std::expected<void, SettingsError> set(db::Db& db, std::string_view key, std::string_view value,
                                                      std::int64_t updated_at);
 
-[[nodiscard]] std::expected<bool, SettingsError> get_bool(db::Db& db, std::string_view key, bool fallback);
-[[nodiscard]] std::expected<std::string, SettingsError> get_choice(db::Db& db, std::string_view key,
-                                                                   std::span<const std::string_view> allowed,
-                                                                   std::string_view fallback);
+// The typed readers read through the key's row (find_row): its rule, and its default for a value that is
+// missing or breaks the rule. The key must have a row of that kind.
+[[nodiscard]] std::expected<bool, SettingsError> get_bool(db::Db& db, std::string_view key);
+// The row's default also when the database fails: for callers that act on the preference and have no error
+// to report.
+[[nodiscard]] bool get_bool_or_default(db::Db& db, std::string_view key);
+// One of the row's choices.
+[[nodiscard]] std::expected<std::string, SettingsError> get_choice(db::Db& db, std::string_view key);
 [[nodiscard]] std::expected<std::optional<std::string>, SettingsError> get_machine_name(db::Db& db);
 [[nodiscard]] std::expected<std::vector<std::string>, SettingsError> get_lighting_sources(db::Db& db);
 [[nodiscard]] std::expected<std::optional<lighting::Theme>, SettingsError> get_lighting_default_theme(

@@ -85,10 +85,29 @@ const std::array<SettingRow, kKeyCount> kKeys{{
     {"store_region", Kind::region, "", {}, true, &S::store_region},
 }};
 
-const SettingRow* find_key(std::string_view key) {
+const std::array<SettingRow, kInternalKeyCount> kInternalKeys{{
+    // Written by the remote server's switch.
+    {"remote_enabled", Kind::boolean, "0", {}, false, std::monostate{}},
+}};
+
+namespace {
+
+template <std::size_t N>
+const SettingRow* find_in(const std::array<SettingRow, N>& rows, std::string_view key) {
     const auto it =
-        std::find_if(kKeys.begin(), kKeys.end(), [&](const SettingRow& row) { return row.key == key; });
-    return it == kKeys.end() ? nullptr : &*it;
+        std::find_if(rows.begin(), rows.end(), [&](const SettingRow& row) { return row.key == key; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+const SettingRow* find_key(std::string_view key) {
+    return find_in(kKeys, key);
+}
+
+const SettingRow* find_row(std::string_view key) {
+    const SettingRow* row = find_key(key);
+    return row != nullptr ? row : find_in(kInternalKeys, key);
 }
 
 namespace {

@@ -79,12 +79,12 @@ using Value = std::variant<std::string, double, bool, std::optional<std::int64_t
                            std::vector<std::string>, std::optional<std::vector<std::string>>,
                            std::optional<lighting::Theme>>;
 
-// Where a key's value lives in the record.
+// Where a key's value lives in the record; std::monostate for a key outside the record.
 using Field =
     std::variant<std::string Settings::*, double Settings::*, bool Settings::*,
                  std::optional<std::int64_t> Settings::*, std::optional<std::string> Settings::*,
                  std::vector<std::string> Settings::*, std::optional<std::vector<std::string>> Settings::*,
-                 std::optional<lighting::Theme> Settings::*>;
+                 std::optional<lighting::Theme> Settings::*, std::monostate>;
 
 struct SettingRow {
     std::string_view key;
@@ -105,6 +105,14 @@ extern const std::array<SettingRow, kKeyCount> kKeys;
 
 // The row of a key of the record; null for any other key (internal keys included).
 [[nodiscard]] const SettingRow* find_key(std::string_view key);
+
+// Keys outside the record that are read as a typed value with a default (their own commands write them;
+// the settings command refuses them). Keys kept as raw text (caches, marks) have no row.
+inline constexpr std::size_t kInternalKeyCount = 1;
+extern const std::array<SettingRow, kInternalKeyCount> kInternalKeys;
+
+// The row of a key of the record or of an internal key; null for any other key.
+[[nodiscard]] const SettingRow* find_row(std::string_view key);
 
 // The value of a row from its stored text (absent, or breaking the rule: the default).
 [[nodiscard]] Value decode(const SettingRow& row, const std::optional<std::string>& stored);

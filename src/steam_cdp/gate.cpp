@@ -5,7 +5,7 @@
 namespace steam_cdp {
 
 bool direct_enabled(db::Db& db) {
-    return settings::get_bool(db, kSettingKey, false).value_or(false);
+    return settings::get_bool_or_default(db, kSettingKey);
 }
 
 std::expected<void, SteamCdpError> require_enabled(db::Db& db) {

@@ -52,7 +52,7 @@ void announce_battlenet(const PassTools& tools, const std::vector<PendingUpdate>
 }  // namespace
 
 boost::asio::awaitable<void> run_pass(const PassTools& tools) {
-    if (!settings::get_bool(tools.db, notifications_setting, true).value_or(true)) {
+    if (!settings::get_bool_or_default(tools.db, notifications_setting)) {
         co_return;
     }
     const auto steam = co_await pending_steam(tools);

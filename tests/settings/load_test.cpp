@@ -141,12 +141,48 @@ TEST_F(SettingsDb, TypedReadersAgreeWithTheRecord) {
     EXPECT_EQ(settings::get_lighting_govee_lights(*db_).value(), std::nullopt);
     EXPECT_EQ(settings::get_store_region(*db_).value(), "US");
     EXPECT_EQ(settings::get_machine_name(*db_).value(), "Den");
-    // Internal keys go through the generic readers.
-    EXPECT_TRUE(settings::get_bool(*db_, "remote_enabled", false).value());
-    EXPECT_FALSE(settings::get_bool(*db_, "never_written", false).value());
-    const std::array<std::string_view, 2> triggers{"launch", "big_screen"};
-    EXPECT_EQ(settings::get_choice(*db_, "lighting_trigger", triggers, "launch").value(), "big_screen");
+    // An internal key with a row goes through the typed readers too.
+    EXPECT_TRUE(settings::get_bool(*db_, "remote_enabled").value());
+    EXPECT_EQ(settings::get_choice(*db_, "lighting_trigger").value(), "big_screen");
     EXPECT_EQ(settings::get(*db_, "never_written").value(), std::nullopt);
+}
+
+// The typed readers answer from the table, for the record's keys and the internal ones alike: the row's
+// default for a key never stored and for text that breaks the row's rule, the stored value otherwise.
+TEST_F(SettingsDb, TypedReadersGiveTheRowsDefaultForMissingAndMalformedText) {
+    EXPECT_FALSE(settings::get_bool(*db_, "remote_enabled").value())
+        << "the remote server starts switched off";
+    std::vector<const settings::SettingRow*> rows;
+    for (const auto& row : settings::kKeys) {
+        rows.push_back(&row);
+    }
+    for (const auto& row : settings::kInternalKeys) {
+        rows.push_back(&row);
+    }
+    std::size_t booleans = 0;
+    std::size_t choices = 0;
+    for (const auto* row : rows) {
+        const std::string key(row->key);
+        if (row->kind == settings::Kind::boolean) {
+            const bool fallback = row->default_text == "1";
+            EXPECT_EQ(settings::get_bool(*db_, key).value(), fallback) << key << " never stored";
+            ASSERT_TRUE(settings::set(*db_, key, "true", 1));
+            EXPECT_EQ(settings::get_bool(*db_, key).value(), fallback) << key << " malformed";
+            ASSERT_TRUE(settings::set(*db_, key, fallback ? "0" : "1", 1));
+            EXPECT_EQ(settings::get_bool(*db_, key).value(), !fallback) << key << " stored";
+            EXPECT_EQ(settings::get_bool_or_default(*db_, key), !fallback) << key << " stored";
+            ++booleans;
+        } else if (row->kind == settings::Kind::choice) {
+            EXPECT_EQ(settings::get_choice(*db_, key).value(), row->default_text) << key << " never stored";
+            ASSERT_TRUE(settings::set(*db_, key, "not-a-choice", 1));
+            EXPECT_EQ(settings::get_choice(*db_, key).value(), row->default_text) << key << " malformed";
+            ASSERT_TRUE(settings::set(*db_, key, row->choices.back(), 1));
+            EXPECT_EQ(settings::get_choice(*db_, key).value(), row->choices.back()) << key << " stored";
+            ++choices;
+        }
+    }
+    EXPECT_EQ(booleans, 15u);
+    EXPECT_EQ(choices, 15u);
 }
 
 TEST_F(SettingsDb, InvalidUtf8InAStoredValueDoesNotBreakTheObject) {
@@ -164,7 +200,9 @@ TEST_F(SettingsDb, PoisonedDatabaseIsDbError) {
     auto set = settings::settings_set(*db_, "theme_accent", "rose", {});
     ASSERT_FALSE(set);
     EXPECT_EQ(settings::error_code(set.error()), "db_error");
-    EXPECT_EQ(settings::error_code(settings::get_bool(*db_, "launch_at_login", false).error()), "db_error");
+    EXPECT_EQ(settings::error_code(settings::get_bool(*db_, "launch_at_login").error()), "db_error");
+    EXPECT_TRUE(settings::get_bool_or_default(*db_, "update_notifications"))
+        << "a failed read gives the default";
 }
 
 TEST(MachineName, HostNameRule) {

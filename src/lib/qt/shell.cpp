@@ -174,7 +174,7 @@ std::optional<bool> Shell::update_notifications() {
     if (!store) {
         return std::nullopt;
     }
-    const auto value = settings::get_bool(*store, "update_notifications", true);
+    const auto value = settings::get_bool(*store, "update_notifications");
     if (!value) {
         return std::nullopt;
     }

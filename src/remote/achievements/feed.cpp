@@ -71,8 +71,8 @@ bool Feed::follow(const std::shared_ptr<db::Db>& db) {
         app_id = runtime::parse_decimal<std::uint32_t>(playing->id);
     }
     // A failed read of the first gate counts as off, of the second as on.
-    if (!app_id || !db || !settings::get_bool(*db, "remote_enabled", false).value_or(false) ||
-        !settings::get_bool(*db, "remote_achievements", true).value_or(true)) {
+    if (!app_id || !db || !settings::get_bool_or_default(*db, "remote_enabled") ||
+        !settings::get_bool_or_default(*db, "remote_achievements")) {
         tracked_.reset();
         return false;
     }
