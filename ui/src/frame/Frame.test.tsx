@@ -6,7 +6,7 @@ import type { LibraryResult } from '../data/types';
 import { loungeStore } from '../features/lounge/store';
 import { invokeCommand } from '../platform/commands';
 import { keys } from '../query/keys';
-import { appUpdateActions, detailsRequestStore } from '../stores/globals';
+import { appUpdateActions, detailsRequestStore, requestDetails } from '../stores/globals';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../testing/fakeBridge';
 import { ada, flush, installed, mountFrame, trayNames } from '../testing/frame';
 import { freshPage, lastClient, renderPage } from '../testing/render';
@@ -85,6 +85,43 @@ describe('running-game watch', () => {
     expect(screen.getByRole('dialog', { name: 'Dota 2' })).toBeInTheDocument();
     expect(detailsRequestStore.get().detailsRequest).toBeNull();
     expect(loungeStore.get().desktopDetailsAppId).toBe(570);
+  });
+});
+
+describe('the Lounge over the desktop game details', () => {
+  // The watcher looks for the Gamepad API once, at mount: the pad is there from the start, idle.
+  let pressed: number[] = [];
+  beforeEach(() => {
+    pressed = [];
+    const pad = () => ({
+      index: 0,
+      id: 'Xbox Wireless Controller',
+      mapping: 'standard',
+      axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: pressed.includes(i), value: pressed.includes(i) ? 1 : 0 })),
+    });
+    Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => [pad()] });
+    vi.spyOn(document, 'hasFocus').mockReturnValue(true);
+  });
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+    delete (navigator as { getGamepads?: unknown }).getGamepads;
+  });
+
+  it.each([
+    ['F11', () => fireEvent.keyDown(document, { key: 'F11' })],
+    ['the Select+Start hold', () => (pressed = [8, 9])],
+  ])('%s opens the Lounge on the game whose dialog is open', async (_how, open) => {
+    mountFrame();
+    await flush(10);
+    act(() => requestDetails(570));
+    await flush(10);
+    expect(screen.getByRole('dialog', { name: 'Dota 2' })).toBeInTheDocument();
+    open();
+    await flush(1500);
+    expect(loungeStore.get().active).toBe(true);
+    expect(screen.getByRole('region', { name: 'Dota 2' })).toBeInTheDocument();
   });
 });
 

@@ -62,7 +62,7 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
   useEffect(() => {
     if (desktopChecked.current || data.loading) return;
     desktopChecked.current = true;
-    const appId = loungeStore.get().desktopDetailsAppId;
+    const appId = loungeStore.get().openedOnAppId;
     if (appId !== null && allGames(pivots).some((g) => g.app_id === appId)) setDetails({ appId, list: null, fromRect: null });
   }, [data.loading, pivots]);
 

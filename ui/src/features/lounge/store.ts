@@ -9,6 +9,11 @@ export interface LoungeState {
   runningAppId: number | null;
   padFamily: PadFamily;
   desktopDetailsAppId: number | null;
+  /**
+   * The desktop details' game at the moment the Lounge came on. Taken then, because the dialog closes (and
+   * clears desktopDetailsAppId) in the same render that mounts the Lounge.
+   */
+  openedOnAppId: number | null;
 }
 
 export const loungeStore = createStore<LoungeState>(() => ({
@@ -16,11 +21,16 @@ export const loungeStore = createStore<LoungeState>(() => ({
   runningAppId: null,
   padFamily: 'generic',
   desktopDetailsAppId: null,
+  openedOnAppId: null,
 }));
 
+function turn(s: LoungeState, active: boolean): Partial<LoungeState> {
+  return active === s.active ? {} : { active, openedOnAppId: active ? s.desktopDetailsAppId : null };
+}
+
 export const loungeActions = {
-  setActive: (active: boolean) => loungeStore.set({ active }),
-  toggle: () => loungeStore.set((s) => ({ active: !s.active })),
+  setActive: (active: boolean) => loungeStore.set((s) => turn(s, active)),
+  toggle: () => loungeStore.set((s) => turn(s, !s.active)),
   setRunningAppId: (runningAppId: number | null) => loungeStore.set({ runningAppId }),
   setPadFamily: (padFamily: PadFamily) => loungeStore.set({ padFamily }),
   setDesktopDetailsAppId: (desktopDetailsAppId: number | null) => loungeStore.set({ desktopDetailsAppId }),
