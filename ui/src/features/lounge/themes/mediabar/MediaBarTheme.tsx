@@ -105,7 +105,11 @@ export function MediaBarTheme({ pivots, art, isPending, sort, onCycleSort, onOpe
     inputEnabled && optionsFor === null,
   );
 
-  const panelGame = optionsFor === null ? null : (entries.find((e) => e.kind === 'game' && e.game.app_id === optionsFor) as { game: GameEntry } | undefined)?.game;
+  const panelEntry = optionsFor === null ? undefined : entries.find((e) => e.kind === 'game' && e.game.app_id === optionsFor);
+  const panelGame = panelEntry?.kind === 'game' ? panelEntry.game : null;
+  // The game left the list (a refetch took it out of its category): the panel closes with it, and with it
+  // the hold it has on the theme's input.
+  if (optionsFor !== null && panelGame === null) setOptionsFor(null);
   const stepPanel = (by: -1 | 1): boolean => {
     if (optionsFor === null) return false;
     const index = neighbourGame(entries, optionsFor, by);
