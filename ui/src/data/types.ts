@@ -1,6 +1,6 @@
 /** Records as the program's commands return them. */
 
-import type { Theme } from './lighting';
+import type { Theme } from './lighting/types';
 
 export type Accent = 'sky' | 'violet' | 'emerald' | 'rose' | 'amber' | 'slate';
 export type TabName = 'library' | 'group' | 'stats';

@@ -1,12 +1,12 @@
 import { useQuery } from '@tanstack/react-query';
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { pseudoAppId } from '../data/games';
+import { pseudoAppId } from '../data/library/games';
 import type { LibraryResult } from '../data/types';
-import { loungeStore } from '../features/lounge/store';
+import { loungeStore } from '../data/state/lounge';
 import { invokeCommand } from '../platform/commands';
-import { keys } from '../query/keys';
-import { appUpdateActions, detailsRequestStore, requestDetails } from '../stores/globals';
+import { keys } from '../data/keys';
+import { appUpdateActions, detailsRequestStore, requestDetails } from '../data/state/globals';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../testing/fakeBridge';
 import { ada, flush, installed, mountFrame, trayNames } from '../testing/frame';
 import { freshPage, lastClient, renderPage } from '../testing/render';

@@ -1,10 +1,10 @@
 import { useEffect } from 'react';
 import { ArtTile, LiveDot } from '../components/ArtTile';
-import { battlenetArt } from '../data/games';
+import { battlenetArt } from '../data/library/games';
 import type { GameEntry, InstalledGame } from '../data/types';
 import { invokeCommand } from '../platform/commands';
-import { useMetadataBundle } from '../features/library/metadata';
-import { text, textFor } from '../ui/strings';
+import { useMetadataBundle } from '../data/library/metadata';
+import { text, textFor } from '../texts/page';
 
 /** The name shown for the running game: list entry, else installed game, else "App <id>". */
 export function runningName(appId: number, games: GameEntry[], installed: InstalledGame[] | undefined): string {

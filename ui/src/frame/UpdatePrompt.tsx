@@ -1,8 +1,8 @@
 import { useEffect } from 'react';
 import { CloseIcon } from '../components/icons';
-import { promptBytes } from '../data/formats';
-import { useAppUpdateControl } from '../features/settings/appUpdate';
-import { text, textFor } from '../ui/strings';
+import { promptBytes } from '../formats/values';
+import { useAppUpdateControl } from '../data/updates/appUpdate';
+import { text, textFor } from '../texts/page';
 
 /** The modal offer of an application update, with download progress and install failures. */
 export function UpdatePrompt() {

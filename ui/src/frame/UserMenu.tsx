@@ -3,8 +3,8 @@ import { SettingsIcon, SignOutIcon } from '../components/icons';
 import { MenuList } from '../components/Menu';
 import { UserAvatar } from '../components/UserAvatar';
 import type { UserRecord } from '../data/types';
-import { useSignOutSteam } from '../features/settings/accountQueries';
-import { text, textFor } from '../ui/strings';
+import { useSignOutSteam } from '../data/account/queries';
+import { text, textFor } from '../texts/page';
 
 export function UserMenu({ user, onOpenSettings }: { user: UserRecord; onOpenSettings: () => void }) {
   const signOut = useSignOutSteam();

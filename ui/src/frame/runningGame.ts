@@ -4,12 +4,12 @@
  */
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
-import { pseudoAppId } from '../data/games';
+import { pseudoAppId } from '../data/library/games';
 import { invokeCommand } from '../platform/commands';
 import { appWindow } from '../platform/plugins';
-import { keys } from '../query/keys';
-import { loungeActions, loungeStore } from '../features/lounge/store';
-import { useStore } from '../stores/store';
+import { keys } from '../data/keys';
+import { loungeActions, loungeStore } from '../data/state/lounge';
+import { useStore } from '../data/state/store';
 
 export const RUNNING_GRACE_MS = 6000;
 

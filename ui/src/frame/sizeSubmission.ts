@@ -4,8 +4,8 @@
  * but still counts as a new result.
  */
 import { useEffect, useRef } from 'react';
-import { useCrowdsourceStatusQuery, useSubmitSizes } from '../features/settings/queries';
-import { useLibraryQuery } from '../features/library/queries';
+import { useCrowdsourceStatusQuery, useSubmitSizes } from '../data/settings/queries';
+import { useLibraryQuery } from '../data/library/queries';
 
 export const SUBMIT_DELAY_MS = 5000;
 

@@ -1,7 +1,7 @@
 import { BrandMark } from '../components/BrandMark';
 import { invokeCommand } from '../platform/commands';
-import { useStartSteamSignIn } from '../features/settings/accountQueries';
-import { text, textFor } from '../ui/strings';
+import { useStartSteamSignIn } from '../data/account/queries';
+import { text, textFor } from '../texts/page';
 
 /** The second gate: sign in with Steam in the browser; the outcome arrives as an event at the root. */
 export function SignInScreen({ lastError }: { lastError: string | null }) {

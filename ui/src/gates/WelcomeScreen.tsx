@@ -1,10 +1,10 @@
 import { useState, type FormEvent } from 'react';
 import { ExternalIcon } from '../components/icons';
-import { STEAM_KEY_PAGE } from '../data/games';
+import { STEAM_KEY_PAGE } from '../data/library/games';
 import { invokeCommand } from '../platform/commands';
 import { errorText } from '../platform/ipc';
-import { useSaveApiKey } from '../features/settings/accountQueries';
-import { text, textFor } from '../ui/strings';
+import { useSaveApiKey } from '../data/account/queries';
+import { text, textFor } from '../texts/page';
 
 /** The first gate: the Steam Web API key form. */
 export function WelcomeScreen() {

@@ -7,7 +7,7 @@
 import type { BattlenetGame, InstalledGame } from '../data/types';
 import type { DirectStatus, DownloadItem, DownloadOverview, DownloadsAnswer } from '../features/updates/model';
 import type { CommandArgs } from '../platform/ipc';
-import type { SpeedLatest } from '../query/speed';
+import type { SpeedLatest } from '../data/estimates/speed';
 
 export type Scripted<T> = T | { fail: string };
 

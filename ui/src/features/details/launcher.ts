@@ -1,6 +1,6 @@
 /** Launcher actions of the details dialog: which command each runs, and the texts of their failures. */
 import { invokeCommand } from '../../platform/commands';
-import { detailsText } from '../../ui/strings';
+import { detailsText } from '../../texts/details';
 import type { DetailsRecord } from './detailsRecord';
 
 export type LauncherAction = 'play' | 'install' | 'details' | 'news' | 'uninstall';

@@ -5,9 +5,9 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
 import { invokeCommand } from '../../platform/commands';
-import { keys } from '../../query/keys';
+import { keys } from '../../data/keys';
 import { mergePresence } from './friendsReport';
-import type { FriendsPlayingReport, FriendsScope, PresenceEntry } from './types';
+import type { FriendsPlayingReport, FriendsScope, PresenceEntry } from '../../data/group/types';
 
 const REPORT_STALE_MS = 3_600_000;
 const PRESENCE_POLL_MS = 60_000;

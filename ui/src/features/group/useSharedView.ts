@@ -1,8 +1,8 @@
 /** The shared-games report under the tab's filters, with the metadata that decides "Multi". The table sorts. */
 import { useMemo } from 'react';
-import { useMetadataBundle } from '../library/metadata';
+import { useMetadataBundle } from '../../data/library/metadata';
 import { passesFilters, type MultiplayerFilter, type OwnershipFilter } from './sharedGames';
-import { useSharedGamesQuery } from './groupQueries';
+import { useSharedGamesQuery } from '../../data/group/queries';
 
 export function useSharedView(ownership: OwnershipFilter, multiplayer: MultiplayerFilter) {
   const query = useSharedGamesQuery();

@@ -4,7 +4,7 @@
  */
 import { PopupMenu, type MenuItem } from '../../components/Menu';
 import { invokeCommand } from '../../platform/commands';
-import { libraryText } from '../../ui/strings';
+import { libraryText } from '../../texts/library';
 import { storeUrl } from './rowText';
 
 export interface ContextMenuTarget {

@@ -2,8 +2,8 @@
 import { Dropdown } from '../../components/Dropdown';
 import { ChevronIcon, CoversIcon, ListIcon } from '../../components/icons';
 import { MenuList } from '../../components/Menu';
-import { SORT_OPTIONS, type SortOption } from '../../data/games';
-import { libraryText } from '../../ui/strings';
+import { SORT_OPTIONS, type SortOption } from '../../data/library/games';
+import { libraryText } from '../../texts/library';
 import { FiltersDropdown, TagsDropdown } from './FilterDropdowns';
 import type { IdCounts, InstalledChoice, ModeChoice } from './filterModel';
 import { Segmented } from './Segmented';

@@ -3,8 +3,8 @@ import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import type { DownloadEstimate, StoreAbout, StoreTag } from '../../data/types';
 import { invokeCommand } from '../../platform/commands';
-import { NEVER_STALE } from '../../query/client';
-import { keys } from '../../query/keys';
+import { NEVER_STALE } from '../../data/client';
+import { keys } from '../../data/keys';
 
 /** Tag id → name; empty while loading or after a failure. */
 export function useStoreTagMap(): Map<number, string> {

@@ -1,8 +1,9 @@
 /** Texts and transforms of the Library's rows and tiles, as pure functions. */
-import { dayText, playtimeText, shortSizeText } from '../../data/formats';
-import { STEAM_STORE_BASE } from '../../data/games';
+import { dayText, playtimeText, shortSizeText } from '../../formats/values';
+import { STEAM_STORE_BASE } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
-import { libraryText, text, textFor } from '../../ui/strings';
+import { libraryText } from '../../texts/library';
+import { text, textFor } from '../../texts/page';
 
 export function entryName(entry: Pick<GameEntry, 'app_id' | 'name'>): string {
   return entry.name === '' ? textFor.appFallbackName(entry.app_id) : entry.name;

@@ -4,11 +4,11 @@
  * lighting flag, the editor opens by itself once the theme has answered and the palette is not loading.
  */
 import { useEffect, useRef, useState } from 'react';
-import type { Theme } from '../../data/lighting';
-import { useAutoPaletteQuery, useLightingThemeQuery, useSetGameTheme } from '../../query/lighting';
-import { effectOptions, lightingText } from '../../ui/lightingStrings';
+import type { Theme } from '../../data/lighting/types';
+import { useAutoPaletteQuery, useLightingThemeQuery, useSetGameTheme } from '../../data/lighting/queries';
+import { effectOptions, lightingText } from '../../texts/lighting';
 import { Note } from '../settings/parts';
-import { useSettingsQuery } from '../settings/queries';
+import { useSettingsQuery } from '../../data/settings/queries';
 import { ThemeEditor } from './ThemeEditor';
 import { asTheme, autoTheme, effectiveTheme, summaryOf, type Summary } from './themeModel';
 import './lighting.css';

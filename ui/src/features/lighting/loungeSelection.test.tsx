@@ -6,7 +6,7 @@ import { lightingScenario } from '../../testing/fakeLighting';
 import { flush } from '../../testing/frame';
 import { freshPage, renderPage } from '../../testing/render';
 import { LoungeScreen } from '../lounge/LoungeScreen';
-import { loungeStore } from '../lounge/store';
+import { loungeStore } from '../../data/state/lounge';
 import type { ThemeProps } from '../lounge/theme';
 
 /** A theme that only hands its focus callback to the test. */

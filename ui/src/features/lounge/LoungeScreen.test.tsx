@@ -8,7 +8,7 @@ import { flush } from '../../testing/frame';
 import { freshPage, renderPage } from '../../testing/render';
 import { defaultSettings } from '../../testing/settingsDefaults';
 import { LoungeScreen } from './LoungeScreen';
-import { loungeActions, loungeStore } from './store';
+import { loungeActions, loungeStore } from '../../data/state/lounge';
 import type { ThemeProps } from './theme';
 import { POINTER_SHOWN_CLASS } from './usePointer';
 

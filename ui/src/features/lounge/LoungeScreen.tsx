@@ -3,20 +3,21 @@
  * the menu and the now-playing overlay, each above the last. Everything here starts afresh at each opening.
  */
 import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
-import type { SortOption } from '../../data/games';
+import type { SortOption } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
 import { asSoundSet, prepareSounds, setSoundVolume } from '../../sound/playback';
-import { useStore } from '../../stores/store';
-import { useWriteSetting } from '../../query/settingsWriter';
-import { loungeText, textFor } from '../../ui/strings';
+import { useStore } from '../../data/state/store';
+import { useWriteSetting } from '../../data/settings/writer';
+import { loungeText } from '../../texts/lounge';
+import { textFor } from '../../texts/page';
 import { DetailsScreen } from './DetailsScreen';
 import { LoungeUpdates } from './LoungeUpdates';
 import { NowPlayingOverlay } from './NowPlayingOverlay';
-import { useSettingsQuery } from '../settings/queries';
+import { useSettingsQuery } from '../../data/settings/queries';
 import { useLoungeLightingSelection } from '../lighting/loungeSelection';
 import { allGames, asSort, asTheme, nextSort, nextTheme, themeLabel } from './pivots';
 import { PopupMenu, type MenuForm, type MenuItem } from './PopupMenu';
-import { loungeActions, loungeStore } from './store';
+import { loungeActions, loungeStore } from '../../data/state/lounge';
 import { DETAILS_LOOKS, THEMES, type ThemeTable } from './theme';
 import { useLoungeData } from './useLoungeData';
 import { usePointerVisibility } from './usePointer';

@@ -1,7 +1,7 @@
 /** The friends-playing report, read without presence for the Lounge's "Friends are playing" list. */
 import { useQuery } from '@tanstack/react-query';
 import { invokeCommand } from '../../platform/commands';
-import { keys } from '../../query/keys';
+import { keys } from '../../data/keys';
 import type { FriendsGame } from './pivots';
 
 const REPORT_STALE_MS = 3_600_000;

@@ -6,9 +6,9 @@ import { useEffect, useRef, useState } from 'react';
 import type { GameEntry } from '../../data/types';
 import { invokeCommand } from '../../platform/commands';
 import { errorText } from '../../platform/ipc';
-import { useStore } from '../../stores/store';
-import { loungeText } from '../../ui/strings';
-import { loungeStore } from './store';
+import { useStore } from '../../data/state/store';
+import { loungeText } from '../../texts/lounge';
+import { loungeStore } from '../../data/state/lounge';
 
 export const PENDING_TIMEOUT_MS = 15_000;
 export const STARTING_STEAM_TIMEOUT_MS = 60_000;

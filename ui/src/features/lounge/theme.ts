@@ -1,6 +1,6 @@
 /** What a Lounge theme receives, and the table of theme screens by key. */
 import type { ComponentType } from 'react';
-import type { SortOption } from '../../data/games';
+import type { SortOption } from '../../data/library/games';
 import type { ArtRecord, GameEntry } from '../../data/types';
 import type { DetailsLook } from './DetailsScreen';
 import type { Pivot, ThemeKey } from './pivots';

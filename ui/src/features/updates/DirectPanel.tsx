@@ -7,8 +7,8 @@ import { useState } from 'react';
 import { Modal } from '../../components/Modal';
 import { RefreshIcon } from '../../components/icons';
 import { invokeCommand } from '../../platform/commands';
-import { keys } from '../../query/keys';
-import { updatesText } from '../../ui/strings';
+import { keys } from '../../data/keys';
+import { updatesText } from '../../texts/updates';
 import type { UpdatesModel } from './useUpdatesModel';
 
 function useDirectActions() {

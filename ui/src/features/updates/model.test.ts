@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pendingUpdateCount, pseudoAppId } from '../../data/games';
+import { pendingUpdateCount, pseudoAppId } from '../../data/library/games';
 import type { InstalledGame } from '../../data/types';
 import { battlenetGame, downloadItem, overview, steamUpdate } from '../../testing/steamControl';
 import {

@@ -3,9 +3,9 @@
  * each entry. Pure functions over the command answers, so the desktop overlay, the Lounge screen and the
  * frame's badge read one rule.
  */
-import { awaitsUpdate, pendingBattlenetGames, pseudoAppId } from '../../data/games';
+import { awaitsUpdate, pendingBattlenetGames, pseudoAppId } from '../../data/library/games';
 import type { BattlenetGame, InstalledGame, SteamDirectStatus } from '../../data/types';
-import { textFor } from '../../ui/strings';
+import { textFor } from '../../texts/page';
 
 export type UpdateState = 'pending' | 'started' | 'queued' | 'downloading' | 'paused';
 export type Launcher = 'steam' | 'battlenet';

@@ -6,11 +6,11 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { invokeCommand } from '../../platform/commands';
-import { keys } from '../../query/keys';
-import { useBattlenetQuery, useInstalledQuery } from '../library/queries';
+import { keys } from '../../data/keys';
+import { useBattlenetQuery, useInstalledQuery } from '../../data/library/queries';
 import { actionFor, mergeDownloads, pendingEntries, updateAllIds, type UpdateAction, type UpdateEntry } from './model';
-import { useSpeedLatestQuery } from '../../query/speed';
-import { useDirectStatusQuery, useDownloadsQuery } from './queries';
+import { useSpeedLatestQuery } from '../../data/estimates/speed';
+import { useDirectStatusQuery, useDownloadsQuery } from '../../data/updates/queries';
 import { failureText, type FailedRun } from './texts';
 
 const INSTALLED_REFRESH_MS = 10_000;

@@ -4,14 +4,14 @@ import { ArtTile } from '../../../components/ArtTile';
 import { CloseIcon } from '../../../components/icons';
 import { Modal } from '../../../components/Modal';
 import { invokeCommand } from '../../../platform/commands';
-import { pollText } from '../../../ui/groupStrings';
-import { useCurrentUserQuery } from '../../settings/accountQueries';
-import type { GroupMember, Poll } from '../types';
+import { pollText } from '../../../texts/group';
+import { useCurrentUserQuery } from '../../../data/account/queries';
+import type { GroupMember, Poll } from '../../../data/group/types';
 import { GameSearchBox } from './GameSearchBox';
 import { OptionRow } from './OptionRow';
 import { useLocalGames } from './ownership';
 import { isOpen, leaderOption, orderedOptions, personName, pollMessage, shareLink, toggledBallot } from './pollModel';
-import { useAutomaticReport, usePollActions, usePollQuery } from './pollQueries';
+import { useAutomaticReport, usePollActions, usePollQuery } from '../../../data/polls/queries';
 import { relativeTime, sessionText } from './pollTime';
 
 export function PollDialog({ pollId, members, onClose }: { pollId: string; members: readonly GroupMember[]; onClose: () => void }) {

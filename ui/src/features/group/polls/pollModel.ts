@@ -1,6 +1,6 @@
 /** The poll rules the dialogs show: option order, names, the ballot, the list line, messages and the link. */
-import { POLL_SITE_HOST, pollErrorTexts, pollText, pollTextFor } from '../../../ui/groupStrings';
-import type { GroupMember, Poll, PollOption } from '../types';
+import { POLL_SITE_HOST, pollErrorTexts, pollText, pollTextFor } from '../../../texts/group';
+import type { GroupMember, Poll, PollOption } from '../../../data/group/types';
 import { sessionText } from './pollTime';
 
 /** Most voters first, then most owners, then the earliest suggestion. */

@@ -1,12 +1,12 @@
 /** The panel of one device code: QR code, link and user code, countdown, and the polling behind them. */
 import { useQueryClient } from '@tanstack/react-query';
 import { invokeCommand } from '../../../platform/commands';
-import { keys } from '../../../query/keys';
-import { settingsText, settingsTextFor } from '../../../ui/settingsStrings';
+import { keys } from '../../../data/keys';
+import { settingsText, settingsTextFor } from '../../../texts/settings';
 import { SERVICE_DOMAIN } from '../constants';
 import { RefreshIcon } from '../icons';
 import { QrImage } from '../QrImage';
-import type { DeviceCode } from '../types';
+import type { DeviceCode } from '../../../data/settings/types';
 import { clockText, useCountdown } from '../useCountdown';
 import { useDeviceCodePolling } from './deviceCodePolling';
 

@@ -5,7 +5,7 @@
  */
 import { useEffect, useRef, useState } from 'react';
 import { invokeCommand } from '../../../platform/commands';
-import type { PollStatus } from '../types';
+import type { PollStatus } from '../../../data/settings/types';
 
 /** The wait between polls; below 1 s or not a number counts as 1 s, so a bad answer cannot spin. */
 export function pollDelayMs(interval: unknown): number {

@@ -3,9 +3,9 @@
  * the stored value changes; "Save" shows while the two differ and writes the edited one (none included).
  */
 import { useEffect, useState } from 'react';
-import type { Theme } from '../../../data/lighting';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { lightingText } from '../../../ui/lightingStrings';
+import type { Theme } from '../../../data/lighting/types';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { lightingText } from '../../../texts/lighting';
 import { ThemeEditor } from '../../lighting/ThemeEditor';
 import { asTheme, FALLBACK_THEME, themeText } from '../../lighting/themeModel';
 import { CheckRow } from '../parts';

@@ -1,7 +1,7 @@
 /** "Change lights" (what starts a game's lighting) and "Screen sync" (how Sync to screen reads the monitor). */
 import type { SettingsRecord } from '../../../data/types';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { captureOptions, lightingText, triggerOptions, vividnessOptions } from '../../../ui/lightingStrings';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { captureOptions, lightingText, triggerOptions, vividnessOptions } from '../../../texts/lighting';
 import { Block, CheckRow, Switch } from '../parts';
 import { RadioRows } from './RadioRows';
 

@@ -1,8 +1,8 @@
 import { invokeCommand } from '../../../platform/commands';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { settingsText } from '../../../ui/settingsStrings';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { settingsText } from '../../../texts/settings';
 import { Block, CheckRow, InfoTip } from '../parts';
-import { useSettingsQuery } from '../queries';
+import { useSettingsQuery } from '../../../data/settings/queries';
 import { PlayActivityBlock } from './PlayActivityBlock';
 import { SizesBlock } from './SizesBlock';
 

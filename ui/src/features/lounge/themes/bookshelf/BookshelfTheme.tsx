@@ -3,7 +3,7 @@ import { useEffect, useMemo, useRef, useState, type WheelEvent } from 'react';
 import { BrandMark } from '../../../../components/BrandMark';
 import { DIRECTIONS, useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
-import { bookshelfText, loungeText, shelfText } from '../../../../ui/strings';
+import { bookshelfText, loungeText, shelfText } from '../../../../texts/lounge';
 import { Clock, HintBar } from '../../HintBar';
 import { allGames, loungePlaytime, sortHint } from '../../pivots';
 import type { ThemeProps } from '../../theme';

@@ -4,7 +4,7 @@ import type { ArtRecord, GameEntry } from '../../../../data/types';
 import { BrandMark } from '../../../../components/BrandMark';
 import { DIRECTIONS, useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
-import { gridText, loungeText } from '../../../../ui/strings';
+import { gridText, loungeText } from '../../../../texts/lounge';
 import { Cover } from '../../Cover';
 import { Clock, HintBar } from '../../HintBar';
 import { sortHint } from '../../pivots';

@@ -1,10 +1,10 @@
 /** The media bar theme: a row of categories over a vertical game list, a delayed backdrop and the ribbons. */
 import { useEffect, useMemo, useState } from 'react';
-import { headerArt, heroArt } from '../../../../data/games';
+import { headerArt, heroArt } from '../../../../data/library/games';
 import type { GameEntry } from '../../../../data/types';
 import { useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
-import { gridText, loungeText, mediaBarText } from '../../../../ui/strings';
+import { gridText, loungeText, mediaBarText } from '../../../../texts/lounge';
 import { Clock, HintBar, type Hint } from '../../HintBar';
 import { sortHint } from '../../pivots';
 import type { ThemeProps } from '../../theme';

@@ -3,13 +3,13 @@ import { useEffect, useMemo, useRef, useState, type CSSProperties, type WheelEve
 import { BrandMark } from '../../../../components/BrandMark';
 import { DIRECTIONS, useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
-import { loungeText, shelfText } from '../../../../ui/strings';
-import { useSettingsQuery } from '../../../settings/queries';
+import { loungeText, shelfText } from '../../../../texts/lounge';
+import { useSettingsQuery } from '../../../../data/settings/queries';
 import { Clock, HintBar } from '../../HintBar';
 import { allGames, sortHint } from '../../pivots';
 import type { ThemeProps } from '../../theme';
 import { PadGlyph, useFocusReport, useMeasuredSize, wrapIndex } from '../common';
-import { useFirstSeen } from '../queries';
+import { useFirstSeen } from '../../../../data/library/firstSeen';
 import { GameCaseBox } from './GameCaseBox';
 import { useGlowColour } from './glow';
 import {

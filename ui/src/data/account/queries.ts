@@ -1,0 +1,82 @@
+/** The identities of the Account section: the Steam Web API key, the Steam user and the product account. */
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useEffect } from 'react';
+import type { AccountStatus, ApiKeyResult, UserRecord } from '../types';
+import { invokeCommand } from '../../platform/commands';
+import { subscribe } from '../../platform/ipc';
+import { NEVER_STALE } from '../client';
+import { useInvalidateOnSuccess } from '../invalidate';
+import { keys } from '../keys';
+import type { DeviceCode } from '../settings/types';
+
+export function useAccountStatusQuery() {
+  return useQuery({
+    queryKey: keys.accountStatus,
+    queryFn: () => invokeCommand<AccountStatus>('account_status'),
+    staleTime: NEVER_STALE,
+  });
+}
+
+/** False while the account status loads and after it failed. */
+export function useHasAccountFeature(name: string): boolean {
+  const { data } = useAccountStatusQuery();
+  return data?.enabledFeatures.includes(name) ?? false;
+}
+
+/** While mounted, every "account-changed" event re-reads the account status. */
+export function useAccountChangeWatch(): void {
+  const client = useQueryClient();
+  useEffect(
+    () => subscribe('account-changed', () => void client.invalidateQueries({ queryKey: keys.accountStatus })),
+    [client],
+  );
+}
+
+export function useStartAccountSignIn() {
+  return useMutation({ mutationFn: () => invokeCommand<DeviceCode>('account_sign_in_start') });
+}
+
+export function useSignOutAccount() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: () => invokeCommand<null>('account_sign_out'),
+    onSettled: () => void client.invalidateQueries({ queryKey: keys.accountStatus }),
+  });
+}
+
+export function useApiKeyStatusQuery() {
+  return useQuery({
+    queryKey: keys.apiKeyStatus,
+    queryFn: () => invokeCommand<{ present: boolean }>('api_key_status'),
+    staleTime: NEVER_STALE,
+  });
+}
+
+export function useCurrentUserQuery() {
+  return useQuery({
+    queryKey: keys.currentUser,
+    queryFn: () => invokeCommand<UserRecord | null>('auth_get_current_user'),
+    staleTime: NEVER_STALE,
+  });
+}
+
+export function useSaveApiKey() {
+  const client = useQueryClient();
+  return useMutation<ApiKeyResult, unknown, string>({
+    mutationFn: (key) => invokeCommand<ApiKeyResult>('api_key_set', { key }),
+    onSuccess: (result) => {
+      if (result.valid) void client.invalidateQueries({ queryKey: keys.apiKeyStatus });
+    },
+  });
+}
+
+export function useStartSteamSignIn() {
+  return useMutation({ mutationFn: () => invokeCommand<string>('auth_sign_in_start') });
+}
+
+export function useSignOutSteam() {
+  return useInvalidateOnSuccess(
+    (forgetApiKey: boolean) => invokeCommand<null>('auth_sign_out', { forgetApiKey }),
+    [keys.apiKeyStatus, keys.currentUser],
+  );
+}
