@@ -1,5 +1,5 @@
 import { durationText } from '../formats/values';
-import { useDownloadEstimate } from '../features/library/gameViews';
+import { useDownloadEstimate } from '../data/library/storeInfo';
 import { text, textFor } from '../texts/page';
 
 /** A label with the estimated download time of a game; the one place that asks for a speed test. */

@@ -214,3 +214,11 @@ export interface SteamDirectStatus {
   connected: boolean;
   steamRunning: boolean;
 }
+
+/** The price columns of a game's stored metadata. */
+export interface PriceFields {
+  price_cents: number | null;
+  price_currency: string | null;
+  discount_percent: number | null;
+  price_fetched_at: number | null;
+}

@@ -1,16 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  ageText,
-  dayText,
-  durationText,
-  playtimeText,
-  priceState,
-  priceText,
-  promptBytes,
-  shortSizeText,
-  sizeText,
-  type PriceFields,
-} from './values';
+import { ageText, dayText, durationText, playtimeText, priceState, priceText, promptBytes, shortSizeText, sizeText } from './values';
+import { type PriceFields } from '../data/types';
 
 describe('size texts', () => {
   it.each([

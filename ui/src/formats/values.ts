@@ -1,5 +1,6 @@
 /** Text formats shared by the screens. Times are Unix seconds unless a name says otherwise. */
 import { text } from '../texts/page';
+import type { PriceFields } from '../data/types';
 
 const MIB = 1048576;
 const GIB = 1073741824;
@@ -80,13 +81,6 @@ export type PriceState =
   | { kind: 'free' }
   | { kind: 'unavailable' }
   | { kind: 'paid'; cents: number; discount_percent: number; currency: string };
-
-export interface PriceFields {
-  price_cents: number | null;
-  price_currency: string | null;
-  discount_percent: number | null;
-  price_fetched_at: number | null;
-}
 
 export function priceState(record: PriceFields | null | undefined): PriceState {
   if (!record || record.price_fetched_at === null || record.price_fetched_at === undefined) {

@@ -11,7 +11,7 @@ import { removeFakeBridge, type FakeBridge, type Scenario } from '../testing/fak
 import { ada, flush, installed, mountFrame, trayNames } from '../testing/frame';
 import { freshPage, lastClient, renderPage } from '../testing/render';
 import { defaultSettings } from '../testing/settingsDefaults';
-import { KeptScreen } from './Frame';
+import { KeptScreen } from '../components/KeptScreen';
 
 /** Advances the page clock until the running-game query has been asked once more. */
 async function untilNextPoll(fake: FakeBridge) {

@@ -7,7 +7,7 @@ import { text, textFor } from '../texts/page';
 /** The modal offer of an application update, with download progress and install failures. */
 export function UpdatePrompt() {
   const control = useAppUpdateControl(false);
-  const { availableUpdate: update, checkState, isDismissed, isInstalling, installFailed } = control;
+  const { availableUpdate: update, checkState, isDismissed, isInstalling, installFailed, dismiss } = control;
   const failedInstall = installFailed && checkState === 'error';
   const shown =
     update !== null && ((checkState === 'available' && !isDismissed) || isInstalling || (failedInstall && !isDismissed));
@@ -15,11 +15,11 @@ export function UpdatePrompt() {
   useEffect(() => {
     if (!shown || isInstalling) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') control.dismiss();
+      if (event.key === 'Escape') dismiss();
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [shown, isInstalling, control.dismiss]);
+  }, [shown, isInstalling, dismiss]);
 
   if (!shown || update === null) return null;
   const total = control.contentLength;

@@ -5,7 +5,7 @@
  * and an answer { fail: code } rejects with that code.
  */
 import type { BattlenetGame, InstalledGame } from '../data/types';
-import type { DirectStatus, DownloadItem, DownloadOverview, DownloadsAnswer } from '../features/updates/model';
+import type { DirectStatus, DownloadItem, DownloadOverview, DownloadsAnswer } from '../data/updates/types';
 import type { CommandArgs } from '../platform/ipc';
 import type { SpeedLatest } from '../data/estimates/speed';
 

@@ -1,3 +1,6 @@
+/** Texts of the Library tab: genres, sorts, the list and its filters. */
+import type { SortOption } from '../data/library/games';
+
 /** Labels of the genre table, by Steam store tag id. */
 export const genreLabels: Record<number, string> = {
   19: 'Action',
@@ -85,3 +88,30 @@ export const libraryText = {
   lighting: 'Lighting\u2026',
   uninstall: 'Uninstall\u2026',
 } as const;
+
+export const GENRES: ReadonlyArray<{ id: number; label: string }> = [
+  { id: 19, label: genreLabels[19]! },
+  { id: 21, label: genreLabels[21]! },
+  { id: 122, label: genreLabels[122]! },
+  { id: 9, label: genreLabels[9]! },
+  { id: 599, label: genreLabels[599]! },
+  { id: 1774, label: genreLabels[1774]! },
+  { id: 699, label: genreLabels[699]! },
+  { id: 701, label: genreLabels[701]! },
+  { id: 1743, label: genreLabels[1743]! },
+  { id: 1625, label: genreLabels[1625]! },
+  { id: 1664, label: genreLabels[1664]! },
+  { id: 1667, label: genreLabels[1667]! },
+  { id: 1662, label: genreLabels[1662]! },
+  { id: 128, label: genreLabels[128]! },
+  { id: 597, label: genreLabels[597]! },
+  { id: 492, label: genreLabels[492]! },
+  { id: 113, label: genreLabels[113]! },
+  { id: 493, label: genreLabels[493]! },
+];
+
+export const SORT_OPTIONS: ReadonlyArray<{ value: SortOption; label: string }> = [
+  { value: 'name', label: sortLabels.name },
+  { value: 'last_played', label: sortLabels.last_played },
+  { value: 'playtime', label: sortLabels.playtime },
+];

@@ -7,7 +7,7 @@ import { subscribe } from '../../platform/ipc';
 import { NEVER_STALE } from '../client';
 import { useInvalidateOnSuccess } from '../invalidate';
 import { keys } from '../keys';
-import type { DeviceCode } from '../settings/types';
+import type { DeviceCode, PollStatus } from '../settings/types';
 
 export function useAccountStatusQuery() {
   return useQuery({
@@ -80,3 +80,6 @@ export function useSignOutSteam() {
     [keys.apiKeyStatus, keys.currentUser],
   );
 }
+
+/** One look at the device-code sign-in: approved, pending or expired. */
+export const pollAccountSignIn = () => invokeCommand<{ status: PollStatus }>('account_sign_in_poll');

@@ -1,10 +1,8 @@
 /** The group's queries and its add, remove and Join actions. */
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { useState } from 'react';
 import { invokeCommand } from '../../platform/commands';
 import { NEVER_STALE } from '../client';
 import { keys } from '../keys';
-import { groupTextFor } from '../../texts/group';
 import type { Friend, GroupMember, MemberPlaying, SharedGamesReport } from './types';
 
 const FIVE_MINUTES = 300_000;
@@ -71,14 +69,5 @@ export function useRemoveFriend() {
   return useGroupChange((steamId: string) => invokeCommand<null>('friend_remove', { steamId }));
 }
 
-/** Join through Steam; the last failure's text, keyed by who it was for. */
-export function useJoin() {
-  const [failure, setFailure] = useState<{ steamId: string; message: string } | null>(null);
-  const join = (steamId: string) => {
-    setFailure(null);
-    invokeCommand('open_steam_friend_game', { steamId }).catch((code: unknown) =>
-      setFailure({ steamId, message: groupTextFor.joinError(code) }),
-    );
-  };
-  return { failure, join };
-}
+/** Joins a friend's game through Steam; rejects with the program's code. */
+export const joinFriendGame = (steamId: string) => invokeCommand('open_steam_friend_game', { steamId });

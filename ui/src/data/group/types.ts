@@ -1,6 +1,5 @@
 /** The records of the friends-and-groups and poll commands, as the page reads them. */
-import type { ArtRecord } from '../types';
-import type { PriceFields } from '../../formats/values';
+import type { ArtRecord, PriceFields } from '../types';
 
 export interface Friend {
   steam_id: string;

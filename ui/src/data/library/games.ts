@@ -8,8 +8,6 @@ import type {
   LibraryGame,
 } from '../types';
 
-import { genreLabels, sortLabels } from '../../texts/library';
-
 export const STEAM_CDN_BASE = 'https://cdn.akamai.steamstatic.com';
 /** The Steam store's web address, for store links the user copies. */
 export const STEAM_STORE_BASE = 'https://store.steampowered.com';
@@ -180,34 +178,9 @@ export function parseIdList(textValue: string | null | undefined): number[] {
   }
 }
 
-export const GENRES: ReadonlyArray<{ id: number; label: string }> = [
-  { id: 19, label: genreLabels[19]! },
-  { id: 21, label: genreLabels[21]! },
-  { id: 122, label: genreLabels[122]! },
-  { id: 9, label: genreLabels[9]! },
-  { id: 599, label: genreLabels[599]! },
-  { id: 1774, label: genreLabels[1774]! },
-  { id: 699, label: genreLabels[699]! },
-  { id: 701, label: genreLabels[701]! },
-  { id: 1743, label: genreLabels[1743]! },
-  { id: 1625, label: genreLabels[1625]! },
-  { id: 1664, label: genreLabels[1664]! },
-  { id: 1667, label: genreLabels[1667]! },
-  { id: 1662, label: genreLabels[1662]! },
-  { id: 128, label: genreLabels[128]! },
-  { id: 597, label: genreLabels[597]! },
-  { id: 492, label: genreLabels[492]! },
-  { id: 113, label: genreLabels[113]! },
-  { id: 493, label: genreLabels[493]! },
-];
 
 export type SortOption = 'name' | 'last_played' | 'playtime';
 
-export const SORT_OPTIONS: ReadonlyArray<{ value: SortOption; label: string }> = [
-  { value: 'name', label: sortLabels.name },
-  { value: 'last_played', label: sortLabels.last_played },
-  { value: 'playtime', label: sortLabels.playtime },
-];
 
 // One collator for every game-name comparison: creating one per comparison is slow on thousands of names.
 const nameCollator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
@@ -236,4 +209,9 @@ export function sortGames<T extends Pick<GameEntry, 'name' | 'last_played' | 'pl
       break;
   }
   return copy;
+}
+
+/** The game's store page. */
+export function storeUrl(appId: number): string {
+  return `${STEAM_STORE_BASE}/app/${appId}/`;
 }

@@ -18,6 +18,7 @@ export function useMetadataBundle(ids: readonly number[]) {
   const client = useQueryClient();
   // The caller's list is often rebuilt on each render; the key is built only when its content changes.
   const idText = ids.join(',');
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the id text stands for the list
   const sorted = useMemo(() => sortedIds(ids), [idText]);
   const queryKey = keys.metadataBundle(sorted);
   const rawQuery = useQuery({

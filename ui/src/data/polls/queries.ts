@@ -5,11 +5,14 @@ import { invokeCommand } from '../../platform/commands';
 import { keys } from '../keys';
 import { useAccountStatusQuery } from '../account/queries';
 import type { Poll, PollCreateInput, StoreHit } from '../group/types';
-import { isOpen } from '../../features/group/polls/pollModel';
 
 const LIST_POLL_MS = 60_000;
 const OPEN_POLL_MS = 5_000;
 const STORE_SEARCH_STALE_MS = 600_000;
+export function isOpen(poll: Pick<Poll, 'status'>): boolean {
+  return poll.status === 'open';
+}
+
 export const MIN_SEARCH_LENGTH = 2;
 
 export function useSignedIn(): boolean {
@@ -73,6 +76,7 @@ export function useAutomaticReport(poll: Poll | undefined, report: (appIds: numb
     if (idText === '' || idText === lastReported.current) return;
     lastReported.current = idText;
     report(idText.split(',').map(Number));
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a new report function is no new option list
   }, [idText]);
 }
 

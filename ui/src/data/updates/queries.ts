@@ -5,7 +5,7 @@ import { pendingUpdateIds } from '../library/games';
 import { invokeCommand } from '../../platform/commands';
 import { keys } from '../keys';
 import { useInstalledQuery } from '../library/queries';
-import type { DirectStatus, DownloadsAnswer } from '../../features/updates/model';
+import type { DirectStatus, DownloadsAnswer } from './types';
 
 /** The games that wait for an update, as the Updates overlay and the game views mark them. */
 export function usePendingUpdateSet() {

@@ -7,7 +7,6 @@ import { CloseIcon } from '../../components/icons';
 import { GameCase } from '../../components/GameCase';
 import { Modal } from '../../components/Modal';
 import { coverCandidates, headerArt, heroArt } from '../../data/library/games';
-import { invokeCommand } from '../../platform/commands';
 import { detailsText } from '../../texts/details';
 import { textFor } from '../../texts/page';
 import { useHasAccountFeature } from '../../data/account/queries';
@@ -18,6 +17,7 @@ import { DetailsChips, DetailsFacts, LastPlayedOnList, launcherName, OwnersList 
 import type { DetailsRecord } from './detailsRecord';
 import { LightingSlot } from './LightingSlot';
 import type { UpdateMark } from './updateMark';
+import { openSteamStorePage } from '../../data/updates/steam';
 
 export interface GameDetailsProps {
   open: boolean;
@@ -110,7 +110,7 @@ function OpenDetails({
                 type="button"
                 className="title-button"
                 title={detailsText.openStorePage}
-                onClick={() => void invokeCommand('open_steam_store_page', { appId: record.appId }).catch(() => {})}
+                onClick={() => void openSteamStorePage(record.appId).catch(() => {})}
               >
                 {name}
               </button>

@@ -2,10 +2,9 @@
 import type { MultiplayerStatus } from '../../data/library/games';
 import { priceState } from '../../formats/values';
 import type { ArtRecord } from '../../data/types';
-import { lastPlayedList } from '../details/detailsRecord';
-import { GameDetailsDialog } from '../details/GameDetailsDialog';
-import type { UpdateMark } from '../details/updateMark';
-import { useDownloadEstimate } from '../library/gameViews';
+import { lastPlayedList, GameDetailsDialog } from '../details';
+import type { UpdateMark } from '../details';
+import { useDownloadEstimate } from '../../data/library/storeInfo';
 import { usePriceQuery } from '../../data/library/queries';
 import { useSettingsQuery } from '../../data/settings/queries';
 import { useMachinesQuery } from '../../data/account/machines';

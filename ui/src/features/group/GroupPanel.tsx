@@ -1,5 +1,5 @@
 /** The left panel: the shared-games filters, the member list, game night and the friend picker. */
-import { Segmented } from '../library/Segmented';
+import { Segmented } from '../../components/Segmented';
 import { groupText, groupTextFor } from '../../texts/group';
 import { FriendPicker } from './FriendPicker';
 import { useMembersQuery } from '../../data/group/queries';

@@ -4,7 +4,7 @@
  * long as the tab's content does.
  */
 import { useEffect, useState } from 'react';
-import { useUpdateMark } from '../details/updateMark';
+import { useUpdateMark } from '../details';
 import { useCurrentUserQuery } from '../../data/account/queries';
 import { useSettingsQuery } from '../../data/settings/queries';
 import { useWriteSetting } from '../../data/settings/writer';

@@ -4,7 +4,8 @@ import { CloseIcon } from '../../components/icons';
 import { groupText, groupTextFor } from '../../texts/group';
 import { useCurrentUserQuery } from '../../data/account/queries';
 import { Avatar } from './Avatar';
-import { useGroupPlayingQuery, useJoin, useRemoveFriend, useSharedGamesQuery } from '../../data/group/queries';
+import { useGroupPlayingQuery, useRemoveFriend, useSharedGamesQuery } from '../../data/group/queries';
+import { useJoin } from './useJoin';
 import type { GroupMember } from '../../data/group/types';
 
 export function MemberList({ members }: { members: readonly GroupMember[] }) {

@@ -4,8 +4,8 @@ import { DownloadEstimateChip } from '../../components/DownloadEstimateChip';
 import type { MultiplayerStatus } from '../../data/library/games';
 import { groupText, groupTextFor } from '../../texts/group';
 import { textFor } from '../../texts/page';
-import { useProgressiveCount } from '../library/useProgressiveCount';
-import { useSeen } from '../library/useSeen';
+import { useProgressiveCount } from '../../components/useProgressiveCount';
+import { useSeen } from '../../components/useSeen';
 import { nextSort, tablePlaytime, type SortColumn, type TableSort, type VisibleMember } from './sharedGames';
 import type { SharedGame } from '../../data/group/types';
 

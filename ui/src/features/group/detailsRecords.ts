@@ -2,7 +2,7 @@
 import type { MultiplayerStatus } from '../../data/library/games';
 import { priceState, type PriceState } from '../../formats/values';
 import type { ArtRecord } from '../../data/types';
-import type { DetailsRecord, LastPlayedOn } from '../details/detailsRecord';
+import type { DetailsRecord, LastPlayedOn } from '../details';
 import type { VisibleMember } from './sharedGames';
 import type { PlayingGame, SharedGame } from '../../data/group/types';
 

@@ -13,6 +13,7 @@ export function useSharedView(ownership: OwnershipFilter, multiplayer: Multiplay
   const shown = useMemo(
     () => (games ?? []).filter((g) => passesFilters(g, ownership, multiplayer, statusFor(g.app_id))),
     // statusFor reads byAppId, which changes with the metadata.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
     [games, ownership, multiplayer, byAppId],
   );
   return { query, shown, total: games?.length ?? 0, metadata };

@@ -1,9 +1,7 @@
 /** The Library's game details: the chosen entry's record, the machines that played it, the update mark. */
 import type { EntryFacts } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
-import { libraryDetailsRecord, lastPlayedList } from '../details/detailsRecord';
-import { GameDetailsDialog } from '../details/GameDetailsDialog';
-import { useUpdateMark } from '../details/updateMark';
+import { libraryDetailsRecord, lastPlayedList, GameDetailsDialog, useUpdateMark } from '../details';
 import { loungeStore } from '../../data/state/lounge';
 import { useSettingsQuery } from '../../data/settings/queries';
 import { useMachinesQuery } from '../../data/account/machines';

@@ -1,6 +1,5 @@
 /** Texts and transforms of the Library's rows and tiles, as pure functions. */
 import { dayText, playtimeText, shortSizeText } from '../../formats/values';
-import { STEAM_STORE_BASE } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
 import { libraryText } from '../../texts/library';
 import { text, textFor } from '../../texts/page';
@@ -25,10 +24,6 @@ export function rowDetail(entry: GameEntry, nowMs: number): string {
   const size = shortSizeText(entry.size_bytes);
   if (size !== '') parts.push(size + libraryText.onDiskSuffix);
   return parts.join(libraryText.detailJoin);
-}
-
-export function storeUrl(appId: number): string {
-  return `${STEAM_STORE_BASE}/app/${appId}/`;
 }
 
 const TILT_DEGREES = 6;

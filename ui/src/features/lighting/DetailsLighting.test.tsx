@@ -5,8 +5,8 @@ import { keys } from '../../data/keys';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { EMPTY_PALETTE_APP, lightingScenario, PALETTE_APP, THEMED_APP } from '../../testing/fakeLighting';
 import { freshPage, renderPage } from '../../testing/render';
-import type { DetailsRecord } from '../details/detailsRecord';
-import { GameDetailsDialog } from '../details/GameDetailsDialog';
+import type { DetailsRecord } from '../details';
+import { GameDetailsDialog } from '../details';
 
 afterEach(removeFakeBridge);
 

@@ -6,7 +6,7 @@
 import type { Theme, Vividness } from '../../data/lighting/types';
 import { useLightingStatusQuery, usePreviewTheme, useWallpaperColorsQuery } from '../../data/lighting/queries';
 import { effectOptions, lightingText, lightingTextFor, vividnessOptions } from '../../texts/lighting';
-import { Switch } from '../settings/parts';
+import { Switch } from '../../components/formParts';
 import { problemText, sourceLabel } from './sourcesModel';
 import { MAX_COLOURS, slotLabel, withAddedColour, withColour, withEffect, withoutColour, withVividness } from './themeModel';
 import './lighting.css';

@@ -9,7 +9,7 @@ import { freshPage, renderPage } from '../../testing/render';
 import { defaultSettings } from '../../testing/settingsDefaults';
 import { LoungeScreen } from './LoungeScreen';
 import { loungeActions, loungeStore } from '../../data/state/lounge';
-import type { ThemeProps } from './theme';
+import type { ThemeProps } from './themes/contract';
 import { POINTER_SHOWN_CLASS } from './usePointer';
 
 /** A theme with the contract and nothing else: it lists "All games" and opens its first game on confirm. */

@@ -7,9 +7,8 @@ import { useActionHandler } from '../../input/actions';
 import { playSound } from '../../sound/playback';
 import { loungeText } from '../../texts/lounge';
 import { launcherLabels, updateActionLabels, updatesText } from '../../texts/updates';
-import { progressOf, type UpdateAction } from '../updates/model';
-import { entryLine, heading, summaryLine } from '../updates/texts';
-import { useUpdatesModel } from '../updates/useUpdatesModel';
+import { progressOf, type UpdateAction } from '../updates';
+import { entryLine, heading, summaryLine, useUpdatesModel } from '../updates';
 import { HintBar, type Hint } from './HintBar';
 
 const actionIcons: Record<UpdateAction, () => React.JSX.Element> = {

@@ -4,7 +4,7 @@ import { ageText } from '../../formats/values';
 import { errorText } from '../../platform/ipc';
 import { settingsText } from '../../texts/settings';
 import { SPEED_TEST_HOST } from './constants';
-import { Block, Note } from './parts';
+import { Block, Note } from '../../components/formParts';
 import { type SpeedLatest, useSpeedLatestQuery } from '../../data/estimates/speed';
 import { useSpeedTestRun } from '../../data/settings/queries';
 

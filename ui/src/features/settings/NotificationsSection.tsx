@@ -1,6 +1,6 @@
 import { useWriteSetting } from '../../data/settings/writer';
 import { settingsText } from '../../texts/settings';
-import { Block, CheckRow } from './parts';
+import { Block, CheckRow } from '../../components/formParts';
 import { useSettingsQuery } from '../../data/settings/queries';
 
 export function NotificationsSection() {

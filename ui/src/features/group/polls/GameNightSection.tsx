@@ -2,8 +2,8 @@
 import { useState } from 'react';
 import { pollText } from '../../../texts/group';
 import type { GroupMember, Poll } from '../../../data/group/types';
-import { isOpen, pollListLine, pollMessage } from './pollModel';
-import { usePollsQuery, useSignedIn } from '../../../data/polls/queries';
+import { pollListLine, pollMessage } from './pollModel';
+import { isOpen, usePollsQuery, useSignedIn } from '../../../data/polls/queries';
 import { PollDialog } from './PollDialog';
 import { StartPollDialog } from './StartPollDialog';
 

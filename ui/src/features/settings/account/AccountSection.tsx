@@ -1,6 +1,6 @@
 import { Placeholder } from '../../../components/ArtTile';
 import { settingsText } from '../../../texts/settings';
-import { Block } from '../parts';
+import { Block } from '../../../components/formParts';
 import { usePingQuery } from '../../../data/settings/queries';
 import { ApiKeyBlock } from './ApiKeyBlock';
 import { AppUpdatesBlock } from './AppUpdatesBlock';

@@ -2,7 +2,7 @@
 import { useState } from 'react';
 import { replaceKeyErrorTexts, settingsText } from '../../../texts/settings';
 import { useApiKeyStatusQuery, useSaveApiKey, useSignOutSteam } from '../../../data/account/queries';
-import { Block, Note } from '../parts';
+import { Block, Note } from '../../../components/formParts';
 
 /** The text of a refused key; an answer without a code counts as "unknown". */
 export function replaceKeyErrorText(code: string | null | undefined): string {

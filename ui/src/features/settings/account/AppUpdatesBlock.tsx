@@ -6,7 +6,7 @@ import type { CheckState } from '../../../data/state/globals';
 import { settingsText } from '../../../texts/settings';
 import { useAppUpdateControl } from '../../../data/updates/appUpdate';
 import { RefreshIcon } from '../icons';
-import { Block, CheckRow, InfoTip } from '../parts';
+import { Block, CheckRow, InfoTip } from '../../../components/formParts';
 import { useSettingsQuery } from '../../../data/settings/queries';
 
 export interface UpdateStatusLine {

@@ -4,7 +4,7 @@ import { useMetadataRefreshRunning } from '../../../data/library/metadata';
 import { useLibraryQuery, useLibraryRefresh } from '../../../data/library/queries';
 import { settingsText } from '../../../texts/settings';
 import { RefreshIcon } from '../icons';
-import { Block } from '../parts';
+import { Block } from '../../../components/formParts';
 
 export function GameDataBlock() {
   const library = useLibraryQuery().data;

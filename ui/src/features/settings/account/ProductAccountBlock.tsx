@@ -4,7 +4,7 @@ import type { AccountStatus } from '../../../data/types';
 import { featureLabels, settingsText, settingsTextFor } from '../../../texts/settings';
 import { useAccountStatusQuery, useSignOutAccount, useStartAccountSignIn } from '../../../data/account/queries';
 import { SERVICE_DOMAIN } from '../constants';
-import { Block, Note } from '../parts';
+import { Block, Note } from '../../../components/formParts';
 import type { DeviceCode } from '../../../data/settings/types';
 import { DeviceCodePanel } from './DeviceCodePanel';
 

@@ -4,7 +4,7 @@ import { Dropdown } from '../../../components/Dropdown';
 import { MenuList } from '../../../components/Menu';
 import { useWriteSetting } from '../../../data/settings/writer';
 import { settingsText } from '../../../texts/settings';
-import { Block } from '../parts';
+import { Block } from '../../../components/formParts';
 import { useSettingsQuery } from '../../../data/settings/queries';
 import { regionOptions } from './regions';
 

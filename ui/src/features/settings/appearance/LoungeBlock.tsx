@@ -4,7 +4,7 @@ import { useSessionQuery } from '../../../data/settings/session';
 import { useWriteSetting } from '../../../data/settings/writer';
 import { asSoundSet, playSound, prepareSounds, setSoundVolume } from '../../../sound/playback';
 import { settingsText } from '../../../texts/settings';
-import { Block, CheckRow, Switch } from '../parts';
+import { Block, CheckRow, Switch } from '../../../components/formParts';
 import { useSettingsQuery } from '../../../data/settings/queries';
 
 const THEMES = [

@@ -5,7 +5,7 @@ import { errorText } from '../../../platform/ipc';
 import { dialog } from '../../../platform/plugins';
 import { useWriteSetting } from '../../../data/settings/writer';
 import { backgroundErrorFallback, backgroundErrorTexts, settingsText, settingsTextFor } from '../../../texts/settings';
-import { Block, Note } from '../parts';
+import { Block, Note } from '../../../components/formParts';
 import { useClearBackground, useSetCustomBackground, useSettingsQuery } from '../../../data/settings/queries';
 
 export const IMAGE_FILTER = { name: settingsText.imagesFilter, extensions: ['png', 'jpg', 'jpeg', 'webp'] };

@@ -6,7 +6,7 @@
 import { useRef } from 'react';
 import { useWriteSetting } from '../../../data/settings/writer';
 import { lightingText } from '../../../texts/lighting';
-import { Block, Switch } from '../parts';
+import { Block, Switch } from '../../../components/formParts';
 
 export const BOARD_COLOUR_START = '#1e3a8a';
 

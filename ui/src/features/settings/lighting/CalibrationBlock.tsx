@@ -7,7 +7,7 @@ import { useState } from 'react';
 import type { CalibrationTarget, Correction, DiscoveredSource } from '../../../data/lighting/types';
 import { useCalibrationQuery, useSaveCalibration } from '../../../data/lighting/queries';
 import { channelLabels, lightingText, lightingTextFor, referenceColours } from '../../../texts/lighting';
-import { Block, CheckRow, Note, Switch } from '../parts';
+import { Block, CheckRow, Note, Switch } from '../../../components/formParts';
 import {
   calibrationView,
   correctionsText,

@@ -8,8 +8,8 @@ import type { SettingsRecord } from '../../../data/types';
 import { useSetGoveeKey } from '../../../data/lighting/queries';
 import { useWriteSetting } from '../../../data/settings/writer';
 import { goveeColourOptions, goveeKeyErrorTexts, lightingText, lightingTextFor } from '../../../texts/lighting';
-import { goveeChips, toggleChip, toggleId } from '../../lighting/sourcesModel';
-import { Block, Note } from '../parts';
+import { goveeChips, toggleChip, toggleId } from '../../lighting';
+import { Block, Note } from '../../../components/formParts';
 import { RadioRows } from './RadioRows';
 
 export function goveeKeyErrorText(code: unknown): string {

@@ -6,8 +6,8 @@ import type { SettingsRecord } from '../../../data/types';
 import { useLightingDiscoveryQuery, useLightingStatusQuery } from '../../../data/lighting/queries';
 import { useWriteSetting } from '../../../data/settings/writer';
 import { lightingText } from '../../../texts/lighting';
-import { shownStatus, statusLine } from '../../lighting/sourcesModel';
-import { Block, CheckRow } from '../parts';
+import { shownStatus, statusLine } from '../../lighting';
+import { Block, CheckRow } from '../../../components/formParts';
 import { useSettingsQuery } from '../../../data/settings/queries';
 import { BoardBlock } from './BoardBlock';
 import { CalibrationBlock } from './CalibrationBlock';
@@ -15,7 +15,6 @@ import { DefaultThemeBlock } from './DefaultThemeBlock';
 import { GoveeBlock } from './GoveeBlock';
 import { ScreenSyncBlock, TriggerBlock } from './SyncBlocks';
 import { SourcesBlock } from './SourcesBlock';
-import '../../lighting/lighting.css';
 
 function EnabledBlocks({ settings }: { settings: SettingsRecord | undefined }) {
   const discovery = useLightingDiscoveryQuery(true);

@@ -2,7 +2,7 @@
 import type { SettingsRecord } from '../../../data/types';
 import { useWriteSetting } from '../../../data/settings/writer';
 import { captureOptions, lightingText, triggerOptions, vividnessOptions } from '../../../texts/lighting';
-import { Block, CheckRow, Switch } from '../parts';
+import { Block, CheckRow, Switch } from '../../../components/formParts';
 import { RadioRows } from './RadioRows';
 
 export function TriggerBlock({ settings }: { settings: SettingsRecord | undefined }) {

@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { useWriteSetting } from '../../../data/settings/writer';
 import { settingsText } from '../../../texts/settings';
-import { Block, CheckRow, InfoTip } from '../parts';
+import { Block, CheckRow, InfoTip } from '../../../components/formParts';
 import { useSettingsQuery } from '../../../data/settings/queries';
 
 export const MACHINE_NAME_MAX = 64;

@@ -1,7 +1,7 @@
 /** The "Share install sizes" block: the opt-out, the last submission and a manual submit. */
 import { ageText } from '../../../formats/values';
 import { settingsText, settingsTextFor } from '../../../texts/settings';
-import { Block, CheckRow, InfoTip } from '../parts';
+import { Block, CheckRow, InfoTip } from '../../../components/formParts';
 import { useCrowdsourceStatusQuery, useSetSizesOptOut, useSubmitSizes } from '../../../data/settings/queries';
 import type { SizesSubmitResult } from '../../../data/settings/types';
 

@@ -5,7 +5,7 @@
 import { useWriteSetting } from '../../../data/settings/writer';
 import { settingsText, settingsTextFor } from '../../../texts/settings';
 import { PhoneIcon } from '../icons';
-import { CheckRow, InfoTip, Note } from '../parts';
+import { CheckRow, InfoTip, Note } from '../../../components/formParts';
 import { useSettingsQuery } from '../../../data/settings/queries';
 import { PairedDevices } from './PairedDevices';
 import { PairingPanel } from './PairingPanel';

@@ -5,7 +5,7 @@ import { errorText } from '../../../platform/ipc';
 import { keys } from '../../../data/keys';
 import { settingsText, settingsTextFor } from '../../../texts/settings';
 import { TvIcon } from '../icons';
-import { Note } from '../parts';
+import { Note } from '../../../components/formParts';
 import type { Television } from '../../../data/settings/types';
 import { findTelevisions, sendToTelevision } from '../../../data/remote/queries';
 import { tvSendErrorText } from './remoteText';

@@ -3,7 +3,7 @@
  * inside of the cover holds the store description and credits, the right page the facts and the actions.
  */
 import { useEffect, useState, type CSSProperties } from 'react';
-import { useStoreAbout } from '../../../library/gameViews';
+import { useStoreAbout } from '../../../../data/library/storeInfo';
 import { bookshelfText, loungeText } from '../../../../texts/lounge';
 import { Cover } from '../../Cover';
 import type { DetailsLayoutProps } from '../../DetailsScreen';

@@ -7,7 +7,7 @@ import { playSound } from '../../../../sound/playback';
 import { gridText, loungeText, mediaBarText } from '../../../../texts/lounge';
 import { Clock, HintBar, type Hint } from '../../HintBar';
 import { sortHint } from '../../pivots';
-import type { ThemeProps } from '../../theme';
+import type { ThemeProps } from '../contract';
 import { useFocusReport } from '../common';
 import { CategoryIcon } from './CategoryIcon';
 import {

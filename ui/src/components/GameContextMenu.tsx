@@ -2,10 +2,10 @@
  * The Steam actions of a game, opened at the pointer. The Library adds "Lighting…" and "Uninstall…"
  * where they apply; the Group tab's shared games use the four-item form.
  */
-import { PopupMenu, type MenuItem } from '../../components/Menu';
-import { invokeCommand } from '../../platform/commands';
-import { libraryText } from '../../texts/library';
-import { storeUrl } from './rowText';
+import { PopupMenu, type MenuItem } from './Menu';
+import { libraryText } from '../texts/library';
+import { storeUrl } from '../data/library/games';
+import { openSteamGame, openSteamStorePage } from '../data/updates/steam';
 
 export interface ContextMenuTarget {
   appId: number;
@@ -27,12 +27,12 @@ export function gameMenuItems(
     {
       key: 'store',
       label: libraryText.openStorePage,
-      onSelect: () => void invokeCommand('open_steam_store_page', { appId }).catch(() => {}),
+      onSelect: () => void openSteamStorePage(appId).catch(() => {}),
     },
     {
       key: 'news',
       label: libraryText.patchNotes,
-      onSelect: () => void invokeCommand('open_steam_game', { appId, action: 'news' }).catch(() => {}),
+      onSelect: () => void openSteamGame(appId, 'news').catch(() => {}),
     },
     { key: 'copy-id', label: libraryText.copySteamId, onSelect: () => copy(String(appId)) },
     { key: 'copy-url', label: libraryText.copyStoreUrl, onSelect: () => copy(storeUrl(appId)) },
@@ -42,7 +42,7 @@ export function gameMenuItems(
     items.push({
       key: 'uninstall',
       label: libraryText.uninstall,
-      onSelect: () => void invokeCommand('open_steam_game', { appId, action: 'uninstall' }).catch(() => {}),
+      onSelect: () => void openSteamGame(appId, 'uninstall').catch(() => {}),
     });
   }
   return items;

@@ -1,6 +1,6 @@
 /** The building blocks every settings section shares: the block panel, a checkbox row, a switch and the tip. */
 import { useId, useState, type ReactNode } from 'react';
-import { settingsText } from '../../texts/settings';
+import { settingsText } from '../texts/settings';
 import { InfoIcon } from './icons';
 
 export function Block({ title, extra, children }: { title: string; extra?: ReactNode; children: ReactNode }) {

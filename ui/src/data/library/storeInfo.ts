@@ -1,10 +1,10 @@
 /** Queries that the game views share: store tags, store about text, download estimates. */
 import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
-import type { DownloadEstimate, StoreAbout, StoreTag } from '../../data/types';
+import type { DownloadEstimate, StoreAbout, StoreTag } from '../types';
 import { invokeCommand } from '../../platform/commands';
-import { NEVER_STALE } from '../../data/client';
-import { keys } from '../../data/keys';
+import { NEVER_STALE } from '../client';
+import { keys } from '../keys';
 
 /** Tag id → name; empty while loading or after a failure. */
 export function useStoreTagMap(): Map<number, string> {
