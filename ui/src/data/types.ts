@@ -222,3 +222,16 @@ export interface PriceFields {
   discount_percent: number | null;
   price_fetched_at: number | null;
 }
+
+/** A row of the first-seen table: when the program first saw an app in the library. */
+export interface FirstSeenRow {
+  app_id: number;
+  first_seen: number;
+}
+
+/** The last speed-test figure the program stored. */
+export interface SpeedLatest {
+  /** Null when the stored figure was not a finite number. */
+  mbps: number | null;
+  measured_at: number;
+}

@@ -2,8 +2,8 @@ import { useQuery } from '@tanstack/react-query';
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pseudoAppId } from '../data/library/games';
-import type { LibraryResult } from '../data/types';
 import { loungeStore } from '../data/state/lounge';
+import { call } from '../data/call';
 import { invokeCommand } from '../platform/commands';
 import { keys } from '../data/keys';
 import { appUpdateActions, detailsRequestStore, requestDetails } from '../data/state/globals';
@@ -138,7 +138,7 @@ describe('installation-size submission', () => {
 
     // A forced refresh that returns equal data still counts as a new result.
     await act(async () => {
-      const result = await invokeCommand<LibraryResult>('library_get', { forceRefresh: true });
+      const result = await call('library_get', { forceRefresh: true });
       const client = lastClient();
       client.setQueryData(keys.library, result);
     });

@@ -7,7 +7,7 @@
 import type { BattlenetGame, InstalledGame } from '../data/types';
 import type { DirectStatus, DownloadItem, DownloadOverview, DownloadsAnswer } from '../data/updates/types';
 import type { CommandArgs } from '../platform/ipc';
-import type { SpeedLatest } from '../data/estimates/speed';
+import type { SpeedLatest } from '../data/types';
 
 export type Scripted<T> = T | { fail: string };
 

@@ -1,18 +1,17 @@
 /** The identities of the Account section: the Steam Web API key, the Steam user and the product account. */
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
-import type { AccountStatus, ApiKeyResult, UserRecord } from '../types';
-import { invokeCommand } from '../../platform/commands';
+import type { ApiKeyResult } from '../types';
+import { call } from '../call';
 import { subscribe } from '../../platform/ipc';
 import { NEVER_STALE } from '../client';
 import { useInvalidateOnSuccess } from '../invalidate';
 import { keys } from '../keys';
-import type { DeviceCode, PollStatus } from '../settings/types';
 
 export function useAccountStatusQuery() {
   return useQuery({
     queryKey: keys.accountStatus,
-    queryFn: () => invokeCommand<AccountStatus>('account_status'),
+    queryFn: () => call('account_status'),
     staleTime: NEVER_STALE,
   });
 }
@@ -33,13 +32,13 @@ export function useAccountChangeWatch(): void {
 }
 
 export function useStartAccountSignIn() {
-  return useMutation({ mutationFn: () => invokeCommand<DeviceCode>('account_sign_in_start') });
+  return useMutation({ mutationFn: () => call('account_sign_in_start') });
 }
 
 export function useSignOutAccount() {
   const client = useQueryClient();
   return useMutation({
-    mutationFn: () => invokeCommand<null>('account_sign_out'),
+    mutationFn: () => call('account_sign_out'),
     onSettled: () => void client.invalidateQueries({ queryKey: keys.accountStatus }),
   });
 }
@@ -47,7 +46,7 @@ export function useSignOutAccount() {
 export function useApiKeyStatusQuery() {
   return useQuery({
     queryKey: keys.apiKeyStatus,
-    queryFn: () => invokeCommand<{ present: boolean }>('api_key_status'),
+    queryFn: () => call('api_key_status'),
     staleTime: NEVER_STALE,
   });
 }
@@ -55,7 +54,7 @@ export function useApiKeyStatusQuery() {
 export function useCurrentUserQuery() {
   return useQuery({
     queryKey: keys.currentUser,
-    queryFn: () => invokeCommand<UserRecord | null>('auth_get_current_user'),
+    queryFn: () => call('auth_get_current_user'),
     staleTime: NEVER_STALE,
   });
 }
@@ -63,7 +62,7 @@ export function useCurrentUserQuery() {
 export function useSaveApiKey() {
   const client = useQueryClient();
   return useMutation<ApiKeyResult, unknown, string>({
-    mutationFn: (key) => invokeCommand<ApiKeyResult>('api_key_set', { key }),
+    mutationFn: (key) => call('api_key_set', { key }),
     onSuccess: (result) => {
       if (result.valid) void client.invalidateQueries({ queryKey: keys.apiKeyStatus });
     },
@@ -71,15 +70,15 @@ export function useSaveApiKey() {
 }
 
 export function useStartSteamSignIn() {
-  return useMutation({ mutationFn: () => invokeCommand<string>('auth_sign_in_start') });
+  return useMutation({ mutationFn: () => call('auth_sign_in_start') });
 }
 
 export function useSignOutSteam() {
   return useInvalidateOnSuccess(
-    (forgetApiKey: boolean) => invokeCommand<null>('auth_sign_out', { forgetApiKey }),
+    (forgetApiKey: boolean) => call('auth_sign_out', { forgetApiKey }),
     [keys.apiKeyStatus, keys.currentUser],
   );
 }
 
 /** One look at the device-code sign-in: approved, pending or expired. */
-export const pollAccountSignIn = () => invokeCommand<{ status: PollStatus }>('account_sign_in_poll');
+export const pollAccountSignIn = () => call('account_sign_in_poll');

@@ -1,7 +1,7 @@
 /** The friends-playing report of a scope and its presence, as the Group tab, the Library strip and the Lounge read them. */
 import { queryOptions } from '@tanstack/react-query';
-import { invokeCommand } from '../../platform/commands';
-import type { FriendsPlayingReport, FriendsScope, PresenceEntry } from '../group/types';
+import { call } from '../call';
+import type { FriendsScope } from '../group/types';
 import { keys } from '../keys';
 
 const REPORT_STALE_MS = 3_600_000;
@@ -10,16 +10,16 @@ const REPORT_STALE_MS = 3_600_000;
 export const friendsPlayingOptions = (scope: FriendsScope) =>
   queryOptions({
     queryKey: keys.friendsPlaying(scope),
-    queryFn: () => invokeCommand<FriendsPlayingReport>('friends_playing_get', { scope, force: false }),
+    queryFn: () => call('friends_playing_get', { scope, force: false }),
     staleTime: REPORT_STALE_MS,
   });
 
 export const friendsPresenceOptions = (scope: FriendsScope) =>
   queryOptions({
     queryKey: keys.friendsPresence(scope),
-    queryFn: () => invokeCommand<PresenceEntry[]>('friends_playing_presence', { scope }),
+    queryFn: () => call('friends_playing_presence', { scope }),
   });
 
 /** A report built afresh, past the program's cache. */
 export const fetchFreshFriendsPlaying = (scope: FriendsScope) =>
-  invokeCommand<FriendsPlayingReport>('friends_playing_get', { scope, force: true });
+  call('friends_playing_get', { scope, force: true });

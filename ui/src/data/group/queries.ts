@@ -1,9 +1,9 @@
 /** The group's queries and its add, remove and Join actions. */
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { invokeCommand } from '../../platform/commands';
+import { call } from '../call';
 import { NEVER_STALE } from '../client';
 import { keys } from '../keys';
-import type { Friend, GroupMember, MemberPlaying, SharedGamesReport } from './types';
+import type { GroupMember } from './types';
 
 const FIVE_MINUTES = 300_000;
 const PLAYING_POLL_MS = 60_000;
@@ -14,7 +14,7 @@ const GROUP_KEYS = [keys.groupMembers, keys.groupPlaying, keys.groupFriends, key
 export function useFriendsQuery() {
   return useQuery({
     queryKey: keys.groupFriends,
-    queryFn: () => invokeCommand<Friend[]>('friends_list'),
+    queryFn: () => call('friends_list'),
     staleTime: FIVE_MINUTES,
   });
 }
@@ -22,7 +22,7 @@ export function useFriendsQuery() {
 export function useMembersQuery() {
   return useQuery({
     queryKey: keys.groupMembers,
-    queryFn: () => invokeCommand<GroupMember[]>('group_members_list'),
+    queryFn: () => call('group_members_list'),
     staleTime: NEVER_STALE,
   });
 }
@@ -36,7 +36,7 @@ const NO_MEMBERS: GroupMember[] = [];
 export function useSharedGamesQuery() {
   return useQuery({
     queryKey: keys.groupShared,
-    queryFn: () => invokeCommand<SharedGamesReport>('group_shared_games'),
+    queryFn: () => call('group_shared_games'),
     staleTime: FIVE_MINUTES,
   });
 }
@@ -44,7 +44,7 @@ export function useSharedGamesQuery() {
 export function useGroupPlayingQuery(hasMembers: boolean) {
   return useQuery({
     queryKey: keys.groupPlaying,
-    queryFn: () => invokeCommand<MemberPlaying[]>('group_playing_get'),
+    queryFn: () => call('group_playing_get'),
     enabled: hasMembers,
     refetchInterval: PLAYING_POLL_MS,
   });
@@ -62,12 +62,12 @@ function useGroupChange<TArgs>(run: (args: TArgs) => Promise<unknown>) {
 
 /** One add at a time, from a friend row or the form; its last failure is shown under the form. */
 export function useAddFriend() {
-  return useGroupChange((input: string) => invokeCommand<GroupMember>('friend_add', { input }));
+  return useGroupChange((input: string) => call('friend_add', { input }));
 }
 
 export function useRemoveFriend() {
-  return useGroupChange((steamId: string) => invokeCommand<null>('friend_remove', { steamId }));
+  return useGroupChange((steamId: string) => call('friend_remove', { steamId }));
 }
 
 /** Joins a friend's game through Steam; rejects with the program's code. */
-export const joinFriendGame = (steamId: string) => invokeCommand('open_steam_friend_game', { steamId });
+export const joinFriendGame = (steamId: string) => call('open_steam_friend_game', { steamId });

@@ -6,8 +6,8 @@
 import { useIsMutating, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef } from 'react';
 import { metadataStatus, type MultiplayerStatus } from './games';
-import type { AppMetadata, MetadataBundleResult } from '../types';
-import { invokeCommand } from '../../platform/commands';
+import type { AppMetadata } from '../types';
+import { call } from '../call';
 import { keys } from '../keys';
 
 export function sortedIds(ids: readonly number[]): number[] {
@@ -23,14 +23,14 @@ export function useMetadataBundle(ids: readonly number[]) {
   const queryKey = keys.metadataBundle(sorted);
   const rawQuery = useQuery({
     queryKey,
-    queryFn: () => invokeCommand<MetadataBundleResult>('app_metadata_get', { appIds: sorted }),
+    queryFn: () => call('app_metadata_get', { appIds: sorted }),
     staleTime: 300_000,
     enabled: sorted.length > 0,
   });
   const lastAsked = useRef<string | null>(null);
   const refresh = useMutation({
     mutationKey: keys.metadataRefresh,
-    mutationFn: (appIds: number[]) => invokeCommand<unknown>('app_metadata_refresh', { appIds }),
+    mutationFn: (appIds: number[]) => call('app_metadata_refresh', { appIds }),
   });
   const needs = rawQuery.data?.needs_fetch ?? [];
   const needsText = needs.join(',');

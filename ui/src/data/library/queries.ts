@@ -2,14 +2,13 @@
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { mergeGameList } from './games';
-import type { AppMetadata, BattlenetGame, InstalledGame, LibraryResult } from '../types';
-import { invokeCommand } from '../../platform/commands';
+import { call } from '../call';
 import { keys } from '../keys';
 
 export function useLibraryQuery() {
   return useQuery({
     queryKey: keys.library,
-    queryFn: () => invokeCommand<LibraryResult>('library_get', { forceRefresh: false }),
+    queryFn: () => call('library_get', { forceRefresh: false }),
     staleTime: 1_800_000,
   });
 }
@@ -17,7 +16,7 @@ export function useLibraryQuery() {
 export function useInstalledQuery(refetchInterval: number | false = false) {
   return useQuery({
     queryKey: keys.installed,
-    queryFn: () => invokeCommand<InstalledGame[]>('installed_games_get'),
+    queryFn: () => call('installed_games_get'),
     staleTime: 60_000,
     refetchInterval,
   });
@@ -26,7 +25,7 @@ export function useInstalledQuery(refetchInterval: number | false = false) {
 export function useBattlenetQuery() {
   return useQuery({
     queryKey: keys.battlenet,
-    queryFn: () => invokeCommand<BattlenetGame[]>('battlenet_games_get'),
+    queryFn: () => call('battlenet_games_get'),
     staleTime: 300_000,
   });
 }
@@ -47,7 +46,7 @@ export function useGameList() {
 export function useLibraryRefresh() {
   const client = useQueryClient();
   return useMutation({
-    mutationFn: () => invokeCommand<LibraryResult>('library_get', { forceRefresh: true }),
+    mutationFn: () => call('library_get', { forceRefresh: true }),
     onSuccess: (result) => {
       client.setQueryData(keys.library, result);
       void client.invalidateQueries({ queryKey: keys.installed, exact: true });
@@ -58,7 +57,7 @@ export function useLibraryRefresh() {
 export function usePriceQuery(appId: number | null, enabled = true) {
   return useQuery({
     queryKey: keys.price(appId ?? 0),
-    queryFn: () => invokeCommand<AppMetadata>('app_price_refresh', { appId: appId ?? 0 }),
+    queryFn: () => call('app_price_refresh', { appId: appId ?? 0 }),
     staleTime: 3_600_000,
     retry: 0,
     enabled: enabled && appId !== null,

@@ -1,8 +1,7 @@
 /** Queries that the game views share: store tags, store about text, download estimates. */
 import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
-import type { DownloadEstimate, StoreAbout, StoreTag } from '../types';
-import { invokeCommand } from '../../platform/commands';
+import { call } from '../call';
 import { NEVER_STALE } from '../client';
 import { keys } from '../keys';
 
@@ -10,7 +9,7 @@ import { keys } from '../keys';
 export function useStoreTagMap(): Map<number, string> {
   const query = useQuery({
     queryKey: keys.storeTags,
-    queryFn: () => invokeCommand<StoreTag[]>('store_tags_get'),
+    queryFn: () => call('store_tags_get'),
     staleTime: NEVER_STALE,
     retry: 1,
   });
@@ -20,7 +19,7 @@ export function useStoreTagMap(): Map<number, string> {
 export function useStoreAbout(appId: number, enabled: boolean) {
   return useQuery({
     queryKey: keys.storeAbout(appId),
-    queryFn: () => invokeCommand<StoreAbout | null>('store_about_get', { appId }),
+    queryFn: () => call('store_about_get', { appId }),
     staleTime: NEVER_STALE,
     retry: 1,
     enabled,
@@ -31,7 +30,7 @@ export function useDownloadEstimate(appId: number | null, enabled = true) {
   const active = enabled && appId !== null;
   return useQuery({
     queryKey: keys.downloadEstimate(active ? appId : null),
-    queryFn: () => invokeCommand<DownloadEstimate | null>('download_estimate_get', { appId: appId ?? 0 }),
+    queryFn: () => call('download_estimate_get', { appId: appId ?? 0 }),
     staleTime: 3_600_000,
     retry: 0,
     enabled: active,

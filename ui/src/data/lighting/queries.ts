@@ -3,8 +3,8 @@
  * and calibration, and the writes that go with them. Every screen that shows lighting reads through here.
  */
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import type { CalibrationView, Correction, LightingDiscovery, LightingStatus, Theme } from './types';
-import { invokeCommand } from '../../platform/commands';
+import type { CalibrationView, Correction, Theme } from './types';
+import { call } from '../call';
 import { NEVER_STALE } from '../client';
 import { keys } from '../keys';
 
@@ -15,7 +15,7 @@ export const WALLPAPER_REFRESH_MS = 10_000;
 export function useLightingDiscoveryQuery(enabled: boolean) {
   return useQuery({
     queryKey: keys.lightingDiscovery,
-    queryFn: () => invokeCommand<LightingDiscovery>('lighting_discover'),
+    queryFn: () => call('lighting_discover'),
     staleTime: NEVER_STALE,
     enabled,
   });
@@ -25,7 +25,7 @@ export function useLightingDiscoveryQuery(enabled: boolean) {
 export function useLightingStatusQuery(enabled: boolean) {
   return useQuery({
     queryKey: keys.lightingStatus,
-    queryFn: () => invokeCommand<LightingStatus>('lighting_status'),
+    queryFn: () => call('lighting_status'),
     refetchInterval: STATUS_REFRESH_MS,
     enabled,
   });
@@ -34,7 +34,7 @@ export function useLightingStatusQuery(enabled: boolean) {
 export function useWallpaperColorsQuery(enabled: boolean) {
   return useQuery({
     queryKey: keys.lightingWallpaper,
-    queryFn: () => invokeCommand<string[]>('lighting_wallpaper_colors'),
+    queryFn: () => call('lighting_wallpaper_colors'),
     refetchInterval: WALLPAPER_REFRESH_MS,
     enabled,
   });
@@ -44,7 +44,7 @@ export function useWallpaperColorsQuery(enabled: boolean) {
 export function useLightingThemeQuery(appId: number | null, { enabled = true }: { enabled?: boolean } = {}) {
   return useQuery({
     queryKey: keys.lightingTheme(appId ?? 0),
-    queryFn: () => invokeCommand<Theme | null>('lighting_theme_get', { appId: appId ?? 0 }),
+    queryFn: () => call('lighting_theme_get', { appId: appId ?? 0 }),
     staleTime: NEVER_STALE,
     enabled: enabled && appId !== null,
   });
@@ -54,7 +54,7 @@ export function useLightingThemeQuery(appId: number | null, { enabled = true }: 
 export function useAutoPaletteQuery(appId: number | null, { enabled = true }: { enabled?: boolean } = {}) {
   return useQuery({
     queryKey: keys.lightingAutoPalette(appId ?? 0),
-    queryFn: () => invokeCommand<string[] | null>('lighting_auto_palette', { appId: appId ?? 0 }),
+    queryFn: () => call('lighting_auto_palette', { appId: appId ?? 0 }),
     staleTime: NEVER_STALE,
     enabled: enabled && appId !== null,
   });
@@ -63,14 +63,14 @@ export function useAutoPaletteQuery(appId: number | null, { enabled = true }: { 
 export function useCalibrationQuery() {
   return useQuery({
     queryKey: keys.lightingCalibration,
-    queryFn: () => invokeCommand<Correction[]>('lighting_calibration_get'),
+    queryFn: () => call('lighting_calibration_get'),
     staleTime: NEVER_STALE,
   });
 }
 
 export function usePreviewTheme() {
   return useMutation<null, unknown, Theme>({
-    mutationFn: (theme) => invokeCommand<null>('lighting_preview', { theme }),
+    mutationFn: (theme) => call('lighting_preview', { theme }),
   });
 }
 
@@ -78,7 +78,7 @@ export function usePreviewTheme() {
 export function useSetGameTheme(appId: number) {
   const client = useQueryClient();
   return useMutation<null, unknown, Theme | null>({
-    mutationFn: (theme) => invokeCommand<null>('lighting_theme_set', { appId, theme }),
+    mutationFn: (theme) => call('lighting_theme_set', { appId, theme }),
     onSuccess: (_r, theme) => client.setQueryData(keys.lightingTheme(appId), theme),
   });
 }
@@ -87,7 +87,7 @@ export function useSetGameTheme(appId: number) {
 export function useSaveCalibration() {
   const client = useQueryClient();
   return useMutation<null, unknown, Correction[]>({
-    mutationFn: (corrections) => invokeCommand<null>('lighting_calibration_set', { corrections }),
+    mutationFn: (corrections) => call('lighting_calibration_set', { corrections }),
     onSuccess: (_r, corrections) => client.setQueryData(keys.lightingCalibration, corrections),
   });
 }
@@ -96,7 +96,7 @@ export function useSaveCalibration() {
 export function useSetGoveeKey() {
   const client = useQueryClient();
   return useMutation<null, unknown, string | null>({
-    mutationFn: (key) => invokeCommand<null>('lighting_govee_key_set', { key }),
+    mutationFn: (key) => call('lighting_govee_key_set', { key }),
     onSuccess: () => void client.invalidateQueries({ queryKey: keys.lightingDiscovery }),
   });
 }
@@ -104,7 +104,7 @@ export function useSetGoveeKey() {
 /** Shows the reference colour (null ends calibration). Failures show nothing. */
 export async function sendCalibrationView(view: CalibrationView | null): Promise<void> {
   try {
-    await invokeCommand<null>('lighting_calibrate', { view });
+    await call('lighting_calibrate', { view });
   } catch {
     // The devices keep what they showed; the screen has nothing to add.
   }
@@ -113,7 +113,7 @@ export async function sendCalibrationView(view: CalibrationView | null): Promise
 /** Tells the program which game the Lounge has selected (null: none). Failures show nothing. */
 export async function sendLightingSelect(appId: number | null): Promise<void> {
   try {
-    await invokeCommand<null>('lighting_select', { appId });
+    await call('lighting_select', { appId });
   } catch {
     // The next change sends again.
   }

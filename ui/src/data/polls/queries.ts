@@ -1,7 +1,7 @@
 /** The poll list, the open poll, the poll actions and the store search behind the game search box. */
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
-import { invokeCommand } from '../../platform/commands';
+import { call } from '../call';
 import { keys } from '../keys';
 import { useAccountStatusQuery } from '../account/queries';
 import type { Poll, PollCreateInput, StoreHit } from '../group/types';
@@ -22,7 +22,7 @@ export function useSignedIn(): boolean {
 export function usePollsQuery(signedIn: boolean) {
   return useQuery({
     queryKey: keys.polls,
-    queryFn: () => invokeCommand<Poll[]>('polls_list'),
+    queryFn: () => call('polls_list'),
     enabled: signedIn,
     refetchInterval: signedIn ? LIST_POLL_MS : false,
     retry: 0,
@@ -32,7 +32,7 @@ export function usePollsQuery(signedIn: boolean) {
 export function usePollQuery(pollId: string | null) {
   return useQuery({
     queryKey: keys.poll(pollId),
-    queryFn: () => invokeCommand<Poll>('poll_get', { pollId: pollId ?? '' }),
+    queryFn: () => call('poll_get', { pollId: pollId ?? '' }),
     enabled: pollId !== null,
     refetchInterval: OPEN_POLL_MS,
     retry: 0,
@@ -52,15 +52,15 @@ export function usePollMutation<TArgs>(run: (args: TArgs) => Promise<Poll>) {
 }
 
 export function useCreatePoll() {
-  return usePollMutation((input: PollCreateInput) => invokeCommand<Poll>('poll_create', { input }));
+  return usePollMutation((input: PollCreateInput) => call('poll_create', { input }));
 }
 
 export function usePollActions(pollId: string) {
   return {
-    suggest: usePollMutation((hit: StoreHit) => invokeCommand<Poll>('poll_suggest', { pollId, ...hit })),
-    ballot: usePollMutation((appIds: number[]) => invokeCommand<Poll>('poll_ballot', { pollId, appIds })),
-    report: usePollMutation((appIds: number[]) => invokeCommand<Poll>('poll_report', { pollId, appIds })),
-    close: usePollMutation(() => invokeCommand<Poll>('poll_close', { pollId })),
+    suggest: usePollMutation((hit: StoreHit) => call('poll_suggest', { pollId, ...hit })),
+    ballot: usePollMutation((appIds: number[]) => call('poll_ballot', { pollId, appIds })),
+    report: usePollMutation((appIds: number[]) => call('poll_report', { pollId, appIds })),
+    close: usePollMutation(() => call('poll_close', { pollId })),
   };
 }
 
@@ -84,7 +84,7 @@ export function useStoreSearch(debounced: string) {
   const active = debounced.trim().length >= MIN_SEARCH_LENGTH;
   return useQuery({
     queryKey: keys.storeSearch(debounced),
-    queryFn: () => invokeCommand<StoreHit[]>('store_search', { term: debounced }),
+    queryFn: () => call('store_search', { term: debounced }),
     enabled: active,
     staleTime: STORE_SEARCH_STALE_MS,
     retry: 0,

@@ -3,16 +3,16 @@
  * section only), and the commands of that section.
  */
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { invokeCommand } from '../../platform/commands';
+import { call } from '../call';
 import { keys } from '../keys';
-import type { PairedDevice, PairingCode, RemoteStatus, Television } from '../settings/types';
+import type { Television } from '../settings/types';
 
 export const REMOTE_POLL_MS = 3000;
 
 export function useRemoteStatusQuery() {
   return useQuery({
     queryKey: keys.remoteStatus,
-    queryFn: () => invokeCommand<RemoteStatus>('remote_status'),
+    queryFn: () => call('remote_status'),
     refetchInterval: REMOTE_POLL_MS,
   });
 }
@@ -20,7 +20,7 @@ export function useRemoteStatusQuery() {
 export function useRemoteDevicesQuery() {
   return useQuery({
     queryKey: keys.remoteDevices,
-    queryFn: () => invokeCommand<PairedDevice[]>('remote_devices_list'),
+    queryFn: () => call('remote_devices_list'),
     refetchInterval: REMOTE_POLL_MS,
   });
 }
@@ -29,7 +29,7 @@ export function useRemoteDevicesQuery() {
 export function useSetRemoteEnabled() {
   const client = useQueryClient();
   return useMutation<null, unknown, boolean>({
-    mutationFn: (enabled) => invokeCommand<null>('remote_set_enabled', { enabled }),
+    mutationFn: (enabled) => call('remote_set_enabled', { enabled }),
     onSettled: () => void client.invalidateQueries({ queryKey: keys.remoteStatus }),
   });
 }
@@ -37,7 +37,7 @@ export function useSetRemoteEnabled() {
 export function useRemoveDevice() {
   const client = useQueryClient();
   return useMutation<null, unknown, string>({
-    mutationFn: (id) => invokeCommand<null>('remote_device_remove', { id }),
+    mutationFn: (id) => call('remote_device_remove', { id }),
     onSettled: () => {
       void client.invalidateQueries({ queryKey: keys.remoteDevices });
       void client.invalidateQueries({ queryKey: keys.remoteStatus });
@@ -45,8 +45,8 @@ export function useRemoveDevice() {
   });
 }
 
-export const startPairing = () => invokeCommand<PairingCode>('remote_pair_start');
-export const cancelPairing = () => invokeCommand<null>('remote_pair_cancel');
-export const findTelevisions = () => invokeCommand<Television[]>('remote_tvs_find');
+export const startPairing = () => call('remote_pair_start');
+export const cancelPairing = () => call('remote_pair_cancel');
+export const findTelevisions = () => call('remote_tvs_find');
 export const sendToTelevision = (tv: Television) =>
-  invokeCommand<null>('remote_tv_send', { ip: tv.ip, name: tv.name });
+  call('remote_tv_send', { ip: tv.ip, name: tv.name });

@@ -1,17 +1,15 @@
 /** The settings record, the custom background, the sharing of installation sizes, the speed test and ping. */
 import { useQuery } from '@tanstack/react-query';
-import type { CrowdsourceStatus, SettingsRecord } from '../types';
-import { invokeCommand } from '../../platform/commands';
+import { call } from '../call';
 import { convertFileSrc } from '../../platform/ipc';
 import { NEVER_STALE } from '../client';
 import { useInvalidateOnSuccess } from '../invalidate';
 import { keys } from '../keys';
-import type { PingAnswer, SizesSubmitResult, SpeedRunResult } from './types';
 
 export function useSettingsQuery() {
   return useQuery({
     queryKey: keys.settings,
-    queryFn: () => invokeCommand<SettingsRecord>('settings_get'),
+    queryFn: () => call('settings_get'),
     staleTime: NEVER_STALE,
   });
 }
@@ -20,7 +18,7 @@ export function useBackgroundUrlQuery() {
   return useQuery({
     queryKey: keys.backgroundUrl,
     queryFn: async () => {
-      const path = await invokeCommand<string | null>('theme_background_path');
+      const path = await call('theme_background_path');
       return path === null ? null : convertFileSrc(path);
     },
     staleTime: NEVER_STALE,
@@ -29,41 +27,41 @@ export function useBackgroundUrlQuery() {
 
 export function useSetCustomBackground() {
   return useInvalidateOnSuccess(
-    (path: string) => invokeCommand<null>('theme_background_set_custom', { path }),
+    (path: string) => call('theme_background_set_custom', { path }),
     [keys.settings, keys.backgroundUrl],
   );
 }
 
 export function useClearBackground() {
-  return useInvalidateOnSuccess(() => invokeCommand<null>('theme_background_clear'), [keys.settings, keys.backgroundUrl]);
+  return useInvalidateOnSuccess(() => call('theme_background_clear'), [keys.settings, keys.backgroundUrl]);
 }
 
 export function useCrowdsourceStatusQuery() {
   return useQuery({
     queryKey: keys.crowdsourceStatus,
-    queryFn: () => invokeCommand<CrowdsourceStatus>('installation_sizes_status'),
+    queryFn: () => call('installation_sizes_status'),
     staleTime: 30_000,
   });
 }
 
 export function useSubmitSizes() {
   return useInvalidateOnSuccess(
-    () => invokeCommand<SizesSubmitResult>('installation_sizes_submit'),
+    () => call('installation_sizes_submit'),
     [keys.crowdsourceStatus],
   );
 }
 
 export function useSetSizesOptOut() {
   return useInvalidateOnSuccess(
-    (optOut: boolean) => invokeCommand<null>('installation_sizes_opt_out', { optOut }),
+    (optOut: boolean) => call('installation_sizes_opt_out', { optOut }),
     [keys.crowdsourceStatus],
   );
 }
 
 export function useSpeedTestRun() {
-  return useInvalidateOnSuccess(() => invokeCommand<SpeedRunResult>('speed_test_run'), [keys.speedLatest]);
+  return useInvalidateOnSuccess(() => call('speed_test_run'), [keys.speedLatest]);
 }
 
 export function usePingQuery() {
-  return useQuery({ queryKey: keys.ping, queryFn: () => invokeCommand<PingAnswer>('ping') });
+  return useQuery({ queryKey: keys.ping, queryFn: () => call('ping') });
 }

@@ -1,6 +1,6 @@
 /** The program's desktop services: the system opener, the error log's folder and the tray's text. */
-import { invokeCommand } from '../../platform/commands';
+import { call } from '../call';
 
-export const openExternal = (url: string) => invokeCommand('open_external', { url });
-export const revealErrorLog = () => invokeCommand('error_log_reveal');
-export const setTrayPlaying = (name: string | null) => invokeCommand('tray_playing_set', { name });
+export const openExternal = (url: string) => call('open_external', { url });
+export const revealErrorLog = () => call('error_log_reveal');
+export const setTrayPlaying = (name: string | null) => call('tray_playing_set', { name });

@@ -1,5 +1,5 @@
 /** Records of the commands only the Settings overlay calls, as the program returns them. */
-import type { SpeedLatest } from '../estimates/speed';
+import type { SpeedLatest } from '../types';
 
 export interface SpeedRunResult extends SpeedLatest {
   bytes_received: number;

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { SettingsRecord } from '../types';
 import { useSettingsQuery } from './queries';
 import { useMachinesQuery } from '../account/machines';
-import { invokeCommand } from '../../platform/commands';
+import { call } from '../call';
 import { removeFakeBridge } from '../../testing/fakeBridge';
 import { freshPage, renderHookIn } from '../../testing/render';
 import { keys } from '../keys';
@@ -14,7 +14,7 @@ afterEach(removeFakeBridge);
 
 async function loadedSettings() {
   const page = freshPage();
-  await page.client.fetchQuery({ queryKey: keys.settings, queryFn: () => invokeCommand<SettingsRecord>('settings_get') });
+  await page.client.fetchQuery({ queryKey: keys.settings, queryFn: () => call('settings_get') });
   return page;
 }
 
@@ -109,10 +109,10 @@ describe('setting writer', () => {
     page.fake.answer('app_price_refresh', () => null);
     page.fake.answer('friends_playing_get', () => ({ friends: [] }));
     const watched = renderHookIn(() => {
-      const price = useQuery({ queryKey: keys.price(570), queryFn: () => invokeCommand('app_price_refresh', { appId: 570 }) });
+      const price = useQuery({ queryKey: keys.price(570), queryFn: () => call('app_price_refresh', { appId: 570 }) });
       const friends = useQuery({
         queryKey: keys.friendsPlaying('group'),
-        queryFn: () => invokeCommand('friends_playing_get', { scope: 'group', force: false }),
+        queryFn: () => call('friends_playing_get', { scope: 'group', force: false }),
       });
       const settings = useSettingsQuery();
       return [price, friends, settings];

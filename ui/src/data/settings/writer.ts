@@ -5,7 +5,7 @@
  */
 import { useMutation, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import type { SettingKey, SettingsRecord } from '../types';
-import { invokeCommand } from '../../platform/commands';
+import { call } from '../call';
 import { keys } from '../keys';
 
 /** The text sent for a value and the typed value the cached record then holds. */
@@ -56,7 +56,7 @@ export async function writeSettingValue<K extends SettingKey>(
   };
   const syncsMachines = key === 'play_sync_enabled' || key === 'machine_name';
   try {
-    await invokeCommand('settings_set', { key, value: text });
+    await call('settings_set', { key, value: text });
   } catch (error) {
     rollback();
     if (syncsMachines) void client.invalidateQueries({ queryKey: keys.machines });
@@ -65,7 +65,7 @@ export async function writeSettingValue<K extends SettingKey>(
   if (syncsMachines) {
     // The value is stored even if the sync fails, so the screen keeps it; the machine list is re-read.
     try {
-      await invokeCommand('play_sync_run');
+      await call('play_sync_run');
     } finally {
       void client.invalidateQueries({ queryKey: keys.machines });
     }

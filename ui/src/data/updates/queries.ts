@@ -2,10 +2,9 @@
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { pendingUpdateIds } from '../library/games';
-import { invokeCommand } from '../../platform/commands';
+import { call } from '../call';
 import { keys } from '../keys';
 import { useInstalledQuery } from '../library/queries';
-import type { DirectStatus, DownloadsAnswer } from './types';
 
 /** The games that wait for an update, as the Updates overlay and the game views mark them. */
 export function usePendingUpdateSet() {
@@ -21,7 +20,7 @@ export function usePendingUpdateSet() {
 export function useDirectStatusQuery(panelShown: boolean, enabled = true) {
   return useQuery({
     queryKey: keys.steamDirectStatus,
-    queryFn: () => invokeCommand<DirectStatus>('steam_direct_status'),
+    queryFn: () => call('steam_direct_status'),
     staleTime: 5_000,
     refetchInterval: panelShown ? 5_000 : false,
     enabled,
@@ -35,7 +34,7 @@ export function useDirectStatusQuery(panelShown: boolean, enabled = true) {
 export function useDownloadsQuery(connected: boolean) {
   return useQuery({
     queryKey: keys.steamDownloads,
-    queryFn: () => invokeCommand<DownloadsAnswer>('steam_downloads_get'),
+    queryFn: () => call('steam_downloads_get'),
     enabled: connected,
     refetchInterval: 1_000,
     retry: 0,
@@ -46,7 +45,7 @@ export function useDownloadsQuery(connected: boolean) {
 export function useSteamUpdateStart() {
   const client = useQueryClient();
   return useMutation({
-    mutationFn: (appId: number) => invokeCommand<null>('steam_update_start', { appIds: [appId] }),
+    mutationFn: (appId: number) => call('steam_update_start', { appIds: [appId] }),
     onSettled: () => {
       void client.invalidateQueries({ queryKey: keys.steamDownloads, exact: true });
       void client.invalidateQueries({ queryKey: keys.installed, exact: true });

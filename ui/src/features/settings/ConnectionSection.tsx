@@ -5,7 +5,8 @@ import { errorText } from '../../platform/ipc';
 import { settingsText } from '../../texts/settings';
 import { SPEED_TEST_HOST } from './constants';
 import { Block, Note } from '../../components/formParts';
-import { type SpeedLatest, useSpeedLatestQuery } from '../../data/estimates/speed';
+import { useSpeedLatestQuery } from '../../data/estimates/speed';
+import { type SpeedLatest } from '../../data/types';
 import { useSpeedTestRun } from '../../data/settings/queries';
 
 const DAY_SECONDS = 86_400;
