@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { padStub, soundSpy } from './padStub.mjs';
 import { signedInWithLibrary } from './scenarios.mjs';
-import { calls, pauseClock, screenshot, startHarness } from './support.mjs';
+import { calls, screenshot, startHarness } from './support.mjs';
 
 const VIEWPORT = { width: 1600, height: 900 };
 const THEME_ROOT = { grid: '.grid-theme', mediabar: '.mediabar-theme', shelf: '.shelf-theme', bookshelf: '.bookshelf-theme' };
@@ -12,7 +12,6 @@ function scenarioFor(fixtures, theme, extra = {}) {
   const fixture = fixtures.makeLibrary(60);
   const [first] = fixture.library.games;
   return signedInWithLibrary(fixture, {
-    settings: { onboarding_completed: true, auto_update_check: false, big_screen_theme: theme, big_screen_on_start: true, ...(extra.settings ?? {}) },
     storeTags: fixture.storeTags,
     firstSeen: fixture.library.games.map((g, i) => ({ app_id: g.app_id, first_seen: i === 3 ? fixtures.FIXTURE_NOW - 86400 : 1 })),
     storeAbout: {

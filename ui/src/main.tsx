@@ -6,8 +6,8 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Root } from './gates/Root';
 import { connectProgramBridge } from './platform/ipc';
-import { createQueryClient } from './query/client';
-import { text } from './ui/strings';
+import { createQueryClient } from './data/client';
+import { text } from './texts/page';
 import './index.css';
 
 const rootElement = document.getElementById('root');

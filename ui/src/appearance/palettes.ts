@@ -1,5 +1,5 @@
 import type { Accent } from '../data/types';
-import { accentLabels } from '../ui/strings';
+import { accentLabels } from '../texts/appearance';
 
 /** The accent themes: labels and canvas colours for swatches; the shades live in the style sheet. */
 export const ACCENTS: ReadonlyArray<{ value: Accent; label: string; canvasTop: string; canvasBottom: string }> = [

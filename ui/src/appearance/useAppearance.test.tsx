@@ -1,6 +1,6 @@
 import { act, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { keys } from '../query/keys';
+import { keys } from '../data/keys';
 import { removeFakeBridge } from '../testing/fakeBridge';
 import { freshPage, renderHookIn } from '../testing/render';
 import { defaultSettings } from '../testing/settingsDefaults';

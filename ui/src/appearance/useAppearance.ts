@@ -3,7 +3,7 @@
  * follows its own input; nothing is undone when the caller goes away.
  */
 import { useEffect } from 'react';
-import { useBackgroundUrlQuery, useSettingsQuery } from '../features/settings/queries';
+import { useBackgroundUrlQuery, useSettingsQuery } from '../data/settings/queries';
 
 export function useAppearance(): void {
   const settings = useSettingsQuery();

@@ -1,6 +1,6 @@
 import { fireEvent, render } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { steamArtUrl } from '../data/games';
+import { steamArtUrl } from '../data/library/games';
 import { ArtTile } from './ArtTile';
 import { GameCase } from './GameCase';
 

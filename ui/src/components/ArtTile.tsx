@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { headerArt } from '../data/games';
+import { headerArt } from '../data/library/games';
 import type { ArtRecord } from '../data/types';
 
 export type ArtSize = 'sm' | 'md' | 'lg';

@@ -1,4 +1,4 @@
-import { text } from '../ui/strings';
+import { text } from '../texts/page';
 
 /** The product logo: a rounded square with a sky gradient and a white emblem, drawn inline. */
 export function Logo({ size }: { size: number }) {

@@ -1,6 +1,6 @@
-import { durationText } from '../data/formats';
-import { useDownloadEstimate } from '../features/library/gameViews';
-import { text, textFor } from '../ui/strings';
+import { durationText } from '../formats/values';
+import { useDownloadEstimate } from '../data/library/storeInfo';
+import { text, textFor } from '../texts/page';
 
 /** A label with the estimated download time of a game; the one place that asks for a speed test. */
 export function DownloadEstimateChip({

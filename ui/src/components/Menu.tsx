@@ -128,6 +128,7 @@ export function PopupMenu({
     const start = startingPoint(place);
     const rect = node.getBoundingClientRect();
     setPosition(clampToWindow(start.x, start.y, rect.width, rect.height, window.innerWidth, window.innerHeight));
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- placed once per menu, as said above
   }, []);
 
   return (

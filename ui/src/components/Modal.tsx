@@ -33,6 +33,7 @@ export function Modal({
     return () => {
       if (before && before.isConnected) before.focus();
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per opening, as said above
   }, []);
 
   const keepFocusInside = (event: KeyboardEvent) => {

@@ -1,6 +1,6 @@
 /** Records as the program's commands return them. */
 
-import type { Theme } from './lighting';
+import type { Theme } from './lighting/types';
 
 export type Accent = 'sky' | 'violet' | 'emerald' | 'rose' | 'amber' | 'slate';
 export type TabName = 'library' | 'group' | 'stats';
@@ -213,4 +213,25 @@ export interface SteamDirectStatus {
   marker: boolean;
   connected: boolean;
   steamRunning: boolean;
+}
+
+/** The price columns of a game's stored metadata. */
+export interface PriceFields {
+  price_cents: number | null;
+  price_currency: string | null;
+  discount_percent: number | null;
+  price_fetched_at: number | null;
+}
+
+/** A row of the first-seen table: when the program first saw an app in the library. */
+export interface FirstSeenRow {
+  app_id: number;
+  first_seen: number;
+}
+
+/** The last speed-test figure the program stored. */
+export interface SpeedLatest {
+  /** Null when the stored figure was not a finite number. */
+  mbps: number | null;
+  measured_at: number;
 }

@@ -1,17 +1,17 @@
 import { useQuery } from '@tanstack/react-query';
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { pseudoAppId } from '../data/games';
-import type { LibraryResult } from '../data/types';
-import { loungeStore } from '../features/lounge/store';
+import { pseudoAppId } from '../data/library/games';
+import { loungeStore } from '../data/state/lounge';
+import { call } from '../data/call';
 import { invokeCommand } from '../platform/commands';
-import { keys } from '../query/keys';
-import { appUpdateActions, detailsRequestStore } from '../stores/globals';
+import { keys } from '../data/keys';
+import { appUpdateActions, detailsRequestStore, requestDetails } from '../data/state/globals';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../testing/fakeBridge';
 import { ada, flush, installed, mountFrame, trayNames } from '../testing/frame';
 import { freshPage, lastClient, renderPage } from '../testing/render';
 import { defaultSettings } from '../testing/settingsDefaults';
-import { KeptScreen } from './Frame';
+import { KeptScreen } from '../components/KeptScreen';
 
 /** Advances the page clock until the running-game query has been asked once more. */
 async function untilNextPoll(fake: FakeBridge) {
@@ -88,6 +88,43 @@ describe('running-game watch', () => {
   });
 });
 
+describe('the Lounge over the desktop game details', () => {
+  // The watcher looks for the Gamepad API once, at mount: the pad is there from the start, idle.
+  let pressed: number[] = [];
+  beforeEach(() => {
+    pressed = [];
+    const pad = () => ({
+      index: 0,
+      id: 'Xbox Wireless Controller',
+      mapping: 'standard',
+      axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: pressed.includes(i), value: pressed.includes(i) ? 1 : 0 })),
+    });
+    Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => [pad()] });
+    vi.spyOn(document, 'hasFocus').mockReturnValue(true);
+  });
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+    delete (navigator as { getGamepads?: unknown }).getGamepads;
+  });
+
+  it.each([
+    ['F11', () => fireEvent.keyDown(document, { key: 'F11' })],
+    ['the Select+Start hold', () => (pressed = [8, 9])],
+  ])('%s opens the Lounge on the game whose dialog is open', async (_how, open) => {
+    mountFrame();
+    await flush(10);
+    act(() => requestDetails(570));
+    await flush(10);
+    expect(screen.getByRole('dialog', { name: 'Dota 2' })).toBeInTheDocument();
+    open();
+    await flush(1500);
+    expect(loungeStore.get().active).toBe(true);
+    expect(screen.getByRole('region', { name: 'Dota 2' })).toBeInTheDocument();
+  });
+});
+
 describe('installation-size submission', () => {
   it('submits once 5 s after the library loads, again after each refresh, not on redraws', async () => {
     const fake = mountFrame();
@@ -101,7 +138,7 @@ describe('installation-size submission', () => {
 
     // A forced refresh that returns equal data still counts as a new result.
     await act(async () => {
-      const result = await invokeCommand<LibraryResult>('library_get', { forceRefresh: true });
+      const result = await call('library_get', { forceRefresh: true });
       const client = lastClient();
       client.setQueryData(keys.library, result);
     });

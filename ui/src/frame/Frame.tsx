@@ -2,34 +2,34 @@
  * The main window frame: top bar, tabs and overlays, the update prompt, and the page-wide watches. The
  * watches sit outside the hidden boundary, so they keep running while the Lounge hides the frame.
  */
-import { Activity, useCallback, useState, type ComponentType, type ReactNode } from 'react';
+import { useCallback, useState, type ComponentType, type ReactNode } from 'react';
+import { KeptScreen } from '../components/KeptScreen';
 import { BrandMark } from '../components/BrandMark';
 import { ExternalIcon, GroupIcon, LibraryIcon, LoungeIcon, StatsIcon, SyncIcon, UpdatesIcon } from '../components/icons';
 import { useAppearance } from '../appearance/useAppearance';
-import { pendingUpdateCount, STEAM_COMMUNITY_BASE } from '../data/games';
+import { pendingUpdateCount, STEAM_COMMUNITY_BASE } from '../data/library/games';
 import type { TabName } from '../data/types';
-import { GroupScreen } from '../features/group/GroupScreen';
-import { LibraryScreen } from '../features/library/LibraryScreen';
-import { useBattlenetQuery, useGameList } from '../features/library/queries';
-import { LoungeScreen } from '../features/lounge/LoungeScreen';
-import { useLoungeWatch } from '../features/lounge/loungeWatch';
+import { GroupScreen } from '../features/group';
+import { LibraryScreen } from '../features/library';
+import { useBattlenetQuery, useGameList } from '../data/library/queries';
+import { LoungeScreen, useLoungeWatch } from '../features/lounge';
 import { useGamepadWatcher, useKeyboardWatcher } from '../input/useInputWatchers';
-import { loungeActions, loungeStore } from '../features/lounge/store';
-import { useAccountChangeWatch, useCurrentUserQuery, useHasAccountFeature } from '../features/settings/accountQueries';
-import { useSettingsQuery } from '../features/settings/queries';
-import { SettingsOverlay } from '../features/settings/SettingsOverlay';
-import { StatsScreen } from '../features/stats/StatsScreen';
-import { UpdatesOverlay } from '../features/updates/UpdatesOverlay';
-import { invokeCommand } from '../platform/commands';
-import { useWriteSetting } from '../query/settingsWriter';
-import { requestDetails } from '../stores/globals';
-import { useStore } from '../stores/store';
-import { text, textFor } from '../ui/strings';
+import { loungeActions, loungeStore } from '../data/state/lounge';
+import { useAccountChangeWatch, useCurrentUserQuery, useHasAccountFeature } from '../data/account/queries';
+import { useSettingsQuery } from '../data/settings/queries';
+import { SettingsOverlay } from '../features/settings';
+import { StatsScreen } from '../features/stats';
+import { UpdatesOverlay } from '../features/updates';
+import { useWriteSetting } from '../data/settings/writer';
+import { requestDetails } from '../data/state/globals';
+import { useStore } from '../data/state/store';
+import { text, textFor } from '../texts/page';
 import { NowPlayingChip, runningName, TrayText } from './NowPlaying';
 import { useRunningGameWatch } from './runningGame';
 import { useSizeSubmission } from './sizeSubmission';
 import { UpdatePrompt } from './UpdatePrompt';
 import { UserMenu } from './UserMenu';
+import { openExternal } from '../data/settings/shell';
 
 export type Overlay = 'settings' | 'updates' | null;
 
@@ -42,11 +42,6 @@ const TABS: ReadonlyArray<{ value: TabName; label: string; icon: ReactNode; Scre
 
 function asTab(value: string | undefined): TabName {
   return value === 'group' || value === 'stats' ? value : 'library';
-}
-
-/** A screen kept mounted while hidden: its state stays, its effects (timers, polls, listeners) stop. */
-export function KeptScreen({ visible, children }: { visible: boolean; children: ReactNode }) {
-  return <Activity mode={visible ? 'visible' : 'hidden'}>{children}</Activity>;
 }
 
 function FrameWatches() {
@@ -88,7 +83,7 @@ function PrivateBanner() {
         type="button"
         className="link-button"
         onClick={() =>
-          void invokeCommand('open_external', { url: `${STEAM_COMMUNITY_BASE}/my/edit/settings` }).catch(() => {})
+          void openExternal(`${STEAM_COMMUNITY_BASE}/my/edit/settings`).catch(() => {})
         }
       >
         {text.bannerButton}

@@ -1,10 +1,10 @@
 import { useEffect } from 'react';
 import { ArtTile, LiveDot } from '../components/ArtTile';
-import { battlenetArt } from '../data/games';
+import { battlenetArt } from '../data/library/games';
 import type { GameEntry, InstalledGame } from '../data/types';
-import { invokeCommand } from '../platform/commands';
-import { useMetadataBundle } from '../features/library/metadata';
-import { text, textFor } from '../ui/strings';
+import { useMetadataBundle } from '../data/library/metadata';
+import { text, textFor } from '../texts/page';
+import { setTrayPlaying } from '../data/settings/shell';
 
 /** The name shown for the running game: list entry, else installed game, else "App <id>". */
 export function runningName(appId: number, games: GameEntry[], installed: InstalledGame[] | undefined): string {
@@ -43,7 +43,7 @@ export function NowPlayingChip({
 /** Tells the tray what is playing whenever the name changes, including the first null. */
 export function TrayText({ name }: { name: string | null }) {
   useEffect(() => {
-    void invokeCommand('tray_playing_set', { name }).catch(() => {});
+    void setTrayPlaying(name).catch(() => {});
   }, [name]);
   return null;
 }

@@ -1,13 +1,13 @@
 import { useEffect } from 'react';
 import { CloseIcon } from '../components/icons';
-import { promptBytes } from '../data/formats';
-import { useAppUpdateControl } from '../features/settings/appUpdate';
-import { text, textFor } from '../ui/strings';
+import { promptBytes } from '../formats/values';
+import { useAppUpdateControl } from '../data/updates/appUpdate';
+import { text, textFor } from '../texts/page';
 
 /** The modal offer of an application update, with download progress and install failures. */
 export function UpdatePrompt() {
   const control = useAppUpdateControl(false);
-  const { availableUpdate: update, checkState, isDismissed, isInstalling, installFailed } = control;
+  const { availableUpdate: update, checkState, isDismissed, isInstalling, installFailed, dismiss } = control;
   const failedInstall = installFailed && checkState === 'error';
   const shown =
     update !== null && ((checkState === 'available' && !isDismissed) || isInstalling || (failedInstall && !isDismissed));
@@ -15,11 +15,11 @@ export function UpdatePrompt() {
   useEffect(() => {
     if (!shown || isInstalling) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') control.dismiss();
+      if (event.key === 'Escape') dismiss();
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [shown, isInstalling, control.dismiss]);
+  }, [shown, isInstalling, dismiss]);
 
   if (!shown || update === null) return null;
   const total = control.contentLength;

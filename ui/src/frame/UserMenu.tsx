@@ -1,9 +1,10 @@
 import { Dropdown } from '../components/Dropdown';
 import { SettingsIcon, SignOutIcon } from '../components/icons';
 import { MenuList } from '../components/Menu';
+import { UserAvatar } from '../components/UserAvatar';
 import type { UserRecord } from '../data/types';
-import { useSignOutSteam } from '../features/settings/accountQueries';
-import { text, textFor } from '../ui/strings';
+import { useSignOutSteam } from '../data/account/queries';
+import { text, textFor } from '../texts/page';
 
 export function UserMenu({ user, onOpenSettings }: { user: UserRecord; onOpenSettings: () => void }) {
   const signOut = useSignOutSteam();
@@ -20,7 +21,7 @@ export function UserMenu({ user, onOpenSettings }: { user: UserRecord; onOpenSet
       buttonContent={
         <>
           {user.avatar_url ? (
-            <img className="avatar" src={user.avatar_url} alt={textFor.avatarAlt(user.persona_name)} />
+            <UserAvatar url={user.avatar_url} name={user.persona_name} alt={textFor.avatarAlt(user.persona_name)} />
           ) : null}
           <span>{user.persona_name}</span>
         </>

@@ -4,21 +4,13 @@
  */
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
-import { pseudoAppId } from '../data/games';
-import { invokeCommand } from '../platform/commands';
 import { appWindow } from '../platform/plugins';
-import { keys } from '../query/keys';
-import { loungeActions, loungeStore } from '../features/lounge/store';
-import { useStore } from '../stores/store';
+import { keys } from '../data/keys';
+import { loungeActions, loungeStore } from '../data/state/lounge';
+import { useStore } from '../data/state/store';
+import { fetchRunningApp } from '../data/updates/steam';
 
 export const RUNNING_GRACE_MS = 6000;
-
-export async function fetchRunningApp(): Promise<number | null> {
-  const steam = await invokeCommand<number | null>('steam_running_app_get');
-  if (steam !== null) return steam;
-  const uid = await invokeCommand<string | null>('battlenet_running_get').catch(() => null);
-  return uid === null ? null : pseudoAppId(uid);
-}
 
 export function useRunningGameWatch(): void {
   const active = useStore(loungeStore, (s) => s.active);

@@ -4,8 +4,8 @@
  * but still counts as a new result.
  */
 import { useEffect, useRef } from 'react';
-import { useCrowdsourceStatusQuery, useSubmitSizes } from '../features/settings/queries';
-import { useLibraryQuery } from '../features/library/queries';
+import { useCrowdsourceStatusQuery, useSubmitSizes } from '../data/settings/queries';
+import { useLibraryQuery } from '../data/library/queries';
 
 export const SUBMIT_DELAY_MS = 5000;
 
@@ -38,6 +38,7 @@ export function useSizeSubmission(): void {
   const updatedAt = library.isSuccess ? library.dataUpdatedAt : 0;
   useEffect(() => {
     if (updatedAt > 0) arm();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- armed by a new library answer alone
   }, [updatedAt]);
 
   const previousOptOut = useRef(optOut);
@@ -46,6 +47,7 @@ export function useSizeSubmission(): void {
     previousOptOut.current = optOut;
     if (optOut === true) cancel();
     else if (optOut === false && before === true) arm();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- armed by a change of the opt-out alone
   }, [optOut]);
 
   useEffect(() => cancel, []);

@@ -5,12 +5,12 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { subscribe } from '../platform/ipc';
-import { useApiKeyStatusQuery, useCurrentUserQuery } from '../features/settings/accountQueries';
-import { useSettingsQuery } from '../features/settings/queries';
-import { useAppUpdateControl } from '../features/settings/appUpdate';
-import { keys } from '../query/keys';
+import { useApiKeyStatusQuery, useCurrentUserQuery } from '../data/account/queries';
+import { useSettingsQuery } from '../data/settings/queries';
+import { useAppUpdateControl } from '../data/updates/appUpdate';
+import { keys } from '../data/keys';
 import { Frame } from '../frame/Frame';
-import { text } from '../ui/strings';
+import { text } from '../texts/page';
 import { decideGate } from './decideGate';
 import { SharingQuestion } from './SharingQuestion';
 import { SignInScreen } from './SignInScreen';

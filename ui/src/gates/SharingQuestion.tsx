@@ -1,8 +1,8 @@
 import { useState } from 'react';
 import { Logo } from '../components/BrandMark';
-import { useSetSizesOptOut } from '../features/settings/queries';
-import { useWriteSetting } from '../query/settingsWriter';
-import { text } from '../ui/strings';
+import { useSetSizesOptOut } from '../data/settings/queries';
+import { useWriteSetting } from '../data/settings/writer';
+import { text } from '../texts/page';
 
 /** The third gate, asked once: may installation sizes be shared? */
 export function SharingQuestion() {

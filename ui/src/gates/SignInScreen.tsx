@@ -1,14 +1,14 @@
 import { BrandMark } from '../components/BrandMark';
-import { invokeCommand } from '../platform/commands';
-import { useStartSteamSignIn } from '../features/settings/accountQueries';
-import { text, textFor } from '../ui/strings';
+import { useStartSteamSignIn } from '../data/account/queries';
+import { text, textFor } from '../texts/page';
+import { openExternal } from '../data/settings/shell';
 
 /** The second gate: sign in with Steam in the browser; the outcome arrives as an event at the root. */
 export function SignInScreen({ lastError }: { lastError: string | null }) {
   const start = useStartSteamSignIn();
   const signIn = () => {
     start.mutate(undefined, {
-      onSuccess: (url) => void invokeCommand('open_external', { url }).catch(() => {}),
+      onSuccess: (url) => void openExternal(url).catch(() => {}),
     });
   };
   return (

@@ -1,10 +1,10 @@
 import { useState, type FormEvent } from 'react';
 import { ExternalIcon } from '../components/icons';
-import { STEAM_KEY_PAGE } from '../data/games';
-import { invokeCommand } from '../platform/commands';
+import { STEAM_KEY_PAGE } from '../data/library/games';
 import { errorText } from '../platform/ipc';
-import { useSaveApiKey } from '../features/settings/accountQueries';
-import { text, textFor } from '../ui/strings';
+import { useSaveApiKey } from '../data/account/queries';
+import { text, textFor } from '../texts/page';
+import { openExternal } from '../data/settings/shell';
 
 /** The first gate: the Steam Web API key form. */
 export function WelcomeScreen() {
@@ -33,7 +33,7 @@ export function WelcomeScreen() {
         <button
           type="button"
           className="link-button"
-          onClick={() => void invokeCommand('open_external', { url: `https://${STEAM_KEY_PAGE}` }).catch(() => {})}
+          onClick={() => void openExternal(`https://${STEAM_KEY_PAGE}`).catch(() => {})}
         >
           {text.getKeyPrefix}
           {STEAM_KEY_PAGE}

@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loungeStore } from '../features/lounge/store';
+import { loungeStore } from '../data/state/lounge';
 import type { PadSnapshot } from './gamepad';
 import { useGamepadWatcher } from './useInputWatchers';
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { renderHook } from '@testing-library/react';
-import { loungeStore } from '../features/lounge/store';
+import { loungeStore } from '../data/state/lounge';
 import { listenActions, pushHandler, type LoungeAction } from './actions';
 import { keyDownOutcome, type KeyOutcome } from './keyboard';
 import { triggers } from './triggers';

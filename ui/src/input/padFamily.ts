@@ -1,5 +1,7 @@
 /** Which controller family a gamepad id names, for the button glyphs. */
-export type PadFamily = 'generic' | 'xbox' | 'playstation' | 'nintendo';
+import type { PadFamily } from '../data/state/lounge';
+
+export type { PadFamily };
 
 const RULES: ReadonlyArray<{ family: PadFamily; vendor: string; words: readonly string[] }> = [
   { family: 'playstation', vendor: '054c', words: ['dualsense', 'dualshock'] },

@@ -4,7 +4,7 @@
  * in module variables, so a frame without an action touches no React state.
  */
 import { useEffect } from 'react';
-import { loungeActions, loungeStore } from '../features/lounge/store';
+import { loungeActions, loungeStore } from '../data/state/lounge';
 import { dispatch } from './actions';
 import { pollFrame, type PadSnapshot, type PadState } from './gamepad';
 import { keyDownOutcome, triggerSideOf } from './keyboard';

@@ -56,17 +56,17 @@ type TakesNone<N extends CommandName> = CommandTable[N]['args'] extends [] ? tru
 export type ArgsOf<N extends CommandName> =
   TakesNone<N> extends true ? Record<string, never> : Flat<ArgsObject<CommandTable[N]['args'][number]>>;
 
-// Spread over a union of names, as when the reply type is given and the name is not inferred.
-type ArgList<N extends CommandName> = N extends CommandName
+/** The arguments after a command's name: none or an empty object for a command without any. */
+export type ArgList<N extends CommandName> = N extends CommandName
   ? TakesNone<N> extends true
     ? [] | [Record<string, never>]
     : [ArgsOf<N>]
   : never;
 
-/** Runs a command; rejects with the program's code text (or the framework's refusal text). */
-export function invokeCommand<T = unknown, N extends CommandName = CommandName>(
-  name: N,
-  ...args: ArgList<N>
-): Promise<T> {
-  return invoke<T>(name, (args[0] ?? {}) as Record<string, unknown>);
+/**
+ * Runs a command; rejects with the program's code text (or the framework's refusal text). The reply is
+ * unknown here: src/data's typed call gives it its type, looked up from the command's name.
+ */
+export function invokeCommand<N extends CommandName>(name: N, ...args: ArgList<N>): Promise<unknown> {
+  return invoke<unknown>(name, (args[0] ?? {}) as Record<string, unknown>);
 }

@@ -1,6 +1,6 @@
 /** The fake program's device-code sign-in: a code per start and a scripted sequence of poll answers. */
 import type { AccountStatus } from '../data/types';
-import type { DeviceCode } from '../features/settings/types';
+import type { DeviceCode } from '../data/settings/types';
 import type { CommandArgs } from '../platform/ipc';
 import type { FakeBridge, Scenario } from './fakeBridge';
 

@@ -1,6 +1,6 @@
 /** The fake program's speed test run, manual size submission and version answer (the stored result is the
  * scenario's `speedLatest`). */
-import type { PingAnswer } from '../features/settings/types';
+import type { PingAnswer } from '../data/settings/types';
 import type { CommandArgs } from '../platform/ipc';
 import type { FakeBridge, Scenario } from './fakeBridge';
 

@@ -3,7 +3,7 @@
  * colours as plain data, and the twelve lighting commands over them. Writes land in the data, so a later
  * read answers what was written. `lightingScenario` is a rich house with the feature on.
  */
-import type { CalibrationView, Correction, LightingDiscovery, LightingStatus, Theme } from '../data/lighting';
+import type { CalibrationView, Correction, LightingDiscovery, LightingStatus, Theme } from '../data/lighting/types';
 import type { AccountStatus, SettingsRecord } from '../data/types';
 import type { CommandArgs } from '../platform/ipc';
 import type { FakeBridge, Scenario } from './fakeBridge';

@@ -2,7 +2,7 @@
  * The fake program's remote server: its status follows remote_set_enabled, device lists can change from
  * one poll to the next, pairing answers a numbered link, and televisions are found and sent to.
  */
-import type { PairedDevice, RemoteStatus, Television } from '../features/settings/types';
+import type { PairedDevice, RemoteStatus, Television } from '../data/settings/types';
 import type { CommandArgs } from '../platform/ipc';
 import type { FakeBridge, Scenario } from './fakeBridge';
 

@@ -13,7 +13,7 @@ import type {
   SharedGame,
   SharedGamesReport,
   StoreHit,
-} from '../features/group/types';
+} from '../data/group/types';
 
 const NAMES = ['Bea', 'cyrus', 'Dana', 'Émile', 'Finn', 'gwen', 'Hiro', 'Ines', 'Jonas', 'Kai', 'Lena', 'Mo', 'Nia', 'Otto', 'Pia'];
 

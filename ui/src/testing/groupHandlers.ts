@@ -13,7 +13,7 @@ import type {
   PresenceEntry,
   SharedGamesReport,
   StoreHit,
-} from '../features/group/types';
+} from '../data/group/types';
 import type { AccountStatus, UserRecord } from '../data/types';
 import type { CommandArgs } from '../platform/ipc';
 

@@ -3,7 +3,7 @@
  * installed, with pending updates, played or never), Battle.net games, store metadata for each Steam game
  * (some id texts broken on purpose), a store-tag map and the play-sync machines. Plain data only.
  */
-import { GENRES } from '../data/games';
+import { GENRES } from '../texts/library';
 import type {
   AppMetadata,
   BattlenetGame,

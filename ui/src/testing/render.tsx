@@ -1,10 +1,10 @@
 import { QueryClientProvider, type QueryClient } from '@tanstack/react-query';
 import { render, renderHook } from '@testing-library/react';
 import type { ReactElement, ReactNode } from 'react';
-import { createQueryClient } from '../query/client';
-import { resetAutomaticCheckForTests } from '../features/settings/appUpdate';
-import { appUpdateStore, detailsRequestStore } from '../stores/globals';
-import { loungeStore } from '../features/lounge/store';
+import { createQueryClient } from '../data/client';
+import { resetAutomaticCheckForTests } from '../data/updates/appUpdate';
+import { appUpdateStore, detailsRequestStore } from '../data/state/globals';
+import { loungeStore } from '../data/state/lounge';
 import { installFakeBridge, type FakeBridge, type Scenario } from './fakeBridge';
 
 /** A fresh page life: a new cache, initial stores, and a fake program behind the bridge. */

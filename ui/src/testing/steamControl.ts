@@ -5,9 +5,9 @@
  * and an answer { fail: code } rejects with that code.
  */
 import type { BattlenetGame, InstalledGame } from '../data/types';
-import type { DirectStatus, DownloadItem, DownloadOverview, DownloadsAnswer } from '../features/updates/model';
+import type { DirectStatus, DownloadItem, DownloadOverview, DownloadsAnswer } from '../data/updates/types';
 import type { CommandArgs } from '../platform/ipc';
-import type { SpeedLatest } from '../query/speed';
+import type { SpeedLatest } from '../data/types';
 
 export type Scripted<T> = T | { fail: string };
 

@@ -3,12 +3,13 @@ import { useRef, useState } from 'react';
 import { LiveDot } from '../../components/ArtTile';
 import { DownloadIcon, MoreIcon, PlayIcon } from '../../components/icons';
 import { PopupMenu, type MenuItem } from '../../components/Menu';
-import { invokeCommand } from '../../platform/commands';
-import { detailsText, libraryText } from '../../ui/strings';
-import { useDirectStatusQuery, useSteamUpdateStart } from '../updates/queries';
+import { detailsText } from '../../texts/details';
+import { libraryText } from '../../texts/library';
+import { useDirectStatusQuery, useSteamUpdateStart } from '../../data/updates/queries';
 import type { DetailsRecord } from './detailsRecord';
 import { launcherErrorText, runLauncherAction, type LauncherAction } from './launcher';
 import type { UpdateMark } from './updateMark';
+import { openSteamGame } from '../../data/updates/steam';
 
 function SteamUpdateButton({ appId, mark }: { appId: number; mark: UpdateMark }) {
   const status = useDirectStatusQuery(false);
@@ -18,7 +19,7 @@ function SteamUpdateButton({ appId, mark }: { appId: number; mark: UpdateMark })
   const label = started ? detailsText.updateStarted : connected ? detailsText.update : detailsText.updateInSteam;
   const onClick = () => {
     if (!connected) {
-      void invokeCommand('open_steam_game', { appId, action: 'downloads' }).catch(() => {});
+      void openSteamGame(appId, 'downloads').catch(() => {});
       return;
     }
     start.mutate(appId, { onSuccess: () => mark.set(appId) });

@@ -1,8 +1,10 @@
 /** The details dialog's state chips, fact tiles, last-played machines and owners. */
 import { LiveDot } from '../../components/ArtTile';
 import { DownloadIcon } from '../../components/icons';
-import { dayText, playtimeText, priceText, shortSizeText } from '../../data/formats';
-import { detailsText, libraryText, text } from '../../ui/strings';
+import { dayText, playtimeText, priceText, shortSizeText } from '../../formats/values';
+import { detailsText } from '../../texts/details';
+import { libraryText } from '../../texts/library';
+import { text } from '../../texts/page';
 import type { DetailsRecord } from './detailsRecord';
 
 export function launcherName(record: Pick<DetailsRecord, 'battlenet'>): string {

@@ -5,7 +5,7 @@ import type { SteamDirectStatus } from '../../data/types';
 import { removeFakeBridge } from '../../testing/fakeBridge';
 import { freshPage, renderPage } from '../../testing/render';
 import { defaultSteamControl } from '../../testing/steamControl';
-import { loungeStore } from '../lounge/store';
+import { loungeStore } from '../../data/state/lounge';
 import type { DetailsRecord } from './detailsRecord';
 import { GameDetailsDialog } from './GameDetailsDialog';
 import { useUpdateMark } from './updateMark';

@@ -6,17 +6,18 @@ import { useEffect, useRef, useState } from 'react';
 import { CloseIcon } from '../../components/icons';
 import { GameCase } from '../../components/GameCase';
 import { Modal } from '../../components/Modal';
-import { coverCandidates, headerArt, heroArt } from '../../data/games';
-import { invokeCommand } from '../../platform/commands';
-import { detailsText, textFor } from '../../ui/strings';
-import { useHasAccountFeature } from '../settings/accountQueries';
-import { useSettingsQuery } from '../settings/queries';
-import { loungeActions } from '../lounge/store';
+import { coverCandidates, headerArt, heroArt } from '../../data/library/games';
+import { detailsText } from '../../texts/details';
+import { textFor } from '../../texts/page';
+import { useHasAccountFeature } from '../../data/account/queries';
+import { useSettingsQuery } from '../../data/settings/queries';
+import { loungeActions } from '../../data/state/lounge';
 import { DetailsActions } from './DetailsActions';
 import { DetailsChips, DetailsFacts, LastPlayedOnList, launcherName, OwnersList } from './DetailsFacts';
 import type { DetailsRecord } from './detailsRecord';
 import { LightingSlot } from './LightingSlot';
 import type { UpdateMark } from './updateMark';
+import { openSteamStorePage } from '../../data/updates/steam';
 
 export interface GameDetailsProps {
   open: boolean;
@@ -109,7 +110,7 @@ function OpenDetails({
                 type="button"
                 className="title-button"
                 title={detailsText.openStorePage}
-                onClick={() => void invokeCommand('open_steam_store_page', { appId: record.appId }).catch(() => {})}
+                onClick={() => void openSteamStorePage(record.appId).catch(() => {})}
               >
                 {name}
               </button>

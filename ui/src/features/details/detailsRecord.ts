@@ -1,6 +1,6 @@
 /** The record a view hands the game details dialog, and the builders the Library uses for it. */
-import type { EntryFacts, MultiplayerStatus } from '../../data/games';
-import type { PriceState } from '../../data/formats';
+import type { EntryFacts, MultiplayerStatus } from '../../data/library/games';
+import type { PriceState } from '../../formats/values';
 import type { ArtRecord, GameEntry, MachinesResult } from '../../data/types';
 
 export interface LastPlayedOn {

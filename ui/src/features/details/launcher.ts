@@ -1,16 +1,16 @@
 /** Launcher actions of the details dialog: which command each runs, and the texts of their failures. */
-import { invokeCommand } from '../../platform/commands';
-import { detailsText } from '../../ui/strings';
+import { detailsText } from '../../texts/details';
 import type { DetailsRecord } from './detailsRecord';
+import { openBattlenetGame, openSteamGame } from '../../data/updates/steam';
 
 export type LauncherAction = 'play' | 'install' | 'details' | 'news' | 'uninstall';
 
 /** Runs an action for a Steam game, or its Battle.net form: "details" stays, everything else plays. */
 export function runLauncherAction(record: Pick<DetailsRecord, 'appId' | 'battlenet'>, action: LauncherAction): Promise<unknown> {
   if (record.battlenet) {
-    return invokeCommand('open_battlenet_game', { uid: record.battlenet.uid, action: action === 'details' ? 'details' : 'play' });
+    return openBattlenetGame(record.battlenet.uid, action === 'details' ? 'details' : 'play');
   }
-  return invokeCommand('open_steam_game', { appId: record.appId, action });
+  return openSteamGame(record.appId, action);
 }
 
 export function launcherErrorText(isBattlenet: boolean, code: unknown): string {

@@ -1,9 +1,9 @@
 /** Steam friends to add, filtered by name, and a form that adds by SteamID64 or vanity name. */
 import { useState } from 'react';
-import { groupText, groupTextFor } from '../../ui/groupStrings';
+import { groupText, groupTextFor } from '../../texts/group';
 import { Avatar } from './Avatar';
-import { useAddFriend, useFriendsQuery } from './groupQueries';
-import type { Friend } from './types';
+import { useAddFriend, useFriendsQuery } from '../../data/group/queries';
+import type { Friend } from '../../data/group/types';
 
 const PLACEHOLDER_ROWS = 5;
 

@@ -5,17 +5,17 @@
 import { useState } from 'react';
 import { Placeholder } from '../../components/ArtTile';
 import { ChevronIcon, RefreshIcon } from '../../components/icons';
-import { useWriteSetting } from '../../query/settingsWriter';
-import { friendsText, groupTextFor } from '../../ui/groupStrings';
-import { GameDetailsDialog } from '../details/GameDetailsDialog';
-import { useUpdateMark, type UpdateMark } from '../details/updateMark';
-import { Segmented } from '../library/Segmented';
-import { useSettingsQuery } from '../settings/queries';
+import { useWriteSetting } from '../../data/settings/writer';
+import { friendsText, groupTextFor } from '../../texts/group';
+import { GameDetailsDialog } from '../details';
+import { useUpdateMark, type UpdateMark } from '../details';
+import { Segmented } from '../../components/Segmented';
+import { useSettingsQuery } from '../../data/settings/queries';
 import { playingDetailsRecord } from './detailsRecords';
 import { hiddenNoticeLead, reportAge } from './friendsReport';
 import { GameCard } from './GameCard';
-import { useJoin } from './groupQueries';
-import type { FriendsPlayingReport, FriendsScope, PlayingGame } from './types';
+import { useJoin } from './useJoin';
+import type { FriendsPlayingReport, FriendsScope, PlayingGame } from '../../data/group/types';
 import { asScope, useFriendsPlayingReport } from './useFriendsPlayingReport';
 
 export type SectionVariant = 'full' | 'compact';

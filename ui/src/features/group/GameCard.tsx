@@ -1,12 +1,12 @@
 /** One game of the friends-playing report: art with friends' avatars, its lines, and Join lines (full). */
 import { useState } from 'react';
 import { LiveDot } from '../../components/ArtTile';
-import { headerArt } from '../../data/games';
-import { friendsText, groupText, groupTextFor } from '../../ui/groupStrings';
-import { textFor } from '../../ui/strings';
+import { headerArt } from '../../data/library/games';
+import { friendsText, groupText, groupTextFor } from '../../texts/group';
+import { textFor } from '../../texts/page';
 import { Avatar } from './Avatar';
 import { cardLabel, friendsLine, statusLine } from './friendsReport';
-import type { PlayingGame } from './types';
+import type { PlayingGame } from '../../data/group/types';
 
 const SHOWN_AVATARS = 4;
 

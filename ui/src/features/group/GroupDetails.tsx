@@ -1,17 +1,16 @@
 /** The game details dialog for a shared game, with the price, estimate and machines it needs. */
-import type { MultiplayerStatus } from '../../data/games';
-import { priceState } from '../../data/formats';
+import type { MultiplayerStatus } from '../../data/library/games';
+import { priceState } from '../../formats/values';
 import type { ArtRecord } from '../../data/types';
-import { lastPlayedList } from '../details/detailsRecord';
-import { GameDetailsDialog } from '../details/GameDetailsDialog';
-import type { UpdateMark } from '../details/updateMark';
-import { useDownloadEstimate } from '../library/gameViews';
-import { usePriceQuery } from '../library/queries';
-import { useSettingsQuery } from '../settings/queries';
-import { useMachinesQuery } from '../stats/queries';
+import { lastPlayedList, GameDetailsDialog } from '../details';
+import type { UpdateMark } from '../details';
+import { useDownloadEstimate } from '../../data/library/storeInfo';
+import { usePriceQuery } from '../../data/library/queries';
+import { useSettingsQuery } from '../../data/settings/queries';
+import { useMachinesQuery } from '../../data/account/machines';
 import { sharedDetailsRecord } from './detailsRecords';
 import type { VisibleMember } from './sharedGames';
-import type { SharedGame } from './types';
+import type { SharedGame } from '../../data/group/types';
 
 export function SharedGameDetails({
   game,

@@ -1,8 +1,8 @@
 /** The left panel: the shared-games filters, the member list, game night and the friend picker. */
-import { Segmented } from '../library/Segmented';
-import { groupText, groupTextFor } from '../../ui/groupStrings';
+import { Segmented } from '../../components/Segmented';
+import { groupText, groupTextFor } from '../../texts/group';
 import { FriendPicker } from './FriendPicker';
-import { useMembersQuery } from './groupQueries';
+import { useMembersQuery } from '../../data/group/queries';
 import { MemberList } from './MemberList';
 import { GameNightSection } from './polls/GameNightSection';
 import type { MultiplayerFilter, OwnershipFilter } from './sharedGames';

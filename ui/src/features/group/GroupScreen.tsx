@@ -4,12 +4,12 @@
  * long as the tab's content does.
  */
 import { useEffect, useState } from 'react';
-import { useUpdateMark } from '../details/updateMark';
-import { useCurrentUserQuery } from '../settings/accountQueries';
-import { useSettingsQuery } from '../settings/queries';
-import { useWriteSetting } from '../../query/settingsWriter';
-import { groupText, groupTextFor } from '../../ui/groupStrings';
-import { text } from '../../ui/strings';
+import { useUpdateMark } from '../details';
+import { useCurrentUserQuery } from '../../data/account/queries';
+import { useSettingsQuery } from '../../data/settings/queries';
+import { useWriteSetting } from '../../data/settings/writer';
+import { groupText, groupTextFor } from '../../texts/group';
+import { text } from '../../texts/page';
 import { CloseIcon } from '../../components/icons';
 import { FriendsPlayingSection } from './FriendsPlayingSection';
 import { GroupPanel } from './GroupPanel';

@@ -1,11 +1,12 @@
 /** The host row and one row per member, with what they play, Join and remove. */
 import { LiveDot } from '../../components/ArtTile';
 import { CloseIcon } from '../../components/icons';
-import { groupText, groupTextFor } from '../../ui/groupStrings';
-import { useCurrentUserQuery } from '../settings/accountQueries';
+import { groupText, groupTextFor } from '../../texts/group';
+import { useCurrentUserQuery } from '../../data/account/queries';
 import { Avatar } from './Avatar';
-import { useGroupPlayingQuery, useJoin, useRemoveFriend, useSharedGamesQuery } from './groupQueries';
-import type { GroupMember } from './types';
+import { useGroupPlayingQuery, useRemoveFriend, useSharedGamesQuery } from '../../data/group/queries';
+import { useJoin } from './useJoin';
+import type { GroupMember } from '../../data/group/types';
 
 export function MemberList({ members }: { members: readonly GroupMember[] }) {
   const user = useCurrentUserQuery().data;

@@ -4,7 +4,7 @@ import { removeFakeBridge } from '../../testing/fakeBridge';
 import { ada, flush } from '../../testing/frame';
 import { makeMember, sharedGame } from '../../testing/groupFixtures';
 import { freshPage, renderPage } from '../../testing/render';
-import { useUpdateMark } from '../details/updateMark';
+import { useUpdateMark } from '../details';
 import { SharedGamesColumn } from './SharedGamesColumn';
 import { useSharedView } from './useSharedView';
 

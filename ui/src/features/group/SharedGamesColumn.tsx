@@ -2,11 +2,11 @@
 import { useCallback, useMemo, useState } from 'react';
 import { Placeholder } from '../../components/ArtTile';
 import { errorText } from '../../platform/ipc';
-import { groupText } from '../../ui/groupStrings';
-import type { UpdateMark } from '../details/updateMark';
-import { GameContextMenu, type ContextMenuTarget } from '../library/GameContextMenu';
-import { useCurrentUserQuery } from '../settings/accountQueries';
-import { useMembers } from './groupQueries';
+import { groupText } from '../../texts/group';
+import type { UpdateMark } from '../details';
+import { GameContextMenu, type ContextMenuTarget } from '../../components/GameContextMenu';
+import { useCurrentUserQuery } from '../../data/account/queries';
+import { useMembers } from '../../data/group/queries';
 import { SharedGameDetails } from './GroupDetails';
 import { SharedGamesTable } from './SharedGamesTable';
 import { INITIAL_SORT, sortSharedGames, visibleMembers, type OwnershipFilter, type TableSort, type VisibleMember } from './sharedGames';

@@ -1,13 +1,13 @@
 /** The shared-games table: sortable columns, one row per game, the Owners column under "Some members". */
 import { memo, useMemo, useRef, type CSSProperties } from 'react';
 import { DownloadEstimateChip } from '../../components/DownloadEstimateChip';
-import type { MultiplayerStatus } from '../../data/games';
-import { groupText, groupTextFor } from '../../ui/groupStrings';
-import { textFor } from '../../ui/strings';
-import { useProgressiveCount } from '../library/useProgressiveCount';
-import { useSeen } from '../library/useSeen';
+import type { MultiplayerStatus } from '../../data/library/games';
+import { groupText, groupTextFor } from '../../texts/group';
+import { textFor } from '../../texts/page';
+import { useProgressiveCount } from '../../components/useProgressiveCount';
+import { useSeen } from '../../components/useSeen';
 import { nextSort, tablePlaytime, type SortColumn, type TableSort, type VisibleMember } from './sharedGames';
-import type { SharedGame } from './types';
+import type { SharedGame } from '../../data/group/types';
 
 /** One Owners-column member with both of its texts, built once per member list instead of once per cell. */
 interface OwnerColumn {

@@ -1,10 +1,10 @@
 /** The records that the Group tab and the friends sections hand the game details dialog. */
-import type { MultiplayerStatus } from '../../data/games';
-import { priceState, type PriceState } from '../../data/formats';
+import type { MultiplayerStatus } from '../../data/library/games';
+import { priceState, type PriceState } from '../../formats/values';
 import type { ArtRecord } from '../../data/types';
-import type { DetailsRecord, LastPlayedOn } from '../details/detailsRecord';
+import type { DetailsRecord, LastPlayedOn } from '../details';
 import type { VisibleMember } from './sharedGames';
-import type { PlayingGame, SharedGame } from './types';
+import type { PlayingGame, SharedGame } from '../../data/group/types';
 
 export interface SharedDetailsInput {
   game: SharedGame;

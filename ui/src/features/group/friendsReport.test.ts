@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { friendsReport, playingFriend, playingGame } from '../../testing/groupFixtures';
-import { groupTextFor } from '../../ui/groupStrings';
+import { groupTextFor } from '../../texts/group';
 import { cardLabel, cardSize, cardTime, downloadText, hiddenNoticeLead, mergePresence, reportAge, statusLine } from './friendsReport';
-import type { ReportDownload } from './types';
+import type { ReportDownload } from '../../data/group/types';
 
 describe('card formats', () => {
   it.each([

@@ -1,7 +1,7 @@
 /** The friends-playing report: the presence merge and the texts of its cards and notices. */
-import { durationText, priceState, priceText } from '../../data/formats';
-import { friendsText, groupTextFor } from '../../ui/groupStrings';
-import type { FriendsPlayingReport, PlayingGame, PresenceEntry, ReportDownload } from './types';
+import { durationText, priceState, priceText } from '../../formats/values';
+import { friendsText, groupTextFor } from '../../texts/group';
+import type { FriendsPlayingReport, PlayingGame, PresenceEntry, ReportDownload } from '../../data/group/types';
 
 /**
  * Marks each friend as playing now exactly when presence has them in this game, then puts those friends

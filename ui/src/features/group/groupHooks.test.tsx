@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { keys } from '../../query/keys';
+import { keys } from '../../data/keys';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { ada, flush, mountFrame } from '../../testing/frame';
 import {
@@ -18,7 +18,7 @@ import { freshPage, lastClient, renderHookIn, renderPage } from '../../testing/r
 import { defaultSettings } from '../../testing/settingsDefaults';
 import { GameSearchBox } from './polls/GameSearchBox';
 import { PollDialog } from './polls/PollDialog';
-import { usePollActions, usePollQuery } from './polls/pollQueries';
+import { usePollActions, usePollQuery } from '../../data/polls/queries';
 import { useFriendsPlayingReport } from './useFriendsPlayingReport';
 
 const members = [makeMember(0), makeMember(1)];

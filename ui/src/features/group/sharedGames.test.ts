@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { MultiplayerStatus } from '../../data/games';
+import type { MultiplayerStatus } from '../../data/library/games';
 import { sharedGame } from '../../testing/groupFixtures';
 import { nextSort, passesFilters, sortSharedGames, tablePlaytime, visibleMembers, type TableSort } from './sharedGames';
 

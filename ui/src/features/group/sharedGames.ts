@@ -1,9 +1,9 @@
 /** The shared-games table's rules: which games pass the filters, their order, and the playtime cell. */
-import type { MultiplayerStatus } from '../../data/games';
-import { playtimeText } from '../../data/formats';
+import type { MultiplayerStatus } from '../../data/library/games';
+import { playtimeText } from '../../formats/values';
 import type { UserRecord } from '../../data/types';
-import { groupText } from '../../ui/groupStrings';
-import type { GroupMember, SharedGame } from './types';
+import { groupText } from '../../texts/group';
+import type { GroupMember, SharedGame } from '../../data/group/types';
 
 export type OwnershipFilter = 'all' | 'some';
 export type MultiplayerFilter = 'all' | 'multiplayer';

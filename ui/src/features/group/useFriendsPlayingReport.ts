@@ -4,12 +4,11 @@
  */
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
-import { invokeCommand } from '../../platform/commands';
-import { keys } from '../../query/keys';
+import { fetchFreshFriendsPlaying, friendsPlayingOptions, friendsPresenceOptions } from '../../data/friendsPlaying/queries';
+import { keys } from '../../data/keys';
 import { mergePresence } from './friendsReport';
-import type { FriendsPlayingReport, FriendsScope, PresenceEntry } from './types';
+import type { FriendsScope } from '../../data/group/types';
 
-const REPORT_STALE_MS = 3_600_000;
 const PRESENCE_POLL_MS = 60_000;
 
 export function asScope(value: string | undefined): FriendsScope {
@@ -18,14 +17,9 @@ export function asScope(value: string | undefined): FriendsScope {
 
 export function useFriendsPlayingReport(scope: FriendsScope, withPresence: boolean) {
   const client = useQueryClient();
-  const report = useQuery({
-    queryKey: keys.friendsPlaying(scope),
-    queryFn: () => invokeCommand<FriendsPlayingReport>('friends_playing_get', { scope, force: false }),
-    staleTime: REPORT_STALE_MS,
-  });
+  const report = useQuery(friendsPlayingOptions(scope));
   const presence = useQuery({
-    queryKey: keys.friendsPresence(scope),
-    queryFn: () => invokeCommand<PresenceEntry[]>('friends_playing_presence', { scope }),
+    ...friendsPresenceOptions(scope),
     enabled: withPresence && report.data !== undefined,
     refetchInterval: PRESENCE_POLL_MS,
     retry: 0,
@@ -40,7 +34,7 @@ export function useFriendsPlayingReport(scope: FriendsScope, withPresence: boole
   const refresh = async () => {
     setForcing(true);
     try {
-      const fresh = await invokeCommand<FriendsPlayingReport>('friends_playing_get', { scope, force: true });
+      const fresh = await fetchFreshFriendsPlaying(scope);
       client.setQueryData(keys.friendsPlaying(scope), fresh);
       void client.invalidateQueries({ queryKey: keys.friendsPresence(scope) });
     } catch {

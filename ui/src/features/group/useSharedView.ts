@@ -1,8 +1,8 @@
 /** The shared-games report under the tab's filters, with the metadata that decides "Multi". The table sorts. */
 import { useMemo } from 'react';
-import { useMetadataBundle } from '../library/metadata';
+import { useMetadataBundle } from '../../data/library/metadata';
 import { passesFilters, type MultiplayerFilter, type OwnershipFilter } from './sharedGames';
-import { useSharedGamesQuery } from './groupQueries';
+import { useSharedGamesQuery } from '../../data/group/queries';
 
 export function useSharedView(ownership: OwnershipFilter, multiplayer: MultiplayerFilter) {
   const query = useSharedGamesQuery();
@@ -13,6 +13,7 @@ export function useSharedView(ownership: OwnershipFilter, multiplayer: Multiplay
   const shown = useMemo(
     () => (games ?? []).filter((g) => passesFilters(g, ownership, multiplayer, statusFor(g.app_id))),
     // statusFor reads byAppId, which changes with the metadata.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
     [games, ownership, multiplayer, byAppId],
   );
   return { query, shown, total: games?.length ?? 0, metadata };

@@ -1,7 +1,7 @@
 /** The Filters and Tags drop-downs of the Library's toolbar. */
 import { Dropdown } from '../../components/Dropdown';
 import { ChevronIcon } from '../../components/icons';
-import { libraryText } from '../../ui/strings';
+import { libraryText } from '../../texts/library';
 import { filterGroups, tagList, tagsStillLoading, type FilterOption, type IdCounts } from './filterModel';
 
 function buttonName(base: string, selected: number): string {

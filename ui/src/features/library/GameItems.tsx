@@ -3,9 +3,9 @@ import { memo, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { ArtTile, LiveDot } from '../../components/ArtTile';
 import { DownloadEstimateChip } from '../../components/DownloadEstimateChip';
 import { GameCase } from '../../components/GameCase';
-import { coverCandidates, type EntryFacts } from '../../data/games';
+import { coverCandidates, type EntryFacts } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
-import { libraryText } from '../../ui/strings';
+import { libraryText } from '../../texts/library';
 import { entryName, rowDetail, tiltTransform } from './rowText';
 
 export interface GameItemProps {

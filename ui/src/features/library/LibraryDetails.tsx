@@ -1,13 +1,11 @@
 /** The Library's game details: the chosen entry's record, the machines that played it, the update mark. */
-import type { EntryFacts } from '../../data/games';
+import type { EntryFacts } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
-import { libraryDetailsRecord, lastPlayedList } from '../details/detailsRecord';
-import { GameDetailsDialog } from '../details/GameDetailsDialog';
-import { useUpdateMark } from '../details/updateMark';
-import { loungeStore } from '../lounge/store';
-import { useSettingsQuery } from '../settings/queries';
-import { useMachinesQuery } from '../stats/queries';
-import { useStore } from '../../stores/store';
+import { libraryDetailsRecord, lastPlayedList, GameDetailsDialog, useUpdateMark } from '../details';
+import { loungeStore } from '../../data/state/lounge';
+import { useSettingsQuery } from '../../data/settings/queries';
+import { useMachinesQuery } from '../../data/account/machines';
+import { useStore } from '../../data/state/store';
 
 export interface DetailsChoice {
   appId: number;

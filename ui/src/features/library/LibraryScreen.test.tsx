@@ -1,11 +1,11 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AppMetadata, BattlenetGame, LibraryGame } from '../../data/types';
-import { requestDetails } from '../../stores/globals';
+import { requestDetails } from '../../data/state/globals';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { ada, installed, mountFrame } from '../../testing/frame';
 import { defaultSettings } from '../../testing/settingsDefaults';
-import { loungeStore } from '../lounge/store';
+import { loungeStore } from '../../data/state/lounge';
 
 const owned = (app_id: number, name: string, extra: Partial<LibraryGame> = {}): LibraryGame => ({
   app_id, name, playtime_minutes: 0, icon_url: null, fetched_at: 1, last_played: null, ...extra,

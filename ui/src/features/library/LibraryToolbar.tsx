@@ -2,11 +2,11 @@
 import { Dropdown } from '../../components/Dropdown';
 import { ChevronIcon, CoversIcon, ListIcon } from '../../components/icons';
 import { MenuList } from '../../components/Menu';
-import { SORT_OPTIONS, type SortOption } from '../../data/games';
-import { libraryText } from '../../ui/strings';
+import { type SortOption } from '../../data/library/games';
+import { SORT_OPTIONS, libraryText } from '../../texts/library';
 import { FiltersDropdown, TagsDropdown } from './FilterDropdowns';
 import type { IdCounts, InstalledChoice, ModeChoice } from './filterModel';
-import { Segmented } from './Segmented';
+import { Segmented } from '../../components/Segmented';
 
 export type ViewMode = 'list' | 'covers';
 

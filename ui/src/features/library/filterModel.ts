@@ -3,9 +3,10 @@
  * multiplayer status) and the counts depend only on the game list and the metadata; the predicate runs
  * over the already sorted list, so a keystroke or a toggle never parses, counts or sorts again.
  */
-import { compareNames, GENRES, metadataStatus, parseIdList, type MultiplayerStatus } from '../../data/games';
+import { compareNames, metadataStatus, parseIdList, type MultiplayerStatus } from '../../data/library/games';
+import { GENRES } from '../../texts/library';
 import type { AppMetadata, GameEntry } from '../../data/types';
-import { categoryGroupLabels, categoryLabels } from '../../ui/strings';
+import { categoryGroupLabels, categoryLabels } from '../../texts/stats';
 
 export type InstalledChoice = 'all' | 'installed' | 'not_installed';
 export type ModeChoice = 'all' | 'multiplayer';

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { GameEntry } from '../../data/types';
-import { entryName, lowerDayText, rowDetail, storeUrl, tiltAngles, tiltTransform } from './rowText';
+import { entryName, lowerDayText, rowDetail, tiltAngles, tiltTransform } from './rowText';
+import { storeUrl } from '../../data/library/games';
 
 // Noon local time (the suite runs in Europe/Berlin) on 2026-03-10.
 const NOW = new Date(2026, 2, 10, 12, 0, 0).getTime();

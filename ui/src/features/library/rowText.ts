@@ -1,8 +1,8 @@
 /** Texts and transforms of the Library's rows and tiles, as pure functions. */
-import { dayText, playtimeText, shortSizeText } from '../../data/formats';
-import { STEAM_STORE_BASE } from '../../data/games';
+import { dayText, playtimeText, shortSizeText } from '../../formats/values';
 import type { GameEntry } from '../../data/types';
-import { libraryText, text, textFor } from '../../ui/strings';
+import { libraryText } from '../../texts/library';
+import { text, textFor } from '../../texts/page';
 
 export function entryName(entry: Pick<GameEntry, 'app_id' | 'name'>): string {
   return entry.name === '' ? textFor.appFallbackName(entry.app_id) : entry.name;
@@ -24,10 +24,6 @@ export function rowDetail(entry: GameEntry, nowMs: number): string {
   const size = shortSizeText(entry.size_bytes);
   if (size !== '') parts.push(size + libraryText.onDiskSuffix);
   return parts.join(libraryText.detailJoin);
-}
-
-export function storeUrl(appId: number): string {
-  return `${STEAM_STORE_BASE}/app/${appId}/`;
 }
 
 const TILT_DEGREES = 6;

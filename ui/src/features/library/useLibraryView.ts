@@ -6,11 +6,12 @@
  * a toggle flips attributes instead of creating thousands of rows again.
  */
 import { useMemo, useRef } from 'react';
-import { entryFacts, sortGames, SORT_OPTIONS, steamIds, type EntryFacts, type SortOption } from '../../data/games';
-import { usePendingUpdateSet } from '../updates/queries';
-import { useMetadataBundle } from './metadata';
+import { entryFacts, sortGames, steamIds, type EntryFacts, type SortOption } from '../../data/library/games';
+import { SORT_OPTIONS } from '../../texts/library';
+import { usePendingUpdateSet } from '../../data/updates/queries';
+import { useMetadataBundle } from '../../data/library/metadata';
 import { countIds, filterPredicate, indexEntries, parseMetadataLists, type LibraryFilters } from './filterModel';
-import { useGameList } from './queries';
+import { useGameList } from '../../data/library/queries';
 
 export function asSortOption(value: string | undefined): SortOption {
   return SORT_OPTIONS.find((o) => o.value === value)?.value ?? 'name';

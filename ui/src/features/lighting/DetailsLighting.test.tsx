@@ -1,12 +1,12 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Theme } from '../../data/lighting';
-import { keys } from '../../query/keys';
+import type { Theme } from '../../data/lighting/types';
+import { keys } from '../../data/keys';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { EMPTY_PALETTE_APP, lightingScenario, PALETTE_APP, THEMED_APP } from '../../testing/fakeLighting';
 import { freshPage, renderPage } from '../../testing/render';
-import type { DetailsRecord } from '../details/detailsRecord';
-import { GameDetailsDialog } from '../details/GameDetailsDialog';
+import type { DetailsRecord } from '../details';
+import { GameDetailsDialog } from '../details';
 
 afterEach(removeFakeBridge);
 

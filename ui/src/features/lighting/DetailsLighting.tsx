@@ -3,12 +3,12 @@
  * theme from its art, the default or the built-in one) and the editor for its own theme. Opened with the
  * lighting flag, the editor opens by itself once the theme has answered and the palette is not loading.
  */
-import { useEffect, useRef, useState } from 'react';
-import type { Theme } from '../../data/lighting';
-import { useAutoPaletteQuery, useLightingThemeQuery, useSetGameTheme } from '../../query/lighting';
-import { effectOptions, lightingText } from '../../ui/lightingStrings';
-import { Note } from '../settings/parts';
-import { useSettingsQuery } from '../settings/queries';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import type { Theme } from '../../data/lighting/types';
+import { useAutoPaletteQuery, useLightingThemeQuery, useSetGameTheme } from '../../data/lighting/queries';
+import { effectOptions, lightingText } from '../../texts/lighting';
+import { Note } from '../../components/formParts';
+import { useSettingsQuery } from '../../data/settings/queries';
 import { ThemeEditor } from './ThemeEditor';
 import { asTheme, autoTheme, effectiveTheme, summaryOf, type Summary } from './themeModel';
 import './lighting.css';
@@ -54,11 +54,12 @@ export function DetailsLighting({ appId, startWithEditor }: { appId: number; sta
   const paletteWanted = settings?.lighting_enabled === true && own.isSuccess && own.data === null;
   const palette = useAutoPaletteQuery(appId, { enabled: paletteWanted });
   const paletteLoading = paletteWanted && palette.isPending;
-  const themes = {
-    own: own.data ?? null,
-    auto: autoTheme(palette.data),
-    defaultTheme: asTheme(settings?.lighting_default_theme),
-  };
+  const ownTheme = own.data ?? null;
+  const defaultText = settings?.lighting_default_theme;
+  const themes = useMemo(
+    () => ({ own: ownTheme, auto: autoTheme(palette.data), defaultTheme: asTheme(defaultText) }),
+    [ownTheme, palette.data, defaultText],
+  );
   const [editing, setEditing] = useState<Theme | null>(null);
   const save = useSetGameTheme(appId);
 
@@ -68,7 +69,7 @@ export function DetailsLighting({ appId, startWithEditor }: { appId: number; sta
     if (!readyToOpen || opened.current) return;
     opened.current = true;
     setEditing(effectiveTheme(themes));
-  });
+  }, [readyToOpen, themes]);
 
   const store = (theme: Theme | null) => save.mutate(theme, { onSuccess: () => setEditing(null) });
   const close = () => {

@@ -3,10 +3,10 @@
  * wallpaper colours for wallpaper, up to three colours, brightness and a ten-second preview, with the
  * sources' problems under it. Every change goes to the user's onChange; nothing is stored here.
  */
-import type { Theme, Vividness } from '../../data/lighting';
-import { useLightingStatusQuery, usePreviewTheme, useWallpaperColorsQuery } from '../../query/lighting';
-import { effectOptions, lightingText, lightingTextFor, vividnessOptions } from '../../ui/lightingStrings';
-import { Switch } from '../settings/parts';
+import type { Theme, Vividness } from '../../data/lighting/types';
+import { useLightingStatusQuery, usePreviewTheme, useWallpaperColorsQuery } from '../../data/lighting/queries';
+import { effectOptions, lightingText, lightingTextFor, vividnessOptions } from '../../texts/lighting';
+import { Switch } from '../../components/formParts';
 import { problemText, sourceLabel } from './sourcesModel';
 import { MAX_COLOURS, slotLabel, withAddedColour, withColour, withEffect, withoutColour, withVividness } from './themeModel';
 import './lighting.css';

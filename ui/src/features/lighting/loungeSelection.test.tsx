@@ -5,9 +5,9 @@ import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/
 import { lightingScenario } from '../../testing/fakeLighting';
 import { flush } from '../../testing/frame';
 import { freshPage, renderPage } from '../../testing/render';
-import { LoungeScreen } from '../lounge/LoungeScreen';
-import { loungeStore } from '../lounge/store';
-import type { ThemeProps } from '../lounge/theme';
+import { LoungeScreen } from '../lounge';
+import { loungeStore } from '../../data/state/lounge';
+import type { ThemeProps } from '../lounge';
 
 /** A theme that only hands its focus callback to the test. */
 let focus: ThemeProps['onFocusGame'] = () => {};

@@ -6,9 +6,9 @@
  */
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { GameEntry } from '../../data/types';
-import { sendLightingSelect } from '../../query/lighting';
-import { useHasAccountFeature } from '../settings/accountQueries';
-import { useSettingsQuery } from '../settings/queries';
+import { sendLightingSelect } from '../../data/lighting/queries';
+import { useHasAccountFeature } from '../../data/account/queries';
+import { useSettingsQuery } from '../../data/settings/queries';
 
 export const SELECT_DELAY_MS = 400;
 

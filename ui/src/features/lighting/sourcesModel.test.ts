@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { DiscoveredSource, LightingStatus } from '../../data/lighting';
+import type { DiscoveredSource, LightingStatus } from '../../data/lighting/types';
 import { richLightingScript } from '../../testing/fakeLighting';
 import { deviceSummary, goveeChips, problemText, shownStatus, statusLine, toggleChip } from './sourcesModel';
 

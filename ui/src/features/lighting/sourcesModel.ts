@@ -1,6 +1,6 @@
 /** What the Lighting section says about sources, devices, Govee groups and what the lights show. */
-import type { DiscoveredSource, LightingDiscovery, LightingStatus, SourceState } from '../../data/lighting';
-import { activeDefault, activeTexts, lightingText, lightingTextFor, problemTexts, sourceLabels } from '../../ui/lightingStrings';
+import type { DiscoveredSource, LightingDiscovery, LightingStatus, SourceState } from '../../data/lighting/types';
+import { activeDefault, activeTexts, lightingText, lightingTextFor, problemTexts, sourceLabels } from '../../texts/lighting';
 
 export interface ShownStatus {
   state: SourceState;

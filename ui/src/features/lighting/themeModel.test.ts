@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Theme } from '../../data/lighting';
+import type { Theme } from '../../data/lighting/types';
 import {
   autoTheme,
   effectiveTheme,

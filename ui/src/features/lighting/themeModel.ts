@@ -2,8 +2,8 @@
  * Themes as the editor changes them, their one canonical text for comparisons, and which theme a game
  * shows: its own, the auto theme from its art, the default theme, or the built-in one.
  */
-import type { LightingEffect, Theme, Vividness } from '../../data/lighting';
-import { extraSlotLabel, slotLabels } from '../../ui/lightingStrings';
+import type { LightingEffect, Theme, Vividness } from '../../data/lighting/types';
+import { extraSlotLabel, slotLabels } from '../../texts/lighting';
 
 export const FALLBACK_THEME: Theme = { effect: 'static', colors: ['#7c3aed'], brightness: 100 };
 export const MAX_COLOURS = 3;

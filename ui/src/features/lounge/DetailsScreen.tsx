@@ -1,11 +1,11 @@
 /** The Lounge's game details: facts, chips, Play or Install, More and Back, the status line and stepping. */
 import { useState, type ComponentType } from 'react';
-import { headerArt } from '../../data/games';
-import { dayText, sizeText } from '../../data/formats';
+import { headerArt } from '../../data/library/games';
+import { dayText, sizeText } from '../../formats/values';
 import type { ArtRecord, GameEntry } from '../../data/types';
 import { useActionHandler } from '../../input/actions';
 import { playSound } from '../../sound/playback';
-import { loungeText } from '../../ui/strings';
+import { loungeText } from '../../texts/lounge';
 import { Cover } from './Cover';
 import { HintBar, type Hint } from './HintBar';
 import { useLaunch, type LaunchKey } from './launch';

@@ -1,9 +1,9 @@
 /** The hint bar along a screen's bottom, and the clock of the theme headers. */
 import { useEffect, useState } from 'react';
 import { Glyph, type LogicalButton } from '../../input/glyphs';
-import { useStore } from '../../stores/store';
-import { loungeText } from '../../ui/strings';
-import { loungeStore } from './store';
+import { useStore } from '../../data/state/store';
+import { loungeText } from '../../texts/lounge';
+import { loungeStore } from '../../data/state/lounge';
 
 export interface Hint {
   button: LogicalButton;

@@ -8,8 +8,8 @@ import { flush } from '../../testing/frame';
 import { freshPage, renderPage } from '../../testing/render';
 import { defaultSettings } from '../../testing/settingsDefaults';
 import { LoungeScreen } from './LoungeScreen';
-import { loungeStore } from './store';
-import type { ThemeProps } from './theme';
+import { loungeActions, loungeStore } from '../../data/state/lounge';
+import type { ThemeProps } from './themes/contract';
 import { POINTER_SHOWN_CLASS } from './usePointer';
 
 /** A theme with the contract and nothing else: it lists "All games" and opens its first game on confirm. */
@@ -192,7 +192,8 @@ describe('details', () => {
     const page = freshPage({
       library: { games: [libGame(10, 'Alpha'), libGame(20, 'Bravo')], fetched_at: 1, source: 'cache' },
     });
-    loungeStore.set({ active: true, desktopDetailsAppId: 20 });
+    loungeActions.setDesktopDetailsAppId(20);
+    loungeActions.setActive(true);
     renderPage(<LoungeScreen themes={{ grid: TestTheme }} />, page.client);
     await flush(10);
     expect(screen.getByRole('region', { name: 'Bravo' })).toBeInTheDocument();

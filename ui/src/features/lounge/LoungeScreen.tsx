@@ -3,21 +3,23 @@
  * the menu and the now-playing overlay, each above the last. Everything here starts afresh at each opening.
  */
 import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
-import type { SortOption } from '../../data/games';
+import type { SortOption } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
 import { asSoundSet, prepareSounds, setSoundVolume } from '../../sound/playback';
-import { useStore } from '../../stores/store';
-import { useWriteSetting } from '../../query/settingsWriter';
-import { loungeText, textFor } from '../../ui/strings';
+import { useStore } from '../../data/state/store';
+import { useWriteSetting } from '../../data/settings/writer';
+import { loungeText } from '../../texts/lounge';
+import { textFor } from '../../texts/page';
 import { DetailsScreen } from './DetailsScreen';
 import { LoungeUpdates } from './LoungeUpdates';
 import { NowPlayingOverlay } from './NowPlayingOverlay';
-import { useSettingsQuery } from '../settings/queries';
-import { useLoungeLightingSelection } from '../lighting/loungeSelection';
+import { useSettingsQuery } from '../../data/settings/queries';
+import { useLoungeLightingSelection } from '../lighting';
 import { allGames, asSort, asTheme, nextSort, nextTheme, themeLabel } from './pivots';
 import { PopupMenu, type MenuForm, type MenuItem } from './PopupMenu';
-import { loungeActions, loungeStore } from './store';
-import { DETAILS_LOOKS, THEMES, type ThemeTable } from './theme';
+import { loungeActions, loungeStore } from '../../data/state/lounge';
+import { DETAILS_LOOKS, THEMES } from './theme';
+import { type ThemeTable } from './themes/contract';
 import { useLoungeData } from './useLoungeData';
 import { usePointerVisibility } from './usePointer';
 import './lounge.css';
@@ -62,7 +64,7 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
   useEffect(() => {
     if (desktopChecked.current || data.loading) return;
     desktopChecked.current = true;
-    const appId = loungeStore.get().desktopDetailsAppId;
+    const appId = loungeStore.get().openedOnAppId;
     if (appId !== null && allGames(pivots).some((g) => g.app_id === appId)) setDetails({ appId, list: null, fromRect: null });
   }, [data.loading, pivots]);
 

@@ -1,14 +1,14 @@
 /** The Lounge's updates screen: the pending list on the updates model, driven by Lounge actions. */
 import { useEffect, useRef, useState } from 'react';
 import { DownloadIcon, ExternalIcon, PauseIcon } from '../../components/icons';
-import { headerArt } from '../../data/games';
+import { headerArt } from '../../data/library/games';
 import type { ArtRecord } from '../../data/types';
 import { useActionHandler } from '../../input/actions';
 import { playSound } from '../../sound/playback';
-import { launcherLabels, loungeText, updateActionLabels, updatesText } from '../../ui/strings';
-import { progressOf, type UpdateAction } from '../updates/model';
-import { entryLine, heading, summaryLine } from '../updates/texts';
-import { useUpdatesModel } from '../updates/useUpdatesModel';
+import { loungeText } from '../../texts/lounge';
+import { launcherLabels, updateActionLabels, updatesText } from '../../texts/updates';
+import { progressOf, type UpdateAction } from '../updates';
+import { entryLine, heading, summaryLine, useUpdatesModel } from '../updates';
 import { HintBar, type Hint } from './HintBar';
 
 const actionIcons: Record<UpdateAction, () => React.JSX.Element> = {

@@ -1,7 +1,8 @@
 /** The full-screen "Now playing" overlay over the Lounge while a game runs; back dismisses it for that game. */
 import type { ArtRecord } from '../../data/types';
 import { useActionHandler } from '../../input/actions';
-import { loungeText, textFor } from '../../ui/strings';
+import { loungeText } from '../../texts/lounge';
+import { textFor } from '../../texts/page';
 import { Cover } from './Cover';
 
 export function NowPlayingOverlay({

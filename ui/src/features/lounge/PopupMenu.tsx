@@ -2,7 +2,7 @@
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { useActionHandler } from '../../input/actions';
 import { playSound } from '../../sound/playback';
-import { loungeText } from '../../ui/strings';
+import { loungeText } from '../../texts/lounge';
 import { HintBar } from './HintBar';
 
 export interface MenuItem {

@@ -4,11 +4,11 @@
  */
 import { useEffect, useRef, useState } from 'react';
 import type { GameEntry } from '../../data/types';
-import { invokeCommand } from '../../platform/commands';
 import { errorText } from '../../platform/ipc';
-import { useStore } from '../../stores/store';
-import { loungeText } from '../../ui/strings';
-import { loungeStore } from './store';
+import { useStore } from '../../data/state/store';
+import { loungeText } from '../../texts/lounge';
+import { loungeStore } from '../../data/state/lounge';
+import { openBattlenetGame, openSteamGame } from '../../data/updates/steam';
 
 export const PENDING_TIMEOUT_MS = 15_000;
 export const STARTING_STEAM_TIMEOUT_MS = 60_000;
@@ -25,7 +25,7 @@ const failed = (text: string): LaunchStatus => ({ text, timeoutMs: null });
 async function launchBattlenet(game: GameEntry, key: LaunchKey, show: (s: LaunchStatus) => void) {
   show(pending(key === 'play' ? loungeText.startingInBattlenet : loungeText.openingBattlenet));
   try {
-    await invokeCommand('open_battlenet_game', { uid: game.bnet?.uid ?? '', action: key === 'details' ? 'details' : 'play' });
+    await openBattlenetGame(game.bnet?.uid ?? '', key === 'details' ? 'details' : 'play');
   } catch (error) {
     show(failed(errorText(error) === 'battlenet_not_installed' ? loungeText.battlenetNotInstalled : loungeText.battlenetFailed));
   }
@@ -36,7 +36,7 @@ export type LaunchKey = 'play' | 'install' | 'details' | 'controller' | 'news' |
 async function launchSteam(game: GameEntry, key: LaunchKey, show: (s: LaunchStatus) => void) {
   show(pending(key === 'play' ? loungeText.startingInSteam : loungeText.openingSteam));
   try {
-    const answer = await invokeCommand<unknown, 'open_steam_game'>('open_steam_game', { appId: game.app_id, action: key });
+    const answer = await openSteamGame(game.app_id, key);
     if (answer === true && key === 'play') show(pending(loungeText.startingSteam, STARTING_STEAM_TIMEOUT_MS));
   } catch (error) {
     show(failed(errorText(error) === 'steam_not_installed' ? loungeText.steamNotInstalled : loungeText.steamFailed));

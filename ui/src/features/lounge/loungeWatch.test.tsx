@@ -4,7 +4,7 @@ import { WINDOW_FOCUS_EVENT } from '../../platform/plugins';
 import { removeFakeBridge } from '../../testing/fakeBridge';
 import { flush, mountFrame } from '../../testing/frame';
 import { defaultSettings } from '../../testing/settingsDefaults';
-import { loungeStore } from './store';
+import { loungeStore } from '../../data/state/lounge';
 
 beforeEach(() => {
   vi.useFakeTimers();

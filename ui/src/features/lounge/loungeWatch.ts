@@ -5,10 +5,10 @@
  */
 import { useEffect, useRef } from 'react';
 import { appWindow } from '../../platform/plugins';
-import { useStore } from '../../stores/store';
-import { useSettingsQuery } from '../settings/queries';
-import { useSessionQuery } from './queries';
-import { loungeActions, loungeStore } from './store';
+import { useStore } from '../../data/state/store';
+import { useSettingsQuery } from '../../data/settings/queries';
+import { useSessionQuery } from '../../data/settings/session';
+import { loungeActions, loungeStore } from '../../data/state/lounge';
 
 export function useLoungeWatch(): void {
   const active = useStore(loungeStore, (s) => s.active);

@@ -1,7 +1,8 @@
 /** The Lounge's game lists (pivots), its sort cycle, theme cycle and playtime text. */
-import { GENRES, parseIdList, sortGames, type SortOption } from '../../data/games';
+import { parseIdList, sortGames, type SortOption } from '../../data/library/games';
+import { GENRES, sortLabels } from '../../texts/library';
 import type { AppMetadata, GameEntry } from '../../data/types';
-import { loungeText, loungeThemes, sortLabels } from '../../ui/strings';
+import { loungeText, loungeThemes } from '../../texts/lounge';
 
 export interface Pivot {
   key: string;

@@ -1,30 +1,13 @@
-/** What a Lounge theme receives, and the table of theme screens by key. */
-import type { ComponentType } from 'react';
-import type { SortOption } from '../../data/games';
-import type { ArtRecord, GameEntry } from '../../data/types';
+/** The table of theme screens by key, and how each changes the details screen. */
 import type { DetailsLook } from './DetailsScreen';
-import type { Pivot, ThemeKey } from './pivots';
+import type { ThemeKey } from './pivots';
 import { BookshelfTheme } from './themes/bookshelf/BookshelfTheme';
 import { OpenBook } from './themes/bookshelf/OpenBook';
 import { GridTheme } from './themes/grid/GridTheme';
 import { MediaBarTheme } from './themes/mediabar/MediaBarTheme';
 import { ShelfTheme } from './themes/shelf/ShelfTheme';
 import { TurningCase } from './themes/shelf/TurningCase';
-
-export interface ThemeProps {
-  pivots: Pivot[];
-  art: (appId: number) => ArtRecord | undefined;
-  isPending: (appId: number) => boolean;
-  sort: SortOption;
-  onCycleSort: () => void;
-  onOpenGame: (game: GameEntry, list: GameEntry[], fromRect?: DOMRect) => void;
-  onOpenMenu: () => void;
-  onFocusGame: (game: GameEntry | null) => void;
-  selectedAppId: number | null;
-  inputEnabled: boolean;
-}
-
-export type ThemeTable = Partial<Record<ThemeKey, ComponentType<ThemeProps>>>;
+import type { ThemeTable } from './themes/contract';
 
 /** The themes the page ships; a key without a screen leaves the theme slot empty. */
 export const THEMES: ThemeTable = {

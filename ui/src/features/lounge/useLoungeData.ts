@@ -1,10 +1,10 @@
 /** What the Lounge layer reads: the merged library, its art and pending updates, the pivots and the settings. */
 import { useCallback, useMemo } from 'react';
-import { battlenetArt, pendingUpdateCount, pendingUpdateIds, steamIds, type SortOption } from '../../data/games';
+import { battlenetArt, pendingUpdateCount, pendingUpdateIds, steamIds, type SortOption } from '../../data/library/games';
 import type { ArtRecord } from '../../data/types';
-import { useGameList } from '../library/queries';
-import { useMetadataBundle } from '../library/metadata';
-import { useSettingsQuery } from '../settings/queries';
+import { useGameList } from '../../data/library/queries';
+import { useMetadataBundle } from '../../data/library/metadata';
+import { useSettingsQuery } from '../../data/settings/queries';
 import { useFriendsPlayingGames } from './friends';
 import { buildPivots } from './pivots';
 

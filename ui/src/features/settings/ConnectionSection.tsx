@@ -1,12 +1,13 @@
 /** The "Connection speed" block: the last measured speed and a button that measures it again. */
 import { Placeholder } from '../../components/ArtTile';
-import { ageText } from '../../data/formats';
+import { ageText } from '../../formats/values';
 import { errorText } from '../../platform/ipc';
-import { settingsText } from '../../ui/settingsStrings';
+import { settingsText } from '../../texts/settings';
 import { SPEED_TEST_HOST } from './constants';
-import { Block, Note } from './parts';
-import { type SpeedLatest, useSpeedLatestQuery } from '../../query/speed';
-import { useSpeedTestRun } from './queries';
+import { Block, Note } from '../../components/formParts';
+import { useSpeedLatestQuery } from '../../data/estimates/speed';
+import { type SpeedLatest } from '../../data/types';
+import { useSpeedTestRun } from '../../data/settings/queries';
 
 const DAY_SECONDS = 86_400;
 

@@ -1,7 +1,7 @@
-import { useWriteSetting } from '../../query/settingsWriter';
-import { settingsText } from '../../ui/settingsStrings';
-import { Block, CheckRow } from './parts';
-import { useSettingsQuery } from './queries';
+import { useWriteSetting } from '../../data/settings/writer';
+import { settingsText } from '../../texts/settings';
+import { Block, CheckRow } from '../../components/formParts';
+import { useSettingsQuery } from '../../data/settings/queries';
 
 export function NotificationsSection() {
   const settings = useSettingsQuery().data;

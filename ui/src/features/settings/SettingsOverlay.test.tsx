@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loungeActions } from '../lounge/store';
+import { loungeActions } from '../../data/state/lounge';
 import { removeFakeBridge, type FakeBridge } from '../../testing/fakeBridge';
 import { defaultRemoteScript } from '../../testing/fakeRemote';
 import { flush, mountFrame } from '../../testing/frame';

@@ -5,9 +5,9 @@
 import { useEffect, useRef, useState, type ComponentType, type ReactNode } from 'react';
 import { CloseIcon } from '../../components/icons';
 import './settings.css';
-import { settingsText } from '../../ui/settingsStrings';
+import { settingsText } from '../../texts/settings';
 import { AccountSection } from './account/AccountSection';
-import { useHasAccountFeature } from './accountQueries';
+import { useHasAccountFeature } from '../../data/account/queries';
 import { AppearanceSection } from './appearance/AppearanceSection';
 import { ConnectionSection } from './ConnectionSection';
 import { LightingSection } from './lighting/LightingSection';

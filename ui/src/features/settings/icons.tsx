@@ -1,12 +1,6 @@
 /** The icons of the Settings overlay, drawn like the page's other line icons. */
 import { Icon } from '../../components/icons';
 
-export const InfoIcon = () => (
-  <Icon size={14}>
-    <circle cx="12" cy="12" r="9" />
-    <path d="M12 11v5M12 8h.01" />
-  </Icon>
-);
 export const AccountIcon = () => (
   <Icon>
     <circle cx="12" cy="8" r="4" />

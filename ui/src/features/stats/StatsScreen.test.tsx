@@ -1,7 +1,7 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { MachinesResult } from '../../data/types';
-import { keys } from '../../query/keys';
+import { keys } from '../../data/keys';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { installed } from '../../testing/frame';
 import { freshPage, renderPage } from '../../testing/render';

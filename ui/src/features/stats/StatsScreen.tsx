@@ -5,13 +5,15 @@
  */
 import { useMemo, useState } from 'react';
 import { ArtTile, Placeholder } from '../../components/ArtTile';
-import { dayText, sizeText } from '../../data/formats';
+import { dayText, sizeText } from '../../formats/values';
 import type { InstalledGame } from '../../data/types';
-import { libraryText, statsText, text, textFor } from '../../ui/strings';
-import { useMetadataBundle } from '../library/metadata';
-import { useInstalledQuery, useLibraryQuery } from '../library/queries';
-import { useSettingsQuery } from '../settings/queries';
-import { useMachinesQuery } from './queries';
+import { libraryText } from '../../texts/library';
+import { text, textFor } from '../../texts/page';
+import { statsText } from '../../texts/stats';
+import { useMetadataBundle } from '../../data/library/metadata';
+import { useInstalledQuery, useLibraryQuery } from '../../data/library/queries';
+import { useSettingsQuery } from '../../data/settings/queries';
+import { useMachinesQuery } from '../../data/account/machines';
 import { gameNames, machineSummaries, platformLabel, statsFigures, syncAgeText, type MachineSummary } from './statsFigures';
 
 function Figure({ value, caption }: { value: string | number; caption: string }) {

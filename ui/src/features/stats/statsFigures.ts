@@ -1,7 +1,8 @@
 /** The Stats tab's figures, machine summaries and texts, as pure functions of the query data and "now". */
-import { sizeText } from '../../data/formats';
+import { sizeText } from '../../formats/values';
 import type { InstalledGame, LibraryGame, MachineGame, MachinesResult } from '../../data/types';
-import { platformLabels, statsText, textFor } from '../../ui/strings';
+import { textFor } from '../../texts/page';
+import { platformLabels, statsText } from '../../texts/stats';
 
 const RECENT_SECONDS = 30 * 86400;
 

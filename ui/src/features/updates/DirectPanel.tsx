@@ -6,23 +6,23 @@ import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { Modal } from '../../components/Modal';
 import { RefreshIcon } from '../../components/icons';
-import { invokeCommand } from '../../platform/commands';
-import { keys } from '../../query/keys';
-import { updatesText } from '../../ui/strings';
+import { keys } from '../../data/keys';
+import { updatesText } from '../../texts/updates';
 import type { UpdatesModel } from './useUpdatesModel';
+import { restartSteam, setSteamDirect } from '../../data/updates/steam';
 
 function useDirectActions() {
   const client = useQueryClient();
   const refreshStatus = () => client.invalidateQueries({ queryKey: keys.steamDirectStatus, exact: true });
   const setDirect = useMutation({
-    mutationFn: (enabled: boolean) => invokeCommand<null>('steam_direct_set', { enabled }),
+    mutationFn: setSteamDirect,
     onSettled: () => {
       void refreshStatus();
       void client.invalidateQueries({ queryKey: keys.settings, exact: true });
     },
   });
   const restart = useMutation({
-    mutationFn: () => invokeCommand<null>('steam_restart'),
+    mutationFn: restartSteam,
     onSettled: () => void refreshStatus(),
   });
   return { setDirect, restart };

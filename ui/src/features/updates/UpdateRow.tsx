@@ -3,7 +3,7 @@ import { memo } from 'react';
 import { ArtTile } from '../../components/ArtTile';
 import { DownloadIcon, ExternalIcon, NotesIcon, PauseIcon } from '../../components/icons';
 import type { ArtRecord } from '../../data/types';
-import { launcherLabels, updateActionLabels, updatesText } from '../../ui/strings';
+import { launcherLabels, updateActionLabels, updatesText } from '../../texts/updates';
 import type { UpdateAction, UpdateEntry } from './model';
 
 const actionIcons: Record<UpdateAction, () => React.JSX.Element> = {

@@ -1,16 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { pendingUpdateCount, pseudoAppId } from '../../data/games';
+import { pendingUpdateCount, pseudoAppId } from '../../data/library/games';
 import type { InstalledGame } from '../../data/types';
 import { battlenetGame, downloadItem, overview, steamUpdate } from '../../testing/steamControl';
-import {
-  actionFor,
-  mergeDownloads,
-  pendingEntries,
-  updateAllIds,
-  type DownloadItem,
-  type DownloadOverview,
-  type UpdateEntry,
-} from './model';
+import { actionFor, mergeDownloads, pendingEntries, updateAllIds, type UpdateEntry } from './model';
+import { type DownloadItem, type DownloadOverview } from '../../data/updates/types';
 
 const GIB = 1073741824;
 

@@ -3,9 +3,10 @@
  * each entry. Pure functions over the command answers, so the desktop overlay, the Lounge screen and the
  * frame's badge read one rule.
  */
-import { awaitsUpdate, pendingBattlenetGames, pseudoAppId } from '../../data/games';
-import type { BattlenetGame, InstalledGame, SteamDirectStatus } from '../../data/types';
-import { textFor } from '../../ui/strings';
+import { awaitsUpdate, pendingBattlenetGames, pseudoAppId } from '../../data/library/games';
+import type { BattlenetGame, InstalledGame } from '../../data/types';
+import type { DownloadItem, DownloadOverview, DownloadsAnswer } from '../../data/updates/types';
+import { textFor } from '../../texts/page';
 
 export type UpdateState = 'pending' | 'started' | 'queued' | 'downloading' | 'paused';
 export type Launcher = 'steam' | 'battlenet';
@@ -27,36 +28,6 @@ export interface UpdateEntry {
   bnet?: BattlenetGame;
 }
 
-export interface DownloadOverview {
-  appId: number;
-  phase: string;
-  paused: boolean;
-  networkBytesPerSecond: number;
-  discBytesPerSecond: number;
-  percent: number;
-  etaSeconds: number | null;
-}
-
-export interface DownloadItem {
-  appId: number;
-  active: boolean;
-  paused: boolean;
-  completed: boolean;
-  queueIndex: number;
-  downloadedBytes: number;
-  totalBytes: number;
-  percent: number;
-  etaSeconds: number | null;
-}
-
-/** The answer of steam_downloads_get. */
-export interface DownloadsAnswer {
-  overview: DownloadOverview;
-  items: DownloadItem[];
-}
-
-/** The answer of steam_direct_status. */
-export type DirectStatus = SteamDirectStatus;
 
 /** The Steam client reports sizes as plain numbers; anything else counts as 0. */
 function count(value: unknown): number {

@@ -1,7 +1,7 @@
 /** The texts built from update entries: the entry line, the summary, the heading, speeds and failures. */
-import { durationText, sizeText } from '../../data/formats';
+import { durationText, sizeText } from '../../formats/values';
 import { errorText } from '../../platform/ipc';
-import { steamErrorTexts, updateFailureTexts, updatesText } from '../../ui/strings';
+import { steamErrorTexts, updateFailureTexts, updatesText } from '../../texts/updates';
 import { progressOf, type UpdateAction, type UpdateEntry } from './model';
 
 const MIB = 1048576;

@@ -4,7 +4,7 @@ import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/
 import { flush, mountFrame } from '../../testing/frame';
 import { freshPage, renderHookIn, renderPage } from '../../testing/render';
 import { battlenetGame, connectedStatus, downloadItem, overview, steamUpdate } from '../../testing/steamControl';
-import { loungeActions } from '../lounge/store';
+import { loungeActions } from '../../data/state/lounge';
 import { UpdatesOverlay } from './UpdatesOverlay';
 import { useUpdatesModel } from './useUpdatesModel';
 

@@ -5,13 +5,13 @@
  */
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { invokeCommand } from '../../platform/commands';
-import { keys } from '../../query/keys';
-import { useBattlenetQuery, useInstalledQuery } from '../library/queries';
+import { keys } from '../../data/keys';
+import { useBattlenetQuery, useInstalledQuery } from '../../data/library/queries';
 import { actionFor, mergeDownloads, pendingEntries, updateAllIds, type UpdateAction, type UpdateEntry } from './model';
-import { useSpeedLatestQuery } from '../../query/speed';
-import { useDirectStatusQuery, useDownloadsQuery } from './queries';
+import { useSpeedLatestQuery } from '../../data/estimates/speed';
+import { useDirectStatusQuery, useDownloadsQuery } from '../../data/updates/queries';
 import { failureText, type FailedRun } from './texts';
+import { openBattlenetGame, openSteamGame, pauseSteamUpdate, startSteamUpdates } from '../../data/updates/steam';
 
 const INSTALLED_REFRESH_MS = 10_000;
 const REFRESH_AT_LEAST_MS = 1_000;
@@ -83,16 +83,16 @@ export function useUpdatesModel({ directPanel = false }: { directPanel?: boolean
     const action = actionFor(entry, connected);
     switch (action) {
       case 'open-battlenet':
-        void attempt(action, invokeCommand('open_battlenet_game', { uid: entry.bnet?.uid ?? '', action: 'details' }));
+        void attempt(action, openBattlenetGame(entry.bnet?.uid ?? '', 'details'));
         break;
       case 'open-steam':
-        void attempt(action, invokeCommand('open_steam_game', { appId: entry.appId, action: 'downloads' }));
+        void attempt(action, openSteamGame(entry.appId, 'downloads'));
         break;
       case 'update':
-        steer(action, () => invokeCommand('steam_update_start', { appIds: [entry.appId] }));
+        steer(action, () => startSteamUpdates([entry.appId]));
         break;
       case 'pause':
-        steer(action, () => invokeCommand('steam_update_pause', { appId: entry.appId }));
+        steer(action, () => pauseSteamUpdate(entry.appId));
         break;
     }
   });
@@ -100,14 +100,14 @@ export function useUpdatesModel({ directPanel = false }: { directPanel?: boolean
   const notes = useSteadyCallback((entry: UpdateEntry) => {
     if (entry.launcher !== 'steam') return;
     setLastError(null);
-    void attempt('notes', invokeCommand('open_steam_game', { appId: entry.appId, action: 'news' }));
+    void attempt('notes', openSteamGame(entry.appId, 'news'));
   });
 
   const updateAll = useSteadyCallback(() => {
     if (allIds.length === 0) return;
     setLastError(null);
     const appIds = allIds.slice();
-    steer('update-all', () => invokeCommand('steam_update_start', { appIds }));
+    steer('update-all', () => startSteamUpdates(appIds));
   });
 
   const refresh = useSteadyCallback(() => {

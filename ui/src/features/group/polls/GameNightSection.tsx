@@ -1,9 +1,9 @@
 /** The Game night section: the sign-in note, or the poll list with its Start button, and both dialogs. */
 import { useState } from 'react';
-import { pollText } from '../../../ui/groupStrings';
-import type { GroupMember, Poll } from '../types';
-import { isOpen, pollListLine, pollMessage } from './pollModel';
-import { usePollsQuery, useSignedIn } from './pollQueries';
+import { pollText } from '../../../texts/group';
+import type { GroupMember, Poll } from '../../../data/group/types';
+import { pollListLine, pollMessage } from './pollModel';
+import { isOpen, usePollsQuery, useSignedIn } from '../../../data/polls/queries';
 import { PollDialog } from './PollDialog';
 import { StartPollDialog } from './StartPollDialog';
 

@@ -5,10 +5,10 @@
 import { useEffect, useMemo, useState } from 'react';
 import { ArtTile } from '../../../components/ArtTile';
 import type { GameEntry } from '../../../data/types';
-import { pollText } from '../../../ui/groupStrings';
-import type { StoreHit } from '../types';
+import { pollText } from '../../../texts/group';
+import type { StoreHit } from '../../../data/group/types';
 import { useLocalGames } from './ownership';
-import { MIN_SEARCH_LENGTH, useStoreSearch } from './pollQueries';
+import { MIN_SEARCH_LENGTH, useStoreSearch } from '../../../data/polls/queries';
 
 export const SEARCH_DEBOUNCE_MS = 300;
 const LIBRARY_MATCHES = 5;

@@ -1,10 +1,10 @@
 /** One game of a poll: the tick box, its art, votes, owners, and the user's own status. */
 import { ArtTile } from '../../../components/ArtTile';
 import { DownloadEstimateChip } from '../../../components/DownloadEstimateChip';
-import { priceState, priceText } from '../../../data/formats';
-import { pollText, pollTextFor } from '../../../ui/groupStrings';
-import { usePriceQuery } from '../../library/queries';
-import type { GroupMember, Poll, PollOption } from '../types';
+import { priceState, priceText } from '../../../formats/values';
+import { pollText, pollTextFor } from '../../../texts/group';
+import { usePriceQuery } from '../../../data/library/queries';
+import type { GroupMember, Poll, PollOption } from '../../../data/group/types';
 import type { LocalGames } from './ownership';
 import { personName } from './pollModel';
 

@@ -4,7 +4,7 @@ import { removeFakeBridge } from '../../../testing/fakeBridge';
 import { ada, flush, installed } from '../../../testing/frame';
 import { makePoll, pollOption } from '../../../testing/groupFixtures';
 import { freshPage, renderPage } from '../../../testing/render';
-import type { Poll } from '../types';
+import type { Poll } from '../../../data/group/types';
 import { PollDialog } from './PollDialog';
 
 const signedIn = { signedIn: true, steamId: ada.steam_id, deviceName: 'Desk', features: [], enabledFeatures: [], channel: null };

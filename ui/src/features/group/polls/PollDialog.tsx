@@ -3,16 +3,17 @@ import { useId, useMemo, useState } from 'react';
 import { ArtTile } from '../../../components/ArtTile';
 import { CloseIcon } from '../../../components/icons';
 import { Modal } from '../../../components/Modal';
-import { invokeCommand } from '../../../platform/commands';
-import { pollText } from '../../../ui/groupStrings';
-import { useCurrentUserQuery } from '../../settings/accountQueries';
-import type { GroupMember, Poll } from '../types';
+import { pollText } from '../../../texts/group';
+import { useCurrentUserQuery } from '../../../data/account/queries';
+import type { GroupMember, Poll } from '../../../data/group/types';
 import { GameSearchBox } from './GameSearchBox';
 import { OptionRow } from './OptionRow';
 import { useLocalGames } from './ownership';
-import { isOpen, leaderOption, orderedOptions, personName, pollMessage, shareLink, toggledBallot } from './pollModel';
-import { useAutomaticReport, usePollActions, usePollQuery } from './pollQueries';
+import { leaderOption, orderedOptions, personName, pollMessage, shareLink, toggledBallot } from './pollModel';
+import { isOpen, useAutomaticReport, usePollActions, usePollQuery } from '../../../data/polls/queries';
 import { relativeTime, sessionText } from './pollTime';
+import { openExternal } from '../../../data/settings/shell';
+import { openSteamGame } from '../../../data/updates/steam';
 
 export function PollDialog({ pollId, members, onClose }: { pollId: string; members: readonly GroupMember[]; onClose: () => void }) {
   const titleId = useId();
@@ -127,7 +128,7 @@ function PollBody({
         >
           {copied ? pollText.linkCopied : pollText.copyLink}
         </button>
-        <button type="button" className="btn-secondary" onClick={() => void invokeCommand('open_external', { url: link }).catch(() => {})}>
+        <button type="button" className="btn-secondary" onClick={() => void openExternal(link).catch(() => {})}>
           {pollText.openInBrowser}
         </button>
         {open && userId !== null && userId === poll.creatorSteamId && (
@@ -150,7 +151,7 @@ function WinnerButton({ appId, installed }: { appId: number; installed: boolean 
     <button
       type="button"
       className="btn-primary"
-      onClick={() => void invokeCommand('open_steam_game', { appId, action: installed ? 'play' : 'install' }).catch(() => {})}
+      onClick={() => void openSteamGame(appId, installed ? 'play' : 'install').catch(() => {})}
     >
       {installed ? pollText.play : pollText.install}
     </button>

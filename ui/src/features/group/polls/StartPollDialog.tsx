@@ -2,12 +2,12 @@
 import { useId, useMemo, useRef, useState } from 'react';
 import { CloseIcon } from '../../../components/icons';
 import { Modal } from '../../../components/Modal';
-import { pollText, pollTextFor, quickTimeLabels } from '../../../ui/groupStrings';
+import { pollText, pollTextFor, quickTimeLabels } from '../../../texts/group';
 import { Avatar } from '../Avatar';
-import type { GroupMember, PollCreateInput, StoreHit } from '../types';
+import type { GroupMember, PollCreateInput, StoreHit } from '../../../data/group/types';
 import { GameSearchBox } from './GameSearchBox';
 import { pollMessage } from './pollModel';
-import { useCreatePoll } from './pollQueries';
+import { useCreatePoll } from '../../../data/polls/queries';
 import { fieldText, fieldTime, QUICK_TIMES, quickTime, snapToQuarter, type QuickTime } from './pollTime';
 
 export const TITLE_MAX = 80;

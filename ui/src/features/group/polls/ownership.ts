@@ -1,7 +1,7 @@
 /** What the user has of a game, judged from the local library: owned, installed, update pending. */
 import { useMemo } from 'react';
-import { pendingUpdateIds } from '../../../data/games';
-import { useGameList } from '../../library/queries';
+import { pendingUpdateIds } from '../../../data/library/games';
+import { useGameList } from '../../../data/library/queries';
 
 export interface LocalGames {
   owned: ReadonlySet<number>;

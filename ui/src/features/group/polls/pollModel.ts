@@ -1,6 +1,7 @@
 /** The poll rules the dialogs show: option order, names, the ballot, the list line, messages and the link. */
-import { POLL_SITE_HOST, pollErrorTexts, pollText, pollTextFor } from '../../../ui/groupStrings';
-import type { GroupMember, Poll, PollOption } from '../types';
+import { POLL_SITE_HOST, pollErrorTexts, pollText, pollTextFor } from '../../../texts/group';
+import { isOpen } from '../../../data/polls/queries';
+import type { GroupMember, Poll, PollOption } from '../../../data/group/types';
 import { sessionText } from './pollTime';
 
 /** Most voters first, then most owners, then the earliest suggestion. */
@@ -17,10 +18,6 @@ export function personName(steamId: string, poll: Pick<Poll, 'people'>, members:
 /** The ballot after a tick: the id leaves when it was there, else it joins at the end. */
 export function toggledBallot(ballot: readonly number[], appId: number): number[] {
   return ballot.includes(appId) ? ballot.filter((id) => id !== appId) : [...ballot, appId];
-}
-
-export function isOpen(poll: Pick<Poll, 'status'>): boolean {
-  return poll.status === 'open';
 }
 
 export function leaderOption(poll: Pick<Poll, 'leader' | 'options'>): PollOption | undefined {

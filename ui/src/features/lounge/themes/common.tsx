@@ -2,8 +2,8 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import type { GameEntry } from '../../../data/types';
 import { Glyph, type LogicalButton } from '../../../input/glyphs';
-import { useStore } from '../../../stores/store';
-import { loungeStore } from '../store';
+import { useStore } from '../../../data/state/store';
+import { loungeStore } from '../../../data/state/lounge';
 import './themes.css';
 
 /** Calls `onFocusGame` whenever the focused game (by app id) changes. */

@@ -2,7 +2,7 @@
 import { vi } from 'vitest';
 import type { GameEntry } from '../../../data/types';
 import type { Pivot } from '../pivots';
-import type { ThemeProps } from '../theme';
+import type { ThemeProps } from './contract';
 
 export const entry = (app_id: number, extra: Partial<GameEntry> = {}): GameEntry => ({
   app_id,

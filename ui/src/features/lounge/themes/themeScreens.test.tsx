@@ -122,6 +122,18 @@ describe('media bar options panel', () => {
     press('left');
     expect(screen.queryByRole('complementary')).toBeNull();
   });
+
+  it('closes with its game when a refetch takes the game out of the list, and input works again', () => {
+    const { client } = freshPage();
+    const { rerender } = renderPage(<MediaBarTheme {...themeProps(bar)} />, client);
+    press('confirm');
+    expect(screen.getByRole('complementary', { name: 'Game 1 options' })).toBeInTheDocument();
+    const without: Pivot[] = bar.map((p) => (p.key === 'installed' ? { ...p, games: [games[1]!] } : p));
+    rerender(<MediaBarTheme {...themeProps(without)} />);
+    expect(screen.queryByRole('complementary')).toBeNull();
+    press('confirm');
+    expect(screen.getByRole('complementary', { name: 'Game 2 options' })).toBeInTheDocument();
+  });
 });
 
 describe('shelf stickers from first-seen dates', () => {

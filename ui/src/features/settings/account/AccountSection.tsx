@@ -1,7 +1,7 @@
 import { Placeholder } from '../../../components/ArtTile';
-import { settingsText } from '../../../ui/settingsStrings';
-import { Block } from '../parts';
-import { usePingQuery } from '../queries';
+import { settingsText } from '../../../texts/settings';
+import { Block } from '../../../components/formParts';
+import { usePingQuery } from '../../../data/settings/queries';
 import { ApiKeyBlock } from './ApiKeyBlock';
 import { AppUpdatesBlock } from './AppUpdatesBlock';
 import { GameDataBlock } from './GameDataBlock';

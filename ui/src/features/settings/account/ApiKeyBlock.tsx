@@ -1,8 +1,8 @@
 /** The "Account" block: the Steam Web API key, a form that replaces it, and the two Steam sign-outs. */
 import { useState } from 'react';
-import { replaceKeyErrorTexts, settingsText } from '../../../ui/settingsStrings';
-import { useApiKeyStatusQuery, useSaveApiKey, useSignOutSteam } from '../accountQueries';
-import { Block, Note } from '../parts';
+import { replaceKeyErrorTexts, settingsText } from '../../../texts/settings';
+import { useApiKeyStatusQuery, useSaveApiKey, useSignOutSteam } from '../../../data/account/queries';
+import { Block, Note } from '../../../components/formParts';
 
 /** The text of a refused key; an answer without a code counts as "unknown". */
 export function replaceKeyErrorText(code: string | null | undefined): string {

@@ -1,13 +1,13 @@
 /** The "App updates" block: the daily automatic check, a manual check and its outcome. */
-import { ageText } from '../../../data/formats';
+import { ageText } from '../../../formats/values';
 import type { Update } from '../../../platform/plugins';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import type { CheckState } from '../../../stores/globals';
-import { settingsText } from '../../../ui/settingsStrings';
-import { useAppUpdateControl } from '../appUpdate';
+import { useWriteSetting } from '../../../data/settings/writer';
+import type { CheckState } from '../../../data/state/globals';
+import { settingsText } from '../../../texts/settings';
+import { useAppUpdateControl } from '../../../data/updates/appUpdate';
 import { RefreshIcon } from '../icons';
-import { Block, CheckRow, InfoTip } from '../parts';
-import { useSettingsQuery } from '../queries';
+import { Block, CheckRow, InfoTip } from '../../../components/formParts';
+import { useSettingsQuery } from '../../../data/settings/queries';
 
 export interface UpdateStatusLine {
   text: string;

@@ -1,14 +1,14 @@
 /** The panel of one device code: QR code, link and user code, countdown, and the polling behind them. */
 import { useQueryClient } from '@tanstack/react-query';
-import { invokeCommand } from '../../../platform/commands';
-import { keys } from '../../../query/keys';
-import { settingsText, settingsTextFor } from '../../../ui/settingsStrings';
+import { keys } from '../../../data/keys';
+import { settingsText, settingsTextFor } from '../../../texts/settings';
 import { SERVICE_DOMAIN } from '../constants';
 import { RefreshIcon } from '../icons';
 import { QrImage } from '../QrImage';
-import type { DeviceCode } from '../types';
+import type { DeviceCode } from '../../../data/settings/types';
 import { clockText, useCountdown } from '../useCountdown';
 import { useDeviceCodePolling } from './deviceCodePolling';
+import { openExternal } from '../../../data/settings/shell';
 
 export function DeviceCodePanel({ code, onNewCode }: { code: DeviceCode; onNewCode: () => void }) {
   const client = useQueryClient();
@@ -42,7 +42,7 @@ export function DeviceCodePanel({ code, onNewCode }: { code: DeviceCode; onNewCo
           <button
             type="button"
             className="btn-secondary"
-            onClick={() => void invokeCommand('open_external', { url: code.verifyUrlComplete }).catch(() => {})}
+            onClick={() => void openExternal(code.verifyUrlComplete).catch(() => {})}
           >
             {settingsText.openInBrowser}
           </button>

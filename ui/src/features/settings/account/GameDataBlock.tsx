@@ -1,10 +1,10 @@
 /** The "Game data" block: the age of the library cache with a refresh, and the metadata refresh state. */
-import { ageText } from '../../../data/formats';
-import { useMetadataRefreshRunning } from '../../library/metadata';
-import { useLibraryQuery, useLibraryRefresh } from '../../library/queries';
-import { settingsText } from '../../../ui/settingsStrings';
+import { ageText } from '../../../formats/values';
+import { useMetadataRefreshRunning } from '../../../data/library/metadata';
+import { useLibraryQuery, useLibraryRefresh } from '../../../data/library/queries';
+import { settingsText } from '../../../texts/settings';
 import { RefreshIcon } from '../icons';
-import { Block } from '../parts';
+import { Block } from '../../../components/formParts';
 
 export function GameDataBlock() {
   const library = useLibraryQuery().data;

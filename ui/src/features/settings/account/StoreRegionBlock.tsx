@@ -2,10 +2,10 @@
 import { useMemo } from 'react';
 import { Dropdown } from '../../../components/Dropdown';
 import { MenuList } from '../../../components/Menu';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { settingsText } from '../../../ui/settingsStrings';
-import { Block } from '../parts';
-import { useSettingsQuery } from '../queries';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { settingsText } from '../../../texts/settings';
+import { Block } from '../../../components/formParts';
+import { useSettingsQuery } from '../../../data/settings/queries';
 import { regionOptions } from './regions';
 
 export function StoreRegionBlock() {

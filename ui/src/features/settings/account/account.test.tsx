@@ -2,7 +2,7 @@ import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultSignInScript, type SignInScript } from '../../../testing/fakeAccountSignIn';
 import { removeFakeBridge, type FakeBridge } from '../../../testing/fakeBridge';
-import { KeptScreen } from '../../../frame/Frame';
+import { KeptScreen } from '../../../components/KeptScreen';
 import { flush } from '../../../testing/frame';
 import { freshPage, renderPage } from '../../../testing/render';
 import { ApiKeyBlock } from './ApiKeyBlock';

@@ -4,8 +4,7 @@
  * "expired" ends it too. The next poll is timed from the answer, so a slow service never stacks calls.
  */
 import { useEffect, useRef, useState } from 'react';
-import { invokeCommand } from '../../../platform/commands';
-import type { PollStatus } from '../types';
+import { pollAccountSignIn } from '../../../data/account/queries';
 
 /** The wait between polls; below 1 s or not a number counts as 1 s, so a bad answer cannot spin. */
 export function pollDelayMs(interval: unknown): number {
@@ -24,7 +23,7 @@ export function useDeviceCodePolling(interval: unknown, onApproved: () => void) 
     let timer: ReturnType<typeof setTimeout> | undefined;
     const poll = async () => {
       try {
-        const { status } = await invokeCommand<{ status: PollStatus }>('account_sign_in_poll');
+        const { status } = await pollAccountSignIn();
         if (stopped) return;
         setUnreachable(false);
         if (status === 'approved') {

@@ -1,11 +1,11 @@
 /** The "Lounge" block: open it, its theme, shelf style, sounds and start-up choices. */
-import { loungeActions } from '../../lounge/store';
-import { useSessionQuery } from '../../lounge/queries';
-import { useWriteSetting } from '../../../query/settingsWriter';
+import { loungeActions } from '../../../data/state/lounge';
+import { useSessionQuery } from '../../../data/settings/session';
+import { useWriteSetting } from '../../../data/settings/writer';
 import { asSoundSet, playSound, prepareSounds, setSoundVolume } from '../../../sound/playback';
-import { settingsText } from '../../../ui/settingsStrings';
-import { Block, CheckRow, Switch } from '../parts';
-import { useSettingsQuery } from '../queries';
+import { settingsText } from '../../../texts/settings';
+import { Block, CheckRow, Switch } from '../../../components/formParts';
+import { useSettingsQuery } from '../../../data/settings/queries';
 
 const THEMES = [
   { value: 'grid', label: 'Grid', description: 'Large cover grid with category tabs' },

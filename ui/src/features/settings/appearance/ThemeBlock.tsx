@@ -3,10 +3,10 @@ import { useRef, useState } from 'react';
 import { ACCENTS } from '../../../appearance/palettes';
 import { errorText } from '../../../platform/ipc';
 import { dialog } from '../../../platform/plugins';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { backgroundErrorFallback, backgroundErrorTexts, settingsText, settingsTextFor } from '../../../ui/settingsStrings';
-import { Block, Note } from '../parts';
-import { useClearBackground, useSetCustomBackground, useSettingsQuery } from '../queries';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { backgroundErrorFallback, backgroundErrorTexts, settingsText, settingsTextFor } from '../../../texts/settings';
+import { Block, Note } from '../../../components/formParts';
+import { useClearBackground, useSetCustomBackground, useSettingsQuery } from '../../../data/settings/queries';
 
 export const IMAGE_FILTER = { name: settingsText.imagesFilter, extensions: ['png', 'jpg', 'jpeg', 'webp'] };
 

@@ -4,9 +4,9 @@
  * last one written goes out.
  */
 import { useRef } from 'react';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { lightingText } from '../../../ui/lightingStrings';
-import { Block, Switch } from '../parts';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { lightingText } from '../../../texts/lighting';
+import { Block, Switch } from '../../../components/formParts';
 
 export const BOARD_COLOUR_START = '#1e3a8a';
 

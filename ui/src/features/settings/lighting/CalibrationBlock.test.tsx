@@ -1,6 +1,6 @@
 import { fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { CalibrationView } from '../../../data/lighting';
+import type { CalibrationView } from '../../../data/lighting/types';
 import { removeFakeBridge, type FakeBridge } from '../../../testing/fakeBridge';
 import { lightingScenario } from '../../../testing/fakeLighting';
 import { flush } from '../../../testing/frame';

@@ -4,10 +4,10 @@
  * Reset selected and Close. The devices follow the open view through useCalibrationFeed.
  */
 import { useState } from 'react';
-import type { CalibrationTarget, Correction, DiscoveredSource } from '../../../data/lighting';
-import { useCalibrationQuery, useSaveCalibration } from '../../../query/lighting';
-import { channelLabels, lightingText, lightingTextFor, referenceColours } from '../../../ui/lightingStrings';
-import { Block, CheckRow, Note, Switch } from '../parts';
+import type { CalibrationTarget, Correction, DiscoveredSource } from '../../../data/lighting/types';
+import { useCalibrationQuery, useSaveCalibration } from '../../../data/lighting/queries';
+import { channelLabels, lightingText, lightingTextFor, referenceColours } from '../../../texts/lighting';
+import { Block, CheckRow, Note, Switch } from '../../../components/formParts';
 import {
   calibrationView,
   correctionsText,

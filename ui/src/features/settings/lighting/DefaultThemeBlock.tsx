@@ -3,12 +3,11 @@
  * the stored value changes; "Save" shows while the two differ and writes the edited one (none included).
  */
 import { useEffect, useState } from 'react';
-import type { Theme } from '../../../data/lighting';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { lightingText } from '../../../ui/lightingStrings';
-import { ThemeEditor } from '../../lighting/ThemeEditor';
-import { asTheme, FALLBACK_THEME, themeText } from '../../lighting/themeModel';
-import { CheckRow } from '../parts';
+import type { Theme } from '../../../data/lighting/types';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { lightingText } from '../../../texts/lighting';
+import { ThemeEditor, asTheme, FALLBACK_THEME, themeText } from '../../lighting';
+import { CheckRow } from '../../../components/formParts';
 
 export function DefaultThemeBlock({ stored: storedValue }: { stored: Theme | null }) {
   const stored = asTheme(storedValue);
@@ -19,6 +18,7 @@ export function DefaultThemeBlock({ stored: storedValue }: { stored: Theme | nul
   useEffect(() => {
     setEdited(asTheme(storedValue));
     // The text stands for the value: a new record holding the same theme is no change.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
   }, [storedText]);
 
   return (

@@ -3,13 +3,13 @@
  * by one or by Govee Home group. Every change of the lights writes the whole list.
  */
 import { useState, type FormEvent } from 'react';
-import type { LightingDiscovery } from '../../../data/lighting';
+import type { LightingDiscovery } from '../../../data/lighting/types';
 import type { SettingsRecord } from '../../../data/types';
-import { useSetGoveeKey } from '../../../query/lighting';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { goveeColourOptions, goveeKeyErrorTexts, lightingText, lightingTextFor } from '../../../ui/lightingStrings';
-import { goveeChips, toggleChip, toggleId } from '../../lighting/sourcesModel';
-import { Block, Note } from '../parts';
+import { useSetGoveeKey } from '../../../data/lighting/queries';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { goveeColourOptions, goveeKeyErrorTexts, lightingText, lightingTextFor } from '../../../texts/lighting';
+import { goveeChips, toggleChip, toggleId } from '../../lighting';
+import { Block, Note } from '../../../components/formParts';
 import { RadioRows } from './RadioRows';
 
 export function goveeKeyErrorText(code: unknown): string {

@@ -3,19 +3,18 @@
  * Everything under the switch shows only while game lighting is on; the status polls every 2 s meanwhile.
  */
 import type { SettingsRecord } from '../../../data/types';
-import { useLightingDiscoveryQuery, useLightingStatusQuery } from '../../../query/lighting';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { lightingText } from '../../../ui/lightingStrings';
-import { shownStatus, statusLine } from '../../lighting/sourcesModel';
-import { Block, CheckRow } from '../parts';
-import { useSettingsQuery } from '../queries';
+import { useLightingDiscoveryQuery, useLightingStatusQuery } from '../../../data/lighting/queries';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { lightingText } from '../../../texts/lighting';
+import { shownStatus, statusLine } from '../../lighting';
+import { Block, CheckRow } from '../../../components/formParts';
+import { useSettingsQuery } from '../../../data/settings/queries';
 import { BoardBlock } from './BoardBlock';
 import { CalibrationBlock } from './CalibrationBlock';
 import { DefaultThemeBlock } from './DefaultThemeBlock';
 import { GoveeBlock } from './GoveeBlock';
 import { ScreenSyncBlock, TriggerBlock } from './SyncBlocks';
 import { SourcesBlock } from './SourcesBlock';
-import '../../lighting/lighting.css';
 
 function EnabledBlocks({ settings }: { settings: SettingsRecord | undefined }) {
   const discovery = useLightingDiscoveryQuery(true);

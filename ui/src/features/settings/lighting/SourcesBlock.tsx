@@ -3,12 +3,12 @@
  * problem and tip, and "Scan again", which asks discovery afresh.
  */
 import type { UseQueryResult } from '@tanstack/react-query';
-import type { DiscoveredSource, LightingDiscovery, LightingStatus } from '../../../data/lighting';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { lightingText, sourceTips, stateBadges } from '../../../ui/lightingStrings';
-import { deviceSummary, problemText, shownStatus, sourceLabel } from '../../lighting/sourcesModel';
+import type { DiscoveredSource, LightingDiscovery, LightingStatus } from '../../../data/lighting/types';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { lightingText, sourceTips, stateBadges } from '../../../texts/lighting';
+import { deviceSummary, problemText, shownStatus, sourceLabel } from '../../lighting';
 import { RefreshIcon } from '../../../components/icons';
-import { Block } from '../parts';
+import { Block } from '../../../components/formParts';
 
 const BADGE_TONES = { connected: 'green', needs_action: 'amber', not_installed: 'grey' } as const;
 

@@ -1,8 +1,8 @@
 /** "Change lights" (what starts a game's lighting) and "Screen sync" (how Sync to screen reads the monitor). */
 import type { SettingsRecord } from '../../../data/types';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { captureOptions, lightingText, triggerOptions, vividnessOptions } from '../../../ui/lightingStrings';
-import { Block, CheckRow, Switch } from '../parts';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { captureOptions, lightingText, triggerOptions, vividnessOptions } from '../../../texts/lighting';
+import { Block, CheckRow, Switch } from '../../../components/formParts';
 import { RadioRows } from './RadioRows';
 
 export function TriggerBlock({ settings }: { settings: SettingsRecord | undefined }) {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Correction } from '../../../data/lighting';
+import type { Correction } from '../../../data/lighting/types';
 import { calibrationView, correctionsText, gainOf, withChannel, withoutTargets } from './calibrationModel';
 
 const cooler = { source: 'icue', device_id: 'h150', fan: 0 };

@@ -2,7 +2,7 @@
  * The calibration's working list: a target's gains, slider moves over the selected targets, resets, the
  * canonical text the Save and Close buttons compare, and the view sent to the devices.
  */
-import type { CalibrationTarget, CalibrationView, Correction } from '../../../data/lighting';
+import type { CalibrationTarget, CalibrationView, Correction } from '../../../data/lighting/types';
 
 type Gain = Correction['gain'];
 

@@ -4,8 +4,8 @@
  * leave the reference colour whatever else happened.
  */
 import { useEffect, useRef } from 'react';
-import type { CalibrationView } from '../../../data/lighting';
-import { sendCalibrationView } from '../../../query/lighting';
+import type { CalibrationView } from '../../../data/lighting/types';
+import { sendCalibrationView } from '../../../data/lighting/queries';
 
 export const CALIBRATION_RESEND_MS = 30_000;
 

@@ -1,9 +1,9 @@
 /** The "Play activity" block: the play-sync switch and this machine's name. */
 import { useEffect, useState } from 'react';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { settingsText } from '../../../ui/settingsStrings';
-import { Block, CheckRow, InfoTip } from '../parts';
-import { useSettingsQuery } from '../queries';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { settingsText } from '../../../texts/settings';
+import { Block, CheckRow, InfoTip } from '../../../components/formParts';
+import { useSettingsQuery } from '../../../data/settings/queries';
 
 export const MACHINE_NAME_MAX = 64;
 

@@ -1,10 +1,10 @@
-import { invokeCommand } from '../../../platform/commands';
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { settingsText } from '../../../ui/settingsStrings';
-import { Block, CheckRow, InfoTip } from '../parts';
-import { useSettingsQuery } from '../queries';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { settingsText } from '../../../texts/settings';
+import { Block, CheckRow, InfoTip } from '../../../components/formParts';
+import { useSettingsQuery } from '../../../data/settings/queries';
 import { PlayActivityBlock } from './PlayActivityBlock';
 import { SizesBlock } from './SizesBlock';
+import { revealErrorLog } from '../../../data/settings/shell';
 
 function ErrorReportsBlock() {
   const settings = useSettingsQuery().data;
@@ -29,7 +29,7 @@ function ErrorReportsBlock() {
         <button
           type="button"
           className="link-button"
-          onClick={() => void invokeCommand('error_log_reveal').catch(() => {})}
+          onClick={() => void revealErrorLog().catch(() => {})}
         >
           {settingsText.viewLocalLog}
         </button>

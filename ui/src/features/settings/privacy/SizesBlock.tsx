@@ -1,9 +1,9 @@
 /** The "Share install sizes" block: the opt-out, the last submission and a manual submit. */
-import { ageText } from '../../../data/formats';
-import { settingsText, settingsTextFor } from '../../../ui/settingsStrings';
-import { Block, CheckRow, InfoTip } from '../parts';
-import { useCrowdsourceStatusQuery, useSetSizesOptOut, useSubmitSizes } from '../queries';
-import type { SizesSubmitResult } from '../types';
+import { ageText } from '../../../formats/values';
+import { settingsText, settingsTextFor } from '../../../texts/settings';
+import { Block, CheckRow, InfoTip } from '../../../components/formParts';
+import { useCrowdsourceStatusQuery, useSetSizesOptOut, useSubmitSizes } from '../../../data/settings/queries';
+import type { SizesSubmitResult } from '../../../data/settings/types';
 
 /** The footer: the last submission, then the answer of "Submit now" once it has answered here. */
 export function sizesFooter(

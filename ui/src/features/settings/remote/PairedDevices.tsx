@@ -1,8 +1,8 @@
 /** The paired phones and televisions, each with its last contact and a removal. */
-import { ageText } from '../../../data/formats';
-import { settingsText, settingsTextFor } from '../../../ui/settingsStrings';
-import type { PairedDevice } from '../types';
-import { useRemoveDevice } from './remoteQueries';
+import { ageText } from '../../../formats/values';
+import { settingsText, settingsTextFor } from '../../../texts/settings';
+import type { PairedDevice } from '../../../data/settings/types';
+import { useRemoveDevice } from '../../../data/remote/queries';
 import { platformLabel } from './remoteText';
 
 export function deviceLine(device: Pick<PairedDevice, 'platform' | 'lastSeenAt'>, nowMs: number = Date.now()): string {

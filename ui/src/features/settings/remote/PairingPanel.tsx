@@ -1,5 +1,5 @@
 /** The pairing panel of one code: the QR code of its link and a countdown to its expiry. */
-import { settingsText } from '../../../ui/settingsStrings';
+import { settingsText } from '../../../texts/settings';
 import { RefreshIcon } from '../icons';
 import { QrImage } from '../QrImage';
 import { clockText, useCountdown } from '../useCountdown';

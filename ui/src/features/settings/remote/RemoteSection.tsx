@@ -2,14 +2,14 @@
  * The Remote section: the phone remote switch, pairing, achievement notifications, televisions and the
  * paired devices. Its two queries poll only while it is mounted, which is while it is the shown section.
  */
-import { useWriteSetting } from '../../../query/settingsWriter';
-import { settingsText, settingsTextFor } from '../../../ui/settingsStrings';
+import { useWriteSetting } from '../../../data/settings/writer';
+import { settingsText, settingsTextFor } from '../../../texts/settings';
 import { PhoneIcon } from '../icons';
-import { CheckRow, InfoTip, Note } from '../parts';
-import { useSettingsQuery } from '../queries';
+import { CheckRow, InfoTip, Note } from '../../../components/formParts';
+import { useSettingsQuery } from '../../../data/settings/queries';
 import { PairedDevices } from './PairedDevices';
 import { PairingPanel } from './PairingPanel';
-import { useRemoteDevicesQuery, useRemoteStatusQuery, useSetRemoteEnabled } from './remoteQueries';
+import { useRemoteDevicesQuery, useRemoteStatusQuery, useSetRemoteEnabled } from '../../../data/remote/queries';
 import { connectedLine } from './remoteText';
 import { TvBlock } from './TvBlock';
 import { usePairing } from './usePairing';

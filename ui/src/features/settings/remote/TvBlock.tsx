@@ -2,12 +2,12 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../../../platform/ipc';
-import { keys } from '../../../query/keys';
-import { settingsText, settingsTextFor } from '../../../ui/settingsStrings';
+import { keys } from '../../../data/keys';
+import { settingsText, settingsTextFor } from '../../../texts/settings';
 import { TvIcon } from '../icons';
-import { Note } from '../parts';
-import type { Television } from '../types';
-import { findTelevisions, sendToTelevision } from './remoteQueries';
+import { Note } from '../../../components/formParts';
+import type { Television } from '../../../data/settings/types';
+import { findTelevisions, sendToTelevision } from '../../../data/remote/queries';
 import { tvSendErrorText } from './remoteText';
 
 type Message = { tone: 'green' | 'amber'; text: string } | null;

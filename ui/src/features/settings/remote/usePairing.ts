@@ -4,9 +4,9 @@
  * when the server stops running. Everything is forgotten when the section goes away.
  */
 import { useEffect, useRef, useState } from 'react';
-import { settingsText } from '../../../ui/settingsStrings';
-import type { PairedDevice, PairingCode } from '../types';
-import { cancelPairing, startPairing } from './remoteQueries';
+import { settingsText } from '../../../texts/settings';
+import type { PairedDevice, PairingCode } from '../../../data/settings/types';
+import { cancelPairing, startPairing } from '../../../data/remote/queries';
 
 export interface HeldCode extends PairingCode {
   /** Changes with every answer, so a new code restarts its countdown even when the answer is equal. */

@@ -3,10 +3,10 @@ import { useEffect, useMemo, useRef, useState, type WheelEvent } from 'react';
 import { BrandMark } from '../../../../components/BrandMark';
 import { DIRECTIONS, useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
-import { bookshelfText, loungeText, shelfText } from '../../../../ui/strings';
+import { bookshelfText, loungeText, shelfText } from '../../../../texts/lounge';
 import { Clock, HintBar } from '../../HintBar';
 import { allGames, loungePlaytime, sortHint } from '../../pivots';
-import type { ThemeProps } from '../../theme';
+import type { ThemeProps } from '../contract';
 import { PadGlyph, useFocusReport, useMeasuredSize, useStableCallback, wrapIndex } from '../common';
 import { Book } from './Book';
 import { BOOK_SHELVES, bookDrawn, bookMetrics, bookMove, caseGeometry, clampOffset, fillShelves, followBook } from './bookMetrics';
@@ -65,6 +65,7 @@ export function BookshelfTheme(props: ThemeProps) {
     const index = games.findIndex((g) => g.app_id === selectedAppId);
     if (index >= 0) focusTo(index, true);
     // Only a change of the open game moves the bookcase.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
   }, [selectedAppId]);
 
   const hoverBook = useStableCallback((index: number) => focusTo(index, false));

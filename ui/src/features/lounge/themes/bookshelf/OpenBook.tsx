@@ -3,13 +3,13 @@
  * inside of the cover holds the store description and credits, the right page the facts and the actions.
  */
 import { useEffect, useState, type CSSProperties } from 'react';
-import { useStoreAbout } from '../../../library/gameViews';
-import { bookshelfText, loungeText } from '../../../../ui/strings';
+import { useStoreAbout } from '../../../../data/library/storeInfo';
+import { bookshelfText, loungeText } from '../../../../texts/lounge';
 import { Cover } from '../../Cover';
 import type { DetailsLayoutProps } from '../../DetailsScreen';
 import { fallbackCloth } from './bookHash';
 import { knownCloth } from './clothColour';
-import { coverCandidates } from '../../../../data/games';
+import { coverCandidates } from '../../../../data/library/games';
 import { creditsLine } from './credits';
 
 /** The book's size unit in px for a window size: min(76vh, 52vw). */

@@ -1,5 +1,5 @@
 import { bench, describe } from 'vitest';
-import { mergeGameList } from '../../../../data/games';
+import { mergeGameList } from '../../../../data/library/games';
 import { makeLibrary } from '../../../../testing/library';
 import { bookMetrics, caseGeometry, fillShelves } from './bookMetrics';
 import { extractCloth, SAMPLE_HEIGHT, SAMPLE_WIDTH } from './clothColour';

@@ -1,6 +1,6 @@
 /** The credits line at the foot of the open book's inner cover. */
 import type { StoreAbout } from '../../../../data/types';
-import { bookshelfText } from '../../../../ui/strings';
+import { bookshelfText } from '../../../../texts/lounge';
 
 export function creditsLine(about: StoreAbout | null | undefined): string {
   if (!about) return '';

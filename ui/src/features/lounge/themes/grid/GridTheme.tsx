@@ -4,11 +4,11 @@ import type { ArtRecord, GameEntry } from '../../../../data/types';
 import { BrandMark } from '../../../../components/BrandMark';
 import { DIRECTIONS, useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
-import { gridText, loungeText } from '../../../../ui/strings';
+import { gridText, loungeText } from '../../../../texts/lounge';
 import { Cover } from '../../Cover';
 import { Clock, HintBar } from '../../HintBar';
 import { sortHint } from '../../pivots';
-import type { ThemeProps } from '../../theme';
+import type { ThemeProps } from '../contract';
 import { PadGlyph, scrollNearest, useFocusReport, useMeasuredSize, useStableCallback, wrapIndex } from '../common';
 import { followSelection, gridColumns, gridMove, INITIAL_COLUMNS } from './gridState';
 import './grid.css';
@@ -66,6 +66,7 @@ export function GridTheme(props: ThemeProps) {
     setPivotIndex(target.pivot);
     setFocus(target.focus);
     // Only a change of the open game moves the grid, not a new pivot list.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
   }, [selectedAppId]);
 
   useEffect(() => {

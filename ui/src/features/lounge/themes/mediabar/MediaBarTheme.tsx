@@ -1,13 +1,13 @@
 /** The media bar theme: a row of categories over a vertical game list, a delayed backdrop and the ribbons. */
 import { useEffect, useMemo, useState } from 'react';
-import { headerArt, heroArt } from '../../../../data/games';
+import { headerArt, heroArt } from '../../../../data/library/games';
 import type { GameEntry } from '../../../../data/types';
 import { useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
-import { gridText, loungeText, mediaBarText } from '../../../../ui/strings';
+import { gridText, loungeText, mediaBarText } from '../../../../texts/lounge';
 import { Clock, HintBar, type Hint } from '../../HintBar';
 import { sortHint } from '../../pivots';
-import type { ThemeProps } from '../../theme';
+import type { ThemeProps } from '../contract';
 import { useFocusReport } from '../common';
 import { CategoryIcon } from './CategoryIcon';
 import {
@@ -105,7 +105,11 @@ export function MediaBarTheme({ pivots, art, isPending, sort, onCycleSort, onOpe
     inputEnabled && optionsFor === null,
   );
 
-  const panelGame = optionsFor === null ? null : (entries.find((e) => e.kind === 'game' && e.game.app_id === optionsFor) as { game: GameEntry } | undefined)?.game;
+  const panelEntry = optionsFor === null ? undefined : entries.find((e) => e.kind === 'game' && e.game.app_id === optionsFor);
+  const panelGame = panelEntry?.kind === 'game' ? panelEntry.game : null;
+  // The game left the list (a refetch took it out of its category): the panel closes with it, and with it
+  // the hold it has on the theme's input.
+  if (optionsFor !== null && panelGame === null) setOptionsFor(null);
   const stepPanel = (by: -1 | 1): boolean => {
     if (optionsFor === null) return false;
     const index = neighbourGame(entries, optionsFor, by);

@@ -1,10 +1,10 @@
 /** The media bar's options panel for one game: Play or Install, the More items, and an information view. */
 import { useState } from 'react';
-import { dayText, sizeText } from '../../../../data/formats';
+import { dayText, sizeText } from '../../../../formats/values';
 import type { GameEntry } from '../../../../data/types';
 import { useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
-import { loungeText, mediaBarText } from '../../../../ui/strings';
+import { loungeText, mediaBarText } from '../../../../texts/lounge';
 import { moreItems } from '../../DetailsScreen';
 import { HintBar, type Hint } from '../../HintBar';
 import { useLaunch, type LaunchKey } from '../../launch';

@@ -3,13 +3,13 @@ import { useEffect, useMemo, useRef, useState, type CSSProperties, type WheelEve
 import { BrandMark } from '../../../../components/BrandMark';
 import { DIRECTIONS, useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
-import { loungeText, shelfText } from '../../../../ui/strings';
-import { useSettingsQuery } from '../../../settings/queries';
+import { loungeText, shelfText } from '../../../../texts/lounge';
+import { useSettingsQuery } from '../../../../data/settings/queries';
 import { Clock, HintBar } from '../../HintBar';
 import { allGames, sortHint } from '../../pivots';
-import type { ThemeProps } from '../../theme';
+import type { ThemeProps } from '../contract';
 import { PadGlyph, useFocusReport, useMeasuredSize, wrapIndex } from '../common';
-import { useFirstSeen } from '../queries';
+import { useFirstSeen } from '../../../../data/library/firstSeen';
 import { GameCaseBox } from './GameCaseBox';
 import { useGlowColour } from './glow';
 import {
@@ -62,6 +62,7 @@ export function ShelfTheme(props: ThemeProps) {
     const index = games.findIndex((game) => game.app_id === selectedAppId);
     if (index >= 0) focusTo(index, true);
     // Only a change of the open game moves the shelf.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
   }, [selectedAppId]);
 
   const resetAisle = (index: number, from: 'from-right' | 'from-left') => {

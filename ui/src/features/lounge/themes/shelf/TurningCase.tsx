@@ -1,6 +1,6 @@
 /** The shelf's case in the details screen, spinning about its centre; the triggers speed, slow or reverse it. */
 import { useEffect, useRef, useState } from 'react';
-import { heroArt } from '../../../../data/games';
+import { heroArt } from '../../../../data/library/games';
 import type { ArtRecord, GameEntry } from '../../../../data/types';
 import { triggers } from '../../../../input/triggers';
 import { prefersReducedMotion, useMeasuredSize } from '../common';

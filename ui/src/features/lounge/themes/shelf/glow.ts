@@ -1,9 +1,9 @@
 /** The neon look's glow: the focused Steam game's lighting colour, asked 400 ms after the focus settles. */
 import { useEffect, useState } from 'react';
 import type { GameEntry } from '../../../../data/types';
-import { useAutoPaletteQuery, useLightingThemeQuery } from '../../../../query/lighting';
-import { useHasAccountFeature } from '../../../settings/accountQueries';
-import { useSettingsQuery } from '../../../settings/queries';
+import { useAutoPaletteQuery, useLightingThemeQuery } from '../../../../data/lighting/queries';
+import { useHasAccountFeature } from '../../../../data/account/queries';
+import { useSettingsQuery } from '../../../../data/settings/queries';
 import { glowColour, type LightingTheme } from './glowColour';
 import type { ShelfLook } from './stickers';
 

@@ -1,0 +1,84 @@
+/** The identities of the Account section: the Steam Web API key, the Steam user and the product account. */
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useEffect } from 'react';
+import type { ApiKeyResult } from '../types';
+import { call } from '../call';
+import { subscribe } from '../../platform/ipc';
+import { NEVER_STALE } from '../client';
+import { useInvalidateOnSuccess } from '../invalidate';
+import { keys } from '../keys';
+
+export function useAccountStatusQuery() {
+  return useQuery({
+    queryKey: keys.accountStatus,
+    queryFn: () => call('account_status'),
+    staleTime: NEVER_STALE,
+  });
+}
+
+/** False while the account status loads and after it failed. */
+export function useHasAccountFeature(name: string): boolean {
+  const { data } = useAccountStatusQuery();
+  return data?.enabledFeatures.includes(name) ?? false;
+}
+
+/** While mounted, every "account-changed" event re-reads the account status. */
+export function useAccountChangeWatch(): void {
+  const client = useQueryClient();
+  useEffect(
+    () => subscribe('account-changed', () => void client.invalidateQueries({ queryKey: keys.accountStatus })),
+    [client],
+  );
+}
+
+export function useStartAccountSignIn() {
+  return useMutation({ mutationFn: () => call('account_sign_in_start') });
+}
+
+export function useSignOutAccount() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: () => call('account_sign_out'),
+    onSettled: () => void client.invalidateQueries({ queryKey: keys.accountStatus }),
+  });
+}
+
+export function useApiKeyStatusQuery() {
+  return useQuery({
+    queryKey: keys.apiKeyStatus,
+    queryFn: () => call('api_key_status'),
+    staleTime: NEVER_STALE,
+  });
+}
+
+export function useCurrentUserQuery() {
+  return useQuery({
+    queryKey: keys.currentUser,
+    queryFn: () => call('auth_get_current_user'),
+    staleTime: NEVER_STALE,
+  });
+}
+
+export function useSaveApiKey() {
+  const client = useQueryClient();
+  return useMutation<ApiKeyResult, unknown, string>({
+    mutationFn: (key) => call('api_key_set', { key }),
+    onSuccess: (result) => {
+      if (result.valid) void client.invalidateQueries({ queryKey: keys.apiKeyStatus });
+    },
+  });
+}
+
+export function useStartSteamSignIn() {
+  return useMutation({ mutationFn: () => call('auth_sign_in_start') });
+}
+
+export function useSignOutSteam() {
+  return useInvalidateOnSuccess(
+    (forgetApiKey: boolean) => call('auth_sign_out', { forgetApiKey }),
+    [keys.apiKeyStatus, keys.currentUser],
+  );
+}
+
+/** One look at the device-code sign-in: approved, pending or expired. */
+export const pollAccountSignIn = () => call('account_sign_in_poll');

@@ -1,0 +1,65 @@
+/** The game library: Steam's owned games, the installed games, Battle.net games, their merged list and prices. */
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useMemo } from 'react';
+import { mergeGameList } from './games';
+import { call } from '../call';
+import { keys } from '../keys';
+
+export function useLibraryQuery() {
+  return useQuery({
+    queryKey: keys.library,
+    queryFn: () => call('library_get', { forceRefresh: false }),
+    staleTime: 1_800_000,
+  });
+}
+
+export function useInstalledQuery(refetchInterval: number | false = false) {
+  return useQuery({
+    queryKey: keys.installed,
+    queryFn: () => call('installed_games_get'),
+    staleTime: 60_000,
+    refetchInterval,
+  });
+}
+
+export function useBattlenetQuery() {
+  return useQuery({
+    queryKey: keys.battlenet,
+    queryFn: () => call('battlenet_games_get'),
+    staleTime: 300_000,
+  });
+}
+
+/** The merged game list; recomputed only when one of its three inputs changes. */
+export function useGameList() {
+  const library = useLibraryQuery();
+  const installed = useInstalledQuery();
+  const battlenet = useBattlenetQuery();
+  const games = useMemo(
+    () => mergeGameList(library.data?.games, installed.data, battlenet.data),
+    [library.data, installed.data, battlenet.data],
+  );
+  return { games, library, installed, battlenet, isLoading: library.isPending || installed.isPending };
+}
+
+/** Writes a forced refresh straight into ["library"] and re-reads only the installed list. */
+export function useLibraryRefresh() {
+  const client = useQueryClient();
+  return useMutation({
+    mutationFn: () => call('library_get', { forceRefresh: true }),
+    onSuccess: (result) => {
+      client.setQueryData(keys.library, result);
+      void client.invalidateQueries({ queryKey: keys.installed, exact: true });
+    },
+  });
+}
+
+export function usePriceQuery(appId: number | null, enabled = true) {
+  return useQuery({
+    queryKey: keys.price(appId ?? 0),
+    queryFn: () => call('app_price_refresh', { appId: appId ?? 0 }),
+    staleTime: 3_600_000,
+    retry: 0,
+    enabled: enabled && appId !== null,
+  });
+}

@@ -1,0 +1,67 @@
+/** The settings record, the custom background, the sharing of installation sizes, the speed test and ping. */
+import { useQuery } from '@tanstack/react-query';
+import { call } from '../call';
+import { convertFileSrc } from '../../platform/ipc';
+import { NEVER_STALE } from '../client';
+import { useInvalidateOnSuccess } from '../invalidate';
+import { keys } from '../keys';
+
+export function useSettingsQuery() {
+  return useQuery({
+    queryKey: keys.settings,
+    queryFn: () => call('settings_get'),
+    staleTime: NEVER_STALE,
+  });
+}
+
+export function useBackgroundUrlQuery() {
+  return useQuery({
+    queryKey: keys.backgroundUrl,
+    queryFn: async () => {
+      const path = await call('theme_background_path');
+      return path === null ? null : convertFileSrc(path);
+    },
+    staleTime: NEVER_STALE,
+  });
+}
+
+export function useSetCustomBackground() {
+  return useInvalidateOnSuccess(
+    (path: string) => call('theme_background_set_custom', { path }),
+    [keys.settings, keys.backgroundUrl],
+  );
+}
+
+export function useClearBackground() {
+  return useInvalidateOnSuccess(() => call('theme_background_clear'), [keys.settings, keys.backgroundUrl]);
+}
+
+export function useCrowdsourceStatusQuery() {
+  return useQuery({
+    queryKey: keys.crowdsourceStatus,
+    queryFn: () => call('installation_sizes_status'),
+    staleTime: 30_000,
+  });
+}
+
+export function useSubmitSizes() {
+  return useInvalidateOnSuccess(
+    () => call('installation_sizes_submit'),
+    [keys.crowdsourceStatus],
+  );
+}
+
+export function useSetSizesOptOut() {
+  return useInvalidateOnSuccess(
+    (optOut: boolean) => call('installation_sizes_opt_out', { optOut }),
+    [keys.crowdsourceStatus],
+  );
+}
+
+export function useSpeedTestRun() {
+  return useInvalidateOnSuccess(() => call('speed_test_run'), [keys.speedLatest]);
+}
+
+export function usePingQuery() {
+  return useQuery({ queryKey: keys.ping, queryFn: () => call('ping') });
+}

@@ -1,0 +1,2 @@
+/** The Library tab, as the frame shows it. */
+export { LibraryScreen } from './LibraryScreen';

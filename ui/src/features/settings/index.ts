@@ -1,0 +1,2 @@
+/** The Settings overlay, as the frame opens it. */
+export { SettingsOverlay } from './SettingsOverlay';

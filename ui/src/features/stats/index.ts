@@ -1,0 +1,2 @@
+/** The Stats tab, as the frame shows it. */
+export { StatsScreen } from './StatsScreen';
