@@ -1,5 +1,7 @@
 # make run: install what is missing, build the program alone, start it (under Xvfb when there is no display).
 # make test: install what is missing, build, run every test. make bench: the benchmarks.
+# make test-sanitize: the C++ suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
+# make fuzz: each fuzz target for a short bounded time.
 # make format: format the C++ sources; make format-check: list the files that differ; make lint: clang-tidy.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
@@ -7,7 +9,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=ON
 # The web engine refuses to start as root with its sandbox on.
 ROOT_ENV = $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
 
-.PHONY: deps configure build build-program run test test-cpp test-ui bench format format-check lint clean
+.PHONY: deps configure build build-program run test test-cpp test-ui test-sanitize sanitize-configure fuzz bench format format-check lint clean
 
 deps:
 	@scripts/install-deps
@@ -35,6 +37,36 @@ test-cpp:
 test-ui:
 	@cd ui && npm test --silent
 
+# A full build beside the normal one, niced and with fewer jobs so that it does not starve other work. Every
+# UndefinedBehaviorSanitizer finding fails the run; the tests run in a private network (only loopback up).
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_JOBS ?= 4
+SANITIZE_CXX_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+sanitize-configure:
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=OFF \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS="$(SANITIZE_CXX_FLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld >/dev/null
+
+test-sanitize: deps sanitize-configure
+	@nice -n 10 cmake --build $(SANITIZE_DIR) -j $(SANITIZE_JOBS)
+	@tests/e2e/in-private-network.sh env $(SANITIZE_ENV) $(ROOT_ENV) \
+		ctest --test-dir $(SANITIZE_DIR) -j $(SANITIZE_JOBS) --output-on-failure --no-tests=error
+
+# Every fuzz target for FUZZ_SECONDS each (clang's libFuzzer; the targets that need std::expected are built
+# by g++ against the sanitizer build's core library).
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 20
+
+fuzz: deps sanitize-configure
+	@nice -n 10 cmake --build $(SANITIZE_DIR) -j $(SANITIZE_JOBS) --target lumenhaven_core
+	@cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++-14 \
+		-DLUMENHAVEN_FUZZ_CORE=$(abspath $(SANITIZE_DIR))/src/liblumenhaven_core.a >/dev/null
+	@nice -n 10 cmake --build $(FUZZ_DIR) -j $(SANITIZE_JOBS)
+	@fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 bench: deps build
 	@$(BUILD_DIR)/bench/lumenhaven_bench
 	@$(BUILD_DIR)/bench/remote_load/remote_load --full
@@ -55,4 +87,4 @@ lint: deps
 	@scripts/lint
 
 clean:
-	@rm -rf $(BUILD_DIR) build-lint dist
+	@rm -rf $(BUILD_DIR) build-lint $(SANITIZE_DIR) $(FUZZ_DIR) dist

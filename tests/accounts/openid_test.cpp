@@ -339,8 +339,8 @@ TEST_F(SignIn, NoConnectionOrNoRequestLineBeforeTheDeadlineIsATimeout) {
         const auto url =
             auth::local_server::start(w_.io.executor(), std::move(attempt), std::chrono::milliseconds(100));
         ASSERT_TRUE(url);
-        std::optional<boost::asio::ip::tcp::socket> idle;
         boost::asio::io_context io;
+        std::optional<boost::asio::ip::tcp::socket> idle;
         if (connect) {
             const auto return_to = query_of(*url).at("openid.return_to");
             const auto port = static_cast<std::uint16_t>(std::stoi(return_to.substr(17)));

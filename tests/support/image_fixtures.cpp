@@ -1,6 +1,10 @@
 #include "support/image_fixtures.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -34,6 +38,36 @@ std::uint32_t crc32(std::string_view bytes) {
         }
     }
     return ~crc;
+}
+
+std::uint32_t adler32(std::string_view bytes) {
+    std::uint32_t low = 1;
+    std::uint32_t high = 0;
+    for (const char c : bytes) {
+        low = (low + static_cast<std::uint8_t>(c)) % 65521U;
+        high = (high + low) % 65521U;
+    }
+    return (high << 16U) | low;
+}
+
+void append_chunk(std::string& out, std::string_view type, std::string_view data) {
+    const std::string typed = std::string(type) + std::string(data);
+    put_u32(out, static_cast<std::uint32_t>(data.size()));
+    out += typed;
+    put_u32(out, crc32(typed));
+}
+
+std::string png_signature_and_header(std::uint32_t width, std::uint32_t height, int bit_depth,
+                                     int color_type) {
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    put_u32(header, width);
+    put_u32(header, height);
+    header += static_cast<char>(bit_depth);
+    header += static_cast<char>(color_type);
+    header += std::string(3, '\0');  // deflate, no filter, no interlace
+    append_chunk(out, "IHDR", header);
+    return out;
 }
 
 }  // namespace
@@ -78,15 +112,48 @@ std::string bmp_file(const lighting::palette::RgbImage& image) {
 }
 
 std::string png_header_only(std::uint32_t width, std::uint32_t height) {
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    std::string chunk = "IHDR";
-    put_u32(chunk, width);
-    put_u32(chunk, height);
-    chunk += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
-    put_u32(out, 13);
-    out += chunk;
-    put_u32(out, crc32(chunk));
+    return png_signature_and_header(width, height, 8, 2);
+}
+
+std::string raw_png(std::uint32_t width, std::uint32_t height, int bit_depth, int color_type,
+                    const std::vector<std::string>& rows, std::string_view palette) {
+    std::string out = png_signature_and_header(width, height, bit_depth, color_type);
+    if (!palette.empty()) {
+        append_chunk(out, "PLTE", palette);
+    }
+    // A zlib stream of stored blocks: no compression, so the rows (each after filter type 0) appear as they
+    // are.
+    std::string filtered;
+    for (const auto& row : rows) {
+        filtered += '\0';
+        filtered += row;
+    }
+    std::string zlib("\x78\x01", 2);
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(filtered.size() - at, 0xFFFF);
+        zlib += static_cast<char>(at + length == filtered.size() ? 1 : 0);
+        for (const std::size_t half : {length, ~length & 0xFFFFU}) {
+            zlib += static_cast<char>(half & 0xFFU);
+            zlib += static_cast<char>((half >> 8U) & 0xFFU);
+        }
+        zlib += filtered.substr(at, length);
+        at += length;
+    } while (at < filtered.size());
+    put_u32(zlib, adler32(filtered));
+    append_chunk(out, "IDAT", zlib);
+    append_chunk(out, "IEND", "");
     return out;
+}
+
+std::string image_fixture(std::string_view name) {
+    // This file lives in tests/support; the fixtures beside it in tests/fixtures.
+    std::ifstream file(
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "images" / name,
+        std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
 
 }  // namespace test_support

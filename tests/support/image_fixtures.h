@@ -1,10 +1,12 @@
 #pragma once
-// Image files made at run time for the palette tests and benchmarks: exact PNGs, lossy JPEGs, and a PNG
-// that is nothing but a header announcing a huge picture.
+// Image files for the palette tests and benchmarks: exact PNGs (of any colour type), lossy JPEGs, a PNG
+// that is nothing but a header announcing a huge picture, and the committed files of tests/fixtures/images.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "lighting/palette/image.h"
 #include "lighting/theme.h"
@@ -24,5 +26,13 @@ namespace test_support {
 
 // The PNG signature and an IHDR chunk (8-bit RGB) announcing width × height, with no image data after it.
 [[nodiscard]] std::string png_header_only(std::uint32_t width, std::uint32_t height);
+
+// A PNG of any colour type and bit depth from its raw scanlines (packed samples, big-endian, no filter
+// byte); `palette` is the PLTE chunk's content, none when empty.
+[[nodiscard]] std::string raw_png(std::uint32_t width, std::uint32_t height, int bit_depth, int color_type,
+                                  const std::vector<std::string>& rows, std::string_view palette = {});
+
+// A file of tests/fixtures/images.
+[[nodiscard]] std::string image_fixture(std::string_view name);
 
 }  // namespace test_support
