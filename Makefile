@@ -1,19 +1,30 @@
 # make run: install what is missing, build the program alone, start it (under Xvfb when there is no display).
 # make test: install what is missing, build, run every test. make bench: the benchmarks.
 # make format: format the C++ sources; make format-check: list the files that differ; make lint: clang-tidy.
+#
+# make run builds in BUILD_DIR with debug information, for a debugger. make test and make bench build in
+# TEST_BUILD_DIR with the same optimisation and no debug information: objects a twentieth of the size, and far
+# less to write, archive and link. lld links both.
 BUILD_DIR ?= build
+TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=ON
+LINK_FLAGS = -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=ON $(LINK_FLAGS)
+TEST_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+                    -DLUMENHAVEN_WERROR=ON $(LINK_FLAGS)
+# A new build folder gets Ninja; one configured before keeps the generator it was made with.
+generator = $$([ -f $(1)/CMakeCache.txt ] || echo -G Ninja)
 # The web engine refuses to start as root with its sandbox on.
 ROOT_ENV = $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
 
-.PHONY: deps configure build build-program run test test-cpp test-ui bench format format-check lint clean
+.PHONY: deps configure build build-program configure-test build-test run test test-cpp test-ui bench format \
+        format-check lint clean
 
 deps:
 	@scripts/install-deps
 
 configure:
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) $(call generator,$(BUILD_DIR)) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -26,22 +37,28 @@ run: deps build-program
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then env $(ROOT_ENV) $(BUILD_DIR)/lumenhaven; \
 	else env $(ROOT_ENV) xvfb-run -a $(BUILD_DIR)/lumenhaven; fi
 
-test: deps build
+configure-test:
+	@cmake -S . -B $(TEST_BUILD_DIR) $(call generator,$(TEST_BUILD_DIR)) $(TEST_CMAKE_FLAGS) >/dev/null
+
+build-test: configure-test
+	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+
+test: deps build-test
 	@$(MAKE) --no-print-directory test-cpp test-ui
 
 test-cpp:
-	@ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure --no-tests=error
+	@ctest --test-dir $(TEST_BUILD_DIR) -j $(JOBS) --output-on-failure --no-tests=error
 
 test-ui:
 	@cd ui && npm test --silent
 
-bench: deps build
-	@$(BUILD_DIR)/bench/lumenhaven_bench
-	@$(BUILD_DIR)/bench/remote_load/remote_load --full
-	@env QT_QPA_PLATFORM=offscreen $(ROOT_ENV) $(BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
-	@tests/e2e/in-private-network.sh $(BUILD_DIR)/bench/bridge/lumenhaven_program_bench || [ $$? = 77 ]
+bench: deps build-test
+	@$(TEST_BUILD_DIR)/bench/lumenhaven_bench
+	@$(TEST_BUILD_DIR)/bench/remote_load/remote_load --full
+	@env QT_QPA_PLATFORM=offscreen $(ROOT_ENV) $(TEST_BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
+	@tests/e2e/in-private-network.sh $(TEST_BUILD_DIR)/bench/bridge/lumenhaven_program_bench || [ $$? = 77 ]
 	@tests/e2e/in-private-network.sh sh tests/keychain/with-keyring.sh \
-		$(BUILD_DIR)/bench/bridge/lumenhaven_whole_bench || [ $$? = 77 ]
+		$(TEST_BUILD_DIR)/bench/bridge/lumenhaven_whole_bench || [ $$? = 77 ]
 	@node -e 'const fs = require("fs"), z = require("zlib"); for (const f of fs.readdirSync("dist/assets").filter((f) => /\.(js|css)$$/.test(f))) { const b = fs.readFileSync("dist/assets/" + f); console.log(`page bundle $${f}: $${b.length} B raw, $${z.brotliCompressSync(b).length} B Brotli`); }'
 	@cd ui && npm run bench --silent
 
@@ -55,4 +72,4 @@ lint: deps
 	@scripts/lint
 
 clean:
-	@rm -rf $(BUILD_DIR) build-lint dist
+	@rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) build-lint dist
