@@ -3,19 +3,30 @@
 # make test-sanitize: the C++ suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
 # make fuzz: each fuzz target for a short bounded time.
 # make format: format the C++ sources; make format-check: list the files that differ; make lint: clang-tidy.
+#
+# make run builds in BUILD_DIR with debug information, for a debugger. make test and make bench build in
+# TEST_BUILD_DIR with the same optimisation and no debug information: objects a twentieth of the size, and far
+# less to write, archive and link. lld links both.
 BUILD_DIR ?= build
+TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=ON
+LINK_FLAGS = -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=ON $(LINK_FLAGS)
+TEST_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
+                    -DLUMENHAVEN_WERROR=ON $(LINK_FLAGS)
+# A new build folder gets Ninja; one configured before keeps the generator it was made with.
+generator = $$([ -f $(1)/CMakeCache.txt ] || echo -G Ninja)
 # The web engine refuses to start as root with its sandbox on.
 ROOT_ENV = $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
 
-.PHONY: deps configure build build-program run test test-cpp test-ui test-sanitize sanitize-configure fuzz bench format format-check lint clean
+.PHONY: deps configure build build-program configure-test build-test run test test-cpp test-ui test-sanitize \
+        sanitize-configure fuzz bench format format-check lint clean
 
 deps:
 	@scripts/install-deps
 
 configure:
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) $(call generator,$(BUILD_DIR)) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -28,11 +39,17 @@ run: deps build-program
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then env $(ROOT_ENV) $(BUILD_DIR)/lumenhaven; \
 	else env $(ROOT_ENV) xvfb-run -a $(BUILD_DIR)/lumenhaven; fi
 
-test: deps build
+configure-test:
+	@cmake -S . -B $(TEST_BUILD_DIR) $(call generator,$(TEST_BUILD_DIR)) $(TEST_CMAKE_FLAGS) >/dev/null
+
+build-test: configure-test
+	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+
+test: deps build-test
 	@$(MAKE) --no-print-directory test-cpp test-ui
 
 test-cpp:
-	@ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure --no-tests=error
+	@ctest --test-dir $(TEST_BUILD_DIR) -j $(JOBS) --output-on-failure --no-tests=error
 
 test-ui:
 	@cd ui && npm test --silent
@@ -48,7 +65,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
 sanitize-configure:
 	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=OFF \
 		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS="$(SANITIZE_CXX_FLAGS)" \
-		-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld >/dev/null
+		$(LINK_FLAGS) >/dev/null
 
 test-sanitize: deps sanitize-configure
 	@nice -n 10 cmake --build $(SANITIZE_DIR) -j $(SANITIZE_JOBS)
@@ -67,13 +84,13 @@ fuzz: deps sanitize-configure
 	@nice -n 10 cmake --build $(FUZZ_DIR) -j $(SANITIZE_JOBS)
 	@fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-bench: deps build
-	@$(BUILD_DIR)/bench/lumenhaven_bench
-	@$(BUILD_DIR)/bench/remote_load/remote_load --full
-	@env QT_QPA_PLATFORM=offscreen $(ROOT_ENV) $(BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
-	@tests/e2e/in-private-network.sh $(BUILD_DIR)/bench/bridge/lumenhaven_program_bench || [ $$? = 77 ]
+bench: deps build-test
+	@$(TEST_BUILD_DIR)/bench/lumenhaven_bench
+	@$(TEST_BUILD_DIR)/bench/remote_load/remote_load --full
+	@env QT_QPA_PLATFORM=offscreen $(ROOT_ENV) $(TEST_BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
+	@tests/e2e/in-private-network.sh $(TEST_BUILD_DIR)/bench/bridge/lumenhaven_program_bench || [ $$? = 77 ]
 	@tests/e2e/in-private-network.sh sh tests/keychain/with-keyring.sh \
-		$(BUILD_DIR)/bench/bridge/lumenhaven_whole_bench || [ $$? = 77 ]
+		$(TEST_BUILD_DIR)/bench/bridge/lumenhaven_whole_bench || [ $$? = 77 ]
 	@node -e 'const fs = require("fs"), z = require("zlib"); for (const f of fs.readdirSync("dist/assets").filter((f) => /\.(js|css)$$/.test(f))) { const b = fs.readFileSync("dist/assets/" + f); console.log(`page bundle $${f}: $${b.length} B raw, $${z.brotliCompressSync(b).length} B Brotli`); }'
 	@cd ui && npm run bench --silent
 
@@ -87,4 +104,4 @@ lint: deps
 	@scripts/lint
 
 clean:
-	@rm -rf $(BUILD_DIR) build-lint $(SANITIZE_DIR) $(FUZZ_DIR) dist
+	@rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) build-lint $(SANITIZE_DIR) $(FUZZ_DIR) dist
