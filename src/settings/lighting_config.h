@@ -15,6 +15,7 @@ namespace settings {
 // Each part read in its own short Db lock hold; a failed read leaves that part at its default. With the gate
 // closed (or absent) lighting is off and lighting_enabled is not read. Only usable source names are kept,
 // and a default theme only when it passes the theme rule.
-[[nodiscard]] lighting::manager::LightingConfig lighting_config(db::Db& db, const std::function<bool()>& gate);
+[[nodiscard]] lighting::manager::LightingConfig lighting_config(db::Db& db,
+                                                                const std::function<bool()>& gate);
 
 }  // namespace settings
