@@ -1,6 +1,7 @@
 # make run: install what is missing, build the program alone, start it (under Xvfb when there is no display).
 # make test: install what is missing, build, run every test. make bench: the benchmarks.
-# make format: format the C++ sources; make format-check: list the files that differ; make lint: clang-tidy.
+# make format: format the C++ sources and the page; make format-check: list the files that differ and lint the
+# page (ESLint); make lint: clang-tidy.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=ON
@@ -47,9 +48,11 @@ bench: deps build
 
 format:
 	@scripts/format
+	@cd ui && npm run --silent format
 
 format-check: deps
 	@scripts/format --check
+	@cd ui && npm run --silent format-check
 
 lint: deps
 	@scripts/lint

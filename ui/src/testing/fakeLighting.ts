@@ -107,11 +107,19 @@ const lightingAccount: AccountStatus = {
 };
 
 /** The rich house with the account's lighting feature and the lighting_enabled setting on. */
-export function lightingScenario(settings: Partial<SettingsRecord> = {}): Pick<Scenario, 'account' | 'lighting' | 'settings'> {
+export function lightingScenario(
+  settings: Partial<SettingsRecord> = {},
+): Pick<Scenario, 'account' | 'lighting' | 'settings'> {
   return {
     account: structuredClone(lightingAccount),
     lighting: richLightingScript(),
-    settings: { ...defaultSettings(), onboarding_completed: true, auto_update_check: false, lighting_enabled: true, ...settings },
+    settings: {
+      ...defaultSettings(),
+      onboarding_completed: true,
+      auto_update_check: false,
+      lighting_enabled: true,
+      ...settings,
+    },
   };
 }
 

@@ -48,5 +48,4 @@ export function useRemoveDevice() {
 export const startPairing = () => call('remote_pair_start');
 export const cancelPairing = () => call('remote_pair_cancel');
 export const findTelevisions = () => call('remote_tvs_find');
-export const sendToTelevision = (tv: Television) =>
-  call('remote_tv_send', { ip: tv.ip, name: tv.name });
+export const sendToTelevision = (tv: Television) => call('remote_tv_send', { ip: tv.ip, name: tv.name });

@@ -45,10 +45,7 @@ export function useCrowdsourceStatusQuery() {
 }
 
 export function useSubmitSizes() {
-  return useInvalidateOnSuccess(
-    () => call('installation_sizes_submit'),
-    [keys.crowdsourceStatus],
-  );
+  return useInvalidateOnSuccess(() => call('installation_sizes_submit'), [keys.crowdsourceStatus]);
 }
 
 export function useSetSizesOptOut() {

@@ -38,7 +38,8 @@ async function mountLounge(scenario: Partial<Scenario>): Promise<{ fake: FakeBri
   return { fake: page.fake, unmount: view.unmount };
 }
 
-const following = (settings: Partial<SettingsRecord> = {}) => lightingScenario({ lighting_trigger: 'big_screen', ...settings });
+const following = (settings: Partial<SettingsRecord> = {}) =>
+  lightingScenario({ lighting_trigger: 'big_screen', ...settings });
 const selected = (fake: FakeBridge) => fake.callsOf('lighting_select').map((c) => c.args.appId ?? null);
 const focusOn = (entry: GameEntry | null) => act(() => focus(entry));
 

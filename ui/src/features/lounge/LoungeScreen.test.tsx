@@ -74,7 +74,11 @@ function countSounds() {
 
 function mountLounge(scenario: Partial<Scenario> = {}): FakeBridge {
   const page = freshPage({
-    library: { games: [libGame(10, 'Alpha'), libGame(20, 'Bravo'), libGame(30, 'Charlie')], fetched_at: 1, source: 'cache' },
+    library: {
+      games: [libGame(10, 'Alpha'), libGame(20, 'Bravo'), libGame(30, 'Charlie')],
+      fetched_at: 1,
+      source: 'cache',
+    },
     installed: [installedGame(10, 'Alpha', 6), installedGame(20, 'Bravo')],
     ...scenario,
     settings: { ...defaultSettings(), ...scenario.settings },
@@ -272,7 +276,16 @@ describe('launch statuses', () => {
     ['battlenet_not_installed', "Battle.net isn't installed on this machine."],
     ['io_error', "Couldn't open Battle.net."],
   ])('a Battle.net game, failing with %s, shows %s', async (code, shown) => {
-    const bnet = { uid: 'ow', name: 'Aardvark Online', version: '1', install_dir: '/', last_played: null, cover_url: null, multiplayer: true, update_pending: false };
+    const bnet = {
+      uid: 'ow',
+      name: 'Aardvark Online',
+      version: '1',
+      install_dir: '/',
+      last_played: null,
+      cover_url: null,
+      multiplayer: true,
+      update_pending: false,
+    };
     const fake = await playAlpha({ battlenet: [bnet], openBattlenetError: code });
     expect(fake.callsOf('open_battlenet_game').map((c) => c.args)).toEqual([{ uid: 'ow', action: 'play' }]);
     expect(screen.getByRole('status')).toHaveTextContent(shown);

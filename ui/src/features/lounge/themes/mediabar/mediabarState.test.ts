@@ -76,7 +76,9 @@ describe('media bar categories', () => {
     expect(currentEntries(categories, genres).map((e) => e.kind)).toEqual(['folder', 'folder']);
     const opened = enterFolder(genres, 'genre:19');
     expect(opened.sound).toBe('open');
-    expect(currentEntries(categories, opened.state).map((e) => (e.kind === 'game' ? e.game.app_id : 0))).toEqual([1, 4]);
+    expect(currentEntries(categories, opened.state).map((e) => (e.kind === 'game' ? e.game.app_id : 0))).toEqual([
+      1, 4,
+    ]);
     const inFolder = moveTo(categories, opened.state, 1).state;
     expect(inFolder.folderFocus).toBe(1);
     const closed = leaveFolder(inFolder);

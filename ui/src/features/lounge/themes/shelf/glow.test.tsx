@@ -22,7 +22,9 @@ const step = async (ms: number) => {
 };
 
 function mount(look: ShelfLook = 'neon') {
-  const page = freshPage(lightingScenario({ lighting_default_theme: { effect: 'static', colors: ['#abcdef'], brightness: 50 } }));
+  const page = freshPage(
+    lightingScenario({ lighting_default_theme: { effect: 'static', colors: ['#abcdef'], brightness: 50 } }),
+  );
   const hook = renderHook(({ game }: { game: GameEntry | null }) => useGlowColour(look, game), {
     wrapper: wrapperFor(page.client),
     initialProps: { game: null as GameEntry | null },

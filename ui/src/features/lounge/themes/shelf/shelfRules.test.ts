@@ -1,15 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { GameEntry } from '../../../../data/types';
 import { glowColour } from './glowColour';
-import {
-  clampFirst,
-  drawnColumns,
-  followColumn,
-  placeOf,
-  shelfGeometry,
-  shelfMove,
-  wheelStep,
-} from './shelfGeometry';
+import { clampFirst, drawnColumns, followColumn, placeOf, shelfGeometry, shelfMove, wheelStep } from './shelfGeometry';
 import { baseSpeed, spinStep, type Spin } from './spin';
 import { highlightOf, staffPicks } from './stickers';
 
