@@ -10,25 +10,15 @@ import {
   tagsStillLoading,
   type LibraryFilters,
 } from './filterModel';
+import { gameEntry } from '../../testing/builders';
 
 const ACTION = 19;
 const RPG = 122;
 const COOP = 9;
 const MULTI = 1;
 
-function entry(app_id: number, name: string, installed: boolean, extra: Partial<GameEntry> = {}): GameEntry {
-  return {
-    app_id,
-    name,
-    playtime_minutes: 0,
-    icon_url: null,
-    fetched_at: 1,
-    last_played: null,
-    installed,
-    size_bytes: null,
-    ...extra,
-  };
-}
+const entry = (app_id: number, name: string, installed: boolean, extra: Partial<GameEntry> = {}) =>
+  gameEntry(app_id, { name, installed, ...extra });
 
 function meta(
   app_id: number,

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { InstalledGame, LibraryGame } from '../../data/types';
+import type { LibraryGame } from '../../data/types';
 import { dispatch, useActionHandler, type LoungeAction } from '../../input/actions';
 import { resetSounds } from '../../sound/playback';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/fakeBridge';
@@ -11,6 +11,7 @@ import { LoungeScreen } from './LoungeScreen';
 import { loungeActions, loungeStore } from '../../data/state/lounge';
 import type { ThemeProps } from './themes/contract';
 import { POINTER_SHOWN_CLASS } from './usePointer';
+import { installedGame } from '../../testing/builders';
 
 /** A theme with the contract and nothing else: it lists "All games" and opens its first game on confirm. */
 let themeSeen: ThemeProps | null = null;
@@ -39,18 +40,7 @@ const libGame = (app_id: number, name: string): LibraryGame => ({
   fetched_at: 1,
   last_played: null,
 });
-const installedGame = (app_id: number, name: string, state_flags = 4): InstalledGame => ({
-  app_id,
-  name,
-  size_bytes: 1,
-  state_flags,
-  last_updated: null,
-  fully_installed: true,
-  build_id: null,
-  last_played: null,
-  bytes_to_download: null,
-  bytes_downloaded: null,
-});
+const installedAs = (app_id: number, name: string, state_flags = 4) => installedGame(app_id, { name, state_flags });
 
 /** Sources started, counted through a stand-in audio context whose clock moves a second per reading. */
 let started = 0;
@@ -79,7 +69,7 @@ function mountLounge(scenario: Partial<Scenario> = {}): FakeBridge {
       fetched_at: 1,
       source: 'cache',
     },
-    installed: [installedGame(10, 'Alpha', 6), installedGame(20, 'Bravo')],
+    installed: [installedAs(10, 'Alpha', 6), installedAs(20, 'Bravo')],
     ...scenario,
     settings: { ...defaultSettings(), ...scenario.settings },
   });

@@ -3,18 +3,9 @@ import type { AppMetadata, GameEntry } from '../../data/types';
 import { placeMenu } from './PopupMenu';
 import { detailsActions, detailsFacts, moreItems } from './DetailsScreen';
 import { asTheme, buildPivots, loungePlaytime, nextSort, nextTheme, sortHint, themeLabel } from './pivots';
+import { gameEntry } from '../../testing/builders';
 
-const game = (app_id: number, name: string, extra: Partial<GameEntry> = {}): GameEntry => ({
-  app_id,
-  name,
-  playtime_minutes: 0,
-  icon_url: null,
-  fetched_at: 1,
-  last_played: null,
-  installed: false,
-  size_bytes: null,
-  ...extra,
-});
+const game = (app_id: number, name: string, extra: Partial<GameEntry> = {}) => gameEntry(app_id, { name, ...extra });
 
 const tagged = (app_id: number, tags: number[]): AppMetadata =>
   ({ app_id, tag_ids: JSON.stringify(tags) }) as AppMetadata;

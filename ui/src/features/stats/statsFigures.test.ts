@@ -1,25 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { InstalledGame, MachinesResult } from '../../data/types';
 import { gameNames, machineSummaries, platformLabel, statsFigures, syncAgeText } from './statsFigures';
+import { installedGame } from '../../testing/builders';
 
 const NOW = 1_760_000_000;
 const DAY = 86400;
 
-function game(app_id: number, extra: Partial<InstalledGame>): InstalledGame {
-  return {
-    app_id,
-    name: `G${app_id}`,
-    size_bytes: null,
-    state_flags: 4,
-    last_updated: null,
-    fully_installed: true,
-    build_id: null,
-    last_played: null,
-    bytes_to_download: null,
-    bytes_downloaded: null,
-    ...extra,
-  };
-}
+const game = (app_id: number, extra: Partial<InstalledGame>) =>
+  installedGame(app_id, { name: `G${app_id}`, size_bytes: null, ...extra });
 
 describe('figures', () => {
   it('counts and sums fully installed games; a partial install is only in the recent list', () => {

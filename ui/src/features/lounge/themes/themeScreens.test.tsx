@@ -8,7 +8,7 @@ import { BookshelfTheme } from './bookshelf/BookshelfTheme';
 import { GridTheme } from './grid/GridTheme';
 import { MediaBarTheme } from './mediabar/MediaBarTheme';
 import { ShelfTheme } from './shelf/ShelfTheme';
-import { entry, themeProps } from './testSupport';
+import { entry, themeProps } from '../../../testing/loungeThemes';
 
 afterEach(removeFakeBridge);
 

@@ -4,7 +4,7 @@ import type { BattlenetGame, StoreAbout } from '../../../../data/types';
 import { removeFakeBridge } from '../../../../testing/fakeBridge';
 import { freshPage, renderPage } from '../../../../testing/render';
 import { detailsActions, detailsFacts } from '../../DetailsScreen';
-import { entry } from '../testSupport';
+import { entry } from '../../../../testing/loungeThemes';
 import { bookUnit, flyFrom, OpenBook } from './OpenBook';
 
 afterEach(removeFakeBridge);

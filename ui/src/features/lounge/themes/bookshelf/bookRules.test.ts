@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { BattlenetGame, GameEntry } from '../../../../data/types';
+import type { BattlenetGame } from '../../../../data/types';
 import { bandVariant, bookHash, fallbackCloth } from './bookHash';
 import {
   bookDrawn,
@@ -13,18 +13,16 @@ import {
 } from './bookMetrics';
 import { extractCloth, clothFor } from './clothColour';
 import { creditsLine } from './credits';
+import { gameEntry } from '../../../../testing/builders';
 
-const game = (app_id: number, playtime_minutes: number, size_bytes: number | null, bnet = false): GameEntry => ({
-  app_id,
-  name: `G${app_id}`,
-  playtime_minutes,
-  icon_url: null,
-  fetched_at: 1,
-  last_played: null,
-  installed: size_bytes !== null,
-  size_bytes,
-  ...(bnet ? { bnet: { uid: `b${app_id}` } as BattlenetGame } : {}),
-});
+const game = (app_id: number, playtime_minutes: number, size_bytes: number | null, bnet = false) =>
+  gameEntry(app_id, {
+    name: `G${app_id}`,
+    playtime_minutes,
+    installed: size_bytes !== null,
+    size_bytes,
+    ...(bnet ? { bnet: { uid: `b${app_id}` } as BattlenetGame } : {}),
+  });
 
 describe('book metrics', () => {
   it('gives 0.17 thickness with every size unknown and 0.55 / 0.775 heights with no playtime', () => {

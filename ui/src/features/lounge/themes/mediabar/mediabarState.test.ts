@@ -14,18 +14,9 @@ import {
   neighbourGame,
   type BarState,
 } from './mediabarState';
+import { gameEntry } from '../../../../testing/builders';
 
-const game = (app_id: number, extra: Partial<GameEntry> = {}): GameEntry => ({
-  app_id,
-  name: `G${app_id}`,
-  playtime_minutes: 0,
-  icon_url: null,
-  fetched_at: 1,
-  last_played: null,
-  installed: false,
-  size_bytes: null,
-  ...extra,
-});
+const game = (app_id: number, extra: Partial<GameEntry> = {}) => gameEntry(app_id, { name: `G${app_id}`, ...extra });
 
 const pivots: Pivot[] = [
   { key: 'installed', label: 'Installed', games: [game(1), game(2), game(3)] },

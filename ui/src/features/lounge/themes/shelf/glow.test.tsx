@@ -4,7 +4,7 @@ import type { BattlenetGame, GameEntry } from '../../../../data/types';
 import { removeFakeBridge } from '../../../../testing/fakeBridge';
 import { lightingScenario, PALETTE_APP, THEMED_APP } from '../../../../testing/fakeLighting';
 import { freshPage, wrapperFor } from '../../../../testing/render';
-import { entry } from '../testSupport';
+import { entry } from '../../../../testing/loungeThemes';
 import { GLOW_DELAY_MS, useGlowColour } from './glow';
 import type { ShelfLook } from './stickers';
 
