@@ -2,7 +2,8 @@
 # make test: install what is missing, build, run every test. make bench: the benchmarks.
 # make test-sanitize: the C++ suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
 # make fuzz: each fuzz target for a short bounded time.
-# make format: format the C++ sources; make format-check: list the files that differ; make lint: clang-tidy.
+# make format: format the C++ sources and the page; make format-check: list the files that differ and lint the
+# page (ESLint); make lint: clang-tidy.
 #
 # make run builds in BUILD_DIR with debug information, for a debugger. make test and make bench build in
 # TEST_BUILD_DIR with the same optimisation and no debug information: objects a twentieth of the size, and far
@@ -96,9 +97,11 @@ bench: deps build-test
 
 format:
 	@scripts/format
+	@cd ui && npm run --silent format
 
 format-check: deps
 	@scripts/format --check
+	@cd ui && npm run --silent format-check
 
 lint: deps
 	@scripts/lint

@@ -22,10 +22,18 @@ const PAINT_HELPER = () => {
 };
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const show = (name, xs) => console.log(`${name}: p50 ${median(xs).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms over ${xs.length}`);
+const show = (name, xs) =>
+  console.log(`${name}: p50 ${median(xs).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms over ${xs.length}`);
 
 const members = Array.from({ length: 15 }, (_, i) => g.makeMember(i));
-const account = { signedIn: true, steamId: ada.steam_id, deviceName: 'Desk', features: [], enabledFeatures: [], channel: null };
+const account = {
+  signedIn: true,
+  steamId: ada.steam_id,
+  deviceName: 'Desk',
+  features: [],
+  enabledFeatures: [],
+  channel: null,
+};
 const base = {
   apiKeyPresent: true,
   user: ada,
@@ -34,11 +42,16 @@ const base = {
   members,
   shared: g.makeManySharedGames(3000, members),
   friendsReports: { group: g.makeLargeFriendsReport(300, 200) },
-  presence: { group: Array.from({ length: 60 }, (_, i) => ({ steam_id: g.steamIdOf(i * 5), app_id: 200_000 + (i % 200) })) },
+  presence: {
+    group: Array.from({ length: 60 }, (_, i) => ({ steam_id: g.steamIdOf(i * 5), app_id: 200_000 + (i % 200) })),
+  },
 };
 
 async function open(extra = {}, hold = []) {
-  const opened = await harness.openPage({ ...base, ...extra, settings: { ...base.settings, ...extra.settings } }, { fakeClock: false, hold });
+  const opened = await harness.openPage(
+    { ...base, ...extra, settings: { ...base.settings, ...extra.settings } },
+    { fakeClock: false, hold },
+  );
   await opened.page.evaluate(PAINT_HELPER);
   return opened;
 }
@@ -77,13 +90,20 @@ try {
   const columns = ['Installed', 'Total playtime', 'Game', 'Game', 'Installed'];
   for (let i = 0; i < 20; i++) {
     sorts.push(
-      await page.evaluate(async (label) => {
-        const button = Array.from(document.querySelectorAll('.shared-table th button')).find((b) => b.textContent.startsWith(label));
-        const before = document.querySelector('.shared-row').textContent;
-        const t0 = performance.now();
-        button.click();
-        return (await window.__afterPaint(() => document.querySelector('.shared-row').textContent !== before || true)) - t0;
-      }, columns[i % columns.length]),
+      await page.evaluate(
+        async (label) => {
+          const button = Array.from(document.querySelectorAll('.shared-table th button')).find((b) =>
+            b.textContent.startsWith(label),
+          );
+          const before = document.querySelector('.shared-row').textContent;
+          const t0 = performance.now();
+          button.click();
+          return (
+            (await window.__afterPaint(() => document.querySelector('.shared-row').textContent !== before || true)) - t0
+          );
+        },
+        columns[i % columns.length],
+      ),
     );
   }
   show('shared games (2,400 rows): sort click → painted', sorts);
@@ -106,18 +126,28 @@ try {
   const ticks = [];
   for (let i = 0; i < 20; i++) {
     ticks.push(
-      await pollPage.page.evaluate(async (name) => {
-        const box = document.querySelector(`input[aria-label="${name}"]`);
-        const was = box.checked;
-        const t0 = performance.now();
-        box.click();
-        return (await window.__afterPaint(() => document.querySelector(`input[aria-label="${name}"]`).checked !== was)) - t0;
-      }, `I'd play Option ${i % 5}`),
+      await pollPage.page.evaluate(
+        async (name) => {
+          const box = document.querySelector(`input[aria-label="${name}"]`);
+          const was = box.checked;
+          const t0 = performance.now();
+          box.click();
+          return (
+            (await window.__afterPaint(() => document.querySelector(`input[aria-label="${name}"]`).checked !== was)) -
+            t0
+          );
+        },
+        `I'd play Option ${i % 5}`,
+      ),
     );
   }
   show('poll with 50 options: tick → painted', ticks);
   await pollPage.context.close();
-  console.log(`load average at the end: ${loadavg().map((x) => x.toFixed(2)).join(' ')}`);
+  console.log(
+    `load average at the end: ${loadavg()
+      .map((x) => x.toFixed(2))
+      .join(' ')}`,
+  );
 } finally {
   await harness.close();
 }

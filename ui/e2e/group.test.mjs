@@ -20,8 +20,17 @@ describe('Group tab, friends sections and game-night polls in chromium against t
     const privateIds = memberCount > 1 ? [members[1].steam_id] : [];
     const fixture = harness.fixtures.makeLibrary(12);
     const cards = [
-      g.playingGame(570, 'Dota 2', [g.playingFriend(0), g.playingFriend(2, { minutes_2weeks: 200 })], { owned: true, installed: true }),
-      g.playingGame(730, 'Counter-Strike 2', [g.playingFriend(3), g.playingFriend(4), g.playingFriend(5), g.playingFriend(6), g.playingFriend(7)]),
+      g.playingGame(570, 'Dota 2', [g.playingFriend(0), g.playingFriend(2, { minutes_2weeks: 200 })], {
+        owned: true,
+        installed: true,
+      }),
+      g.playingGame(730, 'Counter-Strike 2', [
+        g.playingFriend(3),
+        g.playingFriend(4),
+        g.playingFriend(5),
+        g.playingFriend(6),
+        g.playingFriend(7),
+      ]),
     ];
     return {
       apiKeyPresent: true,
@@ -35,7 +44,12 @@ describe('Group tab, friends sections and game-night polls in chromium against t
       shared: g.makeSharedReport(members, privateIds),
       friendsReports: { group: g.friendsReport(cards, { hidden_friends: { count: 1, names: ['Zed'] } }) },
       // Dana (friend 2) plays Dota 2; Bea (friend 0) is in another game.
-      presence: { group: [{ steam_id: g.steamIdOf(2), app_id: 570 }, { steam_id: g.steamIdOf(0), app_id: 999 }] },
+      presence: {
+        group: [
+          { steam_id: g.steamIdOf(2), app_id: 570 },
+          { steam_id: g.steamIdOf(0), app_id: 999 },
+        ],
+      },
       ...extra,
     };
   }
@@ -53,7 +67,10 @@ describe('Group tab, friends sections and game-night polls in chromium against t
       await side.getByRole('button', { name: 'Add', exact: true }).click();
       await side.getByRole('alert').filter({ hasText: 'Your group is already at 16 members.' }).waitFor();
       assert.equal(await field.inputValue(), ' 76561198999999999 ');
-      assert.deepEqual((await calls(page, 'friend_add')).map((c) => c.args), [{ input: '76561198999999999' }]);
+      assert.deepEqual(
+        (await calls(page, 'friend_add')).map((c) => c.args),
+        [{ input: '76561198999999999' }],
+      );
 
       // The second member's library is private: marked in the list, warned about, and absent from Owners.
       assert.equal(await side.getByText('Private profile \u2014 library unavailable').count(), 1);
@@ -62,11 +79,18 @@ describe('Group tab, friends sections and game-night polls in chromium against t
       await page.getByRole('columnheader', { name: 'Owners' }).waitFor();
       const someRows = await page.locator('.shared-row .row-name').allTextContents();
       assert.deepEqual(someRows, ['Counter-Strike 2', 'Valheim']);
-      const ownerLabels = await page.locator('.shared-row').first().getByRole('img').evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')));
+      const ownerLabels = await page
+        .locator('.shared-row')
+        .first()
+        .getByRole('img')
+        .evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')));
       assert.equal(ownerLabels.length, 15);
       assert.ok(!ownerLabels.some((l) => l.startsWith('cyrus')), ownerLabels.join());
       assert.equal(await side.locator('.shared-count').textContent(), '2 of 6 shared');
-      assert.deepEqual((await calls(page, 'settings_set')).map((c) => c.args), [{ key: 'group_ownership_filter', value: 'some' }]);
+      assert.deepEqual(
+        (await calls(page, 'settings_set')).map((c) => c.args),
+        [{ key: 'group_ownership_filter', value: 'some' }],
+      );
 
       await side.getByRole('button', { name: 'Remove Bea' }).click();
       await side.getByRole('heading', { name: 'Your group (15 / 16)' }).waitFor();
@@ -78,7 +102,7 @@ describe('Group tab, friends sections and game-night polls in chromium against t
     }
   });
 
-  it('marks a friend whom presence puts in the card\'s game and joins them', async () => {
+  it("marks a friend whom presence puts in the card's game and joins them", async () => {
     const { page, context, errors } = await harness.openPage(groupScenario(3), { fakeClock: false });
     try {
       const section = page.getByRole('region', { name: 'Friends are playing' });
@@ -88,10 +112,16 @@ describe('Group tab, friends sections and game-night polls in chromium against t
       // Bea is in another game: no Join line on the card, no green ring.
       assert.equal(await section.getByRole('button', { name: /^Join Bea/ }).count(), 0);
       assert.equal(await section.locator('.card-avatar.now').count(), 1);
-      assert.match(await section.getByRole('note').textContent(), /^1 friend isn\u2019t shown because their game details are private \(Zed\)/);
+      assert.match(
+        await section.getByRole('note').textContent(),
+        /^1 friend isn\u2019t shown because their game details are private \(Zed\)/,
+      );
       await join.click();
       await page.waitForFunction(() => window.__LUMENHAVEN_IPC__.calls.some((c) => c.cmd === 'open_steam_friend_game'));
-      assert.deepEqual((await calls(page, 'open_steam_friend_game')).map((c) => c.args), [{ steamId: g.steamIdOf(2) }]);
+      assert.deepEqual(
+        (await calls(page, 'open_steam_friend_game')).map((c) => c.args),
+        [{ steamId: g.steamIdOf(2) }],
+      );
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
@@ -99,10 +129,15 @@ describe('Group tab, friends sections and game-night polls in chromium against t
   });
 
   it('collapses the Library strip, and hides it when its report fails', async () => {
-    const library = { ...groupScenario(3), settings: { onboarding_completed: true, auto_update_check: false, home_active_tab: 'library' } };
+    const library = {
+      ...groupScenario(3),
+      settings: { onboarding_completed: true, auto_update_check: false, home_active_tab: 'library' },
+    };
     const { page, context, errors } = await harness.openPage(library, { fakeClock: false });
     try {
-      const strip = page.getByRole('tabpanel', { name: 'Library' }).getByRole('region', { name: 'Friends are playing' });
+      const strip = page
+        .getByRole('tabpanel', { name: 'Library' })
+        .getByRole('region', { name: 'Friends are playing' });
       const header = strip.getByRole('button', { name: 'Friends are playing' });
       await strip.getByRole('button', { name: /^Counter-Strike 2: 5 friends/ }).waitFor();
       assert.equal(await header.getAttribute('aria-expanded'), 'true');
@@ -110,7 +145,10 @@ describe('Group tab, friends sections and game-night polls in chromium against t
       await header.click();
       await strip.locator('.friend-card').first().waitFor({ state: 'detached' });
       assert.equal(await header.getAttribute('aria-expanded'), 'false');
-      assert.deepEqual((await calls(page, 'settings_set')).map((c) => c.args), [{ key: 'friends_playing_library_collapsed', value: '1' }]);
+      assert.deepEqual(
+        (await calls(page, 'settings_set')).map((c) => c.args),
+        [{ key: 'friends_playing_library_collapsed', value: '1' }],
+      );
       // The strip never asks for presence.
       assert.equal((await calls(page, 'friends_playing_presence')).length, 0);
       assert.deepEqual(errors, []);
@@ -124,7 +162,9 @@ describe('Group tab, friends sections and game-night polls in chromium against t
     });
     try {
       await failing.page.getByRole('button', { name: 'Filters' }).waitFor();
-      await failing.page.waitForFunction(() => window.__LUMENHAVEN_IPC__.calls.filter((c) => c.cmd === 'friends_playing_get').length >= 2);
+      await failing.page.waitForFunction(
+        () => window.__LUMENHAVEN_IPC__.calls.filter((c) => c.cmd === 'friends_playing_get').length >= 2,
+      );
       assert.equal(await failing.page.getByRole('region', { name: 'Friends are playing' }).count(), 0);
     } finally {
       await failing.context.close();
@@ -132,7 +172,10 @@ describe('Group tab, friends sections and game-night polls in chromium against t
   });
 
   it('turns the left panel into a drawer in a narrow window', async () => {
-    const { page, context, errors } = await harness.openPage(groupScenario(3), { fakeClock: false, viewport: { width: 800, height: 700 } });
+    const { page, context, errors } = await harness.openPage(groupScenario(3), {
+      fakeClock: false,
+      viewport: { width: 800, height: 700 },
+    });
     try {
       const opener = page.getByRole('button', { name: /^Filters & group/ });
       await opener.waitFor();
@@ -161,7 +204,11 @@ describe('Group tab, friends sections and game-night polls in chromium against t
     const { page, context } = await harness.openPage(groupScenario(2), { fakeClock: false });
     try {
       const region = page.getByRole('region', { name: 'Game night polls' });
-      await region.getByText('Sign in to your Lumenhaven account (Settings \u2192 Account) to start polls and vote on what to play.').waitFor();
+      await region
+        .getByText(
+          'Sign in to your Lumenhaven account (Settings \u2192 Account) to start polls and vote on what to play.',
+        )
+        .waitFor();
       assert.equal(await region.getByRole('button').count(), 0);
       assert.equal((await calls(page, 'polls_list')).length, 0);
     } finally {
@@ -170,9 +217,24 @@ describe('Group tab, friends sections and game-night polls in chromium against t
   });
 
   it('starts a poll for tomorrow, opens it from the cache, ticks, reports once and copies its link', async () => {
-    const account = { signedIn: true, steamId: ada.steam_id, deviceName: 'Desk', features: [], enabledFeatures: [], channel: null };
-    const foreign = g.makePoll(7, { title: 'Their night', creatorSteamId: g.steamIdOf(0), people: { [g.steamIdOf(0)]: { name: 'Bea' } } });
-    const scenario = groupScenario(3, { account, polls: [foreign], storeHits: g.storeHits([4000, 'Garry\u2019s Mod']) });
+    const account = {
+      signedIn: true,
+      steamId: ada.steam_id,
+      deviceName: 'Desk',
+      features: [],
+      enabledFeatures: [],
+      channel: null,
+    };
+    const foreign = g.makePoll(7, {
+      title: 'Their night',
+      creatorSteamId: g.steamIdOf(0),
+      people: { [g.steamIdOf(0)]: { name: 'Bea' } },
+    });
+    const scenario = groupScenario(3, {
+      account,
+      polls: [foreign],
+      storeHits: g.storeHits([4000, 'Garry\u2019s Mod']),
+    });
     const { page, context, errors } = await harness.openPage(scenario, { clipboard: true });
     try {
       const region = page.getByRole('region', { name: 'Game night polls' });
@@ -195,7 +257,7 @@ describe('Group tab, friends sections and game-night polls in chromium against t
       await start.getByRole('button', { name: 'Start poll' }).click();
 
       const dialog = page.getByRole('dialog', { name: 'Game night' });
-      await dialog.getByRole('checkbox', { name: 'I\'d play Garry\u2019s Mod' }).waitFor();
+      await dialog.getByRole('checkbox', { name: "I'd play Garry\u2019s Mod" }).waitFor();
       const [created] = await calls(page, 'poll_create');
       const tomorrow = await page.evaluate(() => {
         const d = new Date();
@@ -210,15 +272,24 @@ describe('Group tab, friends sections and game-night polls in chromium against t
         options: [{ appId: 4000, name: 'Garry\u2019s Mod' }],
       });
 
-      await dialog.getByRole('checkbox', { name: 'I\'d play Garry\u2019s Mod' }).click();
+      await dialog.getByRole('checkbox', { name: "I'd play Garry\u2019s Mod" }).click();
       await dialog.getByText('1 vote \u00b7 Ada').waitFor();
-      assert.deepEqual((await calls(page, 'poll_ballot')).map((c) => c.args.appIds), [[4000]]);
-      assert.deepEqual((await calls(page, 'poll_report')).map((c) => c.args.appIds), [[4000]]);
+      assert.deepEqual(
+        (await calls(page, 'poll_ballot')).map((c) => c.args.appIds),
+        [[4000]],
+      );
+      assert.deepEqual(
+        (await calls(page, 'poll_report')).map((c) => c.args.appIds),
+        [[4000]],
+      );
 
       await dialog.getByRole('button', { name: 'Copy link' }).click();
       await dialog.getByRole('button', { name: 'Link copied' }).waitFor();
       const pollId = await page.evaluate(() => window.__LUMENHAVEN_IPC__.state.polls[0].pollId);
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `https://lumenhaven.app/lumenhaven/polls/${encodeURIComponent(pollId)}`);
+      assert.equal(
+        await page.evaluate(() => navigator.clipboard.readText()),
+        `https://lumenhaven.app/lumenhaven/polls/${encodeURIComponent(pollId)}`,
+      );
       await dialog.getByRole('button', { name: 'Close poll now' }).waitFor();
       await screenshot(page, 'group-poll');
       assert.deepEqual(errors, []);

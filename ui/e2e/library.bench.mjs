@@ -27,7 +27,9 @@ const PAINT_HELPER = () => {
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => xs.slice().sort((a, b) => a - b)[Math.min(xs.length - 1, Math.ceil(xs.length * 0.95) - 1)];
 const show = (name, xs) =>
-  console.log(`${name}: p50 ${median(xs).toFixed(1)} ms, p95 ${p95(xs).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms over ${xs.length}`);
+  console.log(
+    `${name}: p50 ${median(xs).toFixed(1)} ms, p95 ${p95(xs).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms over ${xs.length}`,
+  );
 
 const fixture = harness.fixtures.makeLibrary(5000, { tagCount: 400, now: Math.floor(Date.now() / 1000) });
 const base = {
@@ -38,7 +40,10 @@ const base = {
 };
 
 async function openLibrary(settings = {}, hold = ['library_get']) {
-  const opened = await harness.openPage({ ...base, settings: { ...base.settings, ...settings } }, { fakeClock: false, hold });
+  const opened = await harness.openPage(
+    { ...base, settings: { ...base.settings, ...settings } },
+    { fakeClock: false, hold },
+  );
   await opened.page.evaluate(PAINT_HELPER);
   return opened;
 }
@@ -60,7 +65,6 @@ async function firstPaint(view, selector) {
   }
   return times;
 }
-
 
 const BUSY_METRICS = ['TaskDuration', 'ScriptDuration', 'LayoutDuration', 'RecalcStyleDuration'];
 
@@ -102,7 +106,9 @@ async function idleFigures(view, selector) {
   const share = (((after.TaskDuration - before.TaskDuration) / idleSeconds) * 100).toFixed(2);
   console.log(`idle ${idleSeconds} s, ${view}: ${busy} (${share} % of one core)`);
   console.log(
-    `idle ${idleSeconds} s, ${view}: list changed in ${changes.callbacks} callbacks, ${changes.records} records; calls ${Object.entries(calls)
+    `idle ${idleSeconds} s, ${view}: list changed in ${changes.callbacks} callbacks, ${changes.records} records; calls ${Object.entries(
+      calls,
+    )
       .map(([cmd, n]) => `${cmd} ×${n}`)
       .join(', ')}`,
   );
@@ -119,7 +125,28 @@ try {
   await page.waitForTimeout(1500);
 
   const keystrokes = [];
-  for (const text of ['p', 'po', 'por', 'port', 'porta', 'portal', 'porta', 'port', 'por', 'po', 'p', '', 'q', 'qu', 'que', 'ques', 'quest', 'ques', 'qu', '']) {
+  for (const text of [
+    'p',
+    'po',
+    'por',
+    'port',
+    'porta',
+    'portal',
+    'porta',
+    'port',
+    'por',
+    'po',
+    'p',
+    '',
+    'q',
+    'qu',
+    'que',
+    'ques',
+    'quest',
+    'ques',
+    'qu',
+    '',
+  ]) {
     keystrokes.push(
       await page.evaluate(async (value) => {
         const input = document.querySelector('input[type="search"]');
@@ -138,13 +165,16 @@ try {
   const toggles = [];
   for (let i = 0; i < 20; i++) {
     toggles.push(
-      await page.evaluate(async (index) => {
-        const boxes = document.querySelectorAll('.filter-panel input[type="checkbox"]');
-        const box = boxes[index % 4];
-        const t0 = performance.now();
-        box.click();
-        return (await window.__afterPaint(() => true)) - t0;
-      }, Math.floor(i / 2)),
+      await page.evaluate(
+        async (index) => {
+          const boxes = document.querySelectorAll('.filter-panel input[type="checkbox"]');
+          const box = boxes[index % 4];
+          const t0 = performance.now();
+          box.click();
+          return (await window.__afterPaint(() => true)) - t0;
+        },
+        Math.floor(i / 2),
+      ),
     );
   }
   show('filter toggle → list painted', toggles);
@@ -157,10 +187,15 @@ try {
     await page.locator('.library-toolbar button[aria-label^="Sort by "]').click();
     sorts.push(
       await page.evaluate(async (label) => {
-        const item = Array.from(document.querySelectorAll('[role="menuitemradio"]')).find((n) => n.textContent.startsWith(label));
+        const item = Array.from(document.querySelectorAll('[role="menuitemradio"]')).find((n) =>
+          n.textContent.startsWith(label),
+        );
         const t0 = performance.now();
         item.click();
-        return (await window.__afterPaint(() => document.querySelector(`button[aria-label="Sort by ${label}"]`) !== null)) - t0;
+        return (
+          (await window.__afterPaint(() => document.querySelector(`button[aria-label="Sort by ${label}"]`) !== null)) -
+          t0
+        );
       }, next),
     );
   }
@@ -191,7 +226,9 @@ try {
       machine_name: `Machine ${m}`,
       platform: ['windows', 'macos', 'steamos', 'linux'][m % 4],
       updated_at: Math.floor(Date.now() / 1000) - m * 4000,
-      games: statsFixture.library.games.slice(m * 20, m * 20 + 20).map((g) => ({ app_id: g.app_id, last_played: g.last_played ?? 0 })),
+      games: statsFixture.library.games
+        .slice(m * 20, m * 20 + 20)
+        .map((g) => ({ app_id: g.app_id, last_played: g.last_played ?? 0 })),
     })),
   };
   const statsTimes = [];
@@ -216,7 +253,11 @@ try {
     await idleFigures('list', '.game-row');
     await idleFigures('covers', '.cover-tile');
   }
-  console.log(`load average at the end: ${loadavg().map((x) => x.toFixed(2)).join(' ')}`);
+  console.log(
+    `load average at the end: ${loadavg()
+      .map((x) => x.toFixed(2))
+      .join(' ')}`,
+  );
 } finally {
   await harness.close();
 }

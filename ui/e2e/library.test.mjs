@@ -2,7 +2,13 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { calls, screenshot, startHarness } from './support.mjs';
 
-const ada = { steam_id: '76561197960287930', persona_name: 'Ada', avatar_url: null, game_details_private: false, created_at: 1 };
+const ada = {
+  steam_id: '76561197960287930',
+  persona_name: 'Ada',
+  avatar_url: null,
+  game_details_private: false,
+  created_at: 1,
+};
 
 describe('Library, game details and Stats in chromium against the fake program', () => {
   let harness;
@@ -36,7 +42,10 @@ describe('Library, game details and Stats in chromium against the fake program',
 
       // Action is the first genre; the fixture gives it to games 0, 14, 18, 32 and 36.
       await page.getByRole('button', { name: 'Filters' }).click();
-      await page.getByRole('dialog', { name: 'Filters' }).getByRole('checkbox', { name: /^Action/ }).check();
+      await page
+        .getByRole('dialog', { name: 'Filters' })
+        .getByRole('checkbox', { name: /^Action/ })
+        .check();
       assert.equal(await countText(page), `5 of ${total()}`);
       await page.keyboard.press('Escape');
       await page.getByRole('dialog', { name: 'Filters' }).waitFor({ state: 'detached' });
@@ -46,13 +55,21 @@ describe('Library, game details and Stats in chromium against the fake program',
       await page.getByRole('menuitemradio', { name: 'Playtime' }).click();
       await page.getByRole('button', { name: 'Sort by Playtime' }).waitFor();
       const byPlaytime = [0, 14, 18, 32, 36].sort((a, b) => ((b * 37) % 5000) - ((a * 37) % 5000)).map(nameOf);
-      assert.deepEqual(await page.locator('.game-row:not([hidden])').evaluateAll((rows) => rows.map((r) => r.getAttribute('aria-label'))), byPlaytime);
+      assert.deepEqual(
+        await page
+          .locator('.game-row:not([hidden])')
+          .evaluateAll((rows) => rows.map((r) => r.getAttribute('aria-label'))),
+        byPlaytime,
+      );
       assert.equal(await countText(page), `5 of ${total()}`);
 
       await page.getByRole('searchbox', { name: 'Search library' }).fill('  PORTAL ');
       const portals = [0, 14, 18, 32, 36].map(nameOf).filter((n) => n.toLowerCase().includes('portal'));
       assert.equal(await countText(page), `${portals.length} of ${total()}`);
-      assert.deepEqual((await calls(page, 'settings_set')).map((c) => c.args), [{ key: 'library_sort', value: 'playtime' }]);
+      assert.deepEqual(
+        (await calls(page, 'settings_set')).map((c) => c.args),
+        [{ key: 'library_sort', value: 'playtime' }],
+      );
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
@@ -93,7 +110,10 @@ describe('Library, game details and Stats in chromium against the fake program',
       await screenshot(page, 'game-details');
       await dialog.getByRole('button', { name: 'Play', exact: true }).click();
       await page.waitForFunction(() => window.__LUMENHAVEN_IPC__.calls.some((c) => c.cmd === 'open_steam_game'));
-      assert.deepEqual((await calls(page, 'open_steam_game')).map((c) => c.args), [{ appId: 13, action: 'play' }]);
+      assert.deepEqual(
+        (await calls(page, 'open_steam_game')).map((c) => c.args),
+        [{ appId: 13, action: 'play' }],
+      );
       await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'detached' });
       assert.deepEqual(errors, []);

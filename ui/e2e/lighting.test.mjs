@@ -3,7 +3,14 @@ import { after, before, describe, it } from 'node:test';
 import { ada } from './scenarios.mjs';
 import { calls, pauseClock, screenshot, startHarness } from './support.mjs';
 
-const game = (app_id, name) => ({ app_id, name, playtime_minutes: 60, icon_url: null, fetched_at: 1, last_played: null });
+const game = (app_id, name) => ({
+  app_id,
+  name,
+  playtime_minutes: 60,
+  icon_url: null,
+  fetched_at: 1,
+  last_played: null,
+});
 
 describe('game lighting in chromium against the fake program, with the feature on', () => {
   let harness;
@@ -35,7 +42,10 @@ describe('game lighting in chromium against the fake program, with the feature o
       await page.getByRole('checkbox', { name: 'Govee' }).check();
       await page.getByRole('group', { name: 'Govee groups' }).waitFor();
       const sourceWrites = (await calls(page, 'settings_set')).filter((c) => c.args.key === 'lighting_sources');
-      assert.deepEqual(sourceWrites.map((c) => c.args.value), ['["icue","aura","govee"]']);
+      assert.deepEqual(
+        sourceWrites.map((c) => c.args.value),
+        ['["icue","aura","govee"]'],
+      );
 
       // The calibration view goes out at opening and every 30 s on the page clock, and null once at closing.
       await pauseClock(page);
@@ -68,12 +78,16 @@ describe('game lighting in chromium against the fake program, with the feature o
       await dialog.getByRole('button', { name: 'Save', exact: true }).click();
       await effect.waitFor({ state: 'detached' });
       await dialog.locator('.lighting-summary').getByText('Breathing').waitFor();
-      assert.deepEqual((await calls(page, 'lighting_theme_set')).map((c) => c.args), [
-        { appId: THEMED_APP, theme: { effect: 'breathing', colors: ['#ff8800', '#00ff88'], brightness: 45 } },
-      ]);
+      assert.deepEqual(
+        (await calls(page, 'lighting_theme_set')).map((c) => c.args),
+        [{ appId: THEMED_APP, theme: { effect: 'breathing', colors: ['#ff8800', '#00ff88'], brightness: 45 } }],
+      );
       await screenshot(page, 'lighting-details');
       assert.deepEqual(errors, []);
-      assert.deepEqual(harness.blocked.filter((u) => !u.includes('/steam/apps/')), []);
+      assert.deepEqual(
+        harness.blocked.filter((u) => !u.includes('/steam/apps/')),
+        [],
+      );
     } finally {
       await context.close();
     }

@@ -60,9 +60,17 @@ const cloth = await moduleScript('../src/features/lounge/themes/bookshelf/clothC
 try {
   console.log(`load average at start: ${loadavg()[0].toFixed(1)}`);
   const scenario = signedInWithLibrary(harness.fixtures.makeLibrary(5000), {
-    settings: { onboarding_completed: true, auto_update_check: false, big_screen_on_start: true, big_screen_theme: 'bookshelf' },
+    settings: {
+      onboarding_completed: true,
+      auto_update_check: false,
+      big_screen_on_start: true,
+      big_screen_theme: 'bookshelf',
+    },
   });
-  const { page, context } = await harness.openPage(scenario, { fakeClock: false, viewport: { width: 1920, height: 1080 } });
+  const { page, context } = await harness.openPage(scenario, {
+    fakeClock: false,
+    viewport: { width: 1920, height: 1080 },
+  });
   await page.locator('.bookshelf-theme').waitFor({ timeout: 180_000 });
   for (const [, label, root, focused] of THEMES) {
     await page.keyboard.press('m');
@@ -91,7 +99,9 @@ try {
     // The media bar and the bookshelf move along lists and shelves; right and down cover the others.
     const key = label === 'Media bar' ? 'ArrowDown' : 'ArrowRight';
     for (let i = 0; i < steps; i++) times.push(await stepToFrame(page, key, focused));
-    console.log(`${label}: focus step to painted frame p50 ${quantile(times, 0.5).toFixed(1)} ms, p95 ${quantile(times, 0.95).toFixed(1)} ms over ${steps} steps`);
+    console.log(
+      `${label}: focus step to painted frame p50 ${quantile(times, 0.5).toFixed(1)} ms, p95 ${quantile(times, 0.95).toFixed(1)} ms over ${steps} steps`,
+    );
   }
   await context.close();
 
@@ -119,7 +129,9 @@ try {
       },
       [w, h, ratio],
     );
-    console.log(`ribbon frame ${w} × ${h} at DPR ${ratio}: p50 ${quantile(times, 0.5).toFixed(2)} ms, p95 ${quantile(times, 0.95).toFixed(2)} ms`);
+    console.log(
+      `ribbon frame ${w} × ${h} at DPR ${ratio}: p50 ${quantile(times, 0.5).toFixed(2)} ms, p95 ${quantile(times, 0.95).toFixed(2)} ms`,
+    );
   }
   const clothTimes = await bare.page.evaluate(async () => {
     const out = [];
@@ -140,7 +152,9 @@ try {
     }
     return out;
   });
-  console.log(`cloth extraction per 600 × 900 cover (load, draw at 24 × 36, extract): p50 ${quantile(clothTimes, 0.5).toFixed(2)} ms, p95 ${quantile(clothTimes, 0.95).toFixed(2)} ms`);
+  console.log(
+    `cloth extraction per 600 × 900 cover (load, draw at 24 × 36, extract): p50 ${quantile(clothTimes, 0.5).toFixed(2)} ms, p95 ${quantile(clothTimes, 0.95).toFixed(2)} ms`,
+  );
   await bare.context.close();
 } finally {
   await harness.close();

@@ -5,7 +5,12 @@ import { signedInWithLibrary } from './scenarios.mjs';
 import { calls, screenshot, startHarness } from './support.mjs';
 
 const VIEWPORT = { width: 1600, height: 900 };
-const THEME_ROOT = { grid: '.grid-theme', mediabar: '.mediabar-theme', shelf: '.shelf-theme', bookshelf: '.bookshelf-theme' };
+const THEME_ROOT = {
+  grid: '.grid-theme',
+  mediabar: '.mediabar-theme',
+  shelf: '.shelf-theme',
+  bookshelf: '.bookshelf-theme',
+};
 
 /** The fake program with 60 games, a store text for the first one, and the Lounge on `theme`. */
 function scenarioFor(fixtures, theme, extra = {}) {
@@ -13,9 +18,16 @@ function scenarioFor(fixtures, theme, extra = {}) {
   const [first] = fixture.library.games;
   return signedInWithLibrary(fixture, {
     storeTags: fixture.storeTags,
-    firstSeen: fixture.library.games.map((g, i) => ({ app_id: g.app_id, first_seen: i === 3 ? fixtures.FIXTURE_NOW - 86400 : 1 })),
+    firstSeen: fixture.library.games.map((g, i) => ({
+      app_id: g.app_id,
+      first_seen: i === 3 ? fixtures.FIXTURE_NOW - 86400 : 1,
+    })),
     storeAbout: {
-      [first.app_id]: { description: 'A tale of towers and drift.', developers: ['North Studio'], publishers: ['South Press'] },
+      [first.app_id]: {
+        description: 'A tale of towers and drift.',
+        developers: ['North Studio'],
+        publishers: ['South Press'],
+      },
     },
     ...extra,
     settings: undefined,
@@ -99,7 +111,11 @@ describe('Lounge themes in chromium against the fake program', () => {
       const sounds = await page.evaluate(() => window.__soundStarts);
       await page.keyboard.press('q');
       assert.equal(await current.innerText(), 'Recently played');
-      assert.equal(await page.evaluate(() => window.__soundStarts), sounds, 'prevTab on the first category plays nothing');
+      assert.equal(
+        await page.evaluate(() => window.__soundStarts),
+        sounds,
+        'prevTab on the first category plays nothing',
+      );
       for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
       assert.equal(await current.innerText(), 'Genres');
       const focused = page.locator('.mediabar-current .mediabar-entry.focused');
@@ -131,13 +147,28 @@ describe('Lounge themes in chromium against the fake program', () => {
   for (const look of ['metal', 'wood', 'neon']) {
     it(`game shelf (${look}): aisle sign, scrolling focus, stickers and the turning case`, async () => {
       const installedIds = harness.fixtures.makeLibrary(60).installed.map((g) => g.app_id);
-      const lighting = look === 'neon'
-        ? {
-            account: { signedIn: true, steamId: null, deviceName: 'Desk', features: ['lighting'], enabledFeatures: ['lighting'], channel: 'live' },
-            lighting: { themes: Object.fromEntries(installedIds.map((id) => [id, { effect: 'static', colors: ['#ff00aa'], brightness: 80 }])) },
-          }
-        : {};
-      const { page, context, errors } = await openLounge(harness, 'shelf', { settings: { big_screen_shelf_style: look }, ...lighting });
+      const lighting =
+        look === 'neon'
+          ? {
+              account: {
+                signedIn: true,
+                steamId: null,
+                deviceName: 'Desk',
+                features: ['lighting'],
+                enabledFeatures: ['lighting'],
+                channel: 'live',
+              },
+              lighting: {
+                themes: Object.fromEntries(
+                  installedIds.map((id) => [id, { effect: 'static', colors: ['#ff00aa'], brightness: 80 }]),
+                ),
+              },
+            }
+          : {};
+      const { page, context, errors } = await openLounge(harness, 'shelf', {
+        settings: { big_screen_shelf_style: look },
+        ...lighting,
+      });
       try {
         const sign = page.locator('.shelf-sign');
         await sign.waitFor();
@@ -145,7 +176,11 @@ describe('Lounge themes in chromium against the fake program', () => {
         assert.match(await page.locator('.shelf-theme').getAttribute('class'), new RegExp(`look-${look}`));
         if (look === 'neon') {
           // The lighting feature is on here: the glow takes the focused game's theme colour.
-          await page.waitForFunction(() => getComputedStyle(document.querySelector('.shelf-theme')).getPropertyValue('--glow').trim() === 'rgb(255, 0, 170)');
+          await page.waitForFunction(
+            () =>
+              getComputedStyle(document.querySelector('.shelf-theme')).getPropertyValue('--glow').trim() ===
+              'rgb(255, 0, 170)',
+          );
           assert.ok((await calls(page, 'lighting_theme_get')).length >= 1);
         }
         if (look !== 'metal') {
@@ -156,7 +191,8 @@ describe('Lounge themes in chromium against the fake program', () => {
         await page.keyboard.press('e');
         await page.keyboard.press('e');
         assert.match(await sign.innerText(), /Aisle 3 · ALL GAMES/);
-        const focusedLeft = () => page.locator('.shelf-case.focused').evaluate((e) => Math.round(e.getBoundingClientRect().left));
+        const focusedLeft = () =>
+          page.locator('.shelf-case.focused').evaluate((e) => Math.round(e.getBoundingClientRect().left));
         const start = await focusedLeft();
         for (let i = 0; i < 12; i++) await page.keyboard.press('ArrowRight');
         // Twelve columns along, the track has scrolled so the focused case stands inside the screen.
@@ -164,9 +200,13 @@ describe('Lounge themes in chromium against the fake program', () => {
           const box = document.querySelector('.shelf-case.focused')?.getBoundingClientRect();
           return box !== undefined && box.left > 0 && box.right < width;
         }, VIEWPORT.width);
-        const columnWidth = await page.locator('.shelf-case.focused').evaluate((e) => e.getBoundingClientRect().width * 1.14);
+        const columnWidth = await page
+          .locator('.shelf-case.focused')
+          .evaluate((e) => e.getBoundingClientRect().width * 1.14);
         assert.ok((await focusedLeft()) - start < 12 * columnWidth - 1, 'the shelf scrolled with the focus');
-        assert.ok((await page.locator('.case-sticker.new').count()) + (await page.locator('.case-sticker.staff').count()) > 0);
+        assert.ok(
+          (await page.locator('.case-sticker.new').count()) + (await page.locator('.case-sticker.staff').count()) > 0,
+        );
         await page.keyboard.press('Escape');
         await page.waitForTimeout(400);
         await screenshot(page, `lounge-theme-shelf-${look}`);
@@ -228,10 +268,7 @@ describe('Lounge themes in chromium against the fake program', () => {
       await page.keyboard.press('e');
       await about.getByText('No store description.').waitFor();
       assert.equal(await about.locator('.book-credits').count(), 0);
-      assert.deepEqual(
-        (await calls(page, 'store_about_get')).map((c) => c.args.appId).length >= 2,
-        true,
-      );
+      assert.deepEqual((await calls(page, 'store_about_get')).map((c) => c.args.appId).length >= 2, true);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();

@@ -22,7 +22,12 @@ async function soundScript() {
     build: {
       outDir: out,
       target: 'chrome102',
-      lib: { entry: new URL('../src/sound/playback.ts', import.meta.url).pathname, formats: ['iife'], name: 'LoungeSound', fileName: () => 'sound.js' },
+      lib: {
+        entry: new URL('../src/sound/playback.ts', import.meta.url).pathname,
+        formats: ['iife'],
+        name: 'LoungeSound',
+        fileName: () => 'sound.js',
+      },
     },
   });
   // Init scripts run wrapped in a function: the bundle's global is handed to the window by name.
@@ -49,7 +54,9 @@ try {
           }, set),
         );
       }
-      console.log(`prepareSounds ${set}: median ${median(times).toFixed(1)} ms, min ${Math.min(...times).toFixed(1)} ms over ${runs} runs`);
+      console.log(
+        `prepareSounds ${set}: median ${median(times).toFixed(1)} ms, min ${Math.min(...times).toFixed(1)} ms over ${runs} runs`,
+      );
     }
     await context.close();
   }
@@ -57,7 +64,9 @@ try {
   {
     const times = [];
     for (let i = 0; i < runs; i++) {
-      const { page, context } = await harness.openPage(signedInWithLibrary(harness.fixtures.makeLibrary(5000)), { fakeClock: false });
+      const { page, context } = await harness.openPage(signedInWithLibrary(harness.fixtures.makeLibrary(5000)), {
+        fakeClock: false,
+      });
       await page.getByRole('tab', { name: 'Library' }).waitFor();
       await page.evaluate(() => new Promise((r) => setTimeout(r, 500)));
       const opened = page.evaluate(
@@ -77,16 +86,22 @@ try {
       times.push(paintedAt - (await page.evaluate(() => window.__f11At)));
       await context.close();
     }
-    console.log(`F11 to the Lounge painted, 5,000 games: median ${median(times).toFixed(0)} ms, min ${Math.min(...times).toFixed(0)} ms over ${runs} runs`);
+    console.log(
+      `F11 to the Lounge painted, 5,000 games: median ${median(times).toFixed(0)} ms, min ${Math.min(...times).toFixed(0)} ms over ${runs} runs`,
+    );
   }
 
   const idle = async (name, initScripts) => {
-    const { page, context } = await harness.openPage(signedInWithLibrary(harness.fixtures.makeLibrary(200)), { fakeClock: false, initScripts });
+    const { page, context } = await harness.openPage(signedInWithLibrary(harness.fixtures.makeLibrary(200)), {
+      fakeClock: false,
+      initScripts,
+    });
     await page.getByRole('tab', { name: 'Library' }).waitFor();
     await page.evaluate(() => new Promise((r) => setTimeout(r, 2000)));
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
-    const cpu = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value;
+    const cpu = async () =>
+      (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value;
     const before = await cpu();
     await page.evaluate((s) => new Promise((r) => setTimeout(r, s * 1000)), idleSeconds);
     const share = ((await cpu()) - before) / idleSeconds;

@@ -13,7 +13,14 @@ const ada = {
   game_details_private: false,
   created_at: 1,
 };
-const game = (app_id, name) => ({ app_id, name, playtime_minutes: 90, icon_url: null, fetched_at: 1, last_played: 1_700_000_000 });
+const game = (app_id, name) => ({
+  app_id,
+  name,
+  playtime_minutes: 90,
+  icon_url: null,
+  fetched_at: 1,
+  last_played: 1_700_000_000,
+});
 const installed = (app_id, name, state_flags = 4) => ({
   app_id,
   name,
@@ -53,13 +60,19 @@ describe('Lounge in chromium against the fake program', () => {
       await page.keyboard.press('F11');
       const layer = page.locator('.lounge-layer');
       await layer.waitFor();
-      await page.waitForFunction(() => window.__LUMENHAVEN_IPC__.calls.some((c) => c.cmd === 'plugin:window|set_fullscreen'));
+      await page.waitForFunction(() =>
+        window.__LUMENHAVEN_IPC__.calls.some((c) => c.cmd === 'plugin:window|set_fullscreen'),
+      );
       assert.deepEqual(await fullscreenCalls(page), [true]);
       assert.equal(await page.getByRole('searchbox').isVisible(), false);
 
       await layer.click({ button: 'right', position: { x: 30, y: 40 } });
       const menu = page.getByRole('menu', { name: 'Menu' });
-      assert.deepEqual(await menu.getByRole('menuitem').allTextContents(), ['Updates (1)', 'Theme: Grid', 'Exit Lounge']);
+      assert.deepEqual(await menu.getByRole('menuitem').allTextContents(), [
+        'Updates (1)',
+        'Theme: Grid',
+        'Exit Lounge',
+      ]);
       await screenshot(page, 'lounge-pointer-menu');
       await menu.getByRole('menuitem', { name: 'Updates (1)' }).click();
       const updates = page.getByRole('region', { name: 'Updates' });
@@ -73,13 +86,21 @@ describe('Lounge in chromium against the fake program', () => {
       await page.keyboard.press('ArrowDown');
       await page.keyboard.press('Enter');
       await menu.getByRole('menuitem', { name: 'Theme: Media bar' }).waitFor();
-      assert.deepEqual((await calls(page, 'settings_set')).map((c) => c.args), [{ key: 'big_screen_theme', value: 'mediabar' }]);
+      assert.deepEqual(
+        (await calls(page, 'settings_set')).map((c) => c.args),
+        [{ key: 'big_screen_theme', value: 'mediabar' }],
+      );
       await screenshot(page, 'lounge-menu');
-      assert.ok((await page.evaluate(() => window.__soundStarts)) >= 2, 'the menu\u2019s moves and confirm play sounds');
+      assert.ok(
+        (await page.evaluate(() => window.__soundStarts)) >= 2,
+        'the menu\u2019s moves and confirm play sounds',
+      );
 
       await menu.getByRole('menuitem', { name: 'Exit Lounge' }).click();
       await layer.waitFor({ state: 'detached' });
-      await page.waitForFunction(() => window.__LUMENHAVEN_IPC__.calls.filter((c) => c.cmd === 'plugin:window|set_fullscreen').length === 2);
+      await page.waitForFunction(
+        () => window.__LUMENHAVEN_IPC__.calls.filter((c) => c.cmd === 'plugin:window|set_fullscreen').length === 2,
+      );
       assert.deepEqual(await fullscreenCalls(page), [true, false]);
       assert.deepEqual(errors, []);
     } finally {
@@ -137,7 +158,9 @@ describe('Lounge in chromium against the fake program', () => {
       await setPad([]);
       await page.clock.runFor(100);
       await layer.waitFor({ state: 'detached' });
-      await page.waitForFunction(() => window.__LUMENHAVEN_IPC__.calls.filter((c) => c.cmd === 'plugin:window|set_fullscreen').length === 2);
+      await page.waitForFunction(
+        () => window.__LUMENHAVEN_IPC__.calls.filter((c) => c.cmd === 'plugin:window|set_fullscreen').length === 2,
+      );
       assert.deepEqual(await fullscreenCalls(page), [true, false]);
       assert.ok((await page.evaluate(() => window.__soundStarts)) >= 1);
       assert.deepEqual(errors, []);

@@ -53,8 +53,14 @@ describe('built page in chromium against the fake program', () => {
       await page.getByRole('tab', { name: 'Library' }).waitFor();
       await screenshot(page, 'frame');
 
-      assert.deepEqual((await calls(page, 'api_key_set')).map((c) => c.args.key), ['WRONG', 'GOODKEY']);
-      assert.deepEqual((await calls(page, 'installation_sizes_opt_out')).map((c) => c.args), [{ optOut: false }]);
+      assert.deepEqual(
+        (await calls(page, 'api_key_set')).map((c) => c.args.key),
+        ['WRONG', 'GOODKEY'],
+      );
+      assert.deepEqual(
+        (await calls(page, 'installation_sizes_opt_out')).map((c) => c.args),
+        [{ optOut: false }],
+      );
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
@@ -67,7 +73,9 @@ describe('built page in chromium against the fake program', () => {
       user: ada,
       settings: { onboarding_completed: true, auto_update_check: false },
       library: {
-        games: [{ app_id: 570, name: 'Dota 2', playtime_minutes: 10, icon_url: null, fetched_at: 1, last_played: null }],
+        games: [
+          { app_id: 570, name: 'Dota 2', playtime_minutes: 10, icon_url: null, fetched_at: 1, last_played: null },
+        ],
         fetched_at: 1,
         source: 'cache',
       },
@@ -80,7 +88,10 @@ describe('built page in chromium against the fake program', () => {
       // towards the grace.
       await pauseClock(page);
       await screenshot(page, 'frame-playing');
-      assert.deepEqual((await calls(page, 'tray_playing_set')).map((c) => c.args.name), [null, 'Dota 2']);
+      assert.deepEqual(
+        (await calls(page, 'tray_playing_set')).map((c) => c.args.name),
+        [null, 'Dota 2'],
+      );
 
       await page.clock.runFor(5100);
       assert.equal((await calls(page, 'installation_sizes_submit')).length, 1);
@@ -100,7 +111,10 @@ describe('built page in chromium against the fake program', () => {
       assert.equal(await chip.count(), 1, 'still shown within the grace');
       await page.clock.runFor(300);
       await chip.waitFor({ state: 'detached' });
-      assert.deepEqual((await calls(page, 'tray_playing_set')).map((c) => c.args.name), [null, 'Dota 2', null]);
+      assert.deepEqual(
+        (await calls(page, 'tray_playing_set')).map((c) => c.args.name),
+        [null, 'Dota 2', null],
+      );
       assert.deepEqual(errors, []);
     } finally {
       await context.close();

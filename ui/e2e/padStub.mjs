@@ -5,7 +5,12 @@
 export function padStub() {
   window.__pads = [];
   const button = (pressed) => ({ pressed, touched: pressed, value: pressed ? 1 : 0 });
-  window.__setPad = (index, pressed = [], axes = [0, 0, 0, 0], id = 'Xbox Wireless Controller (STANDARD GAMEPAD Vendor: 045e Product: 02fd)') => {
+  window.__setPad = (
+    index,
+    pressed = [],
+    axes = [0, 0, 0, 0],
+    id = 'Xbox Wireless Controller (STANDARD GAMEPAD Vendor: 045e Product: 02fd)',
+  ) => {
     window.__pads[index] = {
       index,
       id,

@@ -54,7 +54,9 @@ async function openTime(harness) {
     await page.getByRole('heading', { name: 'Settings', exact: true }).waitFor({ state: 'detached' });
   }
   await context.close();
-  console.log(`settings open to Account painted, cached: median ${median(times).toFixed(1)} ms, min ${Math.min(...times).toFixed(1)} ms over ${runs} openings`);
+  console.log(
+    `settings open to Account painted, cached: median ${median(times).toFixed(1)} ms, min ${Math.min(...times).toFixed(1)} ms over ${runs} openings`,
+  );
 }
 
 async function pollRound(harness, section, changing) {

@@ -68,7 +68,10 @@ describe('settings overlay in chromium against the fake program', () => {
       await page.getByRole('menuitemradio', { name: 'Automatic' }).click();
       await page.waitForFunction(() => window.__LUMENHAVEN_IPC__.state.settings.store_region === null);
       const regionWrites = (await calls(page, 'settings_set')).filter((c) => c.args.key === 'store_region');
-      assert.deepEqual(regionWrites.map((c) => c.args.value), ['']);
+      assert.deepEqual(
+        regionWrites.map((c) => c.args.value),
+        [''],
+      );
 
       await chooseSection(page, 'Appearance');
       await page.getByRole('button', { name: 'Violet' }).click();
@@ -76,9 +79,10 @@ describe('settings overlay in chromium against the fake program', () => {
       await page.getByRole('button', { name: 'Upload image' }).click();
       await page.getByRole('button', { name: 'Replace image' }).waitFor();
       await page.getByRole('slider', { name: 'Background overlay darkness' }).waitFor();
-      assert.deepEqual((await calls(page, 'theme_background_set_custom')).map((c) => c.args), [
-        { path: '/home/ada/Pictures/dusk.png' },
-      ]);
+      assert.deepEqual(
+        (await calls(page, 'theme_background_set_custom')).map((c) => c.args),
+        [{ path: '/home/ada/Pictures/dusk.png' }],
+      );
       await page.waitForFunction(() => document.documentElement.hasAttribute('data-custom-bg'));
       await screenshot(page, 'settings-appearance');
 

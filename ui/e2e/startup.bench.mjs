@@ -16,13 +16,13 @@ try {
       await context.close();
     }
     times.sort((a, b) => a - b);
-    console.log(`${name}: median ${times[Math.floor(runs / 2)].toFixed(0)} ms, min ${times[0].toFixed(0)} ms over ${runs} runs`);
+    console.log(
+      `${name}: median ${times[Math.floor(runs / 2)].toFixed(0)} ms, min ${times[0].toFixed(0)} ms over ${runs} runs`,
+    );
   };
   await measure('navigation to first gate', {}, (page) => page.getByRole('heading', { name: 'Welcome to Lumenhaven' }));
-  await measure(
-    'navigation to frame, 5,000 games',
-    signedInWithLibrary(harness.fixtures.makeLibrary(5000)),
-    (page) => page.getByRole('tab', { name: 'Library' }),
+  await measure('navigation to frame, 5,000 games', signedInWithLibrary(harness.fixtures.makeLibrary(5000)), (page) =>
+    page.getByRole('tab', { name: 'Library' }),
   );
 } finally {
   await harness.close();

@@ -121,8 +121,15 @@ export async function startHarness() {
    * `hold` lists commands the fake program holds until the page calls release; `initScripts` run before the
    * page's own script, after the fake program (stubs of browser APIs).
    */
-  async function openPage(scenario, { fakeClock = true, clipboard = false, hold = [], viewport, initScripts = [] } = {}) {
-    const context = await browser.newContext({ locale: 'en-US', timezoneId: 'Europe/Berlin', ...(viewport ? { viewport } : {}) });
+  async function openPage(
+    scenario,
+    { fakeClock = true, clipboard = false, hold = [], viewport, initScripts = [] } = {},
+  ) {
+    const context = await browser.newContext({
+      locale: 'en-US',
+      timezoneId: 'Europe/Berlin',
+      ...(viewport ? { viewport } : {}),
+    });
     if (clipboard) await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: url });
     await context.route(
       (u) => !/^https?:\/\/(127\.0\.0\.1|localhost)(:|\/)/.test(u.href),

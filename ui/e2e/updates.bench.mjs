@@ -47,7 +47,15 @@ function downloadsAt(t) {
     });
   }
   return {
-    overview: { appId: 1000, phase: 'Downloading', paused: false, networkBytesPerSecond: 10_000_000 + t, discBytesPerSecond: 0, percent: t % 100, etaSeconds: 100 + t },
+    overview: {
+      appId: 1000,
+      phase: 'Downloading',
+      paused: false,
+      networkBytesPerSecond: 10_000_000 + t,
+      discBytesPerSecond: 0,
+      percent: t % 100,
+      etaSeconds: 100 + t,
+    },
     items,
   };
 }
@@ -81,7 +89,8 @@ async function firstPaint(harness) {
             const start = performance.now();
             document.querySelector('button[aria-label^="Updates"]').click();
             const check = () => {
-              if (document.querySelectorAll('.update-row').length === n) requestAnimationFrame(() => resolve(performance.now() - start));
+              if (document.querySelectorAll('.update-row').length === n)
+                requestAnimationFrame(() => resolve(performance.now() - start));
               else requestAnimationFrame(check);
             };
             requestAnimationFrame(check);
@@ -98,7 +107,13 @@ async function firstPaint(harness) {
 async function mainThread(cdp) {
   const { metrics } = await cdp.send('Performance.getMetrics');
   const ms = (name) => metrics.find((m) => m.name === name).value * 1000;
-  return { task: ms('TaskDuration'), cpu: ms('ThreadTime'), script: ms('ScriptDuration'), layout: ms('LayoutDuration'), style: ms('RecalcStyleDuration') };
+  return {
+    task: ms('TaskDuration'),
+    cpu: ms('ThreadTime'),
+    script: ms('ScriptDuration'),
+    layout: ms('LayoutDuration'),
+    style: ms('RecalcStyleDuration'),
+  };
 }
 
 const minus = (a, b) => Object.fromEntries(Object.keys(a).map((k) => [k, a[k] - b[k]]));
@@ -110,7 +125,9 @@ async function tick(page, cdp, asked) {
   await settle();
   // Polled slowly so that the waiting adds little to the figure.
   await page.waitForFunction(
-    (n) => window.__LUMENHAVEN_IPC__.calls.filter((c) => c.cmd === 'steam_downloads_get').length > n && window.__touched.size > 0,
+    (n) =>
+      window.__LUMENHAVEN_IPC__.calls.filter((c) => c.cmd === 'steam_downloads_get').length > n &&
+      window.__touched.size > 0,
     asked,
     { polling: 50 },
   );
@@ -136,7 +153,10 @@ async function ticks(harness) {
     baseline.push(minus(await mainThread(cdp), before));
   }
   await page.getByRole('button', { name: /^Updates, 200 pending/ }).click();
-  await page.locator('.update-row').nth(ENTRIES - 1).waitFor();
+  await page
+    .locator('.update-row')
+    .nth(ENTRIES - 1)
+    .waitFor();
   // Count the rows touched per tick: a row whose entry did not change must not be redrawn.
   await page.evaluate(() => {
     window.__touched = new Set();
@@ -145,9 +165,15 @@ async function ticks(harness) {
         const row = (r.target.nodeType === 1 ? r.target : r.target.parentElement)?.closest('.update-row');
         if (row) window.__touched.add(row);
       }
-    }).observe(document.querySelector('.updates-list'), { subtree: true, childList: true, characterData: true, attributes: true });
+    }).observe(document.querySelector('.updates-list'), {
+      subtree: true,
+      childList: true,
+      characterData: true,
+      attributes: true,
+    });
   });
-  const calls = () => page.evaluate(() => window.__LUMENHAVEN_IPC__.calls.filter((c) => c.cmd === 'steam_downloads_get').length);
+  const calls = () =>
+    page.evaluate(() => window.__LUMENHAVEN_IPC__.calls.filter((c) => c.cmd === 'steam_downloads_get').length);
   const tickTimes = [];
   const touched = [];
   for (let t = 0; t < TICKS + 1; t++) {
@@ -167,7 +193,9 @@ async function ticks(harness) {
 const harness = await startHarness();
 try {
   const paint = await firstPaint(harness);
-  console.log(`overlay first paint, ${ENTRIES} entries: median ${quantile(paint, 0.5).toFixed(1)} ms, min ${paint[0].toFixed(1)} ms over ${runs} runs`);
+  console.log(
+    `overlay first paint, ${ENTRIES} entries: median ${quantile(paint, 0.5).toFixed(1)} ms, min ${paint[0].toFixed(1)} ms over ${runs} runs`,
+  );
   const { tickTimes, baseline, touched } = await ticks(harness);
   const line = (samples, key) => {
     const sorted = samples.map((x) => x[key]).sort((a, b) => a - b);
@@ -175,10 +203,18 @@ try {
   };
   console.log(`one 1-second tick, ${ENTRIES} entries, ${ITEMS} items changing, over ${TICKS} ticks:`);
   console.log(`  main-thread CPU ${line(tickTimes, 'cpu')}; time in tasks ${line(tickTimes, 'task')}`);
-  console.log(`  of which script ${line(tickTimes, 'script')}; style ${line(tickTimes, 'style')}; layout ${line(tickTimes, 'layout')}`);
-  console.log(`  the same second with the overlay closed: CPU ${line(baseline, 'cpu')}; time in tasks ${line(baseline, 'task')}`);
+  console.log(
+    `  of which script ${line(tickTimes, 'script')}; style ${line(tickTimes, 'style')}; layout ${line(tickTimes, 'layout')}`,
+  );
+  console.log(
+    `  the same second with the overlay closed: CPU ${line(baseline, 'cpu')}; time in tasks ${line(baseline, 'task')}`,
+  );
   console.log(`  rows redrawn per tick: ${touched.join(' ')}`);
-  console.log(`load average: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+  console.log(
+    `load average: ${loadavg()
+      .map((l) => l.toFixed(2))
+      .join(' ')}`,
+  );
 } finally {
   await harness.close();
 }

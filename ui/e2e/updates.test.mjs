@@ -38,10 +38,36 @@ const overview = (extra = {}) => ({
 
 /** Charlie downloading at `percent`, Alpha queued behind it. */
 const queueAt = (percent) => ({
-  overview: overview({ appId: 30, phase: 'Downloading', percent, networkBytesPerSecond: 12 * 1048576, etaSeconds: 120 }),
+  overview: overview({
+    appId: 30,
+    phase: 'Downloading',
+    percent,
+    networkBytesPerSecond: 12 * 1048576,
+    etaSeconds: 120,
+  }),
   items: [
-    { appId: 30, active: true, paused: false, completed: false, queueIndex: 0, downloadedBytes: (GIB * percent) / 100, totalBytes: GIB, percent, etaSeconds: null },
-    { appId: 10, active: false, paused: false, completed: false, queueIndex: 1, downloadedBytes: 0, totalBytes: 2 * GIB, percent: 0, etaSeconds: null },
+    {
+      appId: 30,
+      active: true,
+      paused: false,
+      completed: false,
+      queueIndex: 0,
+      downloadedBytes: (GIB * percent) / 100,
+      totalBytes: GIB,
+      percent,
+      etaSeconds: null,
+    },
+    {
+      appId: 10,
+      active: false,
+      paused: false,
+      completed: false,
+      queueIndex: 1,
+      downloadedBytes: 0,
+      totalBytes: 2 * GIB,
+      percent: 0,
+      etaSeconds: null,
+    },
   ],
 });
 
@@ -58,7 +84,16 @@ function scenario(extra) {
       steamGame(40, 'Current', { state_flags: 4 }),
     ],
     battlenet: [
-      { uid: 'ow', name: 'Overwatch', version: '1', install_dir: '/ow', last_played: null, cover_url: null, multiplayer: true, update_pending: true },
+      {
+        uid: 'ow',
+        name: 'Overwatch',
+        version: '1',
+        install_dir: '/ow',
+        last_played: null,
+        cover_url: null,
+        multiplayer: true,
+        update_pending: true,
+      },
     ],
     speedLatest: { mbps: 100, measured_at: 1 },
     ...extra,
@@ -111,10 +146,12 @@ describe('Updates overlay in chromium against the fake program', () => {
       await page.clock.resume();
       const bar = page.getByRole('progressbar', { name: 'Charlie download progress' });
       assert.equal(await bar.getAttribute('aria-valuenow'), '80');
-      assert.deepEqual(
-        await rows.locator('.update-name').allTextContents(),
-        ['Charlie', 'Alpha', 'Bravo', 'Overwatch'],
-      );
+      assert.deepEqual(await rows.locator('.update-name').allTextContents(), [
+        'Charlie',
+        'Alpha',
+        'Bravo',
+        'Overwatch',
+      ]);
       assert.equal(await page.getByText('Steam · Queued · 2.0 GB · ~3m').count(), 1);
       assert.equal(await page.getByText('Steam · Paused · 2.0 GB left · ~3m · 33%').count(), 1);
       // The fill's width animates over a second; once settled it spans 80 % of the row.
@@ -128,12 +165,21 @@ describe('Updates overlay in chromium against the fake program', () => {
       await page.getByRole('button', { name: 'Pause Charlie' }).click();
       await page.getByRole('button', { name: 'Update all' }).click();
       await page.waitForFunction(() => window.__LUMENHAVEN_IPC__.calls.some((c) => c.cmd === 'steam_update_start'));
-      assert.deepEqual((await calls(page, 'steam_update_pause')).map((c) => c.args), [{ appId: 30 }]);
-      assert.deepEqual((await calls(page, 'steam_update_start')).map((c) => c.args), [{ appIds: [20] }]);
+      assert.deepEqual(
+        (await calls(page, 'steam_update_pause')).map((c) => c.args),
+        [{ appId: 30 }],
+      );
+      assert.deepEqual(
+        (await calls(page, 'steam_update_start')).map((c) => c.args),
+        [{ appIds: [20] }],
+      );
 
       await page.evaluate(() => window.__LUMENHAVEN_IPC__.fail('steam_update_start', 'steam_not_connected'));
       await page.getByRole('button', { name: 'Update Bravo' }).click();
-      await page.getByRole('alert').getByText("Couldn't reach Steam. Check that Steam is running with direct updates connected.").waitFor();
+      await page
+        .getByRole('alert')
+        .getByText("Couldn't reach Steam. Check that Steam is running with direct updates connected.")
+        .waitFor();
       assert.equal(await rows.count(), 4);
       assert.equal(await page.getByRole('button', { name: 'Update Bravo' }).isEnabled(), true);
       await screenshot(page, 'updates-error');
@@ -151,8 +197,14 @@ describe('Updates overlay in chromium against the fake program', () => {
       await page.getByRole('button', { name: 'Open in Steam Alpha' }).click();
       await page.getByRole('button', { name: 'Turn on' }).click();
       await page.getByText('Start Steam to use direct updates.').waitFor();
-      assert.deepEqual((await calls(page, 'open_steam_game')).map((c) => c.args), [{ appId: 10, action: 'downloads' }]);
-      assert.deepEqual((await calls(page, 'steam_direct_set')).map((c) => c.args), [{ enabled: true }]);
+      assert.deepEqual(
+        (await calls(page, 'open_steam_game')).map((c) => c.args),
+        [{ appId: 10, action: 'downloads' }],
+      );
+      assert.deepEqual(
+        (await calls(page, 'steam_direct_set')).map((c) => c.args),
+        [{ enabled: true }],
+      );
       assert.deepEqual(errors, []);
     } finally {
       await context.close();

@@ -34,7 +34,9 @@ describe('built page', () => {
     const assets = readdirSync(join(outDir, 'assets'));
     const scripts = assets.filter((f) => f.endsWith('.js'));
     const sheets = assets.filter((f) => f.endsWith('.css'));
-    const fonts = assets.filter((f) => /^space-grotesk-(latin|latin-ext|vietnamese)-(500|600|700)-normal-.*\.woff2?$/.test(f));
+    const fonts = assets.filter((f) =>
+      /^space-grotesk-(latin|latin-ext|vietnamese)-(500|600|700)-normal-.*\.woff2?$/.test(f),
+    );
     expect(scripts).toHaveLength(1);
     expect(sheets).toHaveLength(1);
     expect(fonts).toHaveLength(18);
@@ -48,10 +50,24 @@ describe('built page', () => {
     expect(html).toContain('<html lang="en">');
     expect(html).toContain('<title>Lumenhaven</title>');
     const assets = readdirSync(join(outDir, 'assets'));
-    const css = readFileSync(join(outDir, 'assets', assets.find((f) => f.endsWith('.css'))!), 'utf8');
+    const css = readFileSync(
+      join(
+        outDir,
+        'assets',
+        assets.find((f) => f.endsWith('.css'))!,
+      ),
+      'utf8',
+    );
     expect(css).not.toContain('data:font');
     expect(css.match(/url\(\/assets\/space-grotesk-[^)]+\)/g)?.length).toBe(18);
-    const js = readFileSync(join(outDir, 'assets', assets.find((f) => f.endsWith('.js'))!), 'utf8');
+    const js = readFileSync(
+      join(
+        outDir,
+        'assets',
+        assets.find((f) => f.endsWith('.js'))!,
+      ),
+      'utf8',
+    );
     expect(js).not.toMatch(/\bimport\(/);
   });
 });

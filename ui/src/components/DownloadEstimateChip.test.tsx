@@ -20,9 +20,24 @@ async function chipText(answer: DownloadEstimate | null | 'fail', compact: boole
 
 describe('download estimate chip', () => {
   it.each([
-    ['ready', { status: 'ready', estimate_seconds: 7190, sample_count: 12, mbps: 99.96 }, '~2h', 'Based on 12 reported installs at 100.0 Mbps'],
-    ['ready under a minute', { status: 'ready', estimate_seconds: 59, sample_count: 1, mbps: 100.4 }, '~59s', 'Based on 1 reported installs at 100.4 Mbps'],
-    ['needs a speed test', { status: 'needs_speed_test' }, 'Run speed test', 'Run a speed test to unlock a download estimate'],
+    [
+      'ready',
+      { status: 'ready', estimate_seconds: 7190, sample_count: 12, mbps: 99.96 },
+      '~2h',
+      'Based on 12 reported installs at 100.0 Mbps',
+    ],
+    [
+      'ready under a minute',
+      { status: 'ready', estimate_seconds: 59, sample_count: 1, mbps: 100.4 },
+      '~59s',
+      'Based on 1 reported installs at 100.4 Mbps',
+    ],
+    [
+      'needs a speed test',
+      { status: 'needs_speed_test' },
+      'Run speed test',
+      'Run a speed test to unlock a download estimate',
+    ],
     ['size unknown', { status: 'size_unknown' }, 'Size unknown', 'No crowdsourced size data for this game yet'],
     ['size unavailable', { status: 'size_unavailable' }, '', null],
     ['empty answer', null, '', null],

@@ -77,7 +77,11 @@ describe('Dropdown', () => {
             {(close) => (
               <MenuList
                 label="Sort by"
-                items={['Name', 'Playtime'].map((name) => ({ key: name, label: name, onSelect: () => setPicked(name) }))}
+                items={['Name', 'Playtime'].map((name) => ({
+                  key: name,
+                  label: name,
+                  onSelect: () => setPicked(name),
+                }))}
                 onClose={close}
               />
             )}

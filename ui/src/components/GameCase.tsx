@@ -59,7 +59,9 @@ export function GameCase({
         ) : (
           <>
             {/* It pulses only while an image loads: an idle pulse would restyle the page every frame. */}
-            {!cover.loaded && <span className={load ? 'case-placeholder' : 'case-placeholder still'} aria-hidden="true" />}
+            {!cover.loaded && (
+              <span className={load ? 'case-placeholder' : 'case-placeholder still'} aria-hidden="true" />
+            )}
             {load && (
               <img
                 key={cover.url ?? ''}

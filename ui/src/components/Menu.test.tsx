@@ -118,7 +118,9 @@ describe('PopupMenu', () => {
   it('opens a gap below its button, aligned with its left edge', () => {
     render(<DialogWithMenu onDialogClose={() => {}} />);
     const button = screen.getByRole('button', { name: 'More' });
-    vi.spyOn(button, 'getBoundingClientRect').mockReturnValue(DOMRect.fromRect({ x: 40, y: 100, width: 80, height: 30 }));
+    vi.spyOn(button, 'getBoundingClientRect').mockReturnValue(
+      DOMRect.fromRect({ x: 40, y: 100, width: 80, height: 30 }),
+    );
     fireEvent.click(button);
     const menu = screen.getByRole('menu').parentElement!;
     expect(menu.style.left).toBe('40px');

@@ -76,7 +76,11 @@ export function MenuList({
         >
           {item.icon}
           <span className="menu-label">{item.label}</span>
-          {item.checked === true && <span className="menu-check" aria-hidden="true">✓</span>}
+          {item.checked === true && (
+            <span className="menu-check" aria-hidden="true">
+              ✓
+            </span>
+          )}
         </div>
       ))}
     </div>
@@ -86,7 +90,14 @@ export function MenuList({
 export type MenuPlace = { at: { x: number; y: number } } | { below: HTMLElement; gap?: number };
 
 /** Keeps a box of the measured size inside the window. */
-export function clampToWindow(x: number, y: number, width: number, height: number, winWidth: number, winHeight: number) {
+export function clampToWindow(
+  x: number,
+  y: number,
+  width: number,
+  height: number,
+  winWidth: number,
+  winHeight: number,
+) {
   return {
     x: Math.max(0, Math.min(x, winWidth - width)),
     y: Math.max(0, Math.min(y, winHeight - height)),

@@ -69,7 +69,11 @@ describe('Modal', () => {
   it.each([
     ['a click on the backdrop closes', (backdrop: Element) => [backdrop, backdrop], 1],
     ['a click inside does not', (_b: Element) => [screen.getByRole('textbox'), screen.getByRole('textbox')], 0],
-    ['a drag from inside onto the backdrop does not', (backdrop: Element) => [screen.getByRole('heading'), backdrop], 0],
+    [
+      'a drag from inside onto the backdrop does not',
+      (backdrop: Element) => [screen.getByRole('heading'), backdrop],
+      0,
+    ],
   ])('%s', (_case, targets, closes) => {
     const { onClose } = openFixture();
     const backdrop = screen.getByRole('dialog').parentElement!;

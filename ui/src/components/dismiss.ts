@@ -13,7 +13,9 @@ export function useOutsidePress(
     if (!open) return;
     const onDown = (event: MouseEvent) => {
       const target = event.target as Node | null;
-      const within = latest.current.inside.some((ref) => ref.current !== null && target !== null && ref.current.contains(target));
+      const within = latest.current.inside.some(
+        (ref) => ref.current !== null && target !== null && ref.current.contains(target),
+      );
       if (!within) latest.current.onPress();
     };
     document.addEventListener('mousedown', onDown);

@@ -3,10 +3,47 @@
  * command's name, so that no call site names a reply type and every call's arguments are checked. A
  * command missing here answers `unknown`.
  */
-import type { Friend, FriendsPlayingReport, GroupMember, MemberPlaying, Poll, PresenceEntry, SharedGamesReport, StoreHit } from './group/types';
+import type {
+  Friend,
+  FriendsPlayingReport,
+  GroupMember,
+  MemberPlaying,
+  Poll,
+  PresenceEntry,
+  SharedGamesReport,
+  StoreHit,
+} from './group/types';
 import type { Correction, LightingDiscovery, LightingStatus, Theme } from './lighting/types';
-import type { DeviceCode, PairedDevice, PairingCode, PingAnswer, PollStatus, RemoteStatus, SizesSubmitResult, SpeedRunResult, Television } from './settings/types';
-import type { AccountStatus, ApiKeyResult, AppMetadata, BattlenetGame, CrowdsourceStatus, DownloadEstimate, FirstSeenRow, InstalledGame, LibraryResult, MachinesResult, MetadataBundleResult, SessionInfo, SettingsRecord, SpeedLatest, StoreAbout, StoreTag, UserRecord } from './types';
+import type {
+  DeviceCode,
+  PairedDevice,
+  PairingCode,
+  PingAnswer,
+  PollStatus,
+  RemoteStatus,
+  SizesSubmitResult,
+  SpeedRunResult,
+  Television,
+} from './settings/types';
+import type {
+  AccountStatus,
+  ApiKeyResult,
+  AppMetadata,
+  BattlenetGame,
+  CrowdsourceStatus,
+  DownloadEstimate,
+  FirstSeenRow,
+  InstalledGame,
+  LibraryResult,
+  MachinesResult,
+  MetadataBundleResult,
+  SessionInfo,
+  SettingsRecord,
+  SpeedLatest,
+  StoreAbout,
+  StoreTag,
+  UserRecord,
+} from './types';
 import type { DirectStatus, DownloadsAnswer } from './updates/types';
 
 export interface CommandReplies {

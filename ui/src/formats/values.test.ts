@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { ageText, dayText, durationText, playtimeText, priceState, priceText, promptBytes, shortSizeText, sizeText } from './values';
+import {
+  ageText,
+  dayText,
+  durationText,
+  playtimeText,
+  priceState,
+  priceText,
+  promptBytes,
+  shortSizeText,
+  sizeText,
+} from './values';
 import { type PriceFields } from '../data/types';
 
 describe('size texts', () => {

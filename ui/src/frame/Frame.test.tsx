@@ -57,14 +57,41 @@ describe('running-game watch', () => {
   });
 
   it.each([
-    ['a Battle.net game under its pseudo id', { runningBattlenet: 'wow', battlenet: [{ uid: 'wow', name: 'World of Warcraft', version: '1', install_dir: '/', last_played: null, cover_url: 'https://art.example/wow.jpg', multiplayer: true, update_pending: false }] }, pseudoAppId('wow'), 'World of Warcraft'],
-    ['an installed game missing from the library', { runningSteamApp: 730, installed: [installed(730)] }, 730, 'Installed 730'],
+    [
+      'a Battle.net game under its pseudo id',
+      {
+        runningBattlenet: 'wow',
+        battlenet: [
+          {
+            uid: 'wow',
+            name: 'World of Warcraft',
+            version: '1',
+            install_dir: '/',
+            last_played: null,
+            cover_url: 'https://art.example/wow.jpg',
+            multiplayer: true,
+            update_pending: false,
+          },
+        ],
+      },
+      pseudoAppId('wow'),
+      'World of Warcraft',
+    ],
+    [
+      'an installed game missing from the library',
+      { runningSteamApp: 730, installed: [installed(730)] },
+      730,
+      'Installed 730',
+    ],
     ['an unknown app', { runningSteamApp: 99 }, 99, 'App 99'],
   ])('names %s', async (_case, scenario, id, name) => {
     mountFrame(scenario as Partial<Scenario>);
     await flush(10);
     expect(loungeStore.get().runningAppId).toBe(id);
-    expect(screen.getByRole('button', { name: `Playing ${name}. Show details` })).toHaveAttribute('title', `Playing ${name}`);
+    expect(screen.getByRole('button', { name: `Playing ${name}. Show details` })).toHaveAttribute(
+      'title',
+      `Playing ${name}`,
+    );
   });
 
   it('a failed Battle.net check counts as nothing running', async () => {
@@ -75,7 +102,10 @@ describe('running-game watch', () => {
   });
 
   it('the chip opens the game details on the Library tab', async () => {
-    const fake = mountFrame({ runningSteamApp: 570, settings: { ...defaultSettings(), onboarding_completed: true, home_active_tab: 'stats' } });
+    const fake = mountFrame({
+      runningSteamApp: 570,
+      settings: { ...defaultSettings(), onboarding_completed: true, home_active_tab: 'stats' },
+    });
     await flush(10);
     fireEvent.click(screen.getByRole('button', { name: 'Playing Dota 2. Show details' }));
     await flush(10);
@@ -98,7 +128,10 @@ describe('the Lounge over the desktop game details', () => {
       id: 'Xbox Wireless Controller',
       mapping: 'standard',
       axes: [0, 0, 0, 0],
-      buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: pressed.includes(i), value: pressed.includes(i) ? 1 : 0 })),
+      buttons: Array.from({ length: 17 }, (_, i) => ({
+        pressed: pressed.includes(i),
+        value: pressed.includes(i) ? 1 : 0,
+      })),
     });
     Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => [pad()] });
     vi.spyOn(document, 'hasFocus').mockReturnValue(true);
@@ -156,8 +189,23 @@ describe('installation-size submission', () => {
 describe('top bar', () => {
   it('counts pending updates of Steam and Battle.net games on the Updates button', async () => {
     mountFrame({
-      installed: [installed(1, { state_flags: 6 }), installed(2, { state_flags: 6, fully_installed: false }), installed(3)],
-      battlenet: [{ uid: 'd3', name: 'Diablo', version: '1', install_dir: '/', last_played: null, cover_url: null, multiplayer: false, update_pending: true }],
+      installed: [
+        installed(1, { state_flags: 6 }),
+        installed(2, { state_flags: 6, fully_installed: false }),
+        installed(3),
+      ],
+      battlenet: [
+        {
+          uid: 'd3',
+          name: 'Diablo',
+          version: '1',
+          install_dir: '/',
+          last_played: null,
+          cover_url: null,
+          multiplayer: false,
+          update_pending: true,
+        },
+      ],
     });
     await flush(10);
     const button = screen.getByRole('button', { name: 'Updates, 2 pending' });
@@ -197,7 +245,12 @@ describe('top bar', () => {
   ])('screen-sync toggle: %s', async (_case, features, enabled, shown) => {
     const fake = mountFrame({
       account: { signedIn: true, steamId: null, deviceName: null, features, enabledFeatures: features, channel: null },
-      settings: { ...defaultSettings(), onboarding_completed: true, auto_update_check: false, lighting_enabled: enabled },
+      settings: {
+        ...defaultSettings(),
+        onboarding_completed: true,
+        auto_update_check: false,
+        lighting_enabled: enabled,
+      },
     });
     await flush(10);
     const toggle = screen.queryByRole('button', { name: 'Sync lights to the screen' });

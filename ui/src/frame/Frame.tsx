@@ -5,7 +5,15 @@
 import { useCallback, useState, type ComponentType, type ReactNode } from 'react';
 import { KeptScreen } from '../components/KeptScreen';
 import { BrandMark } from '../components/BrandMark';
-import { ExternalIcon, GroupIcon, LibraryIcon, LoungeIcon, StatsIcon, SyncIcon, UpdatesIcon } from '../components/icons';
+import {
+  ExternalIcon,
+  GroupIcon,
+  LibraryIcon,
+  LoungeIcon,
+  StatsIcon,
+  SyncIcon,
+  UpdatesIcon,
+} from '../components/icons';
 import { useAppearance } from '../appearance/useAppearance';
 import { pendingUpdateCount, STEAM_COMMUNITY_BASE } from '../data/library/games';
 import type { TabName } from '../data/types';
@@ -34,7 +42,12 @@ import { openExternal } from '../data/settings/shell';
 export type Overlay = 'settings' | 'updates' | null;
 
 /** The tabs in order; each screen gets the frame's search text, which only the Library reads. */
-const TABS: ReadonlyArray<{ value: TabName; label: string; icon: ReactNode; Screen: ComponentType<{ search: string }> }> = [
+const TABS: ReadonlyArray<{
+  value: TabName;
+  label: string;
+  icon: ReactNode;
+  Screen: ComponentType<{ search: string }>;
+}> = [
   { value: 'library', label: text.tabLibrary, icon: <LibraryIcon />, Screen: LibraryScreen },
   { value: 'group', label: text.tabGroup, icon: <GroupIcon />, Screen: GroupScreen },
   { value: 'stats', label: text.tabStats, icon: <StatsIcon />, Screen: StatsScreen },
@@ -82,9 +95,7 @@ function PrivateBanner() {
       <button
         type="button"
         className="link-button"
-        onClick={() =>
-          void openExternal(`${STEAM_COMMUNITY_BASE}/my/edit/settings`).catch(() => {})
-        }
+        onClick={() => void openExternal(`${STEAM_COMMUNITY_BASE}/my/edit/settings`).catch(() => {})}
       >
         {text.bannerButton}
         <ExternalIcon />

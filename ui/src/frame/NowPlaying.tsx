@@ -29,7 +29,13 @@ export function NowPlayingChip({
   const bundle = useMetadataBundle(appId > 0 ? [appId] : []);
   const art = entry?.bnet ? battlenetArt(entry.bnet) : bundle.byAppId.get(appId);
   return (
-    <button type="button" className="chip" title={textFor.playing(name)} aria-label={textFor.playingLabel(name)} onClick={onOpen}>
+    <button
+      type="button"
+      className="chip"
+      title={textFor.playing(name)}
+      aria-label={textFor.playingLabel(name)}
+      onClick={onOpen}
+    >
       <ArtTile appId={appId} name={name} art={art} />
       <LiveDot />
       <span>

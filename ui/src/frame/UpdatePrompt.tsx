@@ -10,7 +10,8 @@ export function UpdatePrompt() {
   const { availableUpdate: update, checkState, isDismissed, isInstalling, installFailed, dismiss } = control;
   const failedInstall = installFailed && checkState === 'error';
   const shown =
-    update !== null && ((checkState === 'available' && !isDismissed) || isInstalling || (failedInstall && !isDismissed));
+    update !== null &&
+    ((checkState === 'available' && !isDismissed) || isInstalling || (failedInstall && !isDismissed));
 
   useEffect(() => {
     if (!shown || isInstalling) return;

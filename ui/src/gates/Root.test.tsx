@@ -37,7 +37,8 @@ describe('gate decision', () => {
 describe('onboarding', () => {
   it('leads a new user from the key form through Steam sign-in and the sharing question to the frame', async () => {
     const page = freshPage({
-      validateKey: (key) => (key === 'GOODKEY' ? { valid: true, error: null } : { valid: false, error: 'invalid_api_key' }),
+      validateKey: (key) =>
+        key === 'GOODKEY' ? { valid: true, error: null } : { valid: false, error: 'invalid_api_key' },
     });
     renderPage(<Root />, page.client);
     expect(screen.getByRole('status')).toHaveTextContent('Loading\u2026');
@@ -74,7 +75,9 @@ describe('onboarding', () => {
     page.fake.state.user = ada;
     act(() => page.fake.emit('auth://signed-in', ada));
     await screen.findByRole('heading', { name: 'Help others estimate download times?' });
-    expect(screen.getByText('You can change this any time from Settings \u2192 Share install sizes.')).toBeInTheDocument();
+    expect(
+      screen.getByText('You can change this any time from Settings \u2192 Share install sizes.'),
+    ).toBeInTheDocument();
     // The platform named is the one the program sends, Linux included.
     expect(screen.getByText('What we send:').parentElement).toHaveTextContent(
       'What we send: the Steam app ID, the on-disk size in bytes, your platform (Linux, macOS or Windows), and a random anonymous ID generated the first time you run Lumenhaven.',
@@ -91,7 +94,12 @@ describe('onboarding', () => {
   });
 
   it.each([
-    ['a code of the table', { valid: false, error: 'network_error' }, null, 'Could not reach Steam. Check your connection and try again.'],
+    [
+      'a code of the table',
+      { valid: false, error: 'network_error' },
+      null,
+      'Could not reach Steam. Check your connection and try again.',
+    ],
     ['an unknown code', { valid: false, error: 'weird' }, null, 'Error: weird'],
     ['no code', { valid: false, error: null }, null, 'Error: unknown_error'],
     ['a rejected call', null, 'internal_error', 'Unexpected error: internal_error'],
@@ -106,7 +114,11 @@ describe('onboarding', () => {
   });
 
   it('a later start goes from Loading straight to the frame; a failed onboarding write brings the question back', async () => {
-    const later = freshPage({ apiKeyPresent: true, user: ada, settings: { ...defaultSettings(), onboarding_completed: true } });
+    const later = freshPage({
+      apiKeyPresent: true,
+      user: ada,
+      settings: { ...defaultSettings(), onboarding_completed: true },
+    });
     const view = renderPage(<Root />, later.client);
     await screen.findByRole('tab', { name: 'Library' });
     expect(later.fake.callsOf('api_key_set')).toHaveLength(0);
@@ -128,7 +140,11 @@ describe('onboarding', () => {
   });
 
   it('an error event behind the frame shows nothing until the sign-in screen returns; signing in again skips the question', async () => {
-    const page = freshPage({ apiKeyPresent: true, user: ada, settings: { ...defaultSettings(), onboarding_completed: true } });
+    const page = freshPage({
+      apiKeyPresent: true,
+      user: ada,
+      settings: { ...defaultSettings(), onboarding_completed: true },
+    });
     renderPage(<Root />, page.client);
     await screen.findByRole('tab', { name: 'Library' });
     act(() => page.fake.emit('auth://error', 'openid_timeout'));

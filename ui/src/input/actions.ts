@@ -5,17 +5,7 @@
 import { useEffect, useRef } from 'react';
 
 export type LoungeAction =
-  | 'up'
-  | 'down'
-  | 'left'
-  | 'right'
-  | 'confirm'
-  | 'back'
-  | 'secondary'
-  | 'sort'
-  | 'prevTab'
-  | 'nextTab'
-  | 'menu';
+  'up' | 'down' | 'left' | 'right' | 'confirm' | 'back' | 'secondary' | 'sort' | 'prevTab' | 'nextTab' | 'menu';
 
 export const DIRECTIONS: ReadonlySet<LoungeAction> = new Set(['up', 'down', 'left', 'right']);
 

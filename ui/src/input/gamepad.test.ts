@@ -8,8 +8,18 @@ const SELECT = 8;
 const START = 9;
 
 function pad(pressed: number[] = [], axes: number[] = [0, 0], extra: Partial<PadSnapshot> = {}): PadSnapshot {
-  const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: pressed.includes(i), value: pressed.includes(i) ? 1 : 0 }));
-  return { index: 0, id: 'Xbox 360 Controller (XInput STANDARD GAMEPAD)', mapping: 'standard', buttons, axes, ...extra };
+  const buttons = Array.from({ length: 17 }, (_, i) => ({
+    pressed: pressed.includes(i),
+    value: pressed.includes(i) ? 1 : 0,
+  }));
+  return {
+    index: 0,
+    id: 'Xbox 360 Controller (XInput STANDARD GAMEPAD)',
+    mapping: 'standard',
+    buttons,
+    axes,
+    ...extra,
+  };
 }
 
 /** Steps one pad every 16 ms from `from` to `to` (inclusive) holding `snapshot`; returns the frames' actions by time. */

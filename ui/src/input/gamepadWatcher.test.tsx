@@ -13,7 +13,10 @@ function padPressing(pressed: number[]): PadSnapshot {
     id: 'DualSense Wireless Controller',
     mapping: 'standard',
     axes: [0, 0, 0, 0],
-    buttons: Array.from({ length: 17 }, (_, i) => ({ pressed: pressed.includes(i), value: pressed.includes(i) ? 1 : 0 })),
+    buttons: Array.from({ length: 17 }, (_, i) => ({
+      pressed: pressed.includes(i),
+      value: pressed.includes(i) ? 1 : 0,
+    })),
   };
 }
 

@@ -2,15 +2,7 @@
 import type { PadFamily } from './padFamily';
 
 export type LogicalButton =
-  | 'confirm'
-  | 'back'
-  | 'secondary'
-  | 'sort'
-  | 'prevTab'
-  | 'nextTab'
-  | 'leftTrigger'
-  | 'rightTrigger'
-  | 'menu';
+  'confirm' | 'back' | 'secondary' | 'sort' | 'prevTab' | 'nextTab' | 'leftTrigger' | 'rightTrigger' | 'menu';
 
 export interface GlyphLook {
   text: string;

@@ -10,7 +10,17 @@ const input = document.createElement('input');
 const textarea = document.createElement('textarea');
 const button = document.createElement('button');
 
-const key = (k: string, extra: Partial<{ repeat: boolean; ctrlKey: boolean; altKey: boolean; metaKey: boolean; shiftKey: boolean; target: EventTarget }> = {}) => ({
+const key = (
+  k: string,
+  extra: Partial<{
+    repeat: boolean;
+    ctrlKey: boolean;
+    altKey: boolean;
+    metaKey: boolean;
+    shiftKey: boolean;
+    target: EventTarget;
+  }> = {},
+) => ({
   key: k,
   repeat: false,
   ctrlKey: false,

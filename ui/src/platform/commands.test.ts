@@ -9,7 +9,9 @@ const uiRoot = resolve(__dirname, '../..');
 describe('command argument types', () => {
   it('is current with commands.json', () => {
     // Exits non-zero, failing the test, when commandTable.ts lags behind the command list.
-    expect(() => execFileSync(process.execPath, ['scripts/commandTypes.mjs', '--check'], { cwd: uiRoot })).not.toThrow();
+    expect(() =>
+      execFileSync(process.execPath, ['scripts/commandTypes.mjs', '--check'], { cwd: uiRoot }),
+    ).not.toThrow();
   });
 
   // Checked by the compiler (npm run build type-checks the tests); the calls are never made.

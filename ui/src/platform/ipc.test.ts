@@ -174,7 +174,10 @@ describe('ipc over the program bridge', () => {
 
 describe('convertFileSrc', () => {
   it.each([
-    ['/home/ada/.local/share/lumenhaven/backgrounds/a b.png', 'asset://localhost/%2Fhome%2Fada%2F.local%2Fshare%2Flumenhaven%2Fbackgrounds%2Fa%20b.png'],
+    [
+      '/home/ada/.local/share/lumenhaven/backgrounds/a b.png',
+      'asset://localhost/%2Fhome%2Fada%2F.local%2Fshare%2Flumenhaven%2Fbackgrounds%2Fa%20b.png',
+    ],
     ['/tmp/#?%.jpg', 'asset://localhost/%2Ftmp%2F%23%3F%25.jpg'],
   ])('%s is one encoded component', (path, url) => {
     expect(convertFileSrc(path)).toBe(url);

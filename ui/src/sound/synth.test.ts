@@ -54,7 +54,11 @@ describe('rendered sounds', () => {
       for (let i = Math.floor(note.at * SAMPLE_RATE); i < n; i++) {
         const t = i / SAMPLE_RATE - note.at;
         for (const [ratio, amp] of partials) {
-          ref[i]! += note.gain * amp! * Math.sin(2 * Math.PI * note.freq * ratio! * t) * envelope(t, 0.002, note.decay / Math.sqrt(ratio!));
+          ref[i]! +=
+            note.gain *
+            amp! *
+            Math.sin(2 * Math.PI * note.freq * ratio! * t) *
+            envelope(t, 0.002, note.decay / Math.sqrt(ratio!));
         }
       }
     }

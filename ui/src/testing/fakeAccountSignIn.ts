@@ -1,8 +1,7 @@
 /** The fake program's device-code sign-in: a code per start and a scripted sequence of poll answers. */
 import type { AccountStatus } from '../data/types';
 import type { DeviceCode } from '../data/settings/types';
-import type { CommandArgs } from '../platform/ipc';
-import type { FakeBridge, Scenario } from './fakeBridge';
+import type { FamilyHandler } from './fakeProgram';
 
 export interface SignInScript {
   /** The answer of account_sign_in_start; every start numbers its deviceCode anew. */
@@ -37,9 +36,9 @@ export function defaultSignInScript(): SignInScript {
   };
 }
 
-type FamilyHandler = (this: FakeBridge, args: CommandArgs, s: Scenario) => unknown;
+type State = { signIn: SignInScript; account: AccountStatus };
 
-export const signInHandlers: Record<string, FamilyHandler> = {
+export const signInHandlers: Record<string, FamilyHandler<State>> = {
   account_sign_in_start(_a, s) {
     s.signIn.starts += 1;
     return { ...s.signIn.code, deviceCode: `${s.signIn.code.deviceCode}-${s.signIn.starts}` };

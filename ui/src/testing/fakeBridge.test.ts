@@ -3,18 +3,66 @@ import { FakeBridge } from './fakeBridge';
 
 describe('fake bridge argument checks follow the program texts', () => {
   it.each([
-    ['app_price_refresh', { app_id: 570 }, 'invalid args `appId` for command `app_price_refresh`: command app_price_refresh missing required key appId'],
-    ['app_price_refresh', { appId: '570' }, 'invalid args `appId` for command `app_price_refresh`: invalid type: string "570", expected u32'],
-    ['app_price_refresh', { appId: 1.5 }, 'invalid args `appId` for command `app_price_refresh`: invalid type: floating point `1.5`, expected u32'],
-    ['app_price_refresh', { appId: -1 }, 'invalid args `appId` for command `app_price_refresh`: invalid value: integer `-1`, expected u32'],
-    ['app_price_refresh', { appId: 4294967296 }, 'invalid args `appId` for command `app_price_refresh`: invalid value: integer `4294967296`, expected u32'],
-    ['library_get', { forceRefresh: 'true' }, 'invalid args `forceRefresh` for command `library_get`: invalid type: string "true", expected a boolean'],
-    ['app_metadata_get', { appIds: 4 }, 'invalid args `appIds` for command `app_metadata_get`: invalid type: integer `4`, expected a sequence'],
-    ['app_metadata_get', { appIds: [4, 'x'] }, 'invalid args `appIds` for command `app_metadata_get`: invalid type: string "x", expected u32'],
-    ['open_steam_game', { appId: 4, action: 'Play' }, 'invalid args `action` for command `open_steam_game`: unknown variant `Play`, expected one of `details`, `play`, `install`, `downloads`, `news`, `controller`, `uninstall`'],
-    ['friend_add', { input: 12345 }, 'invalid args `input` for command `friend_add`: invalid type: integer `12345`, expected a string'],
-    ['tray_playing_set', { name: 5 }, 'invalid args `name` for command `tray_playing_set`: invalid type: integer `5`, expected a string'],
-    ['settings_set', { key: 'theme_accent' }, 'invalid args `value` for command `settings_set`: command settings_set missing required key value'],
+    [
+      'app_price_refresh',
+      { app_id: 570 },
+      'invalid args `appId` for command `app_price_refresh`: command app_price_refresh missing required key appId',
+    ],
+    [
+      'app_price_refresh',
+      { appId: '570' },
+      'invalid args `appId` for command `app_price_refresh`: invalid type: string "570", expected u32',
+    ],
+    [
+      'app_price_refresh',
+      { appId: 1.5 },
+      'invalid args `appId` for command `app_price_refresh`: invalid type: floating point `1.5`, expected u32',
+    ],
+    [
+      'app_price_refresh',
+      { appId: -1 },
+      'invalid args `appId` for command `app_price_refresh`: invalid value: integer `-1`, expected u32',
+    ],
+    [
+      'app_price_refresh',
+      { appId: 4294967296 },
+      'invalid args `appId` for command `app_price_refresh`: invalid value: integer `4294967296`, expected u32',
+    ],
+    [
+      'library_get',
+      { forceRefresh: 'true' },
+      'invalid args `forceRefresh` for command `library_get`: invalid type: string "true", expected a boolean',
+    ],
+    [
+      'app_metadata_get',
+      { appIds: 4 },
+      'invalid args `appIds` for command `app_metadata_get`: invalid type: integer `4`, expected a sequence',
+    ],
+    [
+      'app_metadata_get',
+      { appIds: [4, 'x'] },
+      'invalid args `appIds` for command `app_metadata_get`: invalid type: string "x", expected u32',
+    ],
+    [
+      'open_steam_game',
+      { appId: 4, action: 'Play' },
+      'invalid args `action` for command `open_steam_game`: unknown variant `Play`, expected one of `details`, `play`, `install`, `downloads`, `news`, `controller`, `uninstall`',
+    ],
+    [
+      'friend_add',
+      { input: 12345 },
+      'invalid args `input` for command `friend_add`: invalid type: integer `12345`, expected a string',
+    ],
+    [
+      'tray_playing_set',
+      { name: 5 },
+      'invalid args `name` for command `tray_playing_set`: invalid type: integer `5`, expected a string',
+    ],
+    [
+      'settings_set',
+      { key: 'theme_accent' },
+      'invalid args `value` for command `settings_set`: command settings_set missing required key value',
+    ],
     ['no_such_command', {}, 'Command no_such_command not found'],
   ])('%s %j', async (cmd, args, text) => {
     const fake = new FakeBridge();
@@ -53,7 +101,9 @@ describe('fake bridge scenario', () => {
 
   it('refuses a command it has no handler for, naming it, so that a missing fake fails', async () => {
     const fake = new FakeBridge();
-    await expect(fake.invoke('error_log_reveal', {})).rejects.toBe('the fake program has no handler for error_log_reveal');
+    await expect(fake.invoke('error_log_reveal', {})).rejects.toBe(
+      'the fake program has no handler for error_log_reveal',
+    );
     await expect(fake.invoke('plugin:tray|set_icon', {})).rejects.toBe('Command plugin:tray|set_icon not supported');
     fake.answer('error_log_reveal', () => []);
     await expect(fake.invoke('error_log_reveal', {})).resolves.toEqual([]);

@@ -1,8 +1,9 @@
 /** The fake program's speed test run, manual size submission and version answer (the stored result is the
  * scenario's `speedLatest`). */
 import type { PingAnswer } from '../data/settings/types';
-import type { CommandArgs } from '../platform/ipc';
-import type { FakeBridge, Scenario } from './fakeBridge';
+import type { CrowdsourceStatus } from '../data/types';
+import type { FamilyHandler } from './fakeProgram';
+import type { SteamControlScenario } from './steamControl';
 
 export interface ConnectionScript {
   /** The speed the next speed_test_run measures. */
@@ -22,9 +23,13 @@ export function defaultConnectionScript(): ConnectionScript {
 
 const nowSeconds = () => Math.floor(Date.now() / 1000);
 
-type FamilyHandler = (this: FakeBridge, args: CommandArgs, s: Scenario) => unknown;
+type State = {
+  connection: ConnectionScript;
+  crowdsource: CrowdsourceStatus;
+  speedLatest: SteamControlScenario['speedLatest'];
+};
 
-export const connectionHandlers: Record<string, FamilyHandler> = {
+export const connectionHandlers: Record<string, FamilyHandler<State>> = {
   ping: (_a, s) => ({ ...s.connection.about }),
   speed_test_run(_a, s) {
     const mbps = s.connection.nextMbps;

@@ -5,8 +5,7 @@
  */
 import type { CalibrationView, Correction, LightingDiscovery, LightingStatus, Theme } from '../data/lighting/types';
 import type { AccountStatus, SettingsRecord } from '../data/types';
-import type { CommandArgs } from '../platform/ipc';
-import type { FakeBridge, Scenario } from './fakeBridge';
+import type { FamilyHandler } from './fakeProgram';
 import { defaultSettings } from './settingsDefaults';
 
 export interface LightingScript {
@@ -107,17 +106,27 @@ const lightingAccount: AccountStatus = {
 };
 
 /** The rich house with the account's lighting feature and the lighting_enabled setting on. */
-export function lightingScenario(settings: Partial<SettingsRecord> = {}): Pick<Scenario, 'account' | 'lighting' | 'settings'> {
+export function lightingScenario(settings: Partial<SettingsRecord> = {}): {
+  account: AccountStatus;
+  lighting: LightingScript;
+  settings: SettingsRecord;
+} {
   return {
     account: structuredClone(lightingAccount),
     lighting: richLightingScript(),
-    settings: { ...defaultSettings(), onboarding_completed: true, auto_update_check: false, lighting_enabled: true, ...settings },
+    settings: {
+      ...defaultSettings(),
+      onboarding_completed: true,
+      auto_update_check: false,
+      lighting_enabled: true,
+      ...settings,
+    },
   };
 }
 
-type FamilyHandler = (this: FakeBridge, args: CommandArgs, s: Scenario) => unknown;
+type State = { lighting: LightingScript };
 
-export const lightingHandlers: Record<string, FamilyHandler> = {
+export const lightingHandlers: Record<string, FamilyHandler<State>> = {
   lighting_discover: (_a, s) => structuredClone(s.lighting.discovery),
   lighting_status: (_a, s) => structuredClone(s.lighting.status),
   lighting_wallpaper_colors: (_a, s) => structuredClone(s.lighting.wallpaper),

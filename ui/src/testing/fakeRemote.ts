@@ -3,8 +3,7 @@
  * one poll to the next, pairing answers a numbered link, and televisions are found and sent to.
  */
 import type { PairedDevice, RemoteStatus, Television } from '../data/settings/types';
-import type { CommandArgs } from '../platform/ipc';
-import type { FakeBridge, Scenario } from './fakeBridge';
+import type { FamilyHandler } from './fakeProgram';
 
 export const FAKE_REMOTE_PORT = 47_990;
 
@@ -37,9 +36,9 @@ export function defaultRemoteScript(): RemoteScript {
 
 const nowSeconds = () => Math.floor(Date.now() / 1000);
 
-type FamilyHandler = (this: FakeBridge, args: CommandArgs, s: Scenario) => unknown;
+type State = { remote: RemoteScript };
 
-export const remoteHandlers: Record<string, FamilyHandler> = {
+export const remoteHandlers: Record<string, FamilyHandler<State>> = {
   remote_status: (_a, s) => structuredClone(s.remote.status),
   remote_set_enabled(args, s) {
     const enabled = args.enabled === true;

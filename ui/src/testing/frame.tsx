@@ -1,11 +1,12 @@
 /** The main frame mounted for a signed-in user on a fake clock, with the fixtures its tests share. */
 import { act } from '@testing-library/react';
 import { vi } from 'vitest';
-import type { InstalledGame, LibraryResult, UserRecord } from '../data/types';
+import type { LibraryResult, UserRecord } from '../data/types';
 import { Frame } from '../frame/Frame';
 import type { FakeBridge, Scenario } from './fakeBridge';
 import { freshPage, renderPage } from './render';
 import { defaultSettings } from './settingsDefaults';
+import { installedGame } from './builders';
 
 export const ada: UserRecord = {
   steam_id: '76561197960287930',
@@ -21,19 +22,7 @@ export const library: LibraryResult = {
   source: 'cache',
 };
 
-export const installed = (app_id: number, extra: Partial<InstalledGame> = {}): InstalledGame => ({
-  app_id,
-  name: `Installed ${app_id}`,
-  size_bytes: 1,
-  state_flags: 4,
-  last_updated: null,
-  fully_installed: true,
-  build_id: null,
-  last_played: null,
-  bytes_to_download: null,
-  bytes_downloaded: null,
-  ...extra,
-});
+export const installed = installedGame;
 
 export const flush = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 

@@ -15,7 +15,23 @@ import type {
   StoreHit,
 } from '../data/group/types';
 
-const NAMES = ['Bea', 'cyrus', 'Dana', 'Émile', 'Finn', 'gwen', 'Hiro', 'Ines', 'Jonas', 'Kai', 'Lena', 'Mo', 'Nia', 'Otto', 'Pia'];
+const NAMES = [
+  'Bea',
+  'cyrus',
+  'Dana',
+  'Émile',
+  'Finn',
+  'gwen',
+  'Hiro',
+  'Ines',
+  'Jonas',
+  'Kai',
+  'Lena',
+  'Mo',
+  'Nia',
+  'Otto',
+  'Pia',
+];
 
 export const HOST_ID = '76561197960287930';
 
@@ -42,7 +58,12 @@ export function makeFriends(n: number, inGroup = 0): Friend[] {
   return friends.sort((a, b) => a.persona_name.localeCompare(b.persona_name));
 }
 
-export function sharedGame(appId: number, name: string, ownerIds: string[], extra: Partial<SharedGame> = {}): SharedGame {
+export function sharedGame(
+  appId: number,
+  name: string,
+  ownerIds: string[],
+  extra: Partial<SharedGame> = {},
+): SharedGame {
   return {
     app_id: appId,
     name,
@@ -65,9 +86,18 @@ export function makeSharedReport(members: GroupMember[], privateIds: string[] = 
   const some = everyone.slice(0, Math.max(2, Math.ceil(everyone.length / 2)));
   return {
     games: [
-      sharedGame(570, 'Dota 2', everyone, { all_members_own: true, host_installed: true, installed_count: 3, total_playtime_minutes: 600 }),
+      sharedGame(570, 'Dota 2', everyone, {
+        all_members_own: true,
+        host_installed: true,
+        installed_count: 3,
+        total_playtime_minutes: 600,
+      }),
       sharedGame(730, 'Counter-Strike 2', some, { installed_count: 2, total_playtime_minutes: 599 }),
-      sharedGame(440, 'Team Fortress 2', everyone, { all_members_own: true, installed_count: 1, total_playtime_minutes: 60 }),
+      sharedGame(440, 'Team Fortress 2', everyone, {
+        all_members_own: true,
+        installed_count: 1,
+        total_playtime_minutes: 60,
+      }),
       sharedGame(892970, 'Valheim', some.slice(1), { installed_count: 1, total_playtime_minutes: 59 }),
       sharedGame(1172470, 'Apex Legends', [everyone[0]!], { installed_count: 1 }),
       sharedGame(999001, '', everyone, { all_members_own: true }),
@@ -103,7 +133,12 @@ export function playingFriend(i: number, extra: Partial<PlayingFriend> = {}): Pl
   };
 }
 
-export function playingGame(appId: number, name: string, friends: PlayingFriend[], extra: Partial<PlayingGame> = {}): PlayingGame {
+export function playingGame(
+  appId: number,
+  name: string,
+  friends: PlayingFriend[],
+  extra: Partial<PlayingGame> = {},
+): PlayingGame {
   return {
     app_id: appId,
     name,
@@ -134,7 +169,11 @@ export function friendsReport(games: PlayingGame[], extra: Partial<FriendsPlayin
 /** `friends` friends spread over `games` games, each game with up to 12 of them. */
 export function makeLargeFriendsReport(friends: number, games: number): FriendsPlayingReport {
   const list = Array.from({ length: games }, (_, g) =>
-    playingGame(200_000 + g, `Online ${g}`, Array.from({ length: 12 }, (_, k) => playingFriend((g * 7 + k) % friends))),
+    playingGame(
+      200_000 + g,
+      `Online ${g}`,
+      Array.from({ length: 12 }, (_, k) => playingFriend((g * 7 + k) % friends)),
+    ),
   );
   return friendsReport(list, { friend_count: friends });
 }

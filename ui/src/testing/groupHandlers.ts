@@ -81,7 +81,9 @@ function addMember(input: string, s: State): GroupMember {
     avatar_url: friend?.avatar_url ?? '',
     added_at: 1_700_000_000 + s.members.length,
   };
-  s.members = [...s.members, member].sort((a, b) => a.persona_name.toLowerCase().localeCompare(b.persona_name.toLowerCase()));
+  s.members = [...s.members, member].sort((a, b) =>
+    a.persona_name.toLowerCase().localeCompare(b.persona_name.toLowerCase()),
+  );
   if (friend) friend.in_group = true;
   return member;
 }
@@ -164,7 +166,14 @@ export const groupHandlers: Record<string, (args: CommandArgs, s: State) => unkn
     const poll = openPollOf(args, s);
     const appId = Number(args.appId);
     if (!poll.options.some((o) => o.appId === appId)) {
-      poll.options.push({ appId, name: String(args.name), voters: [], owners: [], installedBy: [], suggestedAt: poll.options.length });
+      poll.options.push({
+        appId,
+        name: String(args.name),
+        voters: [],
+        owners: [],
+        installedBy: [],
+        suggestedAt: poll.options.length,
+      });
     }
     return structuredClone(poll);
   },

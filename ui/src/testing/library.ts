@@ -19,7 +19,16 @@ export const THIS_CLIENT = 'client-this';
 
 const WORDS = ['Alpha', 'élan', 'Quest', 'tower', 'Saga', 'Ödland', 'Drift', 'zero', 'Portal', 'Nova', 'Hollow'];
 /** Store categories the fixture hands out, cycling: multi-player ones, co-op, controller, features. */
-const CATEGORY_SETS = [[2], [1, 9, 38], [2, 22, 23], [1, 49, 36, 27], [2, 28], [1, 9, 48, 18], [2, 30, 31], [1, 20, 44, 62]];
+const CATEGORY_SETS = [
+  [2],
+  [1, 9, 38],
+  [2, 22, 23],
+  [1, 49, 36, 27],
+  [2, 28],
+  [1, 9, 48, 18],
+  [2, 30, 31],
+  [1, 20, 44, 62],
+];
 const FIRST_STORE_TAG = 5000;
 
 export interface LibraryFixture {
@@ -47,7 +56,7 @@ function metadataFor(appId: number, i: number, tagCount: number): AppMetadata {
   if (i % 31 === 30) tagText = JSON.stringify(['19', genreA, null]);
   return {
     app_id: appId,
-    is_multiplayer: i % 4 === 3 ? null : (CATEGORY_SETS[i % CATEGORY_SETS.length]![0] === 1),
+    is_multiplayer: i % 4 === 3 ? null : CATEGORY_SETS[i % CATEGORY_SETS.length]![0] === 1,
     category_ids: categoryText,
     fetched_at: FIXTURE_NOW - 3600,
     price_cents: i % 6 === 0 ? 0 : 999 + i,
@@ -67,14 +76,24 @@ function metadataFor(appId: number, i: number, tagCount: number): AppMetadata {
  * games. Every third game is installed; a tenth of those only partly; every seventh installed one has an
  * update pending; every fifth game was never played.
  */
-export function makeLibrary(n: number, { tagCount = 40, now = FIXTURE_NOW }: { tagCount?: number; now?: number } = {}): LibraryFixture {
+export function makeLibrary(
+  n: number,
+  { tagCount = 40, now = FIXTURE_NOW }: { tagCount?: number; now?: number } = {},
+): LibraryFixture {
   const games: LibraryGame[] = [];
   const installed: InstalledGame[] = [];
   const metadata: AppMetadata[] = [];
   for (let i = 0; i < n; i++) {
     const appId = 10 + i;
     const lastPlayed = i % 5 === 0 ? null : now - i * 7 * 3600;
-    games.push({ app_id: appId, name: fixtureName(i), playtime_minutes: (i * 37) % 5000, icon_url: null, fetched_at: now - 60, last_played: lastPlayed });
+    games.push({
+      app_id: appId,
+      name: fixtureName(i),
+      playtime_minutes: (i * 37) % 5000,
+      icon_url: null,
+      fetched_at: now - 60,
+      last_played: lastPlayed,
+    });
     metadata.push(metadataFor(appId, i, tagCount));
     if (i % 3 !== 0) continue;
     installed.push({
@@ -93,22 +112,60 @@ export function makeLibrary(n: number, { tagCount = 40, now = FIXTURE_NOW }: { t
   const battlenet: BattlenetGame[] =
     n >= 10
       ? [
-          { uid: 'wow', name: 'World of Warcraft', version: '11.0', install_dir: '/games/wow', last_played: now - 86400, cover_url: null, multiplayer: true, update_pending: true },
-          { uid: 'd2r', name: 'Diablo II: Resurrected', version: '2.7', install_dir: '/games/d2r', last_played: null, cover_url: null, multiplayer: false, update_pending: false },
+          {
+            uid: 'wow',
+            name: 'World of Warcraft',
+            version: '11.0',
+            install_dir: '/games/wow',
+            last_played: now - 86400,
+            cover_url: null,
+            multiplayer: true,
+            update_pending: true,
+          },
+          {
+            uid: 'd2r',
+            name: 'Diablo II: Resurrected',
+            version: '2.7',
+            install_dir: '/games/d2r',
+            last_played: null,
+            cover_url: null,
+            multiplayer: false,
+            update_pending: false,
+          },
         ]
       : [];
   const storeTags: StoreTag[] = [];
-  for (let t = 0; t < tagCount; t++) storeTags.push({ tagid: FIRST_STORE_TAG + t, name: `Tag ${WORDS[t % WORDS.length]} ${t}` });
+  for (let t = 0; t < tagCount; t++)
+    storeTags.push({ tagid: FIRST_STORE_TAG + t, name: `Tag ${WORDS[t % WORDS.length]} ${t}` });
   // Genre ids carry names in the store's map too; the Tags list must still leave them out.
   for (const genre of GENRES) storeTags.push({ tagid: genre.id, name: genre.label });
   const played = games.filter((g) => g.last_played !== null);
   const machines: MachinesResult = {
     this_client_id: THIS_CLIENT,
     machines: [
-      { client_id: 'client-deck', machine_name: 'Deck', platform: 'steamos', updated_at: now - 5400, games: played.slice(1, 4).map((g) => ({ app_id: g.app_id, last_played: (g.last_played ?? 0) + 600 })) },
-      { client_id: THIS_CLIENT, machine_name: 'Desk', platform: 'linux', updated_at: now - 120, games: played.slice(0, 6).map((g) => ({ app_id: g.app_id, last_played: g.last_played ?? 0 })) },
+      {
+        client_id: 'client-deck',
+        machine_name: 'Deck',
+        platform: 'steamos',
+        updated_at: now - 5400,
+        games: played.slice(1, 4).map((g) => ({ app_id: g.app_id, last_played: (g.last_played ?? 0) + 600 })),
+      },
+      {
+        client_id: THIS_CLIENT,
+        machine_name: 'Desk',
+        platform: 'linux',
+        updated_at: now - 120,
+        games: played.slice(0, 6).map((g) => ({ app_id: g.app_id, last_played: g.last_played ?? 0 })),
+      },
       { client_id: 'client-mac', machine_name: 'Studio', platform: 'macos', updated_at: now - 50 * 3600, games: [] },
     ],
   };
-  return { library: { games, fetched_at: now - 60, source: 'cache' }, installed, battlenet, metadata, storeTags, machines };
+  return {
+    library: { games, fetched_at: now - 60, source: 'cache' },
+    installed,
+    battlenet,
+    metadata,
+    storeTags,
+    machines,
+  };
 }

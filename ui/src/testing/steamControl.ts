@@ -4,10 +4,9 @@
  * and download answers are scripts of plain data: each call takes the next answer, the last one repeats,
  * and an answer { fail: code } rejects with that code.
  */
-import type { BattlenetGame, InstalledGame } from '../data/types';
+import type { BattlenetGame, InstalledGame, SpeedLatest } from '../data/types';
 import type { DirectStatus, DownloadItem, DownloadOverview, DownloadsAnswer } from '../data/updates/types';
 import type { CommandArgs } from '../platform/ipc';
-import type { SpeedLatest } from '../data/types';
 
 export type Scripted<T> = T | { fail: string };
 
@@ -40,10 +39,13 @@ function next<T>(script: Array<Scripted<T>>): T {
 
 function lastStatus(s: SteamControlScenario): DirectStatus {
   const last = s.directStatus[s.directStatus.length - 1];
-  return last && !('fail' in last) ? last : defaultSteamControl().directStatus[0] as DirectStatus;
+  return last && !('fail' in last) ? last : (defaultSteamControl().directStatus[0] as DirectStatus);
 }
 
-export const steamControlHandlers: Record<string, (args: CommandArgs, s: SteamControlScenario & { settings: { steam_direct_updates: boolean } }) => unknown> = {
+export const steamControlHandlers: Record<
+  string,
+  (args: CommandArgs, s: SteamControlScenario & { settings: { steam_direct_updates: boolean } }) => unknown
+> = {
   steam_direct_status: (_a, s) => next(s.directStatus),
   steam_direct_set(args, s) {
     const enabled = args.enabled === true;

@@ -112,7 +112,8 @@ export const groupTextFor = {
   removeLabel: (persona: string) => `Remove ${persona}`,
   addLabel: (persona: string) => `Add ${persona}`,
   addError: (code: string) => (Object.hasOwn(addErrorTexts, code) ? addErrorTexts[code]! : `Error: ${code}`),
-  joinError: (code: unknown) => (code === 'steam_not_installed' ? groupText.steamNotInstalled : groupText.couldNotOpenSteam),
+  joinError: (code: unknown) =>
+    code === 'steam_not_installed' ? groupText.steamNotInstalled : groupText.couldNotOpenSteam,
   ownerTip: (persona: string, owns: boolean) => (owns ? persona : `${persona}${groupText.doesNotOwnTip}`),
   ownerLabel: (persona: string, owns: boolean) => `${persona}${owns ? ' owns' : ' does not own'} this game`,
   friendCount: (n: number) => (n === 1 ? '1 friend' : `${n} friends`),
@@ -128,8 +129,7 @@ export const pollText = {
   closed: 'Closed',
   leading: 'Leading',
   won: 'Won',
-  signInNote:
-    'Sign in to your Lumenhaven account (Settings \u2192 Account) to start polls and vote on what to play.',
+  signInNote: 'Sign in to your Lumenhaven account (Settings \u2192 Account) to start polls and vote on what to play.',
   close: 'Close',
   title: 'Title',
   defaultTitle: 'Game night',

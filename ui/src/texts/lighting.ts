@@ -102,7 +102,11 @@ export const effectOptions: ReadonlyArray<{ value: LightingEffect; label: string
 ];
 
 export const vividnessOptions: ReadonlyArray<{ value: Vividness; label: string; hint: string }> = [
-  { value: 'subtle', label: 'Subtle', hint: 'A plain average of the scene: an ambient glow that stays out of the way.' },
+  {
+    value: 'subtle',
+    label: 'Subtle',
+    hint: 'A plain average of the scene: an ambient glow that stays out of the way.',
+  },
   { value: 'balanced', label: 'Balanced', hint: 'Favours colourful areas with a moderate boost.' },
   { value: 'vivid', label: 'Vivid', hint: "Leans hard toward the scene's most colourful areas." },
 ];
@@ -133,8 +137,7 @@ export const problemTexts: Record<string, string> = {
   govee_port_busy: "Another app is using Govee's LAN port. Close Govee Desktop and scan again.",
   govee_key_invalid: 'Govee rejected the API key. Check it, or request a new one in the Govee Home app.',
   govee_cloud_unreachable: "Couldn't reach Govee's servers. Check your connection and scan again.",
-  dualsense_bluetooth:
-    'Connect the DualSense with a USB cable. Bluetooth lightbar control is not supported yet.',
+  dualsense_bluetooth: 'Connect the DualSense with a USB cable. Bluetooth lightbar control is not supported yet.',
   chroma_apps_off:
     'Chroma Apps is turned off in Synapse, so your Razer lights ignore Lumenhaven. Turn it on under Chroma \u2192 Chroma Apps.',
   chroma_access_revoked:

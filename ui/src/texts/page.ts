@@ -111,6 +111,5 @@ export const textFor = {
   downloadProgress: (percent: number, done: string, total: string) =>
     `${text.downloading} ${percent}% (${done} / ${total})`,
   downloadedOnly: (done: string) => `${text.downloading} ${done}`,
-  estimateTip: (samples: number, mbps: number) =>
-    `Based on ${samples} reported installs at ${mbps.toFixed(1)} Mbps`,
+  estimateTip: (samples: number, mbps: number) => `Based on ${samples} reported installs at ${mbps.toFixed(1)} Mbps`,
 };

@@ -1,5 +1,5 @@
 /** The identities of the Account section: the Steam Web API key, the Steam user and the product account. */
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
 import type { ApiKeyResult } from '../types';
 import { call } from '../call';
@@ -8,12 +8,14 @@ import { NEVER_STALE } from '../client';
 import { useInvalidateOnSuccess } from '../invalidate';
 import { keys } from '../keys';
 
+export const accountStatusOptions = queryOptions({
+  queryKey: keys.accountStatus,
+  queryFn: () => call('account_status'),
+  staleTime: NEVER_STALE,
+});
+
 export function useAccountStatusQuery() {
-  return useQuery({
-    queryKey: keys.accountStatus,
-    queryFn: () => call('account_status'),
-    staleTime: NEVER_STALE,
-  });
+  return useQuery(accountStatusOptions);
 }
 
 /** False while the account status loads and after it failed. */
@@ -43,20 +45,24 @@ export function useSignOutAccount() {
   });
 }
 
+export const apiKeyStatusOptions = queryOptions({
+  queryKey: keys.apiKeyStatus,
+  queryFn: () => call('api_key_status'),
+  staleTime: NEVER_STALE,
+});
+
 export function useApiKeyStatusQuery() {
-  return useQuery({
-    queryKey: keys.apiKeyStatus,
-    queryFn: () => call('api_key_status'),
-    staleTime: NEVER_STALE,
-  });
+  return useQuery(apiKeyStatusOptions);
 }
 
+export const currentUserOptions = queryOptions({
+  queryKey: keys.currentUser,
+  queryFn: () => call('auth_get_current_user'),
+  staleTime: NEVER_STALE,
+});
+
 export function useCurrentUserQuery() {
-  return useQuery({
-    queryKey: keys.currentUser,
-    queryFn: () => call('auth_get_current_user'),
-    staleTime: NEVER_STALE,
-  });
+  return useQuery(currentUserOptions);
 }
 
 export function useSaveApiKey() {

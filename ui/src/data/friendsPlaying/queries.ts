@@ -21,5 +21,4 @@ export const friendsPresenceOptions = (scope: FriendsScope) =>
   });
 
 /** A report built afresh, past the program's cache. */
-export const fetchFreshFriendsPlaying = (scope: FriendsScope) =>
-  call('friends_playing_get', { scope, force: true });
+export const fetchFreshFriendsPlaying = (scope: FriendsScope) => call('friends_playing_get', { scope, force: true });

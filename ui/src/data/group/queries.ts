@@ -1,5 +1,5 @@
 /** The group's queries and its add, remove and Join actions. */
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { call } from '../call';
 import { NEVER_STALE } from '../client';
 import { keys } from '../keys';
@@ -11,20 +11,24 @@ const PLAYING_POLL_MS = 60_000;
 /** Adding or removing a member changes all four, refreshed in this order. */
 const GROUP_KEYS = [keys.groupMembers, keys.groupPlaying, keys.groupFriends, keys.groupShared];
 
+export const friendsOptions = queryOptions({
+  queryKey: keys.groupFriends,
+  queryFn: () => call('friends_list'),
+  staleTime: FIVE_MINUTES,
+});
+
 export function useFriendsQuery() {
-  return useQuery({
-    queryKey: keys.groupFriends,
-    queryFn: () => call('friends_list'),
-    staleTime: FIVE_MINUTES,
-  });
+  return useQuery(friendsOptions);
 }
 
+export const membersOptions = queryOptions({
+  queryKey: keys.groupMembers,
+  queryFn: () => call('group_members_list'),
+  staleTime: NEVER_STALE,
+});
+
 export function useMembersQuery() {
-  return useQuery({
-    queryKey: keys.groupMembers,
-    queryFn: () => call('group_members_list'),
-    staleTime: NEVER_STALE,
-  });
+  return useQuery(membersOptions);
 }
 
 /** The members list, empty while it loads or after it failed. */
@@ -33,12 +37,14 @@ export function useMembers(): GroupMember[] {
 }
 const NO_MEMBERS: GroupMember[] = [];
 
+export const sharedGamesOptions = queryOptions({
+  queryKey: keys.groupShared,
+  queryFn: () => call('group_shared_games'),
+  staleTime: FIVE_MINUTES,
+});
+
 export function useSharedGamesQuery() {
-  return useQuery({
-    queryKey: keys.groupShared,
-    queryFn: () => call('group_shared_games'),
-    staleTime: FIVE_MINUTES,
-  });
+  return useQuery(sharedGamesOptions);
 }
 
 export function useGroupPlayingQuery(hasMembers: boolean) {

@@ -12,6 +12,7 @@ import {
   steamArtUrl,
 } from './games';
 import type { AppMetadata, BattlenetGame, InstalledGame, LibraryGame } from '../types';
+import { installedGame } from '../../testing/builders';
 
 function fnv1aBytes(text: string): number {
   let h = 2166136261n;
@@ -53,19 +54,8 @@ const lib = (app_id: number, name: string, extra: Partial<LibraryGame> = {}): Li
   last_played: null,
   ...extra,
 });
-const inst = (app_id: number, extra: Partial<InstalledGame> = {}): InstalledGame => ({
-  app_id,
-  name: `Installed ${app_id}`,
-  size_bytes: 1000,
-  state_flags: 4,
-  last_updated: null,
-  fully_installed: true,
-  build_id: null,
-  last_played: null,
-  bytes_to_download: null,
-  bytes_downloaded: null,
-  ...extra,
-});
+const inst = (app_id: number, extra: Partial<InstalledGame> = {}) =>
+  installedGame(app_id, { size_bytes: 1000, ...extra });
 const bnet = (uid: string, extra: Partial<BattlenetGame> = {}): BattlenetGame => ({
   uid,
   name: uid.toUpperCase(),

@@ -1,12 +1,5 @@
 /** Shared game rules: Battle.net ids, the merged list, pending updates, art, sorting, genres. */
-import type {
-  AppMetadata,
-  ArtRecord,
-  BattlenetGame,
-  GameEntry,
-  InstalledGame,
-  LibraryGame,
-} from '../types';
+import type { AppMetadata, ArtRecord, BattlenetGame, GameEntry, InstalledGame, LibraryGame } from '../types';
 
 export const STEAM_CDN_BASE = 'https://cdn.akamai.steamstatic.com';
 /** The Steam store's web address, for store links the user copies. */
@@ -146,11 +139,7 @@ export interface EntryFacts {
   art: ArtRecord | undefined;
 }
 
-export function entryFacts(
-  entry: GameEntry,
-  metadata: Map<number, AppMetadata>,
-  pending: Set<number>,
-): EntryFacts {
+export function entryFacts(entry: GameEntry, metadata: Map<number, AppMetadata>, pending: Set<number>): EntryFacts {
   if (entry.bnet) {
     return {
       status: entry.bnet.multiplayer ? 'multiplayer' : 'single_player',
@@ -178,9 +167,7 @@ export function parseIdList(textValue: string | null | undefined): number[] {
   }
 }
 
-
 export type SortOption = 'name' | 'last_played' | 'playtime';
-
 
 // One collator for every game-name comparison: creating one per comparison is slow on thousands of names.
 const nameCollator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
@@ -200,9 +187,7 @@ export function sortGames<T extends Pick<GameEntry, 'name' | 'last_played' | 'pl
       copy.sort((a, b) => nameCollator.compare(a.name, b.name));
       break;
     case 'last_played':
-      copy.sort(
-        (a, b) => (b.last_played ?? 0) - (a.last_played ?? 0) || nameCollator.compare(a.name, b.name),
-      );
+      copy.sort((a, b) => (b.last_played ?? 0) - (a.last_played ?? 0) || nameCollator.compare(a.name, b.name));
       break;
     case 'playtime':
       copy.sort((a, b) => b.playtime_minutes - a.playtime_minutes || nameCollator.compare(a.name, b.name));

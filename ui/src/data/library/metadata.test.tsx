@@ -8,9 +8,19 @@ afterEach(removeFakeBridge);
 
 describe('metadata bundle', () => {
   const meta = (app_id: number) => ({
-    app_id, is_multiplayer: true, category_ids: null, fetched_at: 1, price_cents: null, price_currency: null,
-    discount_percent: null, price_fetched_at: null, cover_url: null, header_url: null, hero_url: null,
-    tag_ids: null, price_region: null,
+    app_id,
+    is_multiplayer: true,
+    category_ids: null,
+    fetched_at: 1,
+    price_cents: null,
+    price_currency: null,
+    discount_percent: null,
+    price_fetched_at: null,
+    cover_url: null,
+    header_url: null,
+    hero_url: null,
+    tag_ids: null,
+    price_region: null,
   });
 
   it('sorts ids into one shared key and reads nothing for an empty list', async () => {

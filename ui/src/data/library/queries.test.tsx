@@ -9,7 +9,10 @@ afterEach(removeFakeBridge);
 describe('library refresh', () => {
   it('writes the fresh library straight into the cache and re-reads only the installed list', async () => {
     const page = freshPage();
-    const hook = renderHookIn(() => ({ list: useGameList(), bnet: useBattlenetQuery(), refresh: useLibraryRefresh() }), page.client);
+    const hook = renderHookIn(
+      () => ({ list: useGameList(), bnet: useBattlenetQuery(), refresh: useLibraryRefresh() }),
+      page.client,
+    );
     await waitFor(() => expect(hook.result.current.list.isLoading).toBe(false));
     await waitFor(() => expect(hook.result.current.bnet.isSuccess).toBe(true));
     page.fake.state.library = {
@@ -20,7 +23,10 @@ describe('library refresh', () => {
     await act(() => hook.result.current.refresh.mutateAsync());
     await waitFor(() => expect(page.fake.callsOf('installed_games_get')).toHaveLength(2));
     expect(hook.result.current.list.games.map((g) => g.name)).toEqual(['Dota 2']);
-    expect(page.fake.callsOf('library_get').map((c) => c.args)).toEqual([{ forceRefresh: false }, { forceRefresh: true }]);
+    expect(page.fake.callsOf('library_get').map((c) => c.args)).toEqual([
+      { forceRefresh: false },
+      { forceRefresh: true },
+    ]);
     expect(page.fake.callsOf('battlenet_games_get')).toHaveLength(1);
   });
 });

@@ -1,16 +1,18 @@
 /** The game library: Steam's owned games, the installed games, Battle.net games, their merged list and prices. */
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { mergeGameList } from './games';
 import { call } from '../call';
 import { keys } from '../keys';
 
+export const libraryOptions = queryOptions({
+  queryKey: keys.library,
+  queryFn: () => call('library_get', { forceRefresh: false }),
+  staleTime: 1_800_000,
+});
+
 export function useLibraryQuery() {
-  return useQuery({
-    queryKey: keys.library,
-    queryFn: () => call('library_get', { forceRefresh: false }),
-    staleTime: 1_800_000,
-  });
+  return useQuery(libraryOptions);
 }
 
 export function useInstalledQuery(refetchInterval: number | false = false) {
@@ -22,12 +24,14 @@ export function useInstalledQuery(refetchInterval: number | false = false) {
   });
 }
 
+export const battlenetOptions = queryOptions({
+  queryKey: keys.battlenet,
+  queryFn: () => call('battlenet_games_get'),
+  staleTime: 300_000,
+});
+
 export function useBattlenetQuery() {
-  return useQuery({
-    queryKey: keys.battlenet,
-    queryFn: () => call('battlenet_games_get'),
-    staleTime: 300_000,
-  });
+  return useQuery(battlenetOptions);
 }
 
 /** The merged game list; recomputed only when one of its three inputs changes. */

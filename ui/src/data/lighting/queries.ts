@@ -2,7 +2,7 @@
  * The page's lighting layer: the queries of discovery, status, wallpaper colours, game themes, auto palettes
  * and calibration, and the writes that go with them. Every screen that shows lighting reads through here.
  */
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import type { CalibrationView, Correction, Theme } from './types';
 import { call } from '../call';
 import { NEVER_STALE } from '../client';
@@ -60,12 +60,14 @@ export function useAutoPaletteQuery(appId: number | null, { enabled = true }: { 
   });
 }
 
+export const calibrationOptions = queryOptions({
+  queryKey: keys.lightingCalibration,
+  queryFn: () => call('lighting_calibration_get'),
+  staleTime: NEVER_STALE,
+});
+
 export function useCalibrationQuery() {
-  return useQuery({
-    queryKey: keys.lightingCalibration,
-    queryFn: () => call('lighting_calibration_get'),
-    staleTime: NEVER_STALE,
-  });
+  return useQuery(calibrationOptions);
 }
 
 export function usePreviewTheme() {

@@ -1,28 +1,32 @@
 /** The settings record, the custom background, the sharing of installation sizes, the speed test and ping. */
-import { useQuery } from '@tanstack/react-query';
+import { queryOptions, useQuery } from '@tanstack/react-query';
 import { call } from '../call';
 import { convertFileSrc } from '../../platform/ipc';
 import { NEVER_STALE } from '../client';
 import { useInvalidateOnSuccess } from '../invalidate';
 import { keys } from '../keys';
 
+export const settingsOptions = queryOptions({
+  queryKey: keys.settings,
+  queryFn: () => call('settings_get'),
+  staleTime: NEVER_STALE,
+});
+
 export function useSettingsQuery() {
-  return useQuery({
-    queryKey: keys.settings,
-    queryFn: () => call('settings_get'),
-    staleTime: NEVER_STALE,
-  });
+  return useQuery(settingsOptions);
 }
 
+export const backgroundUrlOptions = queryOptions({
+  queryKey: keys.backgroundUrl,
+  queryFn: async () => {
+    const path = await call('theme_background_path');
+    return path === null ? null : convertFileSrc(path);
+  },
+  staleTime: NEVER_STALE,
+});
+
 export function useBackgroundUrlQuery() {
-  return useQuery({
-    queryKey: keys.backgroundUrl,
-    queryFn: async () => {
-      const path = await call('theme_background_path');
-      return path === null ? null : convertFileSrc(path);
-    },
-    staleTime: NEVER_STALE,
-  });
+  return useQuery(backgroundUrlOptions);
 }
 
 export function useSetCustomBackground() {
@@ -36,19 +40,18 @@ export function useClearBackground() {
   return useInvalidateOnSuccess(() => call('theme_background_clear'), [keys.settings, keys.backgroundUrl]);
 }
 
+export const crowdsourceStatusOptions = queryOptions({
+  queryKey: keys.crowdsourceStatus,
+  queryFn: () => call('installation_sizes_status'),
+  staleTime: 30_000,
+});
+
 export function useCrowdsourceStatusQuery() {
-  return useQuery({
-    queryKey: keys.crowdsourceStatus,
-    queryFn: () => call('installation_sizes_status'),
-    staleTime: 30_000,
-  });
+  return useQuery(crowdsourceStatusOptions);
 }
 
 export function useSubmitSizes() {
-  return useInvalidateOnSuccess(
-    () => call('installation_sizes_submit'),
-    [keys.crowdsourceStatus],
-  );
+  return useInvalidateOnSuccess(() => call('installation_sizes_submit'), [keys.crowdsourceStatus]);
 }
 
 export function useSetSizesOptOut() {

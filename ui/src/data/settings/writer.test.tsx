@@ -33,7 +33,12 @@ describe('setting encodings', () => {
     ['store_region', 'DE', 'DE', 'DE'],
     ['lighting_board_rest', null, '', null],
     ['lighting_default_theme', null, '', null],
-    ['lighting_default_theme', { effect: 'solid', colors: ['#ff0000'] }, '{"effect":"solid","colors":["#ff0000"]}', { effect: 'solid', colors: ['#ff0000'] }],
+    [
+      'lighting_default_theme',
+      { effect: 'solid', colors: ['#ff0000'] },
+      '{"effect":"solid","colors":["#ff0000"]}',
+      { effect: 'solid', colors: ['#ff0000'] },
+    ],
     ['lighting_govee_lights', ['a', 'b'], '["a","b"]', ['a', 'b']],
     ['theme_accent', 'rose', 'rose', 'rose'],
   ] as const)('%s %j sends %j', (key, value, sent, typed) => {
@@ -65,7 +70,11 @@ describe('setting writer', () => {
     page.fake.fail('settings_set', 'db_error', 2);
     await expect(writeSettingValue(page.client, 'lighting_sources', ['icue'])).rejects.toBe('db_error');
     await expect(
-      writeSettingValue(page.client, 'lighting_default_theme', { effect: 'static', colors: ['#000000'], brightness: 5 }),
+      writeSettingValue(page.client, 'lighting_default_theme', {
+        effect: 'static',
+        colors: ['#000000'],
+        brightness: 5,
+      }),
     ).rejects.toBe('db_error');
     expect(cached(page).lighting_sources).toEqual(['icue', 'aura', 'chroma', 'govee', 'dualsense']);
     expect(cached(page).lighting_default_theme).toBeNull();
@@ -74,7 +83,9 @@ describe('setting writer', () => {
   it('a write before the record has loaded is sent but puts nothing into the cache', async () => {
     const page = freshPage();
     await writeSettingValue(page.client, 'theme_accent', 'violet');
-    expect(page.fake.callsOf('settings_set')).toEqual([{ cmd: 'settings_set', args: { key: 'theme_accent', value: 'violet' } }]);
+    expect(page.fake.callsOf('settings_set')).toEqual([
+      { cmd: 'settings_set', args: { key: 'theme_accent', value: 'violet' } },
+    ]);
     expect(page.client.getQueryData(keys.settings)).toBeUndefined();
   });
 

@@ -83,4 +83,3 @@ export function useAppUpdateControl(automatic: boolean) {
     dismiss: appUpdateActions.dismiss,
   };
 }
-

@@ -7,8 +7,7 @@ export type SteamGameAction = ArgsOf<'open_steam_game'>['action'];
 export type BattlenetGameAction = ArgsOf<'open_battlenet_game'>['action'];
 
 /** Resolves with the program's answer: true when a "play" had to start Steam first. */
-export const openSteamGame = (appId: number, action: SteamGameAction) =>
-  call('open_steam_game', { appId, action });
+export const openSteamGame = (appId: number, action: SteamGameAction) => call('open_steam_game', { appId, action });
 export const openSteamStorePage = (appId: number) => call('open_steam_store_page', { appId });
 export const openBattlenetGame = (uid: string, action: BattlenetGameAction) =>
   call('open_battlenet_game', { uid, action });

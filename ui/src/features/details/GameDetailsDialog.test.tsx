@@ -54,16 +54,22 @@ function View({ initial }: { initial: DetailsRecord }) {
 function open(record: DetailsRecord, steamDirect?: Partial<SteamDirectStatus> | 'failed') {
   const page = freshPage();
   if (steamDirect === 'failed') page.fake.fail('steam_direct_status', 'io_error', 10);
-  else page.fake.state.directStatus = [{ ...defaultSteamControl().directStatus[0], ...steamDirect } as SteamDirectStatus];
+  else
+    page.fake.state.directStatus = [{ ...defaultSteamControl().directStatus[0], ...steamDirect } as SteamDirectStatus];
   renderPage(<View initial={record} />, page.client);
   return page.fake;
 }
 
 const dialog = () => screen.getByRole('dialog');
 const chips = () => Array.from(dialog().querySelectorAll('.details-chips > *')).map((n) => n.textContent);
-const facts = () => Array.from(dialog().querySelectorAll('.fact')).map((n) => `${n.querySelector('dt')!.textContent}=${n.querySelector('dd')!.textContent}`);
+const facts = () =>
+  Array.from(dialog().querySelectorAll('.fact')).map(
+    (n) => `${n.querySelector('dt')!.textContent}=${n.querySelector('dd')!.textContent}`,
+  );
 const actions = () =>
-  Array.from(dialog().querySelectorAll('.details-actions button')).map((b) => `${b.textContent}${(b as HTMLButtonElement).disabled ? ' (disabled)' : ''}`);
+  Array.from(dialog().querySelectorAll('.details-actions button')).map(
+    (b) => `${b.textContent}${(b as HTMLButtonElement).disabled ? ' (disabled)' : ''}`,
+  );
 
 function moreItems(): string[] {
   const more = within(dialog()).queryByRole('button', { name: 'More' });
@@ -79,17 +85,106 @@ afterEach(() => {
 });
 
 describe('details dialog content by record', () => {
-  it.each<[string, DetailsRecord, Partial<SteamDirectStatus> | 'failed' | undefined, string[], string[], string[], string[]]>([
-    ['Steam, installed', portal, undefined, ['Installed', 'Multi'], ['Install size=12.0 GB'], ['Play', 'More'], ['Open in Steam', 'Patch notes', 'Uninstall…']],
-    ['Steam, not installed, status unknown', { ...portal, isInstalled: false, sizeBytes: null, multiplayerStatus: 'unknown' }, undefined, ['Not installed', '?'], [], ['Install', 'More'], ['Open in Steam', 'Patch notes']],
-    ['Steam, running', { ...portal, isRunning: true }, undefined, ['Playing now', 'Installed', 'Multi'], ['Install size=12.0 GB'], ['Playing (disabled)', 'More'], ['Open in Steam', 'Patch notes']],
-    ['Steam, pending, direct updates connected', { ...portal, hasPendingUpdate: true }, { connected: true }, ['Installed', 'Update pending', 'Multi'], ['Install size=12.0 GB'], ['Play', 'Update', 'More'], ['Open in Steam', 'Patch notes', 'Uninstall…']],
-    ['Steam, pending, not connected', { ...portal, hasPendingUpdate: true }, { connected: false }, ['Installed', 'Update pending', 'Multi'], ['Install size=12.0 GB'], ['Play', 'Update in Steam', 'More'], ['Open in Steam', 'Patch notes', 'Uninstall…']],
-    ['Steam, pending, status failed', { ...portal, hasPendingUpdate: true }, 'failed', ['Installed', 'Update pending', 'Multi'], ['Install size=12.0 GB'], ['Play', 'Update in Steam', 'More'], ['Open in Steam', 'Patch notes', 'Uninstall…']],
-    ['Battle.net, pending', wow, { connected: true }, ['Installed', 'Update pending'], [], ['Play', 'Update in Battle.net', 'More'], ['Open in Battle.net']],
-    ['Battle.net, running', { ...wow, hasPendingUpdate: false, isRunning: true }, undefined, ['Playing now', 'Installed'], [], ['Playing (disabled)', 'More'], ['Open in Battle.net']],
-    ['not owned, no owners', { ...portal, isOwned: false, isInstalled: false, sizeBytes: null, showSizeWhenNull: true, priceStatus: { kind: 'free' } }, undefined, ['Not installed', 'Multi', 'Not owned'], ['Install size=—', 'Steam price=Free'], [], []],
-    ['not owned, with owners', { ...portal, isOwned: false, owners, totalPlaytimeMinutes: 0, priceStatus: { kind: 'loading' } }, undefined, ['Installed', 'Multi'], ['Install size=12.0 GB', 'Total playtime=Never played'], [], []],
+  it.each<
+    [string, DetailsRecord, Partial<SteamDirectStatus> | 'failed' | undefined, string[], string[], string[], string[]]
+  >([
+    [
+      'Steam, installed',
+      portal,
+      undefined,
+      ['Installed', 'Multi'],
+      ['Install size=12.0 GB'],
+      ['Play', 'More'],
+      ['Open in Steam', 'Patch notes', 'Uninstall…'],
+    ],
+    [
+      'Steam, not installed, status unknown',
+      { ...portal, isInstalled: false, sizeBytes: null, multiplayerStatus: 'unknown' },
+      undefined,
+      ['Not installed', '?'],
+      [],
+      ['Install', 'More'],
+      ['Open in Steam', 'Patch notes'],
+    ],
+    [
+      'Steam, running',
+      { ...portal, isRunning: true },
+      undefined,
+      ['Playing now', 'Installed', 'Multi'],
+      ['Install size=12.0 GB'],
+      ['Playing (disabled)', 'More'],
+      ['Open in Steam', 'Patch notes'],
+    ],
+    [
+      'Steam, pending, direct updates connected',
+      { ...portal, hasPendingUpdate: true },
+      { connected: true },
+      ['Installed', 'Update pending', 'Multi'],
+      ['Install size=12.0 GB'],
+      ['Play', 'Update', 'More'],
+      ['Open in Steam', 'Patch notes', 'Uninstall…'],
+    ],
+    [
+      'Steam, pending, not connected',
+      { ...portal, hasPendingUpdate: true },
+      { connected: false },
+      ['Installed', 'Update pending', 'Multi'],
+      ['Install size=12.0 GB'],
+      ['Play', 'Update in Steam', 'More'],
+      ['Open in Steam', 'Patch notes', 'Uninstall…'],
+    ],
+    [
+      'Steam, pending, status failed',
+      { ...portal, hasPendingUpdate: true },
+      'failed',
+      ['Installed', 'Update pending', 'Multi'],
+      ['Install size=12.0 GB'],
+      ['Play', 'Update in Steam', 'More'],
+      ['Open in Steam', 'Patch notes', 'Uninstall…'],
+    ],
+    [
+      'Battle.net, pending',
+      wow,
+      { connected: true },
+      ['Installed', 'Update pending'],
+      [],
+      ['Play', 'Update in Battle.net', 'More'],
+      ['Open in Battle.net'],
+    ],
+    [
+      'Battle.net, running',
+      { ...wow, hasPendingUpdate: false, isRunning: true },
+      undefined,
+      ['Playing now', 'Installed'],
+      [],
+      ['Playing (disabled)', 'More'],
+      ['Open in Battle.net'],
+    ],
+    [
+      'not owned, no owners',
+      {
+        ...portal,
+        isOwned: false,
+        isInstalled: false,
+        sizeBytes: null,
+        showSizeWhenNull: true,
+        priceStatus: { kind: 'free' },
+      },
+      undefined,
+      ['Not installed', 'Multi', 'Not owned'],
+      ['Install size=—', 'Steam price=Free'],
+      [],
+      [],
+    ],
+    [
+      'not owned, with owners',
+      { ...portal, isOwned: false, owners, totalPlaytimeMinutes: 0, priceStatus: { kind: 'loading' } },
+      undefined,
+      ['Installed', 'Multi'],
+      ['Install size=12.0 GB', 'Total playtime=Never played'],
+      [],
+      [],
+    ],
   ])('%s', async (_case, record, steamDirect, expectedChips, expectedFacts, expectedActions, expectedMore) => {
     const fake = open(record, steamDirect);
     if (record.hasPendingUpdate && !record.battlenet) {
@@ -115,9 +210,16 @@ describe('details dialog content by record', () => {
   });
 
   it('an empty name reads "App " and the id; owners show their playtime', () => {
-    open({ ...portal, name: '', isOwned: false, owners: [...owners, { steamId: '8', personaName: 'Linus', avatarUrl: null, playtimeMinutes: 90 }] });
+    open({
+      ...portal,
+      name: '',
+      isOwned: false,
+      owners: [...owners, { steamId: '8', personaName: 'Linus', avatarUrl: null, playtimeMinutes: 90 }],
+    });
     expect(screen.getByRole('dialog', { name: 'App 620' })).toBeInTheDocument();
-    const lines = within(screen.getByRole('region', { name: 'Owners' })).getAllByRole('listitem').map((l) => l.textContent);
+    const lines = within(screen.getByRole('region', { name: 'Owners' }))
+      .getAllByRole('listitem')
+      .map((l) => l.textContent);
     expect(lines).toEqual(['GraceNever played', 'Linus1.5h']);
   });
 });
@@ -144,7 +246,13 @@ describe('details dialog behaviour', () => {
 
   it.each<[string, DetailsRecord, string, string, Record<string, unknown>]>([
     ['Play on Steam', portal, 'Play', 'open_steam_game', { appId: 620, action: 'play' }],
-    ['Install on Steam', { ...portal, isInstalled: false }, 'Install', 'open_steam_game', { appId: 620, action: 'install' }],
+    [
+      'Install on Steam',
+      { ...portal, isInstalled: false },
+      'Install',
+      'open_steam_game',
+      { appId: 620, action: 'install' },
+    ],
     ['Play on Battle.net', wow, 'Play', 'open_battlenet_game', { uid: 'wow', action: 'play' }],
     ['Update in Battle.net', wow, 'Update in Battle.net', 'open_battlenet_game', { uid: 'wow', action: 'details' }],
   ])('%s calls its launcher', async (_case, record, button, cmd, args) => {
@@ -214,17 +322,18 @@ describe('details dialog behaviour', () => {
     await waitFor(() => expect(update()).toBeEnabled());
     expect(update()).toHaveTextContent(/^Update$/);
     expect(screen.queryByRole('alert')).toBeNull();
-
   });
 
-  it('without direct updates, the update button opens Steam\'s downloads', async () => {
+  it("without direct updates, the update button opens Steam's downloads", async () => {
     const fake = open({ ...portal, hasPendingUpdate: true }, { connected: false });
     const update = () => within(dialog()).getByRole('button', { name: /^Update/ });
     await waitFor(() => expect(fake.callsOf('steam_direct_status')).toHaveLength(1));
     expect(update()).toHaveTextContent('Update in Steam');
     fake.fail('open_steam_game', 'open_steam_game_error');
     fireEvent.click(update());
-    await waitFor(() => expect(fake.callsOf('open_steam_game').map((c) => c.args)).toEqual([{ appId: 620, action: 'downloads' }]));
+    await waitFor(() =>
+      expect(fake.callsOf('open_steam_game').map((c) => c.args)).toEqual([{ appId: 620, action: 'downloads' }]),
+    );
     expect(screen.queryByRole('alert')).toBeNull();
     expect(fake.callsOf('steam_update_start')).toHaveLength(0);
   });

@@ -5,10 +5,31 @@ import { lastPlayedList, libraryDetailsRecord } from './detailsRecord';
 const machines: MachinesResult = {
   this_client_id: 'me',
   machines: [
-    { client_id: 'deck', machine_name: 'Deck', platform: 'steamos', updated_at: 1, games: [{ app_id: 620, last_played: 100 }, { app_id: 1, last_played: 900 }] },
-    { client_id: 'me', machine_name: 'Desk', platform: 'linux', updated_at: 1, games: [{ app_id: 620, last_played: 300 }] },
+    {
+      client_id: 'deck',
+      machine_name: 'Deck',
+      platform: 'steamos',
+      updated_at: 1,
+      games: [
+        { app_id: 620, last_played: 100 },
+        { app_id: 1, last_played: 900 },
+      ],
+    },
+    {
+      client_id: 'me',
+      machine_name: 'Desk',
+      platform: 'linux',
+      updated_at: 1,
+      games: [{ app_id: 620, last_played: 300 }],
+    },
     { client_id: 'mac', machine_name: 'Studio', platform: 'macos', updated_at: 1, games: [] },
-    { client_id: 'pc', machine_name: 'Tower', platform: 'windows', updated_at: 1, games: [{ app_id: 620, last_played: 100 }] },
+    {
+      client_id: 'pc',
+      machine_name: 'Tower',
+      platform: 'windows',
+      updated_at: 1,
+      games: [{ app_id: 620, last_played: 100 }],
+    },
   ],
 };
 
@@ -30,28 +51,53 @@ describe('last-played list', () => {
 });
 
 describe("the Library's details record", () => {
-  const steam: GameEntry = { app_id: 620, name: 'Portal 2', playtime_minutes: 5, icon_url: null, fetched_at: 1, last_played: 2, installed: true, size_bytes: 99 };
+  const steam: GameEntry = {
+    app_id: 620,
+    name: 'Portal 2',
+    playtime_minutes: 5,
+    icon_url: null,
+    fetched_at: 1,
+    last_played: 2,
+    installed: true,
+    size_bytes: 99,
+  };
   const art = { cover_url: 'c', header_url: null };
 
   it('fills every field it owns from the entry and its facts', () => {
     const lastPlayedOn = lastPlayedList(machines, 620);
-    expect(libraryDetailsRecord(steam, { status: 'multiplayer', pendingUpdate: true, art }, 620, lastPlayedOn)).toEqual({
-      appId: 620,
-      name: 'Portal 2',
-      sizeBytes: 99,
-      isInstalled: true,
-      multiplayerStatus: 'multiplayer',
-      hasPendingUpdate: true,
-      isRunning: true,
-      isOwned: true,
-      lastPlayedOn,
-      art,
-    });
+    expect(libraryDetailsRecord(steam, { status: 'multiplayer', pendingUpdate: true, art }, 620, lastPlayedOn)).toEqual(
+      {
+        appId: 620,
+        name: 'Portal 2',
+        sizeBytes: 99,
+        isInstalled: true,
+        multiplayerStatus: 'multiplayer',
+        hasPendingUpdate: true,
+        isRunning: true,
+        isOwned: true,
+        lastPlayedOn,
+        art,
+      },
+    );
   });
 
   it('carries the uid of a Battle.net game and leaves out missing art', () => {
-    const bnet = { uid: 'wow', name: 'WoW', version: '1', install_dir: '/', last_played: null, cover_url: null, multiplayer: false, update_pending: false };
-    const record = libraryDetailsRecord({ ...steam, app_id: -3, bnet }, { status: 'single_player', pendingUpdate: false, art: undefined }, null, []);
+    const bnet = {
+      uid: 'wow',
+      name: 'WoW',
+      version: '1',
+      install_dir: '/',
+      last_played: null,
+      cover_url: null,
+      multiplayer: false,
+      update_pending: false,
+    };
+    const record = libraryDetailsRecord(
+      { ...steam, app_id: -3, bnet },
+      { status: 'single_player', pendingUpdate: false, art: undefined },
+      null,
+      [],
+    );
     expect(record.battlenet).toEqual({ uid: 'wow' });
     expect(record.isRunning).toBe(false);
     expect('art' in record).toBe(false);

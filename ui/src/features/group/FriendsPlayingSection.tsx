@@ -53,7 +53,12 @@ export function FriendsPlayingSection({ variant, updateMark }: { variant: Sectio
         {full ? (
           <>
             <h2>{friendsText.heading}</h2>
-            <Segmented caption={friendsText.whoseGames} value={scope} options={SCOPE_OPTIONS} onChange={(value: FriendsScope) => writeScope.write(value)} />
+            <Segmented
+              caption={friendsText.whoseGames}
+              value={scope}
+              options={SCOPE_OPTIONS}
+              onChange={(value: FriendsScope) => writeScope.write(value)}
+            />
             <button
               type="button"
               className="icon-button refresh"
@@ -87,13 +92,7 @@ export function FriendsPlayingSection({ variant, updateMark }: { variant: Sectio
               {failure.message}
             </p>
           )}
-          <SectionBody
-            variant={variant}
-            isLoading={hook.isLoading}
-            report={report}
-            onOpen={setDetails}
-            onJoin={join}
-          />
+          <SectionBody variant={variant} isLoading={hook.isLoading} report={report} onOpen={setDetails} onJoin={join} />
         </>
       )}
       <GameDetailsDialog
@@ -106,7 +105,15 @@ export function FriendsPlayingSection({ variant, updateMark }: { variant: Sectio
   );
 }
 
-function Notices({ report, isError, onRetry }: { report: FriendsPlayingReport | undefined; isError: boolean; onRetry: () => void }) {
+function Notices({
+  report,
+  isError,
+  onRetry,
+}: {
+  report: FriendsPlayingReport | undefined;
+  isError: boolean;
+  onRetry: () => void;
+}) {
   const retry = (
     <button type="button" className="link-button" onClick={onRetry}>
       {friendsText.retry}

@@ -29,7 +29,12 @@ export function GameCard({
   const playingNow = variant === 'full' ? game.friends.filter((f) => f.playing_now) : [];
   return (
     <article className={`friend-card ${variant}`}>
-      <button type="button" className="friend-card-main" aria-label={cardLabel(game, name)} onClick={() => onOpen(game)}>
+      <button
+        type="button"
+        className="friend-card-main"
+        aria-label={cardLabel(game, name)}
+        onClick={() => onOpen(game)}
+      >
         <span className="friend-card-art">
           {art !== '' && artFailed !== art && <img src={art} alt="" loading="lazy" onError={() => setArtFailed(art)} />}
           <span className="friend-card-avatars">
@@ -37,7 +42,9 @@ export function GameCard({
               <span
                 key={friend.steam_id}
                 className={friend.playing_now ? 'card-avatar now' : 'card-avatar'}
-                title={friend.playing_now ? `${friend.persona_name}${friendsText.playingNowSuffix}` : friend.persona_name}
+                title={
+                  friend.playing_now ? `${friend.persona_name}${friendsText.playingNowSuffix}` : friend.persona_name
+                }
               >
                 <Avatar url={friend.avatar_url} size={24} />
               </span>

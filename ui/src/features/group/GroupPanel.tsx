@@ -35,7 +35,12 @@ export function GroupPanel({
       <section className="group-section">
         <h2>{groupText.sharedGames}</h2>
         <Segmented caption={groupText.owners} value={ownership} options={OWNERSHIP_OPTIONS} onChange={onOwnership} />
-        <Segmented caption={groupText.multiplayerFilter} value={multiplayer} options={MULTIPLAYER_OPTIONS} onChange={onMultiplayer} />
+        <Segmented
+          caption={groupText.multiplayerFilter}
+          value={multiplayer}
+          options={MULTIPLAYER_OPTIONS}
+          onChange={onMultiplayer}
+        />
         {countText !== null && <p className="muted shared-count">{countText}</p>}
       </section>
       <section className="group-section">

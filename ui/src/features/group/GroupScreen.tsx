@@ -50,7 +50,12 @@ function GroupContent() {
     <div className={drawerOpen ? 'group-layout drawer-open' : 'group-layout'}>
       {drawerOpen && <div className="group-drawer-backdrop" aria-hidden="true" onClick={() => setDrawerOpen(false)} />}
       <aside className="group-side" aria-label={groupText.filtersAndMembers}>
-        <button type="button" className="icon-button group-drawer-close" aria-label={groupText.closePanel} onClick={() => setDrawerOpen(false)}>
+        <button
+          type="button"
+          className="icon-button group-drawer-close"
+          aria-label={groupText.closePanel}
+          onClick={() => setDrawerOpen(false)}
+        >
           <CloseIcon />
         </button>
         <GroupPanel
@@ -62,7 +67,12 @@ function GroupContent() {
         />
       </aside>
       <div className="group-main">
-        <button type="button" className="btn-secondary group-drawer-button" aria-expanded={drawerOpen} onClick={() => setDrawerOpen(true)}>
+        <button
+          type="button"
+          className="btn-secondary group-drawer-button"
+          aria-expanded={drawerOpen}
+          onClick={() => setDrawerOpen(true)}
+        >
           {groupText.filtersButton}
           {countText !== null && <span className="muted">{countText}</span>}
         </button>

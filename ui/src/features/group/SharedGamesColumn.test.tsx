@@ -14,11 +14,23 @@ const host = ada.steam_id;
 const games = [
   sharedGame(1, 'beta', [host, m0.steam_id], { installed_count: 2, total_playtime_minutes: 5, host_installed: true }),
   sharedGame(2, 'Alpha', [host, m1.steam_id], { installed_count: 1, total_playtime_minutes: 5, host_installed: true }),
-  sharedGame(3, 'Game 10', [host, m0.steam_id, m1.steam_id], { installed_count: 2, total_playtime_minutes: 9, host_installed: true }),
-  sharedGame(4, 'Game 9', [m0.steam_id, m1.steam_id], { installed_count: 1, total_playtime_minutes: 1, host_installed: true }),
+  sharedGame(3, 'Game 10', [host, m0.steam_id, m1.steam_id], {
+    installed_count: 2,
+    total_playtime_minutes: 9,
+    host_installed: true,
+  }),
+  sharedGame(4, 'Game 9', [m0.steam_id, m1.steam_id], {
+    installed_count: 1,
+    total_playtime_minutes: 1,
+    host_installed: true,
+  }),
   sharedGame(5, 'ALPHA', [host, m1.steam_id], { installed_count: 2, total_playtime_minutes: 5, host_installed: true }),
 ];
-const personaOf = new Map([[host, ada.persona_name], [m0.steam_id, m0.persona_name], [m1.steam_id, m1.persona_name]]);
+const personaOf = new Map([
+  [host, ada.persona_name],
+  [m0.steam_id, m0.persona_name],
+  [m1.steam_id, m1.persona_name],
+]);
 
 function Column() {
   const view = useSharedView('some', 'all');

@@ -9,7 +9,14 @@ import { useCurrentUserQuery } from '../../data/account/queries';
 import { useMembers } from '../../data/group/queries';
 import { SharedGameDetails } from './GroupDetails';
 import { SharedGamesTable } from './SharedGamesTable';
-import { INITIAL_SORT, sortSharedGames, visibleMembers, type OwnershipFilter, type TableSort, type VisibleMember } from './sharedGames';
+import {
+  INITIAL_SORT,
+  sortSharedGames,
+  visibleMembers,
+  type OwnershipFilter,
+  type TableSort,
+  type VisibleMember,
+} from './sharedGames';
 import type { useSharedView } from './useSharedView';
 
 const PLACEHOLDER_ROWS = 8;

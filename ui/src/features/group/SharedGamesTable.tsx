@@ -56,7 +56,11 @@ export function SharedGamesTable({
   const header = (column: SortColumn, label: string, className = '') => {
     const current = sort.column === column;
     return (
-      <th role="columnheader" className={className} aria-sort={current ? (sort.ascending ? 'ascending' : 'descending') : 'none'}>
+      <th
+        role="columnheader"
+        className={className}
+        aria-sort={current ? (sort.ascending ? 'ascending' : 'descending') : 'none'}
+      >
         <button type="button" className="th-button" onClick={() => onSort(nextSort(sort, column))}>
           {label}
           {current && (sort.ascending ? ` ${groupText.ascending}` : ` ${groupText.descending}`)}
@@ -85,7 +89,14 @@ export function SharedGamesTable({
       </thead>
       <tbody role="rowgroup">
         {mounted.map((game) => (
-          <SharedRow key={game.app_id} game={game} status={statusFor(game.app_id)} userId={userId} owners={columns} {...actions} />
+          <SharedRow
+            key={game.app_id}
+            game={game}
+            status={statusFor(game.app_id)}
+            userId={userId}
+            owners={columns}
+            {...actions}
+          />
         ))}
       </tbody>
     </table>
@@ -122,7 +133,11 @@ const SharedRow = memo(function SharedRow({
     >
       <td role="cell">
         <span className="shared-game">
-          {game.icon_url ? <img className="shared-icon" src={game.icon_url} alt="" width={24} height={24} loading="lazy" /> : <span className="shared-icon" />}
+          {game.icon_url ? (
+            <img className="shared-icon" src={game.icon_url} alt="" width={24} height={24} loading="lazy" />
+          ) : (
+            <span className="shared-icon" />
+          )}
           <span className="row-name" title={name}>
             {name}
           </span>
@@ -136,9 +151,15 @@ const SharedRow = memo(function SharedRow({
         </span>
       </td>
       <td role="cell" className="num">
-        {game.host_installed ? <span className="pill green">{groupText.you}</span> : seen && <DownloadEstimateChip appId={game.app_id} compact />}
+        {game.host_installed ? (
+          <span className="pill green">{groupText.you}</span>
+        ) : (
+          seen && <DownloadEstimateChip appId={game.app_id} compact />
+        )}
       </td>
-      <td role="cell" className="num">{tablePlaytime(game.total_playtime_minutes)}</td>
+      <td role="cell" className="num">
+        {tablePlaytime(game.total_playtime_minutes)}
+      </td>
       {owners.length > 0 && (
         <td role="cell" className="num">
           <span className="owner-avatars">
@@ -148,9 +169,25 @@ const SharedRow = memo(function SharedRow({
               const className = owns ? 'owner-avatar owns' : 'owner-avatar';
               // One element per avatar: thousands of rows times the group's size add up.
               return member.avatarUrl ? (
-                <img key={member.steamId} className={className} src={member.avatarUrl} alt={label} title={tip} aria-label={label} width={20} height={20} loading="lazy" />
+                <img
+                  key={member.steamId}
+                  className={className}
+                  src={member.avatarUrl}
+                  alt={label}
+                  title={tip}
+                  aria-label={label}
+                  width={20}
+                  height={20}
+                  loading="lazy"
+                />
               ) : (
-                <span key={member.steamId} className={`${className} owner-blank`} title={tip} role="img" aria-label={label} />
+                <span
+                  key={member.steamId}
+                  className={`${className} owner-blank`}
+                  title={tip}
+                  role="img"
+                  aria-label={label}
+                />
               );
             })}
           </span>

@@ -24,7 +24,14 @@ export function sharedDetailsRecord(input: SharedDetailsInput): DetailsRecord {
   const owners = game.owners.flatMap((owner) => {
     const member = byId.get(owner.steam_id);
     return member
-      ? [{ steamId: member.steamId, personaName: member.personaName, avatarUrl: member.avatarUrl, playtimeMinutes: owner.playtime_minutes }]
+      ? [
+          {
+            steamId: member.steamId,
+            personaName: member.personaName,
+            avatarUrl: member.avatarUrl,
+            playtimeMinutes: owner.playtime_minutes,
+          },
+        ]
       : [];
   });
   const record: DetailsRecord = {

@@ -1,7 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import { friendsReport, playingFriend, playingGame } from '../../testing/groupFixtures';
 import { groupTextFor } from '../../texts/group';
-import { cardLabel, cardSize, cardTime, downloadText, hiddenNoticeLead, mergePresence, reportAge, statusLine } from './friendsReport';
+import {
+  cardLabel,
+  cardSize,
+  cardTime,
+  downloadText,
+  hiddenNoticeLead,
+  mergePresence,
+  reportAge,
+  statusLine,
+} from './friendsReport';
 import type { ReportDownload } from '../../data/group/types';
 
 describe('card formats', () => {
@@ -86,8 +95,14 @@ describe('presence merge', () => {
 
 describe('notices', () => {
   it.each([
-    [{ count: 1, names: [] }, '1 friend isn\u2019t shown because their game details are private. Ask them to set Game Details to '],
-    [{ count: 2, names: ['Bo', 'Cy'] }, '2 friends aren\u2019t shown because their game details are private (Bo, Cy). Ask them to set Game Details to '],
+    [
+      { count: 1, names: [] },
+      '1 friend isn\u2019t shown because their game details are private. Ask them to set Game Details to ',
+    ],
+    [
+      { count: 2, names: ['Bo', 'Cy'] },
+      '2 friends aren\u2019t shown because their game details are private (Bo, Cy). Ask them to set Game Details to ',
+    ],
   ])('hidden friends %#', (hidden, shown) => {
     expect(hiddenNoticeLead(hidden)).toBe(shown);
   });
@@ -101,7 +116,16 @@ describe('notices', () => {
 
   it('maps add failures, unknown codes to "Error: " and the code', () => {
     expect(
-      ['group_full', 'vanity_not_resolved', 'self_add', 'no_player', 'invalid_api_key', 'network_error', 'rate_limited', 'toString'].map(groupTextFor.addError),
+      [
+        'group_full',
+        'vanity_not_resolved',
+        'self_add',
+        'no_player',
+        'invalid_api_key',
+        'network_error',
+        'rate_limited',
+        'toString',
+      ].map(groupTextFor.addError),
     ).toEqual([
       'Your group is already at 16 members.',
       "We couldn't find a Steam user with that vanity URL.",

@@ -22,7 +22,14 @@ import { usePollActions, usePollQuery } from '../../data/polls/queries';
 import { useFriendsPlayingReport } from './useFriendsPlayingReport';
 
 const members = [makeMember(0), makeMember(1)];
-const signedIn = { signedIn: true, steamId: ada.steam_id, deviceName: 'Desk', features: [], enabledFeatures: [], channel: null };
+const signedIn = {
+  signedIn: true,
+  steamId: ada.steam_id,
+  deviceName: 'Desk',
+  features: [],
+  enabledFeatures: [],
+  channel: null,
+};
 
 function groupTab(extra: Partial<Scenario> = {}) {
   return mountFrame({
@@ -117,11 +124,16 @@ describe('group changes', () => {
 });
 
 describe('friends-playing report hook', () => {
-  const first = friendsReport([playingGame(570, 'Dota 2', [playingFriend(0), playingFriend(1, { minutes_2weeks: 1 })])]);
+  const first = friendsReport([
+    playingGame(570, 'Dota 2', [playingFriend(0), playingFriend(1, { minutes_2weeks: 1 })]),
+  ]);
   const second = friendsReport([playingGame(730, 'Counter-Strike 2', [playingFriend(2)])]);
 
   it('merges presence, writes a forced refresh into the cache and asks presence again', async () => {
-    const page = freshPage({ friendsReports: { group: first }, presence: { group: [{ steam_id: playingFriend(1).steam_id, app_id: 570 }] } });
+    const page = freshPage({
+      friendsReports: { group: first },
+      presence: { group: [{ steam_id: playingFriend(1).steam_id, app_id: 570 }] },
+    });
     const hook = renderHookIn(() => useFriendsPlayingReport('group', true), page.client);
     await flush(10);
     expect(hook.result.current.report?.games[0]!.friends.map((f) => [f.persona_name, f.playing_now])).toEqual([
@@ -161,9 +173,12 @@ describe('friends-playing report hook', () => {
 describe('polls', () => {
   const poll = makePoll(1, { options: [pollOption(10, 'Ten')] });
 
-  it('shows an action\'s returned poll before the refetch that follows it', async () => {
+  it("shows an action's returned poll before the refetch that follows it", async () => {
     const page = freshPage({ account: signedIn, user: ada, polls: [structuredClone(poll)] });
-    const hook = renderHookIn(() => ({ query: usePollQuery(poll.pollId), actions: usePollActions(poll.pollId) }), page.client);
+    const hook = renderHookIn(
+      () => ({ query: usePollQuery(poll.pollId), actions: usePollActions(poll.pollId) }),
+      page.client,
+    );
     await flush(10);
     page.fake.hold('poll_get');
     act(() => hook.result.current.actions.ballot.mutate([10]));
@@ -202,7 +217,14 @@ describe('polls', () => {
 
   it('searches the store 300 ms after the last keystroke, from 2 characters, keyed by the trimmed lower-cased text', async () => {
     // Six library games match; the sixth is also a store hit and is listed there, as "Store".
-    const owned = [100, 101, 102, 103, 104, 105].map((app_id) => ({ app_id, name: `Porter ${app_id}`, playtime_minutes: 0, icon_url: null, fetched_at: 1, last_played: null }));
+    const owned = [100, 101, 102, 103, 104, 105].map((app_id) => ({
+      app_id,
+      name: `Porter ${app_id}`,
+      playtime_minutes: 0,
+      icon_url: null,
+      fetched_at: 1,
+      last_played: null,
+    }));
     const page = freshPage({
       user: ada,
       library: { games: owned, fetched_at: 1, source: 'cache' },
@@ -223,7 +245,11 @@ describe('polls', () => {
     expect(page.fake.callsOf('store_search').map((c) => c.args.term)).toEqual(['Por']);
     expect(page.client.getQueryData(keys.storeSearch('por'))).toHaveLength(4);
     await flush(10);
-    expect(within(screen.getByRole('list', { name: 'Search results' })).getAllByRole('button').map((b) => b.textContent)).toEqual([
+    expect(
+      within(screen.getByRole('list', { name: 'Search results' }))
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual([
       ...[100, 101, 102, 103, 104].map((id) => `Porter ${id}In your library+`),
       'PortalStore+',
       'Porter 105Store+',

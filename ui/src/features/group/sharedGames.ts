@@ -51,7 +51,8 @@ export function sortSharedGames(games: readonly SharedGame[], sort: TableSort): 
     keyed.sort((a, b) => sign * collator.compare(a.key, b.key));
     return keyed.map((k) => k.game);
   }
-  const value = sort.column === 'installed' ? (g: SharedGame) => g.installed_count : (g: SharedGame) => g.total_playtime_minutes;
+  const value =
+    sort.column === 'installed' ? (g: SharedGame) => g.installed_count : (g: SharedGame) => g.total_playtime_minutes;
   return games.slice().sort((a, b) => sign * (value(a) - value(b)));
 }
 

@@ -4,7 +4,11 @@
  */
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useMemo, useState } from 'react';
-import { fetchFreshFriendsPlaying, friendsPlayingOptions, friendsPresenceOptions } from '../../data/friendsPlaying/queries';
+import {
+  fetchFreshFriendsPlaying,
+  friendsPlayingOptions,
+  friendsPresenceOptions,
+} from '../../data/friendsPlaying/queries';
 import { keys } from '../../data/keys';
 import { mergePresence } from './friendsReport';
 import type { FriendsScope } from '../../data/group/types';

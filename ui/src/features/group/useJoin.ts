@@ -7,9 +7,7 @@ export function useJoin() {
   const [failure, setFailure] = useState<{ steamId: string; message: string } | null>(null);
   const join = (steamId: string) => {
     setFailure(null);
-    joinFriendGame(steamId).catch((code: unknown) =>
-      setFailure({ steamId, message: groupTextFor.joinError(code) }),
-    );
+    joinFriendGame(steamId).catch((code: unknown) => setFailure({ steamId, message: groupTextFor.joinError(code) }));
   };
   return { failure, join };
 }

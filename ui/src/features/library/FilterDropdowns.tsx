@@ -14,7 +14,15 @@ function toggled(set: ReadonlySet<number>, id: number): Set<number> {
   return next;
 }
 
-function OptionRows({ options, selected, onToggle }: { options: FilterOption[]; selected: ReadonlySet<number>; onToggle: (id: number) => void }) {
+function OptionRows({
+  options,
+  selected,
+  onToggle,
+}: {
+  options: FilterOption[];
+  selected: ReadonlySet<number>;
+  onToggle: (id: number) => void;
+}) {
   return (
     <ul className="option-rows">
       {options.map((option) => (

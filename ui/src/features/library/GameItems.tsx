@@ -61,7 +61,12 @@ function RowBadge({ status }: { status: EntryFacts['status'] }) {
 }
 
 /** A row's content; it does not depend on whether the filters hide the row, so a toggle skips it. */
-const RowContent = memo(function RowContent({ entry, facts, isRunning, seen }: Pick<GameItemProps, 'entry' | 'facts' | 'isRunning'> & { seen: boolean }) {
+const RowContent = memo(function RowContent({
+  entry,
+  facts,
+  isRunning,
+  seen,
+}: Pick<GameItemProps, 'entry' | 'facts' | 'isRunning'> & { seen: boolean }) {
   const [drawnAt] = useState(() => Date.now());
   const name = entryName(entry);
   return (
@@ -138,7 +143,12 @@ function TileBand({ entry, facts, isRunning }: Pick<GameItemProps, 'entry' | 'fa
 }
 
 /** A tile's case; like a row's content, it does not depend on whether the filters hide the tile. */
-const TileCase = memo(function TileCase({ entry, facts, isRunning, seen }: Pick<GameItemProps, 'entry' | 'facts' | 'isRunning'> & { seen: boolean }) {
+const TileCase = memo(function TileCase({
+  entry,
+  facts,
+  isRunning,
+  seen,
+}: Pick<GameItemProps, 'entry' | 'facts' | 'isRunning'> & { seen: boolean }) {
   const name = entryName(entry);
   return (
     <GameCase

@@ -8,33 +8,85 @@ import { defaultSettings } from '../../testing/settingsDefaults';
 import { loungeStore } from '../../data/state/lounge';
 
 const owned = (app_id: number, name: string, extra: Partial<LibraryGame> = {}): LibraryGame => ({
-  app_id, name, playtime_minutes: 0, icon_url: null, fetched_at: 1, last_played: null, ...extra,
+  app_id,
+  name,
+  playtime_minutes: 0,
+  icon_url: null,
+  fetched_at: 1,
+  last_played: null,
+  ...extra,
 });
 const meta = (app_id: number, categories: number[], tags: number[], multiplayer: boolean | null): AppMetadata => ({
-  app_id, is_multiplayer: multiplayer, category_ids: JSON.stringify(categories), tag_ids: JSON.stringify(tags), fetched_at: 1,
-  price_cents: null, price_currency: null, discount_percent: null, price_fetched_at: null, cover_url: null, header_url: null, hero_url: null, price_region: null,
+  app_id,
+  is_multiplayer: multiplayer,
+  category_ids: JSON.stringify(categories),
+  tag_ids: JSON.stringify(tags),
+  fetched_at: 1,
+  price_cents: null,
+  price_currency: null,
+  discount_percent: null,
+  price_fetched_at: null,
+  cover_url: null,
+  header_url: null,
+  hero_url: null,
+  price_region: null,
 });
-const wow: BattlenetGame = { uid: 'wow', name: 'World of Warcraft', version: '1', install_dir: '/', last_played: null, cover_url: null, multiplayer: true, update_pending: false };
+const wow: BattlenetGame = {
+  uid: 'wow',
+  name: 'World of Warcraft',
+  version: '1',
+  install_dir: '/',
+  last_played: null,
+  cover_url: null,
+  multiplayer: true,
+  update_pending: false,
+};
 
 /** Five Steam games (one without metadata, one with an empty name) and one Battle.net game. */
 const scenario: Partial<Scenario> = {
   library: {
-    games: [owned(620, 'Portal 2', { playtime_minutes: 300 }), owned(400, 'Portal'), owned(730, 'Counter-Strike 2', { playtime_minutes: 9000 }), owned(42, ''), owned(8, 'Zed')],
+    games: [
+      owned(620, 'Portal 2', { playtime_minutes: 300 }),
+      owned(400, 'Portal'),
+      owned(730, 'Counter-Strike 2', { playtime_minutes: 9000 }),
+      owned(42, ''),
+      owned(8, 'Zed'),
+    ],
     fetched_at: 1,
     source: 'cache',
   },
   installed: [installed(620, { name: 'Portal 2' }), installed(730, { name: 'Counter-Strike 2', state_flags: 6 })],
   battlenet: [wow],
-  metadata: [meta(620, [1, 9], [19, 5001], true), meta(400, [2], [21, 5001, 5002], false), meta(730, [1, 49], [19, 1774, 5002], true), meta(42, [2], [], false)],
-  storeTags: [{ tagid: 5001, name: 'Puzzle-ish' }, { tagid: 5002, name: 'Classic' }, { tagid: 19, name: 'Action' }],
+  metadata: [
+    meta(620, [1, 9], [19, 5001], true),
+    meta(400, [2], [21, 5001, 5002], false),
+    meta(730, [1, 49], [19, 1774, 5002], true),
+    meta(42, [2], [], false),
+  ],
+  storeTags: [
+    { tagid: 5001, name: 'Puzzle-ish' },
+    { tagid: 5002, name: 'Classic' },
+    { tagid: 19, name: 'Action' },
+  ],
 };
 
 function mount(extra: Partial<Scenario> = {}) {
-  return mountFrame({ ...scenario, ...extra, settings: { ...defaultSettings(), onboarding_completed: true, auto_update_check: false, ...extra.settings } });
+  return mountFrame({
+    ...scenario,
+    ...extra,
+    settings: { ...defaultSettings(), onboarding_completed: true, auto_update_check: false, ...extra.settings },
+  });
 }
 
-const rowNames = () => within(screen.getByRole('tabpanel', { name: 'Library' })).queryAllByRole('button').filter((b) => (b.classList.contains('game-row') || b.classList.contains('cover-tile')) && !b.hidden).map((b) => b.getAttribute('aria-label'));
-const pressed = (group: string) => within(screen.getByRole('group', { name: group })).getAllByRole('button').find((b) => b.getAttribute('aria-pressed') === 'true')?.textContent;
+const rowNames = () =>
+  within(screen.getByRole('tabpanel', { name: 'Library' }))
+    .queryAllByRole('button')
+    .filter((b) => (b.classList.contains('game-row') || b.classList.contains('cover-tile')) && !b.hidden)
+    .map((b) => b.getAttribute('aria-label'));
+const pressed = (group: string) =>
+  within(screen.getByRole('group', { name: group }))
+    .getAllByRole('button')
+    .find((b) => b.getAttribute('aria-pressed') === 'true')?.textContent;
 
 async function loaded() {
   await screen.findByRole('button', { name: 'Portal 2' });
@@ -69,15 +121,25 @@ describe('tab states', () => {
     expect(screen.getByText('no_api_key')).toBeInTheDocument();
     fake.hold('library_get');
     fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Try again' }).querySelector('[data-spinning="true"]')).not.toBeNull());
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'Try again' }).querySelector('[data-spinning="true"]')).not.toBeNull(),
+    );
     expect(fake.callsOf('library_get').at(-1)?.args).toEqual({ forceRefresh: true });
     fake.release('library_get');
     await loaded();
   });
 
   it('empty (as with a private profile): "Refresh" reads "Refreshing…" while it runs', async () => {
-    const fake = mount({ user: { ...ada, game_details_private: true }, library: { games: [], fetched_at: 1, source: 'fresh' }, battlenet: [] });
-    expect(await screen.findByText('Your library has no games yet. If you just made your Steam profile public, refresh below.')).toBeInTheDocument();
+    const fake = mount({
+      user: { ...ada, game_details_private: true },
+      library: { games: [], fetched_at: 1, source: 'fresh' },
+      battlenet: [],
+    });
+    expect(
+      await screen.findByText(
+        'Your library has no games yet. If you just made your Steam profile public, refresh below.',
+      ),
+    ).toBeInTheDocument();
     expect(screen.getByText("Lumenhaven can't read your Steam library.")).toBeInTheDocument();
     fake.hold('library_get');
     fireEvent.click(screen.getByRole('button', { name: 'Refresh' }));
@@ -94,7 +156,10 @@ describe('rows', () => {
     expect(row('Portal 2')).toHaveTextContent('Portal 2Multi');
     expect(row('Portal 2')).toHaveTextContent('Steam · 5.0h played');
     expect(within(row('Portal 2')).getByText('Playing')).toBeInTheDocument();
-    expect(within(row('Counter-Strike 2')).getByText('Update pending')).toHaveAttribute('title', 'Steam reports an update is available');
+    expect(within(row('Counter-Strike 2')).getByText('Update pending')).toHaveAttribute(
+      'title',
+      'Steam reports an update is available',
+    );
     expect(within(row('Counter-Strike 2')).getByText('Installed')).toBeInTheDocument();
     expect(within(row('Zed')).getByText('?')).toHaveAttribute('title', 'Multiplayer support not known yet');
     expect(within(row('Zed')).getByText('Not installed')).toBeInTheDocument();
@@ -113,10 +178,27 @@ describe('entries far from the viewport', () => {
       // Covers stand four to a row of the same height.
       const entry = this.classList.contains('game-row') || this.classList.contains('cover-tile');
       const shown = entry ? Array.from(this.parentElement!.children).filter((n) => !(n as HTMLElement).hidden) : [];
-      const at = this.classList.contains('cover-tile') ? Math.floor(shown.indexOf(this) / 4) : Math.max(0, shown.indexOf(this));
-      return { top: at * 100 - scrolled, bottom: at * 100 + 100 - scrolled, left: 0, right: 800, width: 800, height: 100, x: 0, y: at * 100 - scrolled, toJSON: () => ({}) };
+      const at = this.classList.contains('cover-tile')
+        ? Math.floor(shown.indexOf(this) / 4)
+        : Math.max(0, shown.indexOf(this));
+      return {
+        top: at * 100 - scrolled,
+        bottom: at * 100 + 100 - scrolled,
+        left: 0,
+        right: 800,
+        width: 800,
+        height: 100,
+        x: 0,
+        y: at * 100 - scrolled,
+        toJSON: () => ({}),
+      };
     });
-    const fake = mount({ library: { games, fetched_at: 1, source: 'cache' }, installed: [], battlenet: [], metadata: [] });
+    const fake = mount({
+      library: { games, fetched_at: 1, source: 'cache' },
+      installed: [],
+      battlenet: [],
+      metadata: [],
+    });
     await screen.findByRole('button', { name: 'Game 00' });
     const withArt = () =>
       Array.from(document.querySelectorAll('.game-row, .cover-tile'))
@@ -124,8 +206,14 @@ describe('entries far from the viewport', () => {
         .map((row) => games.find((g) => g.name === row.getAttribute('aria-label'))!.app_id);
     // Only this library's games: a chip of the previous test's page may still send its call here.
     const estimated = () =>
-      new Set(fake.callsOf('download_estimate_get').map((c) => c.args.appId).filter((id) => games.some((g) => g.app_id === id)));
-    const rowsOf = (...spans: Array<[number, number]>) => spans.flatMap(([from, to]) => games.slice(from, to + 1).map((g) => g.app_id));
+      new Set(
+        fake
+          .callsOf('download_estimate_get')
+          .map((c) => c.args.appId)
+          .filter((id) => games.some((g) => g.app_id === id)),
+      );
+    const rowsOf = (...spans: Array<[number, number]>) =>
+      spans.flatMap(([from, to]) => games.slice(from, to + 1).map((g) => g.app_id));
 
     // Near means within 400 px of the window: rows 0–11 (row 11 starts at 1100 px, row 12 at 1200 px).
     await waitFor(() => expect(estimated()).toEqual(new Set(rowsOf([0, 11]))));
@@ -171,9 +259,11 @@ describe('filters and choices', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Filters' }));
     const panel = screen.getByRole('dialog', { name: 'Filters' });
     expect(Array.from(panel.querySelectorAll('legend')).map((l) => l.textContent)).toEqual(['Genre', 'Players']);
-    expect(within(panel).getAllByRole('checkbox').map((c) => c.closest('label')!.textContent)).toEqual([
-      'Action2', 'Adventure1', 'Shooter1', 'Single-player2', 'Multi-player2', 'Co-op1', 'PvP1',
-    ]);
+    expect(
+      within(panel)
+        .getAllByRole('checkbox')
+        .map((c) => c.closest('label')!.textContent),
+    ).toEqual(['Action2', 'Adventure1', 'Shooter1', 'Single-player2', 'Multi-player2', 'Co-op1', 'PvP1']);
     fireEvent.click(within(panel).getByRole('checkbox', { name: /Adventure/ }));
     fireEvent.click(within(panel).getByRole('checkbox', { name: /Shooter/ }));
     expect(rowNames()).toEqual(['Counter-Strike 2', 'Portal']);
@@ -195,13 +285,21 @@ describe('filters and choices', () => {
     const search = screen.getByRole('searchbox', { name: 'Search tags' });
     expect(document.activeElement).toBe(search);
     const panel = screen.getByRole('dialog', { name: 'Tags' });
-    expect(within(panel).getAllByRole('checkbox').map((c) => c.closest('label')!.textContent)).toEqual(['Classic2', 'Puzzle-ish2']);
+    expect(
+      within(panel)
+        .getAllByRole('checkbox')
+        .map((c) => c.closest('label')!.textContent),
+    ).toEqual(['Classic2', 'Puzzle-ish2']);
     fireEvent.click(within(panel).getByRole('checkbox', { name: /Classic/ }));
     fireEvent.click(within(panel).getByRole('checkbox', { name: /Puzzle/ }));
     expect(rowNames()).toEqual(['Portal']);
     expect(screen.getByRole('button', { name: 'Tags, 2 active' })).toBeInTheDocument();
     fireEvent.change(search, { target: { value: ' PUZZ ' } });
-    expect(within(panel).getAllByRole('checkbox').map((c) => c.closest('label')!.textContent)).toEqual(['Puzzle-ish2']);
+    expect(
+      within(panel)
+        .getAllByRole('checkbox')
+        .map((c) => c.closest('label')!.textContent),
+    ).toEqual(['Puzzle-ish2']);
     fireEvent.change(search, { target: { value: 'xq' } });
     expect(within(panel).getByText('No matching tags.')).toBeInTheDocument();
   });
@@ -297,7 +395,18 @@ describe('opening games', () => {
     const now = Math.floor(Date.now() / 1000);
     mount({
       settings: { ...defaultSettings(), play_sync_enabled: true },
-      machines: { this_client_id: 'me', machines: [{ client_id: 'me', machine_name: 'Desk', platform: 'linux', updated_at: now, games: [{ app_id: 620, last_played: now }] }] },
+      machines: {
+        this_client_id: 'me',
+        machines: [
+          {
+            client_id: 'me',
+            machine_name: 'Desk',
+            platform: 'linux',
+            updated_at: now,
+            games: [{ app_id: 620, last_played: now }],
+          },
+        ],
+      },
     });
     await loaded();
     fireEvent.click(screen.getByRole('button', { name: 'Portal 2' }));
@@ -309,15 +418,43 @@ describe('context menu', () => {
   const menuItems = () => screen.getAllByRole('menuitem').map((m) => m.textContent);
 
   it.each<[string, string, Partial<Scenario>, string[]]>([
-    ['installed', 'Counter-Strike 2', {}, ['Open Steam store page', 'Patch notes', 'Copy SteamID', 'Copy store URL', 'Uninstall…']],
-    ['running', 'Portal 2', { runningSteamApp: 620 }, ['Open Steam store page', 'Patch notes', 'Copy SteamID', 'Copy store URL']],
+    [
+      'installed',
+      'Counter-Strike 2',
+      {},
+      ['Open Steam store page', 'Patch notes', 'Copy SteamID', 'Copy store URL', 'Uninstall…'],
+    ],
+    [
+      'running',
+      'Portal 2',
+      { runningSteamApp: 620 },
+      ['Open Steam store page', 'Patch notes', 'Copy SteamID', 'Copy store URL'],
+    ],
     ['not installed', 'Zed', {}, ['Open Steam store page', 'Patch notes', 'Copy SteamID', 'Copy store URL']],
-    ['with lighting on', 'Zed', { account: { signedIn: true, steamId: null, deviceName: null, features: ['lighting'], enabledFeatures: ['lighting'], channel: null }, settings: { ...defaultSettings(), lighting_enabled: true } }, ['Open Steam store page', 'Patch notes', 'Copy SteamID', 'Copy store URL', 'Lighting…']],
+    [
+      'with lighting on',
+      'Zed',
+      {
+        account: {
+          signedIn: true,
+          steamId: null,
+          deviceName: null,
+          features: ['lighting'],
+          enabledFeatures: ['lighting'],
+          channel: null,
+        },
+        settings: { ...defaultSettings(), lighting_enabled: true },
+      },
+      ['Open Steam store page', 'Patch notes', 'Copy SteamID', 'Copy store URL', 'Lighting…'],
+    ],
   ])('%s game', async (_case, name, extra, expected) => {
     if (extra.runningSteamApp) act(() => loungeStore.set({ runningAppId: extra.runningSteamApp! }));
     mount(extra);
     await loaded();
-    if (extra.account) await waitFor(() => expect(screen.getByRole('button', { name: 'Sync lights to the screen' })).toBeInTheDocument());
+    if (extra.account)
+      await waitFor(() =>
+        expect(screen.getByRole('button', { name: 'Sync lights to the screen' })).toBeInTheDocument(),
+      );
     fireEvent.contextMenu(screen.getByRole('button', { name }), { clientX: 30, clientY: 40 });
     expect(screen.getByRole('menu', { name: 'Game actions' })).toBeInTheDocument();
     expect(menuItems()).toEqual(expected);
@@ -336,7 +473,8 @@ describe('context menu', () => {
     Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
     const fake = mount();
     await loaded();
-    const open = () => fireEvent.contextMenu(screen.getByRole('button', { name: 'Portal' }), { clientX: 5, clientY: 5 });
+    const open = () =>
+      fireEvent.contextMenu(screen.getByRole('button', { name: 'Portal' }), { clientX: 5, clientY: 5 });
     open();
     expect(document.activeElement).toHaveTextContent('Open Steam store page');
     fireEvent.keyDown(document.activeElement!, { key: 'ArrowUp' });

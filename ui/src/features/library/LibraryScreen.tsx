@@ -161,7 +161,11 @@ function LibraryContent({ search }: { search: string }) {
       <div className="library-scroll">
         {search.trim() === '' && <FriendsStrip />}
         {model.shown.length === 0 && <p className="muted">{libraryText.noMatches}</p>}
-        <div ref={itemsBox} className={view === 'covers' ? 'cover-grid' : 'game-list'} hidden={model.shown.length === 0}>
+        <div
+          ref={itemsBox}
+          className={view === 'covers' ? 'cover-grid' : 'game-list'}
+          hidden={model.shown.length === 0}
+        >
           {mounted.map((entry) => (
             <Item
               key={entry.app_id}

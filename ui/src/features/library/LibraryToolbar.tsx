@@ -101,8 +101,18 @@ export function LibraryToolbar({
   return (
     <div className="library-toolbar">
       <Segmented caption={libraryText.modeCaption} value={choices.mode} options={MODES} onChange={actions.setMode} />
-      <Segmented caption={libraryText.installedCaption} value={choices.installed} options={INSTALLED} onChange={actions.setInstalled} />
-      <FiltersDropdown counts={counts} categories={choices.categories} genres={choices.genres} onChange={actions.setFilters} />
+      <Segmented
+        caption={libraryText.installedCaption}
+        value={choices.installed}
+        options={INSTALLED}
+        onChange={actions.setInstalled}
+      />
+      <FiltersDropdown
+        counts={counts}
+        categories={choices.categories}
+        genres={choices.genres}
+        onChange={actions.setFilters}
+      />
       <TagsDropdown
         tagCounts={counts.tags}
         tagNames={tagNames}

@@ -10,25 +10,49 @@ import {
   tagsStillLoading,
   type LibraryFilters,
 } from './filterModel';
+import { gameEntry } from '../../testing/builders';
 
 const ACTION = 19;
 const RPG = 122;
 const COOP = 9;
 const MULTI = 1;
 
-function entry(app_id: number, name: string, installed: boolean, extra: Partial<GameEntry> = {}): GameEntry {
-  return { app_id, name, playtime_minutes: 0, icon_url: null, fetched_at: 1, last_played: null, installed, size_bytes: null, ...extra };
-}
+const entry = (app_id: number, name: string, installed: boolean, extra: Partial<GameEntry> = {}) =>
+  gameEntry(app_id, { name, installed, ...extra });
 
-function meta(app_id: number, categories: string | null, tags: string | null, multiplayer: boolean | null): AppMetadata {
+function meta(
+  app_id: number,
+  categories: string | null,
+  tags: string | null,
+  multiplayer: boolean | null,
+): AppMetadata {
   return {
-    app_id, is_multiplayer: multiplayer, category_ids: categories, tag_ids: tags, fetched_at: 1,
-    price_cents: null, price_currency: null, discount_percent: null, price_fetched_at: null,
-    cover_url: null, header_url: null, hero_url: null, price_region: null,
+    app_id,
+    is_multiplayer: multiplayer,
+    category_ids: categories,
+    tag_ids: tags,
+    fetched_at: 1,
+    price_cents: null,
+    price_currency: null,
+    discount_percent: null,
+    price_fetched_at: null,
+    cover_url: null,
+    header_url: null,
+    hero_url: null,
+    price_region: null,
   };
 }
 
-const bnet = { uid: 'wow', name: 'World of Warcraft', version: '1', install_dir: '/', last_played: null, cover_url: null, multiplayer: true, update_pending: false };
+const bnet = {
+  uid: 'wow',
+  name: 'World of Warcraft',
+  version: '1',
+  install_dir: '/',
+  last_played: null,
+  cover_url: null,
+  multiplayer: true,
+  update_pending: false,
+};
 const games: GameEntry[] = [
   entry(1, 'Portal 2', true),
   entry(2, 'Baldur’s Gate 3', false),
@@ -44,9 +68,17 @@ const metadata = new Map<number, AppMetadata>([
   [5, meta(5, '[1, 2', '{"a": [19]}', null)],
 ]);
 const index = indexEntries(games, metadata, parseMetadataLists(metadata));
-const none: LibraryFilters = { installed: 'all', search: '', mode: 'all', categories: new Set(), genres: new Set(), tags: new Set() };
+const none: LibraryFilters = {
+  installed: 'all',
+  search: '',
+  mode: 'all',
+  categories: new Set(),
+  genres: new Set(),
+  tags: new Set(),
+};
 
-const shown = (change: Partial<LibraryFilters>) => games.filter(filterPredicate({ ...none, ...change }, index)).map((g) => g.app_id);
+const shown = (change: Partial<LibraryFilters>) =>
+  games.filter(filterPredicate({ ...none, ...change }, index)).map((g) => g.app_id);
 
 describe('filter predicate', () => {
   it.each<[string, Partial<LibraryFilters>, number[]]>([
@@ -61,7 +93,18 @@ describe('filter predicate', () => {
     ['genres: any may match', { genres: new Set([ACTION, RPG]) }, [1, 2, 3]],
     ['tags: all must match', { tags: new Set([5001, 5002]) }, [1]],
     ['a genre adds to the tags', { tags: new Set([5001]), genres: new Set([RPG]) }, [2]],
-    ['every filter at once', { installed: 'installed', search: 'valley', mode: 'multiplayer', categories: new Set([COOP]), genres: new Set([RPG]), tags: new Set([5002]) }, [3]],
+    [
+      'every filter at once',
+      {
+        installed: 'installed',
+        search: 'valley',
+        mode: 'multiplayer',
+        categories: new Set([COOP]),
+        genres: new Set([RPG]),
+        tags: new Set([5002]),
+      },
+      [3],
+    ],
   ])('%s', (_case, change, expected) => {
     expect(shown(change)).toEqual(expected);
   });
@@ -88,14 +131,41 @@ describe('counts and lists', () => {
 
   it('the Filters panel leaves out zero counts and empty groups, genres first', () => {
     expect(filterGroups(counts, 'Genre')).toEqual([
-      { kind: 'genre', label: 'Genre', options: [{ id: ACTION, label: 'Action', count: 1 }, { id: RPG, label: 'RPG', count: 2 }] },
-      { kind: 'category', label: 'Players', options: [{ id: 2, label: 'Single-player', count: 2 }, { id: MULTI, label: 'Multi-player', count: 2 }, { id: COOP, label: 'Co-op', count: 2 }] },
+      {
+        kind: 'genre',
+        label: 'Genre',
+        options: [
+          { id: ACTION, label: 'Action', count: 1 },
+          { id: RPG, label: 'RPG', count: 2 },
+        ],
+      },
+      {
+        kind: 'category',
+        label: 'Players',
+        options: [
+          { id: 2, label: 'Single-player', count: 2 },
+          { id: MULTI, label: 'Multi-player', count: 2 },
+          { id: COOP, label: 'Co-op', count: 2 },
+        ],
+      },
     ]);
     expect(filterGroups({ categories: new Map(), tags: new Map([[5001, 3]]) }, 'Genre')).toEqual([]);
   });
 
-  const names = new Map([[5001, 'Roguelike'], [5002, 'Cozy'], [5003, 'Unused'], [ACTION, 'Action'], [5004, 'Atmospheric']]);
-  const tagCounts = new Map([[5001, 2], [5002, 2], [ACTION, 9], [5004, 3], [5005, 7]]);
+  const names = new Map([
+    [5001, 'Roguelike'],
+    [5002, 'Cozy'],
+    [5003, 'Unused'],
+    [ACTION, 'Action'],
+    [5004, 'Atmospheric'],
+  ]);
+  const tagCounts = new Map([
+    [5001, 2],
+    [5002, 2],
+    [ACTION, 9],
+    [5004, 3],
+    [5005, 7],
+  ]);
 
   it.each<[string, string, string[]]>([
     ['by count, then by name; no genre, no unnamed tag', '', ['Atmospheric', 'Cozy', 'Roguelike']],

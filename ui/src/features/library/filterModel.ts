@@ -41,7 +41,10 @@ const NO_IDS: ReadonlySet<number> = new Set();
 export function parseMetadataLists(metadata: ReadonlyMap<number, AppMetadata>) {
   const lists = new Map<number, { categories: ReadonlySet<number>; tags: ReadonlySet<number> }>();
   for (const [appId, record] of metadata) {
-    lists.set(appId, { categories: new Set(parseIdList(record.category_ids)), tags: new Set(parseIdList(record.tag_ids)) });
+    lists.set(appId, {
+      categories: new Set(parseIdList(record.category_ids)),
+      tags: new Set(parseIdList(record.tag_ids)),
+    });
   }
   return lists;
 }
@@ -59,7 +62,11 @@ export function indexEntries(
       lowerName: entry.name.toLowerCase(),
       categories: parsed?.categories ?? NO_IDS,
       tags: parsed?.tags ?? NO_IDS,
-      status: entry.bnet ? (entry.bnet.multiplayer ? 'multiplayer' : 'single_player') : metadataStatus(metadata.get(entry.app_id)),
+      status: entry.bnet
+        ? entry.bnet.multiplayer
+          ? 'multiplayer'
+          : 'single_player'
+        : metadataStatus(metadata.get(entry.app_id)),
     });
   }
   return index;
@@ -137,7 +144,11 @@ export function filterGroups(counts: IdCounts, genreHeading: string): FilterGrou
 }
 
 /** The Tags list: named, counted, non-genre tags matching the search, most used first, then by name. */
-export function tagList(tagCounts: ReadonlyMap<number, number>, tagNames: ReadonlyMap<number, string>, search: string): FilterOption[] {
+export function tagList(
+  tagCounts: ReadonlyMap<number, number>,
+  tagNames: ReadonlyMap<number, string>,
+  search: string,
+): FilterOption[] {
   const needle = search.trim().toLowerCase();
   const out: FilterOption[] = [];
   for (const [id, count] of tagCounts) {
@@ -151,6 +162,9 @@ export function tagList(tagCounts: ReadonlyMap<number, number>, tagNames: Readon
 }
 
 /** Which empty text the Tags list shows: loading while no map or no tagged game, else no match. */
-export function tagsStillLoading(tagCounts: ReadonlyMap<number, number>, tagNames: ReadonlyMap<number, string>): boolean {
+export function tagsStillLoading(
+  tagCounts: ReadonlyMap<number, number>,
+  tagNames: ReadonlyMap<number, string>,
+): boolean {
   return tagNames.size === 0 || tagCounts.size === 0;
 }

@@ -17,13 +17,35 @@ describe('row texts', () => {
     expect(lowerDayText(time, NOW)).toBe(expected);
   });
 
-  const steam: GameEntry = { app_id: 620, name: 'Portal 2', playtime_minutes: 90, icon_url: null, fetched_at: 1, last_played: secondsAt(9), installed: true, size_bytes: 2 * 1073741824 };
-  const bnet = { uid: 'wow', name: 'WoW', version: '1', install_dir: '/', last_played: null, cover_url: null, multiplayer: true, update_pending: false };
+  const steam: GameEntry = {
+    app_id: 620,
+    name: 'Portal 2',
+    playtime_minutes: 90,
+    icon_url: null,
+    fetched_at: 1,
+    last_played: secondsAt(9),
+    installed: true,
+    size_bytes: 2 * 1073741824,
+  };
+  const bnet = {
+    uid: 'wow',
+    name: 'WoW',
+    version: '1',
+    install_dir: '/',
+    last_played: null,
+    cover_url: null,
+    multiplayer: true,
+    update_pending: false,
+  };
 
   it.each<[string, GameEntry, string]>([
     ['every part', steam, 'Steam · 1.5h played · Last played yesterday · 2.0 GB on disk'],
     ['never played, no size', { ...steam, playtime_minutes: 0, last_played: null, size_bytes: null }, 'Steam'],
-    ['Battle.net has no playtime part', { ...steam, app_id: -2, bnet, size_bytes: null }, 'Battle.net · Last played yesterday'],
+    [
+      'Battle.net has no playtime part',
+      { ...steam, app_id: -2, bnet, size_bytes: null },
+      'Battle.net · Last played yesterday',
+    ],
   ])('detail line: %s', (_case, entry, expected) => {
     expect(rowDetail(entry, NOW)).toBe(expected);
   });

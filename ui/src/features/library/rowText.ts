@@ -17,7 +17,8 @@ export function lowerDayText(time: number, nowMs: number): string {
 /** A row's detail line: launcher, playtime, last played and size, joined by " · ". */
 export function rowDetail(entry: GameEntry, nowMs: number): string {
   const parts: string[] = [entry.bnet ? libraryText.battlenet : libraryText.steam];
-  if (!entry.bnet && entry.playtime_minutes > 0) parts.push(playtimeText(entry.playtime_minutes) + libraryText.playedSuffix);
+  if (!entry.bnet && entry.playtime_minutes > 0)
+    parts.push(playtimeText(entry.playtime_minutes) + libraryText.playedSuffix);
   if (entry.last_played !== null && entry.last_played !== undefined) {
     parts.push(libraryText.lastPlayedPrefix + lowerDayText(entry.last_played, nowMs));
   }
@@ -35,7 +36,11 @@ export function tiltAngles(x: number, y: number, box: { left: number; top: numbe
   return { rotateX: rotateX.toFixed(2), rotateY: rotateY.toFixed(2) };
 }
 
-export function tiltTransform(x: number, y: number, box: { left: number; top: number; width: number; height: number }): string {
+export function tiltTransform(
+  x: number,
+  y: number,
+  box: { left: number; top: number; width: number; height: number },
+): string {
   const { rotateX, rotateY } = tiltAngles(x, y, box);
   return `perspective(800px) rotateX(${rotateX}deg) rotateY(${rotateY}deg) scale(1.04)`;
 }

@@ -5,7 +5,10 @@ const rows = (count: number, height: number, offset = 0): Box[] =>
   Array.from({ length: count }, (_, i) => ({ top: i * height - offset, bottom: (i + 1) * height - offset }));
 /** Tiles three to a grid row: the tiles of one row share their box's top and bottom. */
 const grid = (count: number, height: number): Box[] =>
-  Array.from({ length: count }, (_, i) => ({ top: Math.floor(i / 3) * height, bottom: Math.floor(i / 3 + 1) * height }));
+  Array.from({ length: count }, (_, i) => ({
+    top: Math.floor(i / 3) * height,
+    bottom: Math.floor(i / 3 + 1) * height,
+  }));
 const zeros = (count: number): Box[] => Array.from({ length: count }, () => ({ top: 0, bottom: 0 }));
 
 describe('nearRange', () => {

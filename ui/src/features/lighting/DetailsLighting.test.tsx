@@ -24,11 +24,20 @@ const record = (appId: number, extra: Partial<DetailsRecord> = {}): DetailsRecor
 const stored: Theme = { effect: 'breathing', colors: ['#123456'], brightness: 50 };
 const noMark = { appId: null, set: () => {} };
 
-async function open(appId: number, { flag = false, scenario = lightingScenario(), prepare = (_f: ReturnType<typeof freshPage>['fake']) => {} } = {}) {
+async function open(
+  appId: number,
+  { flag = false, scenario = lightingScenario(), prepare = (_f: ReturnType<typeof freshPage>['fake']) => {} } = {},
+) {
   const page = freshPage(scenario as Partial<Scenario>);
   prepare(page.fake);
   renderPage(
-    <GameDetailsDialog open record={record(appId)} onClose={() => {}} startWithLightingEditor={flag} updateMark={noMark} />,
+    <GameDetailsDialog
+      open
+      record={record(appId)}
+      onClose={() => {}}
+      startWithLightingEditor={flag}
+      updateMark={noMark}
+    />,
     page.client,
   );
   await screen.findByRole('region', { name: 'Lighting' });
@@ -36,7 +45,8 @@ async function open(appId: number, { flag = false, scenario = lightingScenario()
 }
 
 const section = () => within(screen.getByRole('region', { name: 'Lighting' }));
-const dots = () => Array.from(document.querySelectorAll('.lighting-summary .colour-dot')).map((d) => d.getAttribute('data-colour'));
+const dots = () =>
+  Array.from(document.querySelectorAll('.lighting-summary .colour-dot')).map((d) => d.getAttribute('data-colour'));
 
 describe('details lighting summary', () => {
   it.each([
@@ -168,7 +178,11 @@ describe('theme editor controls', () => {
     scenario.lighting.wallpaper = [];
     scenario.lighting.status.problems = [{ source: 'govee', reason: 'govee_port_busy' }];
     await open(EMPTY_PALETTE_APP, { flag: true, scenario });
-    fireEvent.click(within(await screen.findByRole('radiogroup', { name: 'Lighting effect' })).getByRole('radio', { name: 'Wallpaper colours' }));
+    fireEvent.click(
+      within(await screen.findByRole('radiogroup', { name: 'Lighting effect' })).getByRole('radio', {
+        name: 'Wallpaper colours',
+      }),
+    );
     await screen.findByText('No colour found in the current wallpaper.');
     expect(await screen.findByRole('alert')).toHaveTextContent(
       "Govee: Another app is using Govee's LAN port. Close Govee Desktop and scan again.",
@@ -180,7 +194,13 @@ describe('with the feature off', () => {
   it('the dialog has no lighting section and asks nothing about lighting', async () => {
     const page = freshPage({ settings: { ...lightingScenario().settings } });
     renderPage(
-      <GameDetailsDialog open record={record(THEMED_APP)} onClose={() => {}} startWithLightingEditor updateMark={noMark} />,
+      <GameDetailsDialog
+        open
+        record={record(THEMED_APP)}
+        onClose={() => {}}
+        startWithLightingEditor
+        updateMark={noMark}
+      />,
       page.client,
     );
     await waitFor(() => expect(page.fake.callsOf('account_status')).toHaveLength(1));

@@ -8,7 +8,15 @@ import { useLightingStatusQuery, usePreviewTheme, useWallpaperColorsQuery } from
 import { effectOptions, lightingText, lightingTextFor, vividnessOptions } from '../../texts/lighting';
 import { Switch } from '../../components/formParts';
 import { problemText, sourceLabel } from './sourcesModel';
-import { MAX_COLOURS, slotLabel, withAddedColour, withColour, withEffect, withoutColour, withVividness } from './themeModel';
+import {
+  MAX_COLOURS,
+  slotLabel,
+  withAddedColour,
+  withColour,
+  withEffect,
+  withoutColour,
+  withVividness,
+} from './themeModel';
 import './lighting.css';
 
 const USE_SETTING = 'setting';

@@ -4,7 +4,16 @@
  */
 export { DetailsLighting } from './DetailsLighting';
 export { useLoungeLightingSelection } from './loungeSelection';
-export { deviceSummary, goveeChips, problemText, shownStatus, sourceLabel, statusLine, toggleChip, toggleId } from './sourcesModel';
+export {
+  deviceSummary,
+  goveeChips,
+  problemText,
+  shownStatus,
+  sourceLabel,
+  statusLine,
+  toggleChip,
+  toggleId,
+} from './sourcesModel';
 export { ThemeEditor } from './ThemeEditor';
 export { asTheme, FALLBACK_THEME, themeText } from './themeModel';
 import './lighting.css';

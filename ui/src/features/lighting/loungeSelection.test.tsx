@@ -8,6 +8,7 @@ import { freshPage, renderPage } from '../../testing/render';
 import { LoungeScreen } from '../lounge';
 import { loungeStore } from '../../data/state/lounge';
 import type { ThemeProps } from '../lounge';
+import { gameEntry } from '../../testing/builders';
 
 /** A theme that only hands its focus callback to the test. */
 let focus: ThemeProps['onFocusGame'] = () => {};
@@ -16,17 +17,7 @@ function FocusTheme(props: ThemeProps) {
   return null;
 }
 
-const game = (app_id: number, extra: Partial<GameEntry> = {}): GameEntry => ({
-  app_id,
-  name: `Game ${app_id}`,
-  playtime_minutes: 0,
-  icon_url: null,
-  fetched_at: 1,
-  last_played: null,
-  installed: false,
-  size_bytes: null,
-  ...extra,
-});
+const game = gameEntry;
 
 const library = { games: [10, 20, 30].map((id) => ({ ...game(id) })), fetched_at: 1, source: 'cache' as const };
 
@@ -38,7 +29,8 @@ async function mountLounge(scenario: Partial<Scenario>): Promise<{ fake: FakeBri
   return { fake: page.fake, unmount: view.unmount };
 }
 
-const following = (settings: Partial<SettingsRecord> = {}) => lightingScenario({ lighting_trigger: 'big_screen', ...settings });
+const following = (settings: Partial<SettingsRecord> = {}) =>
+  lightingScenario({ lighting_trigger: 'big_screen', ...settings });
 const selected = (fake: FakeBridge) => fake.callsOf('lighting_select').map((c) => c.args.appId ?? null);
 const focusOn = (entry: GameEntry | null) => act(() => focus(entry));
 

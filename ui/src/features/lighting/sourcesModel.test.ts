@@ -10,8 +10,20 @@ const device = (id: string, fans: number) => ({ id, name: id.toUpperCase(), led_
 describe('source status', () => {
   it.each([
     ['connected without problems', 'icue', [], 'connected', null],
-    ['a problem of the status turns connected into needs_action', 'icue', [{ source: 'icue', reason: 'icue_no_devices' }], 'needs_action', 'icue_no_devices'],
-    ["another source's problem changes nothing", 'aura', [{ source: 'icue', reason: 'icue_no_devices' }], 'connected', null],
+    [
+      'a problem of the status turns connected into needs_action',
+      'icue',
+      [{ source: 'icue', reason: 'icue_no_devices' }],
+      'needs_action',
+      'icue_no_devices',
+    ],
+    [
+      "another source's problem changes nothing",
+      'aura',
+      [{ source: 'icue', reason: 'icue_no_devices' }],
+      'connected',
+      null,
+    ],
     ['discovery reason kept', 'chroma', [], 'needs_action', 'chroma_apps_off'],
     ['not installed stays', 'dualsense', [], 'not_installed', null],
   ])('%s', (_name, name, problems, state, reason) => {
@@ -19,7 +31,9 @@ describe('source status', () => {
   });
 
   it('a reason outside the table reads as probe_failed', () => {
-    expect(problemText('govee_port_busy')).toBe("Another app is using Govee's LAN port. Close Govee Desktop and scan again.");
+    expect(problemText('govee_port_busy')).toBe(
+      "Another app is using Govee's LAN port. Close Govee Desktop and scan again.",
+    );
     expect(problemText('brand_new_reason')).toBe('Something went wrong while checking this source. Scan again.');
     expect(problemText(null)).toBe('Something went wrong while checking this source. Scan again.');
   });
@@ -28,10 +42,22 @@ describe('source status', () => {
 describe('device summary', () => {
   it.each<[string, DiscoveredSource, string | null]>([
     ['four Govee devices are counted', source('govee'), '4 lights'],
-    ['three Govee devices are named', { ...source('govee'), devices: source('govee').devices.slice(0, 3) }, 'Floor Lamp, Desk Bar, Ceiling'],
+    [
+      'three Govee devices are named',
+      { ...source('govee'), devices: source('govee').devices.slice(0, 3) },
+      'Floor Lamp, Desk Bar, Ceiling',
+    ],
     ['fans counted from two', source('icue'), 'K70 Keyboard, H150i Cooler (3 fans)'],
-    ['one fan is not mentioned', { source: 'aura', status: { state: 'connected' }, devices: [device('a', 1), device('b', 2)] }, 'A, B (2 fans)'],
-    ['four aura devices are still named', { source: 'aura', status: { state: 'connected' }, devices: ['a', 'b', 'c', 'd'].map((id) => device(id, 0)) }, 'A, B, C, D'],
+    [
+      'one fan is not mentioned',
+      { source: 'aura', status: { state: 'connected' }, devices: [device('a', 1), device('b', 2)] },
+      'A, B (2 fans)',
+    ],
+    [
+      'four aura devices are still named',
+      { source: 'aura', status: { state: 'connected' }, devices: ['a', 'b', 'c', 'd'].map((id) => device(id, 0)) },
+      'A, B, C, D',
+    ],
     ['no devices, no summary', source('chroma'), null],
   ])('%s', (_name, given, expected) => {
     expect(deviceSummary(given)).toBe(expected);

@@ -1,6 +1,13 @@
 /** What the Lighting section says about sources, devices, Govee groups and what the lights show. */
 import type { DiscoveredSource, LightingDiscovery, LightingStatus, SourceState } from '../../data/lighting/types';
-import { activeDefault, activeTexts, lightingText, lightingTextFor, problemTexts, sourceLabels } from '../../texts/lighting';
+import {
+  activeDefault,
+  activeTexts,
+  lightingText,
+  lightingTextFor,
+  problemTexts,
+  sourceLabels,
+} from '../../texts/lighting';
 
 export interface ShownStatus {
   state: SourceState;
@@ -27,7 +34,9 @@ export function deviceSummary(source: DiscoveredSource): string | null {
   const { devices } = source;
   if (devices.length === 0) return null;
   if (source.source === 'govee' && devices.length > 3) return `${devices.length}${lightingText.lightsSuffix}`;
-  return devices.map((d) => (d.fans.length > 1 ? `${d.name}${lightingTextFor.fans(d.fans.length)}` : d.name)).join(', ');
+  return devices
+    .map((d) => (d.fans.length > 1 ? `${d.name}${lightingTextFor.fans(d.fans.length)}` : d.name))
+    .join(', ');
 }
 
 export interface GroupChip {
@@ -37,7 +46,11 @@ export interface GroupChip {
   pressed: boolean;
 }
 
-export function goveeChips(discovery: LightingDiscovery, deviceIds: readonly string[], selected: readonly string[]): GroupChip[] {
+export function goveeChips(
+  discovery: LightingDiscovery,
+  deviceIds: readonly string[],
+  selected: readonly string[],
+): GroupChip[] {
   return discovery.govee_groups
     .map((group) => {
       const members = group.members.filter((id, i, all) => deviceIds.includes(id) && all.indexOf(id) === i);

@@ -35,8 +35,18 @@ describe('which theme a game shows', () => {
   });
 
   it.each([
-    ['own theme wins over a loading palette', { own, auto: null, defaultTheme: stored }, true, { kind: 'own', theme: own }],
-    ['a loading palette comes before the default', { own: null, auto: null, defaultTheme: stored }, true, { kind: 'loading' }],
+    [
+      'own theme wins over a loading palette',
+      { own, auto: null, defaultTheme: stored },
+      true,
+      { kind: 'own', theme: own },
+    ],
+    [
+      'a loading palette comes before the default',
+      { own: null, auto: null, defaultTheme: stored },
+      true,
+      { kind: 'loading' },
+    ],
     ['auto colours', { own: null, auto, defaultTheme: stored }, false, { kind: 'auto', theme: auto }],
     ['the default theme', { own: null, auto: null, defaultTheme: stored }, false, { kind: 'default' }],
     ['nothing', { own: null, auto: null, defaultTheme: null }, false, { kind: 'none' }],

@@ -24,7 +24,9 @@ export function asTheme(value: unknown): Theme | null {
 export function themeText(theme: Theme | null | undefined): string {
   if (!theme) return '';
   const { effect, colors, brightness, vividness } = theme;
-  return JSON.stringify(vividness === undefined ? { effect, colors, brightness } : { effect, colors, brightness, vividness });
+  return JSON.stringify(
+    vividness === undefined ? { effect, colors, brightness } : { effect, colors, brightness, vividness },
+  );
 }
 
 /** Vividness belongs to sync alone: any other effect drops it. */

@@ -41,7 +41,9 @@ export function moreItems(game: GameEntry, pending: boolean): Array<{ key: Launc
 
 export function detailsFacts(game: GameEntry, openedAt: number): Array<[string, string]> {
   const facts: Array<[string, string]> = [
-    game.bnet ? [loungeText.launcher, loungeText.battlenet] : [loungeText.playtime, loungePlaytime(game.playtime_minutes)],
+    game.bnet
+      ? [loungeText.launcher, loungeText.battlenet]
+      : [loungeText.playtime, loungePlaytime(game.playtime_minutes)],
   ];
   if (game.last_played !== null) facts.push([loungeText.lastPlayed, dayText(game.last_played, openedAt)]);
   const size = game.size_bytes === null ? '' : sizeText(game.size_bytes);
@@ -93,41 +95,38 @@ export function DetailsScreen({ game, art, pending, look = {}, fromRect = null, 
     else launch(key);
   };
 
-  useActionHandler(
-    (action) => {
-      switch (action) {
-        case 'left':
-        case 'up':
-        case 'right':
-        case 'down': {
-          const by = action === 'left' || action === 'up' ? -1 : 1;
-          const next = Math.max(0, Math.min(actions.length - 1, focus + by));
-          if (next !== focus) {
-            setFocus(next);
-            playSound('move');
-          }
-          break;
+  useActionHandler((action) => {
+    switch (action) {
+      case 'left':
+      case 'up':
+      case 'right':
+      case 'down': {
+        const by = action === 'left' || action === 'up' ? -1 : 1;
+        const next = Math.max(0, Math.min(actions.length - 1, focus + by));
+        if (next !== focus) {
+          setFocus(next);
+          playSound('move');
         }
-        case 'confirm': {
-          const key = actions[focus]!.key;
-          playSound(key === 'back' ? 'back' : key === 'more' ? 'open' : 'confirm');
-          run(key);
-          break;
-        }
-        case 'back':
-          playSound('back');
-          onClose();
-          break;
-        case 'prevTab':
-        case 'nextTab':
-          if (onStep(action === 'prevTab' ? -1 : 1)) playSound('move');
-          break;
-        default:
-          break;
+        break;
       }
-    },
-    !moreOpen,
-  );
+      case 'confirm': {
+        const key = actions[focus]!.key;
+        playSound(key === 'back' ? 'back' : key === 'more' ? 'open' : 'confirm');
+        run(key);
+        break;
+      }
+      case 'back':
+        playSound('back');
+        onClose();
+        break;
+      case 'prevTab':
+      case 'nextTab':
+        if (onStep(action === 'prevTab' ? -1 : 1)) playSound('move');
+        break;
+      default:
+        break;
+    }
+  }, !moreOpen);
 
   const items: MenuItem[] = moreItems(game, pending).map((item) => ({
     ...item,
@@ -178,12 +177,18 @@ export function DetailsScreen({ game, art, pending, look = {}, fromRect = null, 
       <div className="lounge-details-bg" style={{ backgroundImage: `url("${headerArt(game.app_id, art)}")` }} />
       <div className="lounge-details-body">
         <div className="lounge-details-cover">
-          {look.Case ? <look.Case game={game} art={art} facts={facts} /> : <Cover appId={game.app_id} name={game.name} art={art} />}
+          {look.Case ? (
+            <look.Case game={game} art={art} facts={facts} />
+          ) : (
+            <Cover appId={game.app_id} name={game.name} art={art} />
+          )}
         </div>
         <div className="lounge-details-text">
           <h2 className="lounge-details-name">{game.name}</h2>
           <div className="lounge-chips">
-            <span className="lounge-chip">{game.installed ? loungeText.chipInstalled : loungeText.chipNotInstalled}</span>
+            <span className="lounge-chip">
+              {game.installed ? loungeText.chipInstalled : loungeText.chipNotInstalled}
+            </span>
             {pending && <span className="lounge-chip warn">{loungeText.chipUpdatePending}</span>}
           </div>
           <dl className="lounge-facts">

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { InstalledGame, LibraryGame } from '../../data/types';
+import type { LibraryGame } from '../../data/types';
 import { dispatch, useActionHandler, type LoungeAction } from '../../input/actions';
 import { resetSounds } from '../../sound/playback';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/fakeBridge';
@@ -11,6 +11,7 @@ import { LoungeScreen } from './LoungeScreen';
 import { loungeActions, loungeStore } from '../../data/state/lounge';
 import type { ThemeProps } from './themes/contract';
 import { POINTER_SHOWN_CLASS } from './usePointer';
+import { installedGame } from '../../testing/builders';
 
 /** A theme with the contract and nothing else: it lists "All games" and opens its first game on confirm. */
 let themeSeen: ThemeProps | null = null;
@@ -39,18 +40,7 @@ const libGame = (app_id: number, name: string): LibraryGame => ({
   fetched_at: 1,
   last_played: null,
 });
-const installedGame = (app_id: number, name: string, state_flags = 4): InstalledGame => ({
-  app_id,
-  name,
-  size_bytes: 1,
-  state_flags,
-  last_updated: null,
-  fully_installed: true,
-  build_id: null,
-  last_played: null,
-  bytes_to_download: null,
-  bytes_downloaded: null,
-});
+const installedAs = (app_id: number, name: string, state_flags = 4) => installedGame(app_id, { name, state_flags });
 
 /** Sources started, counted through a stand-in audio context whose clock moves a second per reading. */
 let started = 0;
@@ -74,8 +64,12 @@ function countSounds() {
 
 function mountLounge(scenario: Partial<Scenario> = {}): FakeBridge {
   const page = freshPage({
-    library: { games: [libGame(10, 'Alpha'), libGame(20, 'Bravo'), libGame(30, 'Charlie')], fetched_at: 1, source: 'cache' },
-    installed: [installedGame(10, 'Alpha', 6), installedGame(20, 'Bravo')],
+    library: {
+      games: [libGame(10, 'Alpha'), libGame(20, 'Bravo'), libGame(30, 'Charlie')],
+      fetched_at: 1,
+      source: 'cache',
+    },
+    installed: [installedAs(10, 'Alpha', 6), installedAs(20, 'Bravo')],
     ...scenario,
     settings: { ...defaultSettings(), ...scenario.settings },
   });
@@ -272,7 +266,16 @@ describe('launch statuses', () => {
     ['battlenet_not_installed', "Battle.net isn't installed on this machine."],
     ['io_error', "Couldn't open Battle.net."],
   ])('a Battle.net game, failing with %s, shows %s', async (code, shown) => {
-    const bnet = { uid: 'ow', name: 'Aardvark Online', version: '1', install_dir: '/', last_played: null, cover_url: null, multiplayer: true, update_pending: false };
+    const bnet = {
+      uid: 'ow',
+      name: 'Aardvark Online',
+      version: '1',
+      install_dir: '/',
+      last_played: null,
+      cover_url: null,
+      multiplayer: true,
+      update_pending: false,
+    };
     const fake = await playAlpha({ battlenet: [bnet], openBattlenetError: code });
     expect(fake.callsOf('open_battlenet_game').map((c) => c.args)).toEqual([{ uid: 'ow', action: 'play' }]);
     expect(screen.getByRole('status')).toHaveTextContent(shown);

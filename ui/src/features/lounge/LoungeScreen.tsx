@@ -65,7 +65,8 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
     if (desktopChecked.current || data.loading) return;
     desktopChecked.current = true;
     const appId = loungeStore.get().openedOnAppId;
-    if (appId !== null && allGames(pivots).some((g) => g.app_id === appId)) setDetails({ appId, list: null, fromRect: null });
+    if (appId !== null && allGames(pivots).some((g) => g.app_id === appId))
+      setDetails({ appId, list: null, fromRect: null });
   }, [data.loading, pivots]);
 
   useEffect(() => {

@@ -14,7 +14,10 @@ let closed = 0;
 function mount(scenario: Partial<Scenario>) {
   closed = 0;
   const page = freshPage({
-    installed: [steamUpdate(10, 'Alpha', { bytes_to_download: 2 * GIB }), steamUpdate(20, 'Bravo', { bytes_to_download: GIB })],
+    installed: [
+      steamUpdate(10, 'Alpha', { bytes_to_download: 2 * GIB }),
+      steamUpdate(20, 'Bravo', { bytes_to_download: GIB }),
+    ],
     battlenet: [battlenetGame('ow', 'Overwatch')],
     ...scenario,
   });

@@ -18,7 +18,13 @@ const actionIcons: Record<UpdateAction, () => React.JSX.Element> = {
   'open-battlenet': ExternalIcon,
 };
 
-export function LoungeUpdates({ art, onClose }: { art: (appId: number) => ArtRecord | undefined; onClose: () => void }) {
+export function LoungeUpdates({
+  art,
+  onClose,
+}: {
+  art: (appId: number) => ArtRecord | undefined;
+  onClose: () => void;
+}) {
   const model = useUpdatesModel();
   const { entries } = model;
   const [selected, setSelected] = useState(0);
@@ -80,9 +86,13 @@ export function LoungeUpdates({ art, onClose }: { art: (appId: number) => ArtRec
   return (
     <section className="lounge-screen lounge-updates" aria-label={updatesText.title}>
       <h2>{model.loading ? updatesText.title : heading(entries.length)}</h2>
-      {!model.loading && entries.length > 0 && <p className="lounge-updates-summary">{summaryLine(entries, model.mbps)}</p>}
+      {!model.loading && entries.length > 0 && (
+        <p className="lounge-updates-summary">{summaryLine(entries, model.mbps)}</p>
+      )}
       {hasSteam && !model.connected && (
-        <p className="lounge-updates-note">{model.enabled ? loungeText.updatesNeedRestart : loungeText.updatesOpenInSteam}</p>
+        <p className="lounge-updates-note">
+          {model.enabled ? loungeText.updatesNeedRestart : loungeText.updatesOpenInSteam}
+        </p>
       )}
       {model.lastError !== null && (
         <p className="lounge-updates-error" role="alert">

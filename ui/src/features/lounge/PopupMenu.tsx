@@ -24,7 +24,15 @@ export function placeMenu(x: number, y: number, width: number, height: number, w
   };
 }
 
-export function PopupMenu({ items, form, onClose }: { items: readonly MenuItem[]; form: MenuForm; onClose: () => void }) {
+export function PopupMenu({
+  items,
+  form,
+  onClose,
+}: {
+  items: readonly MenuItem[];
+  form: MenuForm;
+  onClose: () => void;
+}) {
   const [focus, setFocus] = useState(0);
   const box = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);

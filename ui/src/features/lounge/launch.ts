@@ -27,7 +27,11 @@ async function launchBattlenet(game: GameEntry, key: LaunchKey, show: (s: Launch
   try {
     await openBattlenetGame(game.bnet?.uid ?? '', key === 'details' ? 'details' : 'play');
   } catch (error) {
-    show(failed(errorText(error) === 'battlenet_not_installed' ? loungeText.battlenetNotInstalled : loungeText.battlenetFailed));
+    show(
+      failed(
+        errorText(error) === 'battlenet_not_installed' ? loungeText.battlenetNotInstalled : loungeText.battlenetFailed,
+      ),
+    );
   }
 }
 

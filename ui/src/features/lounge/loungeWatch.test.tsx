@@ -44,7 +44,10 @@ describe('Lounge entry and fullscreen', () => {
   });
 
   it('a window already fullscreen opens the Lounge; a game ending inside it restores the window', async () => {
-    const fake = mountFrame({ runningSteamApp: 570, window: { visible: true, fullscreen: true, minimized: true, focused: false } });
+    const fake = mountFrame({
+      runningSteamApp: 570,
+      window: { visible: true, fullscreen: true, minimized: true, focused: false },
+    });
     await flush(10);
     expect(loungeStore.get().active).toBe(true);
     fake.state.runningSteamApp = null;

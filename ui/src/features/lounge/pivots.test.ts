@@ -3,18 +3,9 @@ import type { AppMetadata, GameEntry } from '../../data/types';
 import { placeMenu } from './PopupMenu';
 import { detailsActions, detailsFacts, moreItems } from './DetailsScreen';
 import { asTheme, buildPivots, loungePlaytime, nextSort, nextTheme, sortHint, themeLabel } from './pivots';
+import { gameEntry } from '../../testing/builders';
 
-const game = (app_id: number, name: string, extra: Partial<GameEntry> = {}): GameEntry => ({
-  app_id,
-  name,
-  playtime_minutes: 0,
-  icon_url: null,
-  fetched_at: 1,
-  last_played: null,
-  installed: false,
-  size_bytes: null,
-  ...extra,
-});
+const game = (app_id: number, name: string, extra: Partial<GameEntry> = {}) => gameEntry(app_id, { name, ...extra });
 
 const tagged = (app_id: number, tags: number[]): AppMetadata =>
   ({ app_id, tag_ids: JSON.stringify(tags) }) as AppMetadata;
@@ -52,7 +43,9 @@ describe('pivots', () => {
 
   it('"Recently played" holds the newest 30 of the games with a last played', () => {
     const many = Array.from({ length: 31 }, (_, i) => game(100 + i, `G${i}`, { last_played: 1000 + i }));
-    const recent = buildPivots([...many, game(1, 'Never')], new Map(), undefined, 'name').find((p) => p.key === 'recent')!;
+    const recent = buildPivots([...many, game(1, 'Never')], new Map(), undefined, 'name').find(
+      (p) => p.key === 'recent',
+    )!;
     expect(recent.games).toHaveLength(30);
     expect(recent.games[0]!.name).toBe('G30');
     expect(recent.games.some((g) => g.name === 'G0' || g.name === 'Never')).toBe(false);
@@ -89,12 +82,21 @@ describe('texts and cycles', () => {
   });
 
   it('sort cycles name → last played → playtime → name; an unknown key reads "Name"', () => {
-    expect([nextSort('name'), nextSort('last_played'), nextSort('playtime')]).toEqual(['last_played', 'playtime', 'name']);
+    expect([nextSort('name'), nextSort('last_played'), nextSort('playtime')]).toEqual([
+      'last_played',
+      'playtime',
+      'name',
+    ]);
     expect([sortHint('last_played'), sortHint('bogus')]).toEqual(['Sort: Last played', 'Sort: Name']);
   });
 
   it('theme cycles in table order; a stored value outside the table is the grid', () => {
-    expect(['grid', 'mediabar', 'shelf', 'bookshelf'].map(nextTheme)).toEqual(['mediabar', 'shelf', 'bookshelf', 'grid']);
+    expect(['grid', 'mediabar', 'shelf', 'bookshelf'].map(nextTheme)).toEqual([
+      'mediabar',
+      'shelf',
+      'bookshelf',
+      'grid',
+    ]);
     expect([asTheme('neon'), nextTheme('neon'), themeLabel('neon'), themeLabel('shelf')]).toEqual([
       'grid',
       'mediabar',
@@ -113,12 +115,49 @@ describe('texts and cycles', () => {
 });
 
 describe('details per game', () => {
-  const bnet = { uid: 'ow', name: 'Overwatch', version: '1', install_dir: '/', last_played: null, cover_url: null, multiplayer: true, update_pending: false };
+  const bnet = {
+    uid: 'ow',
+    name: 'Overwatch',
+    version: '1',
+    install_dir: '/',
+    last_played: null,
+    cover_url: null,
+    multiplayer: true,
+    update_pending: false,
+  };
   it.each([
-    ['installed Steam game', game(1, 'A', { installed: true }), false, ['play', 'more', 'back'], ['details', 'controller', 'news', 'uninstall'], ['Open in Steam', 'Controller layout', 'Patch notes', 'Uninstall\u2026']],
-    ['Steam game not installed', game(1, 'A'), false, ['install', 'more', 'back'], ['details', 'controller', 'news'], ['Open in Steam', 'Controller layout', 'Patch notes']],
-    ['Battle.net game', game(-5, 'Overwatch', { installed: true, bnet }), false, ['play', 'more', 'back'], ['details'], ['Open in Battle.net']],
-    ['Battle.net game with an update', game(-5, 'Overwatch', { installed: true, bnet }), true, ['play', 'more', 'back'], ['details'], ['Update in Battle.net']],
+    [
+      'installed Steam game',
+      game(1, 'A', { installed: true }),
+      false,
+      ['play', 'more', 'back'],
+      ['details', 'controller', 'news', 'uninstall'],
+      ['Open in Steam', 'Controller layout', 'Patch notes', 'Uninstall\u2026'],
+    ],
+    [
+      'Steam game not installed',
+      game(1, 'A'),
+      false,
+      ['install', 'more', 'back'],
+      ['details', 'controller', 'news'],
+      ['Open in Steam', 'Controller layout', 'Patch notes'],
+    ],
+    [
+      'Battle.net game',
+      game(-5, 'Overwatch', { installed: true, bnet }),
+      false,
+      ['play', 'more', 'back'],
+      ['details'],
+      ['Open in Battle.net'],
+    ],
+    [
+      'Battle.net game with an update',
+      game(-5, 'Overwatch', { installed: true, bnet }),
+      true,
+      ['play', 'more', 'back'],
+      ['details'],
+      ['Update in Battle.net'],
+    ],
   ])('%s', (_name, entry, pending, actions, moreKeys, moreLabels) => {
     expect(detailsActions(entry).map((a) => a.key)).toEqual(actions);
     expect(moreItems(entry, pending).map((i) => i.key)).toEqual(moreKeys);

@@ -1,6 +1,12 @@
 /** What the Lounge layer reads: the merged library, its art and pending updates, the pivots and the settings. */
 import { useCallback, useMemo } from 'react';
-import { battlenetArt, pendingUpdateCount, pendingUpdateIds, steamIds, type SortOption } from '../../data/library/games';
+import {
+  battlenetArt,
+  pendingUpdateCount,
+  pendingUpdateIds,
+  steamIds,
+  type SortOption,
+} from '../../data/library/games';
 import type { ArtRecord } from '../../data/types';
 import { useGameList } from '../../data/library/queries';
 import { useMetadataBundle } from '../../data/library/metadata';

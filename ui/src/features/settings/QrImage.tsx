@@ -11,7 +11,17 @@ export async function qrDataUrl(text: string, width: number): Promise<string | n
   }
 }
 
-export function QrImage({ text, width, shownSize, alt }: { text: string; width: number; shownSize: number; alt: string }) {
+export function QrImage({
+  text,
+  width,
+  shownSize,
+  alt,
+}: {
+  text: string;
+  width: number;
+  shownSize: number;
+  alt: string;
+}) {
   const [made, setMade] = useState<{ text: string; url: string | null } | null>(null);
   useEffect(() => {
     let current = true;

@@ -34,14 +34,11 @@ describe('settings overlay frame', () => {
     await openSettings();
     expect(screen.getByRole('heading', { name: 'Settings' })).toBeInTheDocument();
     expect(chosenSection()).toBe('Account');
-    expect(sections().getAllByRole('tab').map((t) => t.textContent)).toEqual([
-      'Account',
-      'Appearance',
-      'Notifications',
-      'Connection',
-      'Remote',
-      'Privacy',
-    ]);
+    expect(
+      sections()
+        .getAllByRole('tab')
+        .map((t) => t.textContent),
+    ).toEqual(['Account', 'Appearance', 'Notifications', 'Connection', 'Remote', 'Privacy']);
     await choose('Privacy');
     expect(screen.getByRole('heading', { name: 'Share install sizes' })).toBeInTheDocument();
 
@@ -71,7 +68,14 @@ describe('settings overlay frame', () => {
 
   it('shows Lighting only with the feature, and falls back to Account when the feature goes away', async () => {
     const fake = mountFrame({
-      account: { signedIn: true, steamId: '1', deviceName: 'Den', features: ['lighting'], enabledFeatures: ['lighting'], channel: 'beta' },
+      account: {
+        signedIn: true,
+        steamId: '1',
+        deviceName: 'Den',
+        features: ['lighting'],
+        enabledFeatures: ['lighting'],
+        channel: 'beta',
+      },
     });
     await flush(10);
     await openSettings();
@@ -87,7 +91,8 @@ describe('settings overlay frame', () => {
 });
 
 describe('remote polling', () => {
-  const remoteCalls = (fake: FakeBridge) => fake.callsOf('remote_status').length + fake.callsOf('remote_devices_list').length;
+  const remoteCalls = (fake: FakeBridge) =>
+    fake.callsOf('remote_status').length + fake.callsOf('remote_devices_list').length;
 
   it('polls status and devices every 3 s only while Remote is the shown section and the frame is shown', async () => {
     const fake = mountFrame({ remote: defaultRemoteScript() });

@@ -55,7 +55,12 @@ export function SettingsOverlay({ onClose }: { onClose: () => void }) {
         </button>
       </header>
       <div className="settings-columns">
-        <nav className="section-list" role="tablist" aria-orientation="vertical" aria-label={settingsText.sectionsLabel}>
+        <nav
+          className="section-list"
+          role="tablist"
+          aria-orientation="vertical"
+          aria-label={settingsText.sectionsLabel}
+        >
           {SECTIONS.filter((s) => shown.includes(s.key)).map((s) => (
             <button
               key={s.key}

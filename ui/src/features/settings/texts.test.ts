@@ -107,7 +107,10 @@ describe('failure texts', () => {
   });
 
   it.each([
-    ['tv_control_off', 'The TV refused. On the TV, turn on Settings \u2192 System \u2192 Advanced system settings \u2192 Control by mobile apps.'],
+    [
+      'tv_control_off',
+      'The TV refused. On the TV, turn on Settings \u2192 System \u2192 Advanced system settings \u2192 Control by mobile apps.',
+    ],
     ['tv_no_channel', "The Lumenhaven channel isn't installed on that TV."],
     ['tv_unreachable', "Couldn't reach the TV. Is it on?"],
     ['tv_other_network', 'That TV is on a different network from this computer.'],

@@ -16,8 +16,20 @@ const machines: MachinesResult = {
   this_client_id: 'me',
   machines: [
     { client_id: 'mac', machine_name: 'Studio', platform: 'macos', updated_at: now - 50 * 3600, games: [] },
-    { client_id: 'me', machine_name: 'Desk', platform: 'linux', updated_at: now - 5400, games: [{ app_id: 620, last_played: now - 2 * DAY }] },
-    { client_id: 'deck', machine_name: 'Deck', platform: 'steamos', updated_at: now - 60, games: [{ app_id: 99, last_played: now }] },
+    {
+      client_id: 'me',
+      machine_name: 'Desk',
+      platform: 'linux',
+      updated_at: now - 5400,
+      games: [{ app_id: 620, last_played: now - 2 * DAY }],
+    },
+    {
+      client_id: 'deck',
+      machine_name: 'Deck',
+      platform: 'steamos',
+      updated_at: now - 60,
+      games: [{ app_id: 99, last_played: now }],
+    },
   ],
 };
 
@@ -31,13 +43,16 @@ afterEach(() => removeFakeBridge());
 
 describe('Stats tab', () => {
   it('loads, then shows the figures, the machines and the recent list', async () => {
-    const page = mount({
-      installed: [
-        installed(620, { name: 'Portal 2', size_bytes: 3 * GIB, last_played: now - 2 * DAY }),
-        installed(730, { name: '', fully_installed: false, size_bytes: GIB, last_played: now - 5 * DAY }),
-        installed(8, { name: 'Old', size_bytes: GIB, last_played: now - 40 * DAY }),
-      ],
-    }, true);
+    const page = mount(
+      {
+        installed: [
+          installed(620, { name: 'Portal 2', size_bytes: 3 * GIB, last_played: now - 2 * DAY }),
+          installed(730, { name: '', fully_installed: false, size_bytes: GIB, last_played: now - 5 * DAY }),
+          installed(8, { name: 'Old', size_bytes: GIB, last_played: now - 40 * DAY }),
+        ],
+      },
+      true,
+    );
     page.fake.hold('installed_games_get');
     expect(await screen.findByRole('status', { name: 'Loading library' })).toBeInTheDocument();
     page.fake.release('installed_games_get');
@@ -51,13 +66,26 @@ describe('Stats tab', () => {
       'StudiomacOSNothing played yetsynced 2d ago',
     ]);
     const recent = Array.from(document.querySelectorAll('.recent-list > li'));
-    expect(recent.map((r) => r.textContent)).toEqual(['Portal 22 days ago · 3.0 GB on disk', 'App 7305 days ago · 1.0 GB on disk']);
+    expect(recent.map((r) => r.textContent)).toEqual([
+      'Portal 22 days ago · 3.0 GB on disk',
+      'App 7305 days ago · 1.0 GB on disk',
+    ]);
   });
 
   it.each<[string, Partial<Scenario>, boolean, (page: ReturnType<typeof mount>) => void]>([
-    ['play sync off, even with machines cached', {}, false, (page) => page.client.setQueryData(keys.machines, machines)],
+    [
+      'play sync off, even with machines cached',
+      {},
+      false,
+      (page) => page.client.setQueryData(keys.machines, machines),
+    ],
     ['machines query failed', {}, true, (page) => page.fake.fail('machines_list', 'network_error')],
-    ['no machine played anything', { machines: { this_client_id: 'me', machines: [{ ...machines.machines[0]! }] } }, true, () => {}],
+    [
+      'no machine played anything',
+      { machines: { this_client_id: 'me', machines: [{ ...machines.machines[0]! }] } },
+      true,
+      () => {},
+    ],
   ])('hides "Your machines": %s', async (_case, scenario, playSync, prepare) => {
     const page = mount({ installed: [installed(620, { last_played: now })], ...scenario }, playSync);
     act(() => prepare(page));
@@ -73,12 +101,16 @@ describe('Stats tab', () => {
   ])('says nothing is installed for %s', async (_case, scenario, fail) => {
     const page = mount(scenario);
     if (fail) page.fake.fail('installed_games_get', 'io_error', 2);
-    expect(await screen.findByText(/^No installed Steam games found on this machine\./, {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(
+      await screen.findByText(/^No installed Steam games found on this machine\./, {}, { timeout: 5000 }),
+    ).toBeInTheDocument();
   });
 
   it('with nothing played lately, says so and shows a dash on disk', async () => {
     mount({ installed: [installed(1, { size_bytes: null, last_played: now - 31 * DAY })] });
-    expect(await screen.findByText('None of your installed games have been played in the last 30 days.')).toBeInTheDocument();
+    expect(
+      await screen.findByText('None of your installed games have been played in the last 30 days.'),
+    ).toBeInTheDocument();
     expect(screen.getByText('On disk').previousSibling).toHaveTextContent('—');
   });
 });

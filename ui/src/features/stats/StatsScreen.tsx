@@ -14,7 +14,14 @@ import { useMetadataBundle } from '../../data/library/metadata';
 import { useInstalledQuery, useLibraryQuery } from '../../data/library/queries';
 import { useSettingsQuery } from '../../data/settings/queries';
 import { useMachinesQuery } from '../../data/account/machines';
-import { gameNames, machineSummaries, platformLabel, statsFigures, syncAgeText, type MachineSummary } from './statsFigures';
+import {
+  gameNames,
+  machineSummaries,
+  platformLabel,
+  statsFigures,
+  syncAgeText,
+  type MachineSummary,
+} from './statsFigures';
 
 function Figure({ value, caption }: { value: string | number; caption: string }) {
   return (
@@ -25,7 +32,15 @@ function Figure({ value, caption }: { value: string | number; caption: string })
   );
 }
 
-function MachineCard({ machine, nameOf, nowMs }: { machine: MachineSummary; nameOf: (appId: number) => string; nowMs: number }) {
+function MachineCard({
+  machine,
+  nameOf,
+  nowMs,
+}: {
+  machine: MachineSummary;
+  nameOf: (appId: number) => string;
+  nowMs: number;
+}) {
   const label = platformLabel(machine.platform);
   return (
     <li className="machine-card">

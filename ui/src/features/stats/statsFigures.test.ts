@@ -1,13 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import type { InstalledGame, MachinesResult } from '../../data/types';
 import { gameNames, machineSummaries, platformLabel, statsFigures, syncAgeText } from './statsFigures';
+import { installedGame } from '../../testing/builders';
 
 const NOW = 1_760_000_000;
 const DAY = 86400;
 
-function game(app_id: number, extra: Partial<InstalledGame>): InstalledGame {
-  return { app_id, name: `G${app_id}`, size_bytes: null, state_flags: 4, last_updated: null, fully_installed: true, build_id: null, last_played: null, bytes_to_download: null, bytes_downloaded: null, ...extra };
-}
+const game = (app_id: number, extra: Partial<InstalledGame>) =>
+  installedGame(app_id, { name: `G${app_id}`, size_bytes: null, ...extra });
 
 describe('figures', () => {
   it('counts and sums fully installed games; a partial install is only in the recent list', () => {
@@ -42,8 +42,26 @@ describe('machines', () => {
     this_client_id: 'b',
     machines: [
       { client_id: 'a', machine_name: 'Empty', platform: 'windows', updated_at: 1, games: [] },
-      { client_id: 'b', machine_name: 'Tie', platform: 'linux', updated_at: 1, games: [{ app_id: 5, last_played: 50 }, { app_id: 6, last_played: 50 }] },
-      { client_id: 'c', machine_name: 'Newest', platform: 'macos', updated_at: 1, games: [{ app_id: 7, last_played: 10 }, { app_id: 8, last_played: 90 }] },
+      {
+        client_id: 'b',
+        machine_name: 'Tie',
+        platform: 'linux',
+        updated_at: 1,
+        games: [
+          { app_id: 5, last_played: 50 },
+          { app_id: 6, last_played: 50 },
+        ],
+      },
+      {
+        client_id: 'c',
+        machine_name: 'Newest',
+        platform: 'macos',
+        updated_at: 1,
+        games: [
+          { app_id: 7, last_played: 10 },
+          { app_id: 8, last_played: 90 },
+        ],
+      },
       { client_id: 'd', machine_name: 'Also empty', platform: 'steamos', updated_at: 1, games: [] },
     ],
   };

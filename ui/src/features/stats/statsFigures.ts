@@ -61,7 +61,10 @@ export function syncAgeText(updatedAt: number, nowSeconds: number): string {
 }
 
 /** Names for the machine cards: owned games, overridden by every non-empty installed name. */
-export function gameNames(library: readonly LibraryGame[] | undefined, installed: readonly InstalledGame[] | undefined) {
+export function gameNames(
+  library: readonly LibraryGame[] | undefined,
+  installed: readonly InstalledGame[] | undefined,
+) {
   const names = new Map<number, string>();
   for (const game of library ?? []) names.set(game.app_id, game.name);
   for (const game of installed ?? []) if (game.name !== '') names.set(game.app_id, game.name);

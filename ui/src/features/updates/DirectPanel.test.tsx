@@ -72,7 +72,9 @@ describe('direct-updates panel', () => {
     const { fake } = await overlay({ directStatus: [on] });
     fireEvent.click(screen.getByRole('button', { name: 'Restart Steam' }));
     const dialog = screen.getByRole('dialog', { name: 'Restart Steam?' });
-    expect(dialog).toHaveTextContent('Restarting Steam stops any downloads in progress and closes running Steam games.');
+    expect(dialog).toHaveTextContent(
+      'Restarting Steam stops any downloads in progress and closes running Steam games.',
+    );
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(fake.callsOf('steam_restart')).toHaveLength(0);

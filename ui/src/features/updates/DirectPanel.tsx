@@ -63,7 +63,12 @@ export function DirectPanel({ model }: { model: UpdatesModel }) {
       <section className="direct-panel" aria-labelledby="direct-off-title">
         <h3 id="direct-off-title">{updatesText.directOffTitle}</h3>
         <p className="muted">{updatesText.directOffBody}</p>
-        <button type="button" className="btn-primary" disabled={setDirect.isPending} onClick={() => setDirect.mutate(true)}>
+        <button
+          type="button"
+          className="btn-primary"
+          disabled={setDirect.isPending}
+          onClick={() => setDirect.mutate(true)}
+        >
           {updatesText.turnOn}
         </button>
         {failureLine}

@@ -57,7 +57,10 @@ function HeaderRow({ model }: { model: UpdatesModel }) {
 }
 
 function UpdateList({ model }: { model: UpdatesModel }) {
-  const steamIds = useMemo(() => model.entries.filter((e) => e.launcher === 'steam').map((e) => e.appId), [model.entries]);
+  const steamIds = useMemo(
+    () => model.entries.filter((e) => e.launcher === 'steam').map((e) => e.appId),
+    [model.entries],
+  );
   const metadata = useMetadataBundle(steamIds);
   if (model.entries.length === 0) return <p className="muted">{updatesText.empty}</p>;
   return (

@@ -28,7 +28,6 @@ export interface UpdateEntry {
   bnet?: BattlenetGame;
 }
 
-
 /** The Steam client reports sizes as plain numbers; anything else counts as 0. */
 function count(value: unknown): number {
   return typeof value === 'number' && Number.isFinite(value) && value > 0 ? value : 0;
@@ -123,7 +122,8 @@ function withItem(entry: UpdateEntry, item: DownloadItem, overview: DownloadOver
   const downloading = state === 'downloading';
   let speed: number | null = null;
   if (downloading && counted) {
-    speed = count(overview.phase === 'Downloading' ? overview.networkBytesPerSecond : overview.discBytesPerSecond) || null;
+    speed =
+      count(overview.phase === 'Downloading' ? overview.networkBytesPerSecond : overview.discBytesPerSecond) || null;
   }
   let eta: number | null = null;
   if (downloading) eta = (counted ? overview.etaSeconds : null) ?? item.etaSeconds ?? null;

@@ -28,14 +28,37 @@ describe('entry line', () => {
     ['3 GiB pending at a measured 100 Mbps', entry({}), 100, '3.0 GB · ~4m'],
     ['3 GiB pending without a speed test', entry({}), null, '3.0 GB'],
     ['a measured speed of 0 gives no estimate', entry({}), 0, '3.0 GB'],
-    ['no size reported is the whole line', entry({ totalBytes: null, remainingBytes: null, state: 'queued', percent: 5 }), 100, 'size not reported'],
+    [
+      'no size reported is the whole line',
+      entry({ totalBytes: null, remainingBytes: null, state: 'queued', percent: 5 }),
+      100,
+      'size not reported',
+    ],
     ['nothing left while pending', entry({ totalBytes: 10, downloadedBytes: 0, remainingBytes: 0 }), 100, 'under 1 MB'],
-    ['started: left, and the progress from the sizes', entry({ totalBytes: 4 * GIB, downloadedBytes: GIB, remainingBytes: 3 * GIB, state: 'started' }), null, '3.0 GB left · 25%'],
-    ['paused with Steam percent', entry({ downloadedBytes: 5, state: 'paused', percent: 40 }), null, 'Paused · 3.0 GB left · 40%'],
+    [
+      'started: left, and the progress from the sizes',
+      entry({ totalBytes: 4 * GIB, downloadedBytes: GIB, remainingBytes: 3 * GIB, state: 'started' }),
+      null,
+      '3.0 GB left · 25%',
+    ],
+    [
+      'paused with Steam percent',
+      entry({ downloadedBytes: 5, state: 'paused', percent: 40 }),
+      null,
+      'Paused · 3.0 GB left · 40%',
+    ],
     ['queued', entry({ state: 'queued', queueIndex: 1 }), 1000, 'Queued · 3.0 GB · ~26s'],
     [
       'downloading with Steam estimate and percent',
-      entry({ state: 'downloading', phase: 'Downloading', downloadedBytes: GIB, remainingBytes: 3 * GIB, speed: 12.4 * MIB, etaSeconds: 600, percent: 25 }),
+      entry({
+        state: 'downloading',
+        phase: 'Downloading',
+        downloadedBytes: GIB,
+        remainingBytes: 3 * GIB,
+        speed: 12.4 * MIB,
+        etaSeconds: 600,
+        percent: 25,
+      }),
       100,
       'Downloading · 3.0 GB left · 12 MB/s · ~10m · 25%',
     ],
@@ -47,11 +70,23 @@ describe('entry line', () => {
     ],
     [
       'downloading with nothing left has no size part',
-      entry({ state: 'downloading', phase: 'Verifying', downloadedBytes: 3 * GIB, remainingBytes: 0, speed: 2 * MIB, percent: 99 }),
+      entry({
+        state: 'downloading',
+        phase: 'Verifying',
+        downloadedBytes: 3 * GIB,
+        remainingBytes: 0,
+        speed: 2 * MIB,
+        percent: 99,
+      }),
       100,
       'Verifying · 2.0 MB/s disk · 99%',
     ],
-    ['downloading without speed or estimate', entry({ state: 'downloading', phase: 'Downloading' }), 100, 'Downloading · 3.0 GB'],
+    [
+      'downloading without speed or estimate',
+      entry({ state: 'downloading', phase: 'Downloading' }),
+      100,
+      'Downloading · 3.0 GB',
+    ],
   ])('%s', (_c, e, mbps, line) => {
     expect(entryLine(e, mbps)).toBe(line);
   });
@@ -61,7 +96,12 @@ describe('summary line', () => {
   it.each([
     ['nothing sized', [entry({ totalBytes: null, remainingBytes: null })], 100, 'Sizes unknown'],
     ['sized, no speed test', [entry({})], null, '3.0 GB to download · run a speed test in Settings for time estimates'],
-    ['sized and unsized, with a speed', [entry({}), entry({ remainingBytes: null }), entry({ remainingBytes: GIB })], 100, '4.0 GB+ to download · about 6m'],
+    [
+      'sized and unsized, with a speed',
+      [entry({}), entry({ remainingBytes: null }), entry({ remainingBytes: GIB })],
+      100,
+      '4.0 GB+ to download · about 6m',
+    ],
     ['a sum of 0', [entry({ remainingBytes: 0 })], 100, 'Sizes unknown'],
   ])('%s', (_c, entries, mbps, line) => {
     expect(summaryLine(entries, mbps)).toBe(line);
@@ -94,8 +134,16 @@ describe('heading, speed and estimates', () => {
 describe('failure texts', () => {
   it.each([
     ['update', 'steam_not_installed', "Steam isn't installed on this machine."],
-    ['pause', 'steam_not_connected', "Couldn't reach Steam. Check that Steam is running with direct updates connected."],
-    ['update-all', 'steam_store_missing', "Steam's download list wasn't found. Steam may have changed; try Open in Steam."],
+    [
+      'pause',
+      'steam_not_connected',
+      "Couldn't reach Steam. Check that Steam is running with direct updates connected.",
+    ],
+    [
+      'update-all',
+      'steam_store_missing',
+      "Steam's download list wasn't found. Steam may have changed; try Open in Steam.",
+    ],
     ['update', 'steam_script_error', "Couldn't start the update."],
     ['pause', 'steam_io_error', "Couldn't pause the update."],
     ['update-all', 'steam_direct_off', "Couldn't start the updates."],

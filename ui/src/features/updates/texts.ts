@@ -86,7 +86,9 @@ const fallbacks: Record<Exclude<FailedRun, 'open-battlenet'>, string> = {
 export function failureText(run: FailedRun, failure: unknown): string {
   const code = errorText(failure);
   if (run === 'open-battlenet') {
-    return code === 'battlenet_not_installed' ? updateFailureTexts.battlenetNotInstalled : updateFailureTexts.openBattlenet;
+    return code === 'battlenet_not_installed'
+      ? updateFailureTexts.battlenetNotInstalled
+      : updateFailureTexts.openBattlenet;
   }
   // Own keys only: a code such as "constructor" must not find the object's prototype.
   return Object.prototype.hasOwnProperty.call(steamErrorTexts, code) ? steamErrorTexts[code]! : fallbacks[run];

@@ -96,7 +96,9 @@ describe('polling follows the shown view', () => {
     expect(screen.queryByRole('heading', { name: 'Updates' })).toBeNull();
     const closed = { installed: count(fake, 'installed_games_get'), status: count(fake, 'steam_direct_status') };
     await flush(30_000);
-    expect({ installed: count(fake, 'installed_games_get'), status: count(fake, 'steam_direct_status') }).toEqual(closed);
+    expect({ installed: count(fake, 'installed_games_get'), status: count(fake, 'steam_direct_status') }).toEqual(
+      closed,
+    );
   });
 
   it('keeps the badge equal to the list length', async () => {
@@ -118,7 +120,12 @@ describe('model actions', () => {
     const { fake, hook } = modelPage({
       ...threeSteamGames,
       directStatus: [connectedStatus],
-      downloads: [{ overview: overview({ appId: 30, phase: 'Downloading' }), items: [downloadItem(30, { active: true, queueIndex: 0 })] }],
+      downloads: [
+        {
+          overview: overview({ appId: 30, phase: 'Downloading' }),
+          items: [downloadItem(30, { active: true, queueIndex: 0 })],
+        },
+      ],
     });
     await flush(10);
     expect(hook.result.current.entries.map((e) => [e.name, hook.result.current.actionOf(e)])).toEqual([
@@ -145,7 +152,10 @@ describe('model actions', () => {
       installed: [steamUpdate(10, 'Alpha', { bytes_to_download: 2 * GIB })],
       directStatus: [connectedStatus],
       downloads: [
-        { overview: overview({ appId: 10, phase: 'Downloading', percent: 40 }), items: [downloadItem(10, { active: true, queueIndex: 0 })] },
+        {
+          overview: overview({ appId: 10, phase: 'Downloading', percent: 40 }),
+          items: [downloadItem(10, { active: true, queueIndex: 0 })],
+        },
         { fail: 'steam_not_connected' },
       ],
     });
@@ -158,7 +168,7 @@ describe('model actions', () => {
     expect(hook.result.current.lastError).toBeNull();
   });
 
-  it('maps a failed action to the view\'s own error, clears it on the next action, and leaves the list alone', async () => {
+  it("maps a failed action to the view's own error, clears it on the next action, and leaves the list alone", async () => {
     const page = freshPage({ ...threeSteamGames, directStatus: [connectedStatus] });
     const one = renderHookIn(() => useUpdatesModel(), page.client);
     const other = renderHookIn(() => useUpdatesModel(), page.client);
@@ -167,7 +177,9 @@ describe('model actions', () => {
     page.fake.fail('steam_update_start', 'steam_not_connected');
     act(() => one.result.current.run(entries[0]!));
     await flush(10);
-    expect(one.result.current.lastError).toBe("Couldn't reach Steam. Check that Steam is running with direct updates connected.");
+    expect(one.result.current.lastError).toBe(
+      "Couldn't reach Steam. Check that Steam is running with direct updates connected.",
+    );
     expect(other.result.current.lastError).toBeNull();
     expect(one.result.current.busy).toBe(false);
     expect(one.result.current.entries.map((e) => e.appId)).toEqual(entries.map((e) => e.appId));
@@ -243,7 +255,13 @@ describe('Updates overlay', () => {
       speedLatest: { mbps: 100, measured_at: 1 },
       downloads: [
         {
-          overview: overview({ appId: 30, phase: 'Downloading', networkBytesPerSecond: 12 * 1048576, percent: 50, etaSeconds: 60 }),
+          overview: overview({
+            appId: 30,
+            phase: 'Downloading',
+            networkBytesPerSecond: 12 * 1048576,
+            percent: 50,
+            etaSeconds: 60,
+          }),
           items: [downloadItem(30, { active: true, queueIndex: 0, totalBytes: GIB, downloadedBytes: GIB / 2 })],
         },
       ],
@@ -255,14 +273,18 @@ describe('Updates overlay', () => {
       'Steam · 2.0 GB · ~3m',
       'Battle.net · size not reported',
     ]);
-    expect(screen.getByRole('progressbar', { name: 'Charlie download progress' })).toHaveStyle({ transform: 'scaleX(0.5)' });
+    expect(screen.getByRole('progressbar', { name: 'Charlie download progress' })).toHaveStyle({
+      transform: 'scaleX(0.5)',
+    });
     expect(screen.getByText('4.5 GB+ to download · about 6m')).toBeInTheDocument();
     expect(screen.getByText('Direct Steam updates: connected')).toBeInTheDocument();
 
     fake.fail('steam_update_pause', 'steam_store_missing');
     fireEvent.click(screen.getByRole('button', { name: 'Pause Charlie' }));
     await flush(10);
-    expect(screen.getByRole('alert')).toHaveTextContent("Steam's download list wasn't found. Steam may have changed; try Open in Steam.");
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      "Steam's download list wasn't found. Steam may have changed; try Open in Steam.",
+    );
     expect(screen.getByRole('button', { name: 'Update all' })).toBeEnabled();
     fireEvent.click(screen.getByRole('button', { name: 'Update in Battle.net Overwatch' }));
     await flush(10);

@@ -54,7 +54,10 @@ export function useUpdatesModel({ directPanel = false }: { directPanel?: boolean
   const speed = useSpeedLatestQuery();
 
   const pending = useMemo(() => pendingEntries(installed.data, battlenet.data), [installed.data, battlenet.data]);
-  const entries = useMemo(() => mergeDownloads(pending, downloads.data, connected), [pending, downloads.data, connected]);
+  const entries = useMemo(
+    () => mergeDownloads(pending, downloads.data, connected),
+    [pending, downloads.data, connected],
+  );
   const allIds = useMemo(() => updateAllIds(entries, connected), [entries, connected]);
 
   const [busy, setBusy] = useState(false);

@@ -24,7 +24,10 @@ export function OptionRow({
   onTick: () => void;
 }) {
   const voters = option.voters.map((id) => personName(id, poll, members));
-  const votes = voters.length > 0 ? `${pollTextFor.votes(voters.length)}${pollText.join}${voters.join(', ')}` : pollTextFor.votes(0);
+  const votes =
+    voters.length > 0
+      ? `${pollTextFor.votes(voters.length)}${pollText.join}${voters.join(', ')}`
+      : pollTextFor.votes(0);
   const installedBy = option.installedBy.length > 0 ? `${pollText.installedByPrefix}${option.installedBy.length}` : '';
   return (
     <li className={poll.leader === option.appId ? 'poll-option leader' : 'poll-option'}>
@@ -54,7 +57,9 @@ function OwnStatus({ appId, local }: { appId: number; local: LocalGames }) {
   const owned = local.owned.has(appId);
   const price = usePriceQuery(appId, !installed && !owned);
   if (installed) {
-    return <span className="pill green">{local.pending.has(appId) ? pollText.installedPending : pollText.installed}</span>;
+    return (
+      <span className="pill green">{local.pending.has(appId) ? pollText.installedPending : pollText.installed}</span>
+    );
   }
   const label = owned ? pollText.owned : priceText(priceState(price.data)) || pollText.notOwned;
   return (

@@ -7,7 +7,14 @@ import { freshPage, renderPage } from '../../../testing/render';
 import type { Poll } from '../../../data/group/types';
 import { PollDialog } from './PollDialog';
 
-const signedIn = { signedIn: true, steamId: ada.steam_id, deviceName: 'Desk', features: [], enabledFeatures: [], channel: null };
+const signedIn = {
+  signedIn: true,
+  steamId: ada.steam_id,
+  deviceName: 'Desk',
+  features: [],
+  enabledFeatures: [],
+  channel: null,
+};
 const NOW = new Date('2026-10-12T18:00:00+02:00').getTime();
 
 function open(poll: Poll, extra = {}) {
@@ -41,7 +48,9 @@ describe('poll dialog', () => {
   });
 
   it('offers Play for an installed winner and Install otherwise', async () => {
-    const fake = open(makePoll(1, { status: 'closed', leader: 10, options: [pollOption(10, 'Ten')] }), { installed: [installed(10)] });
+    const fake = open(makePoll(1, { status: 'closed', leader: 10, options: [pollOption(10, 'Ten')] }), {
+      installed: [installed(10)],
+    });
     await flush(10);
     fireEvent.click(screen.getByRole('button', { name: 'Play' }));
     await flush(10);
@@ -58,7 +67,9 @@ describe('poll dialog', () => {
     // Signed out meanwhile: the next refetch fails and its message takes the line.
     fake.state.account = { ...signedIn, signedIn: false };
     await flush(5_000);
-    expect(screen.getByRole('alert')).toHaveTextContent('Sign in to your Lumenhaven account in Settings → Account to use polls.');
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      'Sign in to your Lumenhaven account in Settings → Account to use polls.',
+    );
     expect(screen.getByRole('checkbox', { name: "I'd play Ten" })).toBeInTheDocument();
   });
 

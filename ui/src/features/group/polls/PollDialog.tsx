@@ -15,7 +15,15 @@ import { relativeTime, sessionText } from './pollTime';
 import { openExternal } from '../../../data/settings/shell';
 import { openSteamGame } from '../../../data/updates/steam';
 
-export function PollDialog({ pollId, members, onClose }: { pollId: string; members: readonly GroupMember[]; onClose: () => void }) {
+export function PollDialog({
+  pollId,
+  members,
+  onClose,
+}: {
+  pollId: string;
+  members: readonly GroupMember[];
+  onClose: () => void;
+}) {
   const titleId = useId();
   // "closes in …" counts from the opening, not from each refetch.
   const [openedAt] = useState(() => Date.now());
@@ -30,7 +38,13 @@ export function PollDialog({ pollId, members, onClose }: { pollId: string; membe
         <CloseIcon />
       </button>
       {poll ? (
-        <PollBody poll={poll} members={members} actions={actions} openedAt={openedAt} queryError={query.isError ? query.error : null} />
+        <PollBody
+          poll={poll}
+          members={members}
+          actions={actions}
+          openedAt={openedAt}
+          queryError={query.isError ? query.error : null}
+        />
       ) : query.isError ? (
         <p className="error-line" role="alert">
           {pollMessage(query.error)}
@@ -114,7 +128,13 @@ function PollBody({
           ))}
         </ul>
       )}
-      {open && <GameSearchBox excluded={excluded} disabled={actions.suggest.isPending} onPick={(hit) => actions.suggest.mutate(hit)} />}
+      {open && (
+        <GameSearchBox
+          excluded={excluded}
+          disabled={actions.suggest.isPending}
+          onPick={(hit) => actions.suggest.mutate(hit)}
+        />
+      )}
       <div className="actions poll-actions">
         <button
           type="button"
@@ -132,7 +152,12 @@ function PollBody({
           {pollText.openInBrowser}
         </button>
         {open && userId !== null && userId === poll.creatorSteamId && (
-          <button type="button" className="btn-secondary close-poll" disabled={actions.close.isPending} onClick={() => actions.close.mutate()}>
+          <button
+            type="button"
+            className="btn-secondary close-poll"
+            disabled={actions.close.isPending}
+            onClick={() => actions.close.mutate()}
+          >
             {pollText.closeNow}
           </button>
         )}

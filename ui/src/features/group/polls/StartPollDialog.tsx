@@ -17,7 +17,12 @@ export function toggledInvitees(invitees: readonly string[], steamId: string): s
   return invitees.includes(steamId) ? invitees.filter((id) => id !== steamId) : [...invitees, steamId];
 }
 
-export function createInput(title: string, when: string, invitees: readonly string[], picks: readonly StoreHit[]): PollCreateInput {
+export function createInput(
+  title: string,
+  when: string,
+  invitees: readonly string[],
+  picks: readonly StoreHit[],
+): PollCreateInput {
   const input: PollCreateInput = {
     title: title.trim(),
     invitees: [...invitees],
@@ -69,7 +74,14 @@ export function StartPollDialog({
       >
         <label className="field">
           <span className="caption">{pollText.title}</span>
-          <input ref={titleField} className="input" required maxLength={TITLE_MAX} value={title} onChange={(e) => setTitle(e.target.value)} />
+          <input
+            ref={titleField}
+            className="input"
+            required
+            maxLength={TITLE_MAX}
+            value={title}
+            onChange={(e) => setTitle(e.target.value)}
+          />
         </label>
         <div className="field">
           <span className="caption" id={`${titleId}-when`}>

@@ -37,7 +37,11 @@ describe('ballots and invitees keep their order', () => {
 
   it('sends sessionAt only with a time, snapped, and the title trimmed', () => {
     const picks = [{ appId: 7, name: 'Seven' }];
-    expect(createInput('  Night ', '', ['b', 'a'], picks)).toEqual({ title: 'Night', invitees: ['b', 'a'], options: picks });
+    expect(createInput('  Night ', '', ['b', 'a'], picks)).toEqual({
+      title: 'Night',
+      invitees: ['b', 'a'],
+      options: picks,
+    });
     expect(createInput('Night', '2026-10-12T20:08', [], []).sessionAt).toBe(fieldTime('2026-10-12T20:15'));
   });
 });
@@ -45,8 +49,16 @@ describe('ballots and invitees keep their order', () => {
 describe('the poll list line', () => {
   const session = fieldTime('2026-10-16T18:00');
   it.each([
-    ['an open poll with its leader', makePoll(1, { leader: 2, options: [pollOption(1, 'One'), pollOption(2, 'Two')] }), 'Leading: Two'],
-    ['a closed poll with its leader', makePoll(1, { status: 'done', leader: 1, options: [pollOption(1, 'One')] }), 'Won: One'],
+    [
+      'an open poll with its leader',
+      makePoll(1, { leader: 2, options: [pollOption(1, 'One'), pollOption(2, 'Two')] }),
+      'Leading: Two',
+    ],
+    [
+      'a closed poll with its leader',
+      makePoll(1, { status: 'done', leader: 1, options: [pollOption(1, 'One')] }),
+      'Won: One',
+    ],
     ['a leader outside the options', makePoll(1, { leader: 9, options: [pollOption(1, 'One')] }), '1 games'],
     ['no options', makePoll(1), '0 games'],
   ])('%s', (_name, poll, shown) => {
@@ -61,7 +73,10 @@ describe('the poll list line', () => {
 describe('poll messages', () => {
   it.each<[unknown, string]>([
     ['account_required', 'Sign in to your Lumenhaven account in Settings \u2192 Account to use polls.'],
-    ['account_revoked', 'This device was signed out of your Lumenhaven account. Sign in again in Settings \u2192 Account.'],
+    [
+      'account_revoked',
+      'This device was signed out of your Lumenhaven account. Sign in again in Settings \u2192 Account.',
+    ],
     ['not_found', "That poll doesn't exist any more."],
     ['closed', 'This poll is closed.'],
     ['invalid', "lumenhaven.app didn't accept the poll's details. Check the title and time and try again."],
@@ -80,7 +95,9 @@ describe('poll messages', () => {
 
 describe('share link', () => {
   it('encodes the poll id as one path part', () => {
-    expect(shareLink('0123456789abcdef0123456789abcdef')).toBe('https://lumenhaven.app/lumenhaven/polls/0123456789abcdef0123456789abcdef');
+    expect(shareLink('0123456789abcdef0123456789abcdef')).toBe(
+      'https://lumenhaven.app/lumenhaven/polls/0123456789abcdef0123456789abcdef',
+    );
     expect(shareLink('../x?y=1#z')).toBe('https://lumenhaven.app/lumenhaven/polls/..%2Fx%3Fy%3D1%23z');
   });
 });

@@ -8,7 +8,9 @@ import { sessionText } from './pollTime';
 export function orderedOptions(options: readonly PollOption[]): PollOption[] {
   return options
     .slice()
-    .sort((a, b) => b.voters.length - a.voters.length || b.owners.length - a.owners.length || a.suggestedAt - b.suggestedAt);
+    .sort(
+      (a, b) => b.voters.length - a.voters.length || b.owners.length - a.owners.length || a.suggestedAt - b.suggestedAt,
+    );
 }
 
 export function personName(steamId: string, poll: Pick<Poll, 'people'>, members: readonly GroupMember[]): string {

@@ -50,7 +50,8 @@ export function PadGlyph({ button }: { button: LogicalButton }) {
 }
 
 export function scrollNearest(element: Element | null | undefined): void {
-  if (element && 'scrollIntoView' in element) element.scrollIntoView({ block: 'nearest', inline: 'nearest', behavior: 'smooth' });
+  if (element && 'scrollIntoView' in element)
+    element.scrollIntoView({ block: 'nearest', inline: 'nearest', behavior: 'smooth' });
 }
 
 export function wrapIndex(index: number, by: number, count: number): number {

@@ -8,7 +8,7 @@ import { BookshelfTheme } from './bookshelf/BookshelfTheme';
 import { GridTheme } from './grid/GridTheme';
 import { MediaBarTheme } from './mediabar/MediaBarTheme';
 import { ShelfTheme } from './shelf/ShelfTheme';
-import { entry, themeProps } from './testSupport';
+import { entry, themeProps } from '../../../testing/loungeThemes';
 
 afterEach(removeFakeBridge);
 
@@ -94,14 +94,11 @@ describe('media bar options panel', () => {
     renderPage(<MediaBarTheme {...themeProps(bar, { isPending: (id) => id === 1 })} />, client);
     press('confirm');
     const panel = screen.getByRole('complementary', { name: 'Game 1 options' });
-    expect(within(panel).getAllByRole('menuitem').map((b) => b.textContent)).toEqual([
-      'Play',
-      'Open in Steam',
-      'Controller layout',
-      'Patch notes',
-      'Uninstall\u2026',
-      'Information',
-    ]);
+    expect(
+      within(panel)
+        .getAllByRole('menuitem')
+        .map((b) => b.textContent),
+    ).toEqual(['Play', 'Open in Steam', 'Controller layout', 'Patch notes', 'Uninstall\u2026', 'Information']);
     press('prevTab');
     expect(screen.getByRole('complementary', { name: 'Game 1 options' })).toBeInTheDocument();
     press('nextTab');
@@ -146,7 +143,9 @@ describe('shelf stickers from first-seen dates', () => {
         { app_id: 2, first_seen: now - 15 * 86400 },
       ],
     });
-    const shelfPivots: Pivot[] = [{ key: 'all', label: 'All games', games: [entry(1), entry(2, { playtime_minutes: 5 })] }];
+    const shelfPivots: Pivot[] = [
+      { key: 'all', label: 'All games', games: [entry(1), entry(2, { playtime_minutes: 5 })] },
+    ];
     renderPage(<ShelfTheme {...themeProps(shelfPivots)} />, client);
     expect(await screen.findByText('New release')).toBeInTheDocument();
     const second = screen.getByRole('button', { name: 'Game 2' });

@@ -76,7 +76,12 @@ export function ApiKeyBlock() {
       )}
       <hr />
       <div className="row">
-        <button type="button" className="btn-secondary" disabled={signOut.isPending} onClick={() => signOut.mutate(false)}>
+        <button
+          type="button"
+          className="btn-secondary"
+          disabled={signOut.isPending}
+          onClick={() => signOut.mutate(false)}
+        >
           {settingsText.signOut}
         </button>
         <button

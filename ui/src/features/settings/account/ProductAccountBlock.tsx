@@ -62,7 +62,12 @@ export function ProductAccountBlock() {
   else {
     body = (
       <div>
-        <button type="button" className="btn-primary" disabled={start.isPending || status.isPending} onClick={requestCode}>
+        <button
+          type="button"
+          className="btn-primary"
+          disabled={start.isPending || status.isPending}
+          onClick={requestCode}
+        >
           {start.isPending ? settingsText.gettingCode : settingsText.signIn}
         </button>
       </div>

@@ -54,7 +54,9 @@ describe('device-code sign-in panel', () => {
   });
 
   it('reads "That code expired." at 0 while polling goes on until a poll answers expired', async () => {
-    const { fake } = await showPanel(script({ expiresIn: 3, interval: 2 }, ['pending', 'pending', 'pending', 'expired']));
+    const { fake } = await showPanel(
+      script({ expiresIn: 3, interval: 2 }, ['pending', 'pending', 'pending', 'expired']),
+    );
     await flush(3000);
     expect(screen.getByText('That code expired.')).toBeInTheDocument();
     expect(screen.queryByRole('img', { name: 'QR code for the sign-in link' })).toBeNull();
@@ -110,16 +112,29 @@ describe('device-code sign-in panel', () => {
     expect(screen.queryByText(unreachableNote)).toBeNull();
   });
 
-  it('keeps counting to the code\'s real expiry across a stretch hidden under the Lounge, without polling there', async () => {
+  it("keeps counting to the code's real expiry across a stretch hidden under the Lounge, without polling there", async () => {
     const page = freshPage({ signIn: script({ expiresIn: 600, interval: 5 }) });
-    const view = renderPage(<KeptScreen visible><ProductAccountBlock /></KeptScreen>, page.client);
+    const view = renderPage(
+      <KeptScreen visible>
+        <ProductAccountBlock />
+      </KeptScreen>,
+      page.client,
+    );
     await flush(10);
     fireEvent.click(screen.getByRole('button', { name: 'Sign in' }));
     await flush(10);
-    view.rerender(<KeptScreen visible={false}><ProductAccountBlock /></KeptScreen>);
+    view.rerender(
+      <KeptScreen visible={false}>
+        <ProductAccountBlock />
+      </KeptScreen>,
+    );
     await flush(60_000);
     expect(polls(page.fake)).toBe(0);
-    view.rerender(<KeptScreen visible><ProductAccountBlock /></KeptScreen>);
+    view.rerender(
+      <KeptScreen visible>
+        <ProductAccountBlock />
+      </KeptScreen>,
+    );
     await flush(10);
     expect(screen.getByText(/^Expires in 9:00\./)).toBeInTheDocument();
   });
@@ -155,7 +170,8 @@ describe('Steam Web API key form', () => {
   async function openForm(validKey: string) {
     const page = freshPage({
       apiKeyPresent: true,
-      validateKey: (key) => (key === validKey ? { valid: true, error: null } : { valid: false, error: 'invalid_api_key' }),
+      validateKey: (key) =>
+        key === validKey ? { valid: true, error: null } : { valid: false, error: 'invalid_api_key' },
     });
     renderPage(<ApiKeyBlock />, page.client);
     await flush(10);
@@ -200,7 +216,10 @@ describe('Steam Web API key form', () => {
     await flush(10);
     fireEvent.click(screen.getByRole('button', { name: 'Sign out and forget key' }));
     await act(() => flush(10));
-    expect(page.fake.callsOf('auth_sign_out').map((c) => c.args)).toEqual([{ forgetApiKey: false }, { forgetApiKey: true }]);
+    expect(page.fake.callsOf('auth_sign_out').map((c) => c.args)).toEqual([
+      { forgetApiKey: false },
+      { forgetApiKey: true },
+    ]);
     expect(screen.getByText('API key: Not set')).toBeInTheDocument();
   });
 });

@@ -27,7 +27,10 @@ function Swatches({ accent }: { accent: string }) {
           disabled={write.isPending}
           onClick={() => write.write(a.value)}
         >
-          <span className="swatch-face" style={{ background: `linear-gradient(to bottom, ${a.canvasTop}, ${a.canvasBottom})` }} />
+          <span
+            className="swatch-face"
+            style={{ background: `linear-gradient(to bottom, ${a.canvasTop}, ${a.canvasBottom})` }}
+          />
           {a.label}
         </button>
       ))}

@@ -26,7 +26,10 @@ async function showTheme(theme_background = 'default', dialogResult: string | nu
 }
 
 const settingWrites = (fake: Awaited<ReturnType<typeof showTheme>>, key: string) =>
-  fake.callsOf('settings_set').filter((c) => c.args.key === key).map((c) => c.args.value);
+  fake
+    .callsOf('settings_set')
+    .filter((c) => c.args.key === key)
+    .map((c) => c.args.value);
 
 describe('custom background', () => {
   it('uploads a chosen image, then offers replace, the gradient and the darkness slider', async () => {
@@ -36,9 +39,17 @@ describe('custom background', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Upload image' }));
     await flush(10);
     expect(fake.callsOf('plugin:dialog|open').map((c) => c.args)).toEqual([
-      { options: { multiple: false, directory: false, filters: [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'webp'] }] } },
+      {
+        options: {
+          multiple: false,
+          directory: false,
+          filters: [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'webp'] }],
+        },
+      },
     ]);
-    expect(fake.callsOf('theme_background_set_custom').map((c) => c.args)).toEqual([{ path: '/home/ada/Pictures/dusk.webp' }]);
+    expect(fake.callsOf('theme_background_set_custom').map((c) => c.args)).toEqual([
+      { path: '/home/ada/Pictures/dusk.webp' },
+    ]);
     expect(screen.getByRole('button', { name: 'Replace image' })).toBeInTheDocument();
     expect(screen.getByRole('slider', { name: 'Background overlay darkness' })).toBeInTheDocument();
     expect(screen.getByText('Overlay darkness (25%)')).toBeInTheDocument();
@@ -106,10 +117,16 @@ describe('Lounge sound style', () => {
     ['0', 'glass', 0, null],
   ])('at volume %s, choosing %s writes it and plays %i preview', async (volume, set, played, gain) => {
     const audio = withFakeAudio();
-    const page = freshPage({ settings: { ...defaultSettings(), big_screen_sound_volume: volume, big_screen_sound_set: 'wood' } });
+    const page = freshPage({
+      settings: { ...defaultSettings(), big_screen_sound_volume: volume, big_screen_sound_set: 'wood' },
+    });
     renderPage(<LoungeBlock />, page.client);
     await flush(10);
-    fireEvent.click(within(screen.getByRole('radiogroup', { name: 'Lounge sound style' })).getByRole('radio', { name: new RegExp(set, 'i') }));
+    fireEvent.click(
+      within(screen.getByRole('radiogroup', { name: 'Lounge sound style' })).getByRole('radio', {
+        name: new RegExp(set, 'i'),
+      }),
+    );
     await flush(10);
     expect(settingWrites(page.fake, 'big_screen_sound_set')).toEqual([set]);
     expect(audio.started).toBe(played);

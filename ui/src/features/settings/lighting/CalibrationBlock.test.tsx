@@ -29,7 +29,8 @@ async function mount(): Promise<{ fake: FakeBridge; unmount: () => void }> {
   return { fake: page.fake, unmount: view.unmount };
 }
 
-const views = (fake: FakeBridge) => fake.callsOf('lighting_calibrate').map((c) => c.args.view as CalibrationView | null);
+const views = (fake: FakeBridge) =>
+  fake.callsOf('lighting_calibrate').map((c) => c.args.view as CalibrationView | null);
 const block = () => within(screen.getByRole('heading', { name: 'Match colours' }).closest('section') as HTMLElement);
 const slider = (channel: string) => screen.getByRole('slider', { name: `${channel} strength` }) as HTMLInputElement;
 
@@ -59,7 +60,9 @@ describe('colour calibration', () => {
     const { fake } = await mount();
     await open();
     expect(views(fake)).toEqual([{ color: '#ff00ff', corrections: STORED, only: null }]);
-    expect(screen.getByText(/^Everything is showing magenta\. Start here: balance red against blue\. Pick the lights/)).toBeInTheDocument();
+    expect(
+      screen.getByText(/^Everything is showing magenta\. Start here: balance red against blue\. Pick the lights/),
+    ).toBeInTheDocument();
     fireEvent.click(block().getByRole('button', { name: 'Close' }));
     await flush(60_000);
     expect(views(fake)).toEqual([{ color: '#ff00ff', corrections: STORED, only: null }, null]);

@@ -104,7 +104,9 @@ function Sliders({ working, onChange }: { working: Working; onChange: (correctio
                 disabled={!first}
                 aria-label={lightingTextFor.strengthLabel(channel)}
                 onChange={(e) =>
-                  onChange(withChannel(working.corrections, working.selected, i as 0 | 1 | 2, Number(e.target.value) / 100))
+                  onChange(
+                    withChannel(working.corrections, working.selected, i as 0 | 1 | 2, Number(e.target.value) / 100),
+                  )
                 }
               />
               <span className="tabular">{percent}%</span>
@@ -188,7 +190,9 @@ function OpenCalibration({
 export function CalibrationBlock({ sources }: { sources: DiscoveredSource[] }) {
   const calibration = useCalibrationQuery();
   const [working, setWorking] = useState<Working | null>(null);
-  useCalibrationFeed(working && calibrationView(working.color, working.corrections, working.selected, working.onlySelected));
+  useCalibrationFeed(
+    working && calibrationView(working.color, working.corrections, working.selected, working.onlySelected),
+  );
   const stored = calibration.data ?? [];
 
   if (working === null) {
@@ -204,7 +208,12 @@ export function CalibrationBlock({ sources }: { sources: DiscoveredSource[] }) {
             className="btn-secondary"
             disabled={!calibration.isSuccess}
             onClick={() =>
-              setWorking({ corrections: [...stored], selected: [], color: referenceColours[0].color, onlySelected: false })
+              setWorking({
+                corrections: [...stored],
+                selected: [],
+                color: referenceColours[0].color,
+                onlySelected: false,
+              })
             }
           >
             {lightingText.matchColours}

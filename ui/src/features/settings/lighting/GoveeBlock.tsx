@@ -29,7 +29,12 @@ function GoveeKey({ stored }: { stored: boolean }) {
       {stored ? (
         <div className="row wrap">
           <p>{lightingText.goveeKeySaved}</p>
-          <button type="button" className="btn-secondary" disabled={setKey.isPending} onClick={() => setKey.mutate(null)}>
+          <button
+            type="button"
+            className="btn-secondary"
+            disabled={setKey.isPending}
+            onClick={() => setKey.mutate(null)}
+          >
             {lightingText.forgetKey}
           </button>
         </div>
@@ -101,7 +106,13 @@ function GoveeLights({ discovery, settings }: { discovery: LightingDiscovery; se
   );
 }
 
-export function GoveeBlock({ discovery, settings }: { discovery: LightingDiscovery; settings: SettingsRecord | undefined }) {
+export function GoveeBlock({
+  discovery,
+  settings,
+}: {
+  discovery: LightingDiscovery;
+  settings: SettingsRecord | undefined;
+}) {
   const writeColour = useWriteSetting('lighting_govee_color');
   return (
     <Block title={lightingText.goveeTitle}>

@@ -8,7 +8,10 @@ import { LightingSection } from './LightingSection';
 
 afterEach(removeFakeBridge);
 
-function mount(settings: Partial<SettingsRecord> = {}, adjust: (s: ReturnType<typeof lightingScenario>) => void = () => {}) {
+function mount(
+  settings: Partial<SettingsRecord> = {},
+  adjust: (s: ReturnType<typeof lightingScenario>) => void = () => {},
+) {
   const scenario = lightingScenario(settings);
   adjust(scenario);
   const page = freshPage(scenario);
@@ -18,7 +21,10 @@ function mount(settings: Partial<SettingsRecord> = {}, adjust: (s: ReturnType<ty
 
 const sourceRow = (label: string) => screen.getByRole('checkbox', { name: label }).closest('li') as HTMLElement;
 const writes = (fake: ReturnType<typeof mount>, key: string) =>
-  fake.callsOf('settings_set').filter((c) => c.args.key === key).map((c) => c.args.value);
+  fake
+    .callsOf('settings_set')
+    .filter((c) => c.args.key === key)
+    .map((c) => c.args.value);
 
 describe('lighting section: switch and sources', () => {
   it('an unsupported platform shows only the title and its text', async () => {
@@ -112,7 +118,12 @@ describe('lighting section: Govee', () => {
       ['Office (2)', 'false'],
     ]);
     const lights = within(screen.getByRole('list', { name: 'Govee lights' }));
-    expect(lights.getAllByRole('checkbox').map((c) => (c as HTMLInputElement).checked)).toEqual([true, true, false, false]);
+    expect(lights.getAllByRole('checkbox').map((c) => (c as HTMLInputElement).checked)).toEqual([
+      true,
+      true,
+      false,
+      false,
+    ]);
 
     fireEvent.click(groups.getByRole('button', { name: 'Office (2)' }));
     await waitFor(() => expect(fake.state.settings.lighting_govee_lights).toEqual(['g1', 'g2', 'g3']));
@@ -193,7 +204,10 @@ describe('lighting section: motherboard, trigger, screen sync and default theme'
       ['lighting_sync_capture', 'grid'],
       ['lighting_sync_all', '1'],
     ]);
-    expect(screen.getByRole('radio', { name: 'Grid sample' })).toHaveAttribute('title', 'Reads the whole frame and samples it on a grid.');
+    expect(screen.getByRole('radio', { name: 'Grid sample' })).toHaveAttribute(
+      'title',
+      'Reads the whole frame and samples it on a grid.',
+    );
   });
 
   it('default theme: ticking starts from the fallback, Save shows only on a difference and writes it', async () => {
@@ -204,7 +218,9 @@ describe('lighting section: motherboard, trigger, screen sync and default theme'
     expect(screen.getByLabelText('Primary colour')).toHaveValue('#7c3aed');
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await waitFor(() => expect(screen.queryByRole('button', { name: 'Save' })).toBeNull());
-    expect(writes(fake, 'lighting_default_theme')).toEqual(['{"effect":"static","colors":["#7c3aed"],"brightness":100}']);
+    expect(writes(fake, 'lighting_default_theme')).toEqual([
+      '{"effect":"static","colors":["#7c3aed"],"brightness":100}',
+    ]);
 
     fireEvent.click(screen.getByRole('checkbox', { name: /Use a theme when no game is running/ }));
     expect(screen.queryByLabelText('Primary colour')).toBeNull();

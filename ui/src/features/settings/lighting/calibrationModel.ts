@@ -49,7 +49,10 @@ export function withChannel(
   return next;
 }
 
-export function withoutTargets(corrections: readonly Correction[], selected: readonly CalibrationTarget[]): Correction[] {
+export function withoutTargets(
+  corrections: readonly Correction[],
+  selected: readonly CalibrationTarget[],
+): Correction[] {
   return corrections.filter((c) => !selected.some((t) => sameTarget(c, t)));
 }
 

@@ -48,7 +48,10 @@ export function PlayActivityBlock() {
   const writeSync = useWriteSetting('play_sync_enabled');
   const syncOn = settings?.play_sync_enabled ?? true;
   return (
-    <Block title={settingsText.playTitle} extra={<InfoTip label={settingsText.whatGetsShared} text={settingsText.playTip} />}>
+    <Block
+      title={settingsText.playTitle}
+      extra={<InfoTip label={settingsText.whatGetsShared} text={settingsText.playTip} />}
+    >
       <CheckRow
         label={settingsText.playSync}
         checked={syncOn}

@@ -26,11 +26,7 @@ function ErrorReportsBlock() {
           {settingsText.localLogPrefix}
           <code>{settingsText.localLogPath}</code>
         </span>
-        <button
-          type="button"
-          className="link-button"
-          onClick={() => void revealErrorLog().catch(() => {})}
-        >
+        <button type="button" className="link-button" onClick={() => void revealErrorLog().catch(() => {})}>
           {settingsText.viewLocalLog}
         </button>
       </div>

@@ -5,7 +5,15 @@ import { QrImage } from '../QrImage';
 import { clockText, useCountdown } from '../useCountdown';
 import type { HeldCode } from './usePairing';
 
-export function PairingPanel({ code, onNewCode, onCancel }: { code: HeldCode; onNewCode: () => void; onCancel: () => void }) {
+export function PairingPanel({
+  code,
+  onNewCode,
+  onCancel,
+}: {
+  code: HeldCode;
+  onNewCode: () => void;
+  onCancel: () => void;
+}) {
   const left = useCountdown(code.expiresIn);
   return (
     <div className="code-panel">

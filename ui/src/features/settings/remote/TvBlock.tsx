@@ -54,7 +54,11 @@ export function TvBlock() {
     }
   };
 
-  const searchLabel = searching ? settingsText.lookingForTvs : tvs === null ? settingsText.findTvs : settingsText.lookAgain;
+  const searchLabel = searching
+    ? settingsText.lookingForTvs
+    : tvs === null
+      ? settingsText.findTvs
+      : settingsText.lookAgain;
   return (
     <div className="sub-block">
       <h4>{settingsText.tvTitle}</h4>

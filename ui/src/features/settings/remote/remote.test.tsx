@@ -85,7 +85,9 @@ describe('pairing', () => {
     await flush(1000);
     expect(screen.getByText('Works for one phone. Expires in 4:59.')).toBeInTheDocument();
 
-    fake.state.remote.nextDevices = [[device('a', 'Old phone'), device('b', '<b>Ada\u2019s phone</b>'), device('c', 'Tablet')]];
+    fake.state.remote.nextDevices = [
+      [device('a', 'Old phone'), device('b', '<b>Ada\u2019s phone</b>'), device('c', 'Tablet')],
+    ];
     await flush(3000);
     expect(screen.getByRole('status')).toHaveTextContent('Paired <b>Ada\u2019s phone</b>.');
     expect(qr()).toBeNull();
@@ -158,7 +160,9 @@ describe('pairing', () => {
     const fake = await showRemote(running());
     fake.fail('remote_pair_start', 'remote_off');
     await pair();
-    expect(screen.getByRole('alert')).toHaveTextContent("Couldn't start pairing. Try turning Lumenhaven Remote off and on.");
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      "Couldn't start pairing. Try turning Lumenhaven Remote off and on.",
+    );
     expect(qr()).toBeNull();
   });
 });
@@ -186,7 +190,10 @@ describe('televisions and paired devices', () => {
   });
 
   it.each([
-    ['tv_control_off', 'The TV refused. On the TV, turn on Settings \u2192 System \u2192 Advanced system settings \u2192 Control by mobile apps.'],
+    [
+      'tv_control_off',
+      'The TV refused. On the TV, turn on Settings \u2192 System \u2192 Advanced system settings \u2192 Control by mobile apps.',
+    ],
     ['tv_busy', "Couldn't send to Living Room."],
   ])('a send refused with %s says so in amber', async (code, text) => {
     const fake = await showRemote(running({ tvs, tvSendError: code }));
@@ -215,7 +222,9 @@ describe('televisions and paired devices', () => {
   });
 
   it('removes a paired device and re-reads the list, also when the removal fails', async () => {
-    const fake = await showRemote(running({ devices: [device('a', 'Phone', 'android'), device('b', 'Watch', 'wearos')] }));
+    const fake = await showRemote(
+      running({ devices: [device('a', 'Phone', 'android'), device('b', 'Watch', 'wearos')] }),
+    );
     expect(screen.getByText('wearos \u00b7 last seen never')).toBeInTheDocument();
     const reads = fake.callsOf('remote_devices_list').length;
     fake.fail('remote_device_remove', 'db_error');

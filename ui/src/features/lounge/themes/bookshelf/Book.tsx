@@ -86,7 +86,9 @@ export const Book = memo(function Book(props: BookProps) {
             <span className="book-title" style={{ fontSize: Math.min(0.52 * width, 0.07 * height) }}>
               {game.name}
             </span>
-            {game.installed && <span className="book-ribbon" style={{ width: Math.max(3, 0.2 * width), height: 0.09 * height }} />}
+            {game.installed && (
+              <span className="book-ribbon" style={{ width: Math.max(3, 0.2 * width), height: 0.09 * height }} />
+            )}
           </span>
           <span className="book-cover-face" ref={face}>
             <Cover appId={game.app_id} name={game.name} art={props.art} onLoaded={onCoverLoaded} />

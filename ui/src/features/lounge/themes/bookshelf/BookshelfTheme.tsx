@@ -9,7 +9,16 @@ import { allGames, loungePlaytime, sortHint } from '../../pivots';
 import type { ThemeProps } from '../contract';
 import { PadGlyph, useFocusReport, useMeasuredSize, useStableCallback, wrapIndex } from '../common';
 import { Book } from './Book';
-import { BOOK_SHELVES, bookDrawn, bookMetrics, bookMove, caseGeometry, clampOffset, fillShelves, followBook } from './bookMetrics';
+import {
+  BOOK_SHELVES,
+  bookDrawn,
+  bookMetrics,
+  bookMove,
+  caseGeometry,
+  clampOffset,
+  fillShelves,
+  followBook,
+} from './bookMetrics';
 import './bookshelf.css';
 
 const SCENE_FALLBACK = { width: 1600, height: 720 };
@@ -45,7 +54,13 @@ export function BookshelfTheme(props: ThemeProps) {
   const geometry = caseGeometry(W, H);
   const m = geometry.unit;
   const filling = useMemo(
-    () => fillShelves(games.map((g) => (metrics.get(g.app_id)?.thickness ?? 0.17) * m), W, geometry.sideMargin, geometry.gap),
+    () =>
+      fillShelves(
+        games.map((g) => (metrics.get(g.app_id)?.thickness ?? 0.17) * m),
+        W,
+        geometry.sideMargin,
+        geometry.gap,
+      ),
     [games, metrics, m, W, geometry.sideMargin, geometry.gap],
   );
   const at = Math.max(0, Math.min(games.length - 1, focus));
@@ -136,12 +151,28 @@ export function BookshelfTheme(props: ThemeProps) {
         <PadGlyph button="nextTab" />
       </div>
       <div className="bookshelf-scene" ref={scene} onWheel={onWheel}>
-        <div key={bookcase} className={`bookshelf-track ${direction}`} style={{ transform: `translateX(${-scroll}px)` }}>
+        <div
+          key={bookcase}
+          className={`bookshelf-track ${direction}`}
+          style={{ transform: `translateX(${-scroll}px)` }}
+        >
           <div className="bookcase-back" style={{ left: -W, width: span, top: 0.3 * geometry.shelfHeight, height: H }}>
             {Array.from({ length: BOOK_SHELVES }, (_, k) => (
               <div key={k}>
-                <div className="bookcase-shadow" style={{ top: geometry.boardTop(k) - geometry.shelfHeight + geometry.board - 0.3 * geometry.shelfHeight, height: 0.4 * geometry.shelfHeight }} />
-                <div className="bookcase-board-top" style={{ top: geometry.boardTop(k) - geometry.boardDepth - 0.3 * geometry.shelfHeight, height: geometry.boardDepth }} />
+                <div
+                  className="bookcase-shadow"
+                  style={{
+                    top: geometry.boardTop(k) - geometry.shelfHeight + geometry.board - 0.3 * geometry.shelfHeight,
+                    height: 0.4 * geometry.shelfHeight,
+                  }}
+                />
+                <div
+                  className="bookcase-board-top"
+                  style={{
+                    top: geometry.boardTop(k) - geometry.boardDepth - 0.3 * geometry.shelfHeight,
+                    height: geometry.boardDepth,
+                  }}
+                />
               </div>
             ))}
           </div>
@@ -173,7 +204,10 @@ export function BookshelfTheme(props: ThemeProps) {
             );
           })}
           <div className="bookcase-front" style={{ left: -W, width: span }}>
-            <div className="bookcase-top-board" style={{ top: 0.3 * geometry.shelfHeight - 1.4 * geometry.board, height: 1.4 * geometry.board }} />
+            <div
+              className="bookcase-top-board"
+              style={{ top: 0.3 * geometry.shelfHeight - 1.4 * geometry.board, height: 1.4 * geometry.board }}
+            />
             {Array.from({ length: BOOK_SHELVES }, (_, k) => (
               <div key={k} className="bookcase-board" style={{ top: geometry.boardTop(k), height: geometry.board }} />
             ))}

@@ -4,7 +4,7 @@ import type { BattlenetGame, StoreAbout } from '../../../../data/types';
 import { removeFakeBridge } from '../../../../testing/fakeBridge';
 import { freshPage, renderPage } from '../../../../testing/render';
 import { detailsActions, detailsFacts } from '../../DetailsScreen';
-import { entry } from '../testSupport';
+import { entry } from '../../../../testing/loungeThemes';
 import { bookUnit, flyFrom, OpenBook } from './OpenBook';
 
 afterEach(removeFakeBridge);
@@ -36,7 +36,11 @@ describe('open book', () => {
     expect(await within(about).findByText('Deep caves.')).toBeInTheDocument();
     expect(within(about).getByText('Developed by A, B · Published by P')).toBeInTheDocument();
     const contents = screen.getByRole('region', { name: 'Contents' });
-    expect(within(contents).getAllByRole('button').map((b) => b.textContent)).toEqual(['Playi', 'Moreii', 'Backiii']);
+    expect(
+      within(contents)
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(['Playi', 'Moreii', 'Backiii']);
     expect(within(contents).getByRole('button', { name: /More/ })).toHaveClass('focused');
     expect(contents).toHaveTextContent('Installed · Update pending');
     expect(within(contents).getByRole('status')).toHaveTextContent('Starting in Steam…');
@@ -44,9 +48,16 @@ describe('open book', () => {
 
   it.each([
     ['a null answer', null, 'No store description.', null],
-    ['an empty description with developers', { description: '', developers: ['Dev'], publishers: ['Dev'] }, 'No store description.', 'Developed by Dev'],
+    [
+      'an empty description with developers',
+      { description: '', developers: ['Dev'], publishers: ['Dev'] },
+      'No store description.',
+      'Developed by Dev',
+    ],
   ] as const)('reads %s', async (_name, answer, text, credits) => {
-    const { fake } = open({ 7: answer === null ? null : { ...answer, developers: [...answer.developers], publishers: [...answer.publishers] } });
+    const { fake } = open({
+      7: answer === null ? null : { ...answer, developers: [...answer.developers], publishers: [...answer.publishers] },
+    });
     const about = screen.getByRole('region', { name: 'About this game' });
     expect(about.querySelectorAll('.book-placeholder span')).toHaveLength(4);
     expect(await within(about).findByText(text)).toBeInTheDocument();

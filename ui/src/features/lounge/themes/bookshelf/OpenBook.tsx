@@ -65,7 +65,18 @@ function AboutPage({ game }: { game: DetailsLayoutProps['game'] }) {
   );
 }
 
-export function OpenBook({ game, art, pending, facts, actions, focus, onHover, onRun, status, fromRect }: DetailsLayoutProps) {
+export function OpenBook({
+  game,
+  art,
+  pending,
+  facts,
+  actions,
+  focus,
+  onHover,
+  onRun,
+  status,
+  fromRect,
+}: DetailsLayoutProps) {
   const cloth = useCloth(game.app_id, art);
   const [view] = useState(() => ({ width: window.innerWidth, height: window.innerHeight }));
   const unit = bookUnit(view.width, view.height);
@@ -76,7 +87,11 @@ export function OpenBook({ game, art, pending, facts, actions, focus, onHover, o
     '--open-delay': fromRect ? '350ms' : '100ms',
   } as CSSProperties;
   return (
-    <section className={fromRect ? 'open-book-screen from-shelf' : 'open-book-screen'} aria-label={game.name} style={style}>
+    <section
+      className={fromRect ? 'open-book-screen from-shelf' : 'open-book-screen'}
+      aria-label={game.name}
+      style={style}
+    >
       <div className="open-book-backdrop" />
       <div className="open-book-fly">
         <div className="open-book">

@@ -111,7 +111,13 @@ export function clampOffset(offset: number, contentWidth: number, width: number)
 }
 
 /** The offset that keeps the pulled book's cover, and a margin, in sight. */
-export function followBook(offset: number, book: PlacedBook, geometry: CaseGeometry, contentWidth: number, width: number): number {
+export function followBook(
+  offset: number,
+  book: PlacedBook,
+  geometry: CaseGeometry,
+  contentWidth: number,
+  width: number,
+): number {
   const m = geometry.unit;
   const centre = geometry.sideMargin + book.x + book.thickness / 2;
   const half = (1.75 * m * (2 / 3)) / 2;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { BattlenetGame, GameEntry } from '../../../../data/types';
+import type { BattlenetGame } from '../../../../data/types';
 import { bandVariant, bookHash, fallbackCloth } from './bookHash';
 import {
   bookDrawn,
@@ -13,18 +13,16 @@ import {
 } from './bookMetrics';
 import { extractCloth, clothFor } from './clothColour';
 import { creditsLine } from './credits';
+import { gameEntry } from '../../../../testing/builders';
 
-const game = (app_id: number, playtime_minutes: number, size_bytes: number | null, bnet = false): GameEntry => ({
-  app_id,
-  name: `G${app_id}`,
-  playtime_minutes,
-  icon_url: null,
-  fetched_at: 1,
-  last_played: null,
-  installed: size_bytes !== null,
-  size_bytes,
-  ...(bnet ? { bnet: { uid: `b${app_id}` } as BattlenetGame } : {}),
-});
+const game = (app_id: number, playtime_minutes: number, size_bytes: number | null, bnet = false) =>
+  gameEntry(app_id, {
+    name: `G${app_id}`,
+    playtime_minutes,
+    installed: size_bytes !== null,
+    size_bytes,
+    ...(bnet ? { bnet: { uid: `b${app_id}` } as BattlenetGame } : {}),
+  });
 
 describe('book metrics', () => {
   it('gives 0.17 thickness with every size unknown and 0.55 / 0.775 heights with no playtime', () => {
@@ -109,13 +107,18 @@ describe('book hash', () => {
     return Number(abs % BigInt(k));
   }
 
-  it.each([0, 1, 7, 440, 570, 730, 1_245_620, 2_147_483_647, -5, 4_294_967_295, 12_345 * 31 + 7])('matches the BigInt steps for %i', (n) => {
-    for (const k of [3, 7]) expect(bookHash(n, k)).toBe(reference(n, k));
-  });
+  it.each([0, 1, 7, 440, 570, 730, 1_245_620, 2_147_483_647, -5, 4_294_967_295, 12_345 * 31 + 7])(
+    'matches the BigInt steps for %i',
+    (n) => {
+      for (const k of [3, 7]) expect(bookHash(n, k)).toBe(reference(n, k));
+    },
+  );
 
   it('draws variants and fallbacks from the table', () => {
     expect([0, 1, 2]).toContain(bandVariant(570));
-    expect(fallbackCloth(570)).toBe(['#5e1f22', '#1f3350', '#24402f', '#6b4a2b', '#2b2b30', '#4a2342', '#7a5a1e'][reference(570 * 31 + 7, 7)]);
+    expect(fallbackCloth(570)).toBe(
+      ['#5e1f22', '#1f3350', '#24402f', '#6b4a2b', '#2b2b30', '#4a2342', '#7a5a1e'][reference(570 * 31 + 7, 7)],
+    );
   });
 });
 
@@ -146,7 +149,9 @@ describe('cloth extraction', () => {
     const meanG = (96 + 40 * 128) / 41 / 255;
     const l = (mean + meanG) / 2;
     const s = (mean - meanG) / (1 - Math.abs(2 * l - 1));
-    expect(out).toBe(`hsl(0 ${Math.round(Math.min(s, 0.7) * 100)}% ${Math.round(Math.min(0.3, Math.max(0.16, 0.6 * l)) * 100)}%)`);
+    expect(out).toBe(
+      `hsl(0 ${Math.round(Math.min(s, 0.7) * 100)}% ${Math.round(Math.min(0.3, Math.max(0.16, 0.6 * l)) * 100)}%)`,
+    );
   });
 
   it('clamps the lightness to 16 % … 30 %', () => {
@@ -174,6 +179,10 @@ describe('credits', () => {
     ['both', { description: 'x', developers: ['A'], publishers: ['P', 'Q'] }, 'Developed by A · Published by P, Q'],
     ['publishers only', { description: 'x', developers: [], publishers: ['P'] }, 'Published by P'],
   ] as const)('%s', (_n, about, text) => {
-    expect(creditsLine(about === null ? null : { ...about, developers: [...about.developers], publishers: [...about.publishers] })).toBe(text);
+    expect(
+      creditsLine(
+        about === null ? null : { ...about, developers: [...about.developers], publishers: [...about.publishers] },
+      ),
+    ).toBe(text);
   });
 });

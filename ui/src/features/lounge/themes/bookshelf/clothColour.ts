@@ -52,8 +52,7 @@ export function extractCloth(pixels: Uint8ClampedArray | readonly number[]): str
   let best = 0;
   for (let k = 1; k < 12; k++) if (weights[k]! > weights[best]!) best = k;
   const w = weights[best]!;
-  const [r, g, b] =
-    w > 0.04 * counted ? sums[best]!.map((v) => v / w) : plain.map((v) => v / counted);
+  const [r, g, b] = w > 0.04 * counted ? sums[best]!.map((v) => v / w) : plain.map((v) => v / counted);
   const { h, s, l } = toHsl(r!, g!, b!);
   const L = Math.min(0.3, Math.max(0.16, 0.6 * l));
   return `hsl(${Math.round(h)} ${Math.round(Math.min(s, 0.7) * 100)}% ${Math.round(L * 100)}%)`;
@@ -90,7 +89,10 @@ export const readCoverPixels: PixelReader = (url) =>
 export function clothFor(url: string, read: PixelReader = readCoverPixels): Promise<string | null> {
   let entry = cache.get(url);
   if (!entry) {
-    entry = read(url).then((pixels) => (pixels ? extractCloth(pixels) : null), () => null);
+    entry = read(url).then(
+      (pixels) => (pixels ? extractCloth(pixels) : null),
+      () => null,
+    );
     cache.set(url, entry);
   }
   return entry;

@@ -1,19 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import type { GameEntry } from '../../../../data/types';
 import type { Pivot } from '../../pivots';
 import { wrapIndex } from '../common';
 import { followSelection, gridColumns, gridMove } from './gridState';
+import { gameEntry } from '../../../../testing/builders';
 
-const game = (app_id: number): GameEntry => ({
-  app_id,
-  name: `G${app_id}`,
-  playtime_minutes: 0,
-  icon_url: null,
-  fetched_at: 1,
-  last_played: null,
-  installed: false,
-  size_bytes: null,
-});
+const game = (app_id: number) => gameEntry(app_id, { name: `G${app_id}` });
 
 describe('grid focus and columns', () => {
   it.each([

@@ -40,4 +40,3 @@ export function followSelection(
   const there = all < 0 ? -1 : pivots[all]!.games.findIndex((g) => g.app_id === appId);
   return there >= 0 ? { pivot: all, focus: there } : null;
 }
-

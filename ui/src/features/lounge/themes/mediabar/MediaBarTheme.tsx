@@ -45,10 +45,26 @@ function useBackdrop(game: GameEntry | null): GameEntry | null {
 function Backdrop({ game, art }: { game: GameEntry; art: ThemeProps['art'] }) {
   const [failed, setFailed] = useState(false);
   if (failed) return null;
-  return <img className="mediabar-backdrop" src={heroArt(game.app_id, art(game.app_id))} alt="" onError={() => setFailed(true)} />;
+  return (
+    <img
+      className="mediabar-backdrop"
+      src={heroArt(game.app_id, art(game.app_id))}
+      alt=""
+      onError={() => setFailed(true)}
+    />
+  );
 }
 
-export function MediaBarTheme({ pivots, art, isPending, sort, onCycleSort, onOpenMenu, onFocusGame, inputEnabled }: ThemeProps) {
+export function MediaBarTheme({
+  pivots,
+  art,
+  isPending,
+  sort,
+  onCycleSort,
+  onOpenMenu,
+  onFocusGame,
+  inputEnabled,
+}: ThemeProps) {
   const categories = useMemo(() => buildCategories(pivots), [pivots]);
   const [bar, setBar] = useState<BarState>(INITIAL_BAR);
   const [optionsFor, setOptionsFor] = useState<number | null>(null);
@@ -105,7 +121,8 @@ export function MediaBarTheme({ pivots, art, isPending, sort, onCycleSort, onOpe
     inputEnabled && optionsFor === null,
   );
 
-  const panelEntry = optionsFor === null ? undefined : entries.find((e) => e.kind === 'game' && e.game.app_id === optionsFor);
+  const panelEntry =
+    optionsFor === null ? undefined : entries.find((e) => e.kind === 'game' && e.game.app_id === optionsFor);
   const panelGame = panelEntry?.kind === 'game' ? panelEntry.game : null;
   // The game left the list (a refetch took it out of its category): the panel closes with it, and with it
   // the hold it has on the theme's input.
@@ -125,7 +142,11 @@ export function MediaBarTheme({ pivots, art, isPending, sort, onCycleSort, onOpe
   const current = entries.slice(at, at + 6);
   const listKey = `${bar.category}/${bar.folderKey ?? ''}`;
   const hints: Hint[] = [
-    { button: 'confirm', label: focusedEntry?.kind === 'folder' ? mediaBarText.open : mediaBarText.options, keyName: 'Enter' },
+    {
+      button: 'confirm',
+      label: focusedEntry?.kind === 'folder' ? mediaBarText.open : mediaBarText.options,
+      keyName: 'Enter',
+    },
     ...(folder ? [{ button: 'back' as const, label: loungeText.back, keyName: 'Esc' }] : []),
     { button: 'sort', label: sortHint(sort), keyName: 'S' },
     { button: 'menu', label: loungeText.menu, keyName: 'M' },
@@ -180,7 +201,9 @@ export function MediaBarTheme({ pivots, art, isPending, sort, onCycleSort, onOpe
             key={c.key}
             type="button"
             className={i === bar.category ? 'mediabar-category current' : 'mediabar-category'}
-            onClick={() => i !== bar.category && apply(selectCategory(bar, i, i > bar.category ? 'from-right' : 'from-left'))}
+            onClick={() =>
+              i !== bar.category && apply(selectCategory(bar, i, i > bar.category ? 'from-right' : 'from-left'))
+            }
           >
             <CategoryIcon name={c.icon} />
             {i === bar.category && <span>{c.label}</span>}

@@ -21,9 +21,15 @@ export function panelItems(game: GameEntry, pending: boolean): Array<{ key: Item
 }
 
 export function informationRows(game: GameEntry, pending: boolean, openedAt: number): Array<[string, string]> {
-  const rows: Array<[string, string]> = [[mediaBarText.status, game.installed ? loungeText.chipInstalled : mediaBarText.notInstalled]];
+  const rows: Array<[string, string]> = [
+    [mediaBarText.status, game.installed ? loungeText.chipInstalled : mediaBarText.notInstalled],
+  ];
   if (pending) rows.push([mediaBarText.update, mediaBarText.pending]);
-  rows.push(game.bnet ? [loungeText.launcher, loungeText.battlenet] : [loungeText.playtime, loungePlaytime(game.playtime_minutes)]);
+  rows.push(
+    game.bnet
+      ? [loungeText.launcher, loungeText.battlenet]
+      : [loungeText.playtime, loungePlaytime(game.playtime_minutes)],
+  );
   if (game.last_played !== null) rows.push([loungeText.lastPlayed, dayText(game.last_played, openedAt)]);
   const size = sizeText(game.size_bytes);
   if (size !== '') rows.push([loungeText.onDisk, size]);

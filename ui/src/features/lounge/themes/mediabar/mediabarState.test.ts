@@ -14,18 +14,9 @@ import {
   neighbourGame,
   type BarState,
 } from './mediabarState';
+import { gameEntry } from '../../../../testing/builders';
 
-const game = (app_id: number, extra: Partial<GameEntry> = {}): GameEntry => ({
-  app_id,
-  name: `G${app_id}`,
-  playtime_minutes: 0,
-  icon_url: null,
-  fetched_at: 1,
-  last_played: null,
-  installed: false,
-  size_bytes: null,
-  ...extra,
-});
+const game = (app_id: number, extra: Partial<GameEntry> = {}) => gameEntry(app_id, { name: `G${app_id}`, ...extra });
 
 const pivots: Pivot[] = [
   { key: 'installed', label: 'Installed', games: [game(1), game(2), game(3)] },
@@ -76,7 +67,9 @@ describe('media bar categories', () => {
     expect(currentEntries(categories, genres).map((e) => e.kind)).toEqual(['folder', 'folder']);
     const opened = enterFolder(genres, 'genre:19');
     expect(opened.sound).toBe('open');
-    expect(currentEntries(categories, opened.state).map((e) => (e.kind === 'game' ? e.game.app_id : 0))).toEqual([1, 4]);
+    expect(currentEntries(categories, opened.state).map((e) => (e.kind === 'game' ? e.game.app_id : 0))).toEqual([
+      1, 4,
+    ]);
     const inFolder = moveTo(categories, opened.state, 1).state;
     expect(inFolder.folderFocus).toBe(1);
     const closed = leaveFolder(inFolder);

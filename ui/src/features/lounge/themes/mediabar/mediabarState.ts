@@ -48,9 +48,13 @@ export function buildCategories(pivots: readonly Pivot[]): Category[] {
     { key: 'all', label: loungeText.all, icon: 'squares', games: gamesOf('all'), folders: [] },
   ];
   const friends = gamesOf('friends');
-  if (friends.length > 0) categories.push({ key: 'friends', label: loungeText.friends, icon: 'people', games: friends, folders: [] });
-  const folders = pivots.filter((p) => p.key.startsWith('genre:')).map((p) => ({ key: p.key, label: p.label, games: p.games }));
-  if (folders.length > 0) categories.push({ key: 'genres', label: mediaBarText.genres, icon: 'folder', games: [], folders });
+  if (friends.length > 0)
+    categories.push({ key: 'friends', label: loungeText.friends, icon: 'people', games: friends, folders: [] });
+  const folders = pivots
+    .filter((p) => p.key.startsWith('genre:'))
+    .map((p) => ({ key: p.key, label: p.label, games: p.games }));
+  if (folders.length > 0)
+    categories.push({ key: 'genres', label: mediaBarText.genres, icon: 'folder', games: [], folders });
   return categories;
 }
 
@@ -71,7 +75,8 @@ export function currentEntries(categories: readonly Category[], state: BarState)
 /** The stored focus, clamped to the entries. */
 export function focusIndex(categories: readonly Category[], state: BarState): number {
   const count = currentEntries(categories, state).length;
-  const stored = state.folderKey !== null ? state.folderFocus : (state.focusByKey[categories[state.category]?.key ?? ''] ?? 0);
+  const stored =
+    state.folderKey !== null ? state.folderFocus : (state.focusByKey[categories[state.category]?.key ?? ''] ?? 0);
   return Math.max(0, Math.min(count - 1, stored));
 }
 

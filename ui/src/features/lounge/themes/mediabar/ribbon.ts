@@ -49,7 +49,13 @@ export function ribbonOutline(ribbon: Ribbon, w: number, h: number, t: number): 
 }
 
 /** One frame in CSS pixel coordinates (the caller scales the context by the pixel ratio). */
-export function paintRibbons(ctx: CanvasRenderingContext2D, w: number, h: number, t: number, colours: RibbonColours): void {
+export function paintRibbons(
+  ctx: CanvasRenderingContext2D,
+  w: number,
+  h: number,
+  t: number,
+  colours: RibbonColours,
+): void {
   const sky = ctx.createLinearGradient(0, 0, w, h);
   sky.addColorStop(0, colours.top);
   sky.addColorStop(1, colours.bottom);

@@ -85,7 +85,10 @@ export function ShelfTheme(props: ThemeProps) {
       case 'prevTab':
       case 'nextTab':
         playSound('switch');
-        resetAisle(wrapIndex(aisle, action === 'prevTab' ? -1 : 1, pivots.length), action === 'prevTab' ? 'from-left' : 'from-right');
+        resetAisle(
+          wrapIndex(aisle, action === 'prevTab' ? -1 : 1, pivots.length),
+          action === 'prevTab' ? 'from-left' : 'from-right',
+        );
         break;
       case 'confirm':
         if (!focused) return;
@@ -128,7 +131,13 @@ export function ShelfTheme(props: ThemeProps) {
           type="button"
           aria-label={game.name}
           className={isFocused ? 'shelf-case focused' : 'shelf-case'}
-          style={{ left: column * g.column, top: g.caseBase(shelf) - g.caseHeight, width: g.caseWidth, height: g.caseHeight, visibility: hidden ? 'hidden' : undefined }}
+          style={{
+            left: column * g.column,
+            top: g.caseBase(shelf) - g.caseHeight,
+            width: g.caseWidth,
+            height: g.caseHeight,
+            visibility: hidden ? 'hidden' : undefined,
+          }}
           onMouseEnter={() => focusTo(index, false)}
           onClick={() => props.onOpenGame(game, games)}
         >
@@ -146,7 +155,12 @@ export function ShelfTheme(props: ThemeProps) {
           <span
             key={`tag${game.app_id}`}
             className="shelf-price-tag"
-            style={{ left: column * g.column + 0.34 * g.caseWidth, top: g.lipTop(shelf) + 0.3 * g.lipHeight, width: 0.3 * g.caseWidth, height: 0.4 * g.lipHeight }}
+            style={{
+              left: column * g.column + 0.34 * g.caseWidth,
+              top: g.lipTop(shelf) + 0.3 * g.lipHeight,
+              width: 0.3 * g.caseWidth,
+              height: 0.4 * g.lipHeight,
+            }}
           />,
         );
       }
@@ -175,24 +189,48 @@ export function ShelfTheme(props: ThemeProps) {
         <PadGlyph button="nextTab" />
       </div>
       <div className="shelf-scene" ref={scene} onWheel={onWheel}>
-        <div key={aisle} className={`shelf-track ${direction}`} style={{ transform: `translateX(${g.leftMargin - firstColumn * g.column}px)` }}>
+        <div
+          key={aisle}
+          className={`shelf-track ${direction}`}
+          style={{ transform: `translateX(${g.leftMargin - firstColumn * g.column}px)` }}
+        >
           <div className="shelf-unit" style={{ left: -size.width, width: span + 2 * size.width, height: size.height }}>
             <div className="shelf-backboard" style={{ top: 0.2 * g.shelfHeight - 0.7 * g.rail }} />
             <div className="shelf-cap" style={{ top: 0.2 * g.shelfHeight - 0.7 * g.rail, height: 0.7 * g.rail }} />
             {posts.map((c) => (
-              <span key={c} className="shelf-post" style={{ left: size.width + c * g.column - 0.5 * Math.max(6, 0.55 * (g.column - g.caseWidth)), width: Math.max(6, 0.55 * (g.column - g.caseWidth)) }} />
+              <span
+                key={c}
+                className="shelf-post"
+                style={{
+                  left: size.width + c * g.column - 0.5 * Math.max(6, 0.55 * (g.column - g.caseWidth)),
+                  width: Math.max(6, 0.55 * (g.column - g.caseWidth)),
+                }}
+              />
             ))}
             {[0, 1].map((k) => (
               <div key={k}>
-                <div className="shelf-top-shadow" style={{ top: g.railTop(k) - 0.07 * g.shelfHeight - 0.14 * g.shelfHeight, height: 0.14 * g.shelfHeight }} />
-                <div className="shelf-top" style={{ top: g.railTop(k) - 0.07 * g.shelfHeight, height: 0.07 * g.shelfHeight }} />
+                <div
+                  className="shelf-top-shadow"
+                  style={{
+                    top: g.railTop(k) - 0.07 * g.shelfHeight - 0.14 * g.shelfHeight,
+                    height: 0.14 * g.shelfHeight,
+                  }}
+                />
+                <div
+                  className="shelf-top"
+                  style={{ top: g.railTop(k) - 0.07 * g.shelfHeight, height: 0.07 * g.shelfHeight }}
+                />
                 <div className="shelf-under" style={{ top: g.railTop(k) + g.rail, height: 0.42 * g.shelfHeight }} />
               </div>
             ))}
           </div>
           {cases}
           {[0, 1].map((k) => (
-            <div key={k} className="shelf-lip" style={{ left: -size.width, width: span + 2 * size.width, top: g.lipTop(k), height: g.lipHeight }} />
+            <div
+              key={k}
+              className="shelf-lip"
+              style={{ left: -size.width, width: span + 2 * size.width, top: g.lipTop(k), height: g.lipHeight }}
+            />
           ))}
           {focused && selectedAppId !== focused.app_id && (
             <span

@@ -47,7 +47,9 @@ export function TurningCase({ game, art, facts }: TurningCaseProps) {
         </div>
         <div className="turning-back">
           <div className="turning-back-spine" />
-          {!heroFailed && <img className="turning-hero" src={heroArt(game.app_id, art)} alt="" onError={() => setHeroFailed(true)} />}
+          {!heroFailed && (
+            <img className="turning-hero" src={heroArt(game.app_id, art)} alt="" onError={() => setHeroFailed(true)} />
+          )}
           <h3>{game.name}</h3>
           <dl>
             {facts.map(([label, value]) => (

@@ -4,7 +4,7 @@ import type { BattlenetGame, GameEntry } from '../../../../data/types';
 import { removeFakeBridge } from '../../../../testing/fakeBridge';
 import { lightingScenario, PALETTE_APP, THEMED_APP } from '../../../../testing/fakeLighting';
 import { freshPage, wrapperFor } from '../../../../testing/render';
-import { entry } from '../testSupport';
+import { entry } from '../../../../testing/loungeThemes';
 import { GLOW_DELAY_MS, useGlowColour } from './glow';
 import type { ShelfLook } from './stickers';
 
@@ -22,7 +22,9 @@ const step = async (ms: number) => {
 };
 
 function mount(look: ShelfLook = 'neon') {
-  const page = freshPage(lightingScenario({ lighting_default_theme: { effect: 'static', colors: ['#abcdef'], brightness: 50 } }));
+  const page = freshPage(
+    lightingScenario({ lighting_default_theme: { effect: 'static', colors: ['#abcdef'], brightness: 50 } }),
+  );
   const hook = renderHook(({ game }: { game: GameEntry | null }) => useGlowColour(look, game), {
     wrapper: wrapperFor(page.client),
     initialProps: { game: null as GameEntry | null },

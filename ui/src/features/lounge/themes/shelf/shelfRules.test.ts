@@ -1,28 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import type { GameEntry } from '../../../../data/types';
 import { glowColour } from './glowColour';
-import {
-  clampFirst,
-  drawnColumns,
-  followColumn,
-  placeOf,
-  shelfGeometry,
-  shelfMove,
-  wheelStep,
-} from './shelfGeometry';
+import { clampFirst, drawnColumns, followColumn, placeOf, shelfGeometry, shelfMove, wheelStep } from './shelfGeometry';
 import { baseSpeed, spinStep, type Spin } from './spin';
 import { highlightOf, staffPicks } from './stickers';
+import { gameEntry } from '../../../../testing/builders';
 
-const game = (app_id: number, playtime_minutes: number): GameEntry => ({
-  app_id,
-  name: `G${app_id}`,
-  playtime_minutes,
-  icon_url: null,
-  fetched_at: 1,
-  last_played: null,
-  installed: false,
-  size_bytes: null,
-});
+const game = (app_id: number, playtime_minutes: number) => gameEntry(app_id, { name: `G${app_id}`, playtime_minutes });
 
 /** A scene width with room for exactly `v` columns at height 720. */
 function widthFor(v: number): number {
