@@ -95,6 +95,18 @@ TEST(Decode, MalformedJpegsAreUndecodable) {
     }
 }
 
+TEST(Decode, ProgressiveJpegsUpTo500ScansDecode) {
+    const auto image = test_support::make_image(16, 8, [](std::uint32_t x, std::uint32_t y) {
+        return Rgb{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 32), 90};
+    });
+    // 379 scans decode like any JPEG; 568 are more passes over the picture than art ever needs.
+    const auto decoded = decode_rgb(test_support::progressive_jpeg(image, 2));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 16U);
+    EXPECT_NEAR(decoded->pixels[(3 * 16 + 5) * 3], 5 * 16, 8);
+    EXPECT_EQ(decode_rgb(test_support::progressive_jpeg(image, 3)), std::nullopt);
+}
+
 TEST(Decode, JpegWarningsDoNotStopTheDecode) {
     const std::string clean = test_support::jpeg_file(test_support::solid_image(32, 16, Rgb{10, 200, 40}));
     const auto expected = decode_rgb(clean);

@@ -59,16 +59,20 @@ TEST_F(RemoteTvSendNetns, LaunchesWithAFreshTokenAndKeepsOneDevicePerName) {
     const FakeTv failing("127.0.7.24", tvs::kControlPort, test_support::launching(500));
 
     const struct {
-        const char* address;
+        std::string address;
         const char* error;
     } refused[] = {
-        {" 127.0.7.21", R"("tv_bad_address")"},  {"127.0.8.21", R"("tv_other_network")"},
-        {"127.0.7.22", R"("tv_no_channel")"},    {"127.0.7.23", R"("tv_control_off")"},
-        {"127.0.7.24", R"("tv_launch_failed")"}, {"127.0.7.99", R"("tv_unreachable")"},
+        {" 127.0.7.21", R"("tv_bad_address")"},
+        {std::string("127.0.7.21\0anything", 19), R"("tv_bad_address")"},
+        {"127.0.8.21", R"("tv_other_network")"},
+        {"127.0.7.22", R"("tv_no_channel")"},
+        {"127.0.7.23", R"("tv_control_off")"},
+        {"127.0.7.24", R"("tv_launch_failed")"},
+        {"127.0.7.99", R"("tv_unreachable")"},
     };
     for (const auto& r : refused) {
-        EXPECT_EQ(send(r.address, "Den").json, r.error) << r.address;
-        EXPECT_TRUE(devices().empty()) << r.address;
+        EXPECT_EQ(send(r.address, "Den").json, r.error) << testing::PrintToString(r.address);
+        EXPECT_TRUE(devices().empty()) << testing::PrintToString(r.address);
     }
     EXPECT_EQ(no_channel.launches().size(), 1U);
 

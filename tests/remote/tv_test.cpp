@@ -72,9 +72,34 @@ TEST(RemoteTvNetworks, OnlyPrivateAddressesAndTheirOwnSubnetsCount) {
     EXPECT_EQ(tvs::address_towards(expected, ip("192.168.5.77")), ip("192.168.5.5"));
     EXPECT_EQ(tvs::address_towards(expected, ip("192.168.6.1")), std::nullopt);
 
-    for (const char* bad : {" 10.0.0.1", "10.0.0.1 ", "10.0.1", "010.0.0.1", "10.0.0.256", "a.b.c.d", ""}) {
-        EXPECT_EQ(tvs::parse_ipv4(bad), std::nullopt) << bad;
+    // Only the whole text counts: an embedded NUL must not end it early.
+    const std::string not_quads[] = {" 10.0.0.1",
+                                     "10.0.0.1 ",
+                                     "\t10.0.0.1",
+                                     "10.0.0.1\n",
+                                     "10.0.1",
+                                     "10.0.0.1.",
+                                     ".10.0.0.1",
+                                     "10..0.1",
+                                     "10.0.0.1.5",
+                                     "010.0.0.1",
+                                     "10.0.0.256",
+                                     "10.0.0.1000",
+                                     "+10.0.0.1",
+                                     "10.0.0.0x1",
+                                     "a.b.c.d",
+                                     "",
+                                     std::string("192.168.1.20\0anything", 21),
+                                     std::string("192.168.1.20\0", 13),
+                                     std::string("\0"
+                                                 "192.168.1.20",
+                                                 13)};
+    for (const auto& bad : not_quads) {
+        EXPECT_EQ(tvs::parse_ipv4(bad), std::nullopt) << testing::PrintToString(bad);
     }
+    EXPECT_EQ(tvs::parse_ipv4("0.0.0.0"), 0U);
+    EXPECT_EQ(tvs::parse_ipv4("255.255.255.255"), 0xFFFFFFFFU);
+    EXPECT_EQ(tvs::parse_ipv4("10.200.0.9"), 0x0AC80009U);
     EXPECT_EQ(tvs::ipv4_text(ip("192.168.0.10")), "192.168.0.10");
 }
 

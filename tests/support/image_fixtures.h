@@ -32,6 +32,10 @@ namespace test_support {
 [[nodiscard]] std::string raw_png(std::uint32_t width, std::uint32_t height, int bit_depth, int color_type,
                                   const std::vector<std::string>& rows, std::string_view palette = {});
 
+// A progressive JPEG of 1 + 189 × `passes` scans: each AC coefficient of each component in a scan of its
+// own, sent in `passes` successive-approximation steps.
+[[nodiscard]] std::string progressive_jpeg(const lighting::palette::RgbImage& image, int passes);
+
 // A file of tests/fixtures/images.
 [[nodiscard]] std::string image_fixture(std::string_view name);
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <arpa/inet.h>
-
 #include "runtime/decimal.h"
 #include "runtime/unicode.h"
 
@@ -59,12 +57,24 @@ std::vector<std::uint32_t> scan_candidates(const std::vector<LocalNetwork>& netw
     return out;
 }
 
+// Read here rather than by inet_pton, which takes a C string: an embedded NUL would end the text early and
+// let what follows it through.
 std::optional<std::uint32_t> parse_ipv4(const std::string& text) {
-    in_addr parsed{};
-    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) {
-        return std::nullopt;
+    std::uint32_t address = 0;
+    std::string_view rest = text;
+    for (int part = 0; part < 4; ++part) {
+        const auto dot = part < 3 ? rest.find('.') : rest.size();
+        const auto field = rest.substr(0, dot);
+        const bool digits_only = !field.empty() && field.size() <= 3 &&
+                                 std::ranges::all_of(field, [](char c) { return c >= '0' && c <= '9'; });
+        const auto value = digits_only ? runtime::parse_decimal<std::uint8_t>(field) : std::nullopt;
+        if (dot == std::string_view::npos || !value || (field.size() > 1 && field.front() == '0')) {
+            return std::nullopt;
+        }
+        address = (address << 8U) | *value;
+        rest.remove_prefix(std::min(dot + 1, rest.size()));
     }
-    return ntohl(parsed.s_addr);
+    return address;
 }
 
 std::optional<LocalNetwork> loopback_network(std::string_view text) {

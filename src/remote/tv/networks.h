@@ -31,7 +31,8 @@ inline constexpr std::uint8_t kMaxScanPrefix = 30;
 // Every host of each network (prefix clamped to 22..30) except the network's own address, ascending, once.
 [[nodiscard]] std::vector<std::uint32_t> scan_candidates(const std::vector<LocalNetwork>& networks);
 
-// Strict dotted decimal (inet_pton): no white space, no short forms, no leading zeros.
+// Strict dotted decimal: exactly four fields of 0-255 with no leading zeros, and nothing else in the whole
+// text (no white space, no short forms, no NUL).
 [[nodiscard]] std::optional<std::uint32_t> parse_ipv4(const std::string& text);
 [[nodiscard]] std::string ipv4_text(std::uint32_t address);
 
