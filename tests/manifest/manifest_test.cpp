@@ -30,7 +30,7 @@ namespace {
 const std::set<std::string> not_yet_in_table = {};
 
 nlohmann::ordered_json load_manifest() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "../../ui/src/platform/commands.json";
+    const auto path = std::filesystem::path(COMMANDS_JSON);
     std::ifstream in(path);
     EXPECT_TRUE(in) << path;
     return nlohmann::ordered_json::parse(in, nullptr, false);

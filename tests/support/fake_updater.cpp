@@ -8,8 +8,7 @@
 namespace test_support {
 
 std::filesystem::path updater_fixtures() {
-    // This file lives in tests/support; the fixtures beside it in tests/fixtures.
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "updater";
+    return std::filesystem::path(UPDATER_FIXTURES);
 }
 
 std::string updater_fixture(std::string_view name) {
