@@ -13,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
@@ -32,6 +30,7 @@
 #include "remote/server/tls.h"
 #include "runtime/async.h"
 #include "runtime/clock.h"
+#include "runtime/task_group.h"
 #include "support/fake_app.h"
 #include "support/phone_sim.h"
 #include "support/temp_home.h"
@@ -130,8 +129,7 @@ class LoadServer {
         using boost::asio::ip::tcp;
         tcp::acceptor listener(executor, tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
         port = listener.local_endpoint().port();
-        boost::asio::co_spawn(boost::asio::make_strand(executor),
-                              remote::server::accept_loop(std::move(listener), ctx_), boost::asio::detached);
+        tasks_.spawn(remote::server::accept_loop(std::move(listener), ctx_, tasks_));
     }
     ~LoadServer() {
         shutdown.pair.first.send_replace(true);
@@ -177,6 +175,7 @@ class LoadServer {
 
     test_support::TempHome home_;
     runtime::Runtime runtime_{runtime::RuntimeOptions{2, 2}};
+    runtime::TaskGroup tasks_{runtime_};
     test_support::FakeApp app_;
     std::shared_ptr<db::Db> db_;
     remote::RemoteIdentity identity_;

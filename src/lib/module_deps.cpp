@@ -6,6 +6,7 @@
 #include "platform/net_interfaces.h"
 #include "remote/producers.h"
 #include "runtime/async.h"
+#include "runtime/task_group.h"
 #include "settings/store.h"
 #include "steam_api/web.h"
 #include "steam_local/installed.h"
@@ -31,11 +32,11 @@ metadata::Deps metadata_deps(const LongLived& objects) {
 }
 
 account::Deps account_deps(const LongLived& objects) {
-    return account::Deps{objects.steam_web, objects.key_store, objects.features};
+    return account::Deps{objects.steam_web, {objects.key_store, objects.runtime}, objects.features};
 }
 
 auth::Deps auth_deps(const LongLived& objects) {
-    return auth::Deps{product_context(objects), objects.nonces};
+    return auth::Deps{product_context(objects), objects.nonces, objects.tasks};
 }
 
 play_sync::Deps play_sync_deps(const LongLived& objects) {
@@ -100,9 +101,10 @@ lighting::Deps lighting_deps(const LongLived& objects) {
 
 lighting::manager::ProgramParts lighting_manager_parts(const LongLived& objects, std::shared_ptr<db::Db> db) {
     auto work = lighting::manager::auto_palette_work(db, objects.steam_web.http, objects.runtime);
-    return lighting::manager::ProgramParts{
-        std::move(db), lighting_deps(objects).gate,
-        lighting::manager::palette_spawner(objects.runtime, std::move(work))};
+    auto tasks = std::make_shared<runtime::TaskGroup>(objects.runtime);
+    return lighting::manager::ProgramParts{std::move(db), lighting_deps(objects).gate,
+                                           lighting::manager::palette_spawner(tasks, std::move(work)),
+                                           lighting::manager::null_opener(), tasks};
 }
 
 namespace {

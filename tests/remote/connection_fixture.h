@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
@@ -28,6 +26,7 @@
 #include "remote/server/accept.h"
 #include "remote/server/tls.h"
 #include "runtime/async.h"
+#include "runtime/task_group.h"
 #include "support/db_fixture.h"
 #include "support/fake_app.h"
 #include "support/phone_sim.h"
@@ -95,8 +94,7 @@ class ConnectionTest : public test_support::DbFixture {
         using boost::asio::ip::tcp;
         tcp::acceptor listener(executor, tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
         port_ = listener.local_endpoint().port();
-        boost::asio::co_spawn(boost::asio::make_strand(executor),
-                              remote::server::accept_loop(std::move(listener), ctx_), boost::asio::detached);
+        tasks_.spawn(remote::server::accept_loop(std::move(listener), ctx_, tasks_));
     }
 
     // A stored device and its token.
@@ -155,6 +153,8 @@ class ConnectionTest : public test_support::DbFixture {
     }
 
     runtime::Runtime runtime_{test_support::small_runtime()};
+    // The accept loop and its connections.
+    runtime::TaskGroup tasks_{runtime_};
     test_support::FakeApp app_;
     remote::ConnectionOptions options_;
     std::atomic<std::int64_t> now_ms_{1'700'000'000'000};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/async.h"
+#include "runtime/task_group.h"
 #include "support/test_objects.h"
 
 namespace {
@@ -52,9 +53,9 @@ class LightingTaskTest : public ::testing::Test {
         seen_.emplace(std::move(seen));
         playing_.emplace(std::move(playing));
         shutdown_.emplace(std::move(shutdown));
-        runtime_.spawn(remote::lighting::run(remote::lighting::Deps{runtime_, std::move(compute), 10ms},
-                                             std::move(out), std::move(playing_seen),
-                                             std::move(shutdown_seen)));
+        tasks_.spawn(remote::lighting::run(remote::lighting::Deps{runtime_, std::move(compute), 10ms},
+                                           std::move(out), std::move(playing_seen),
+                                           std::move(shutdown_seen)));
     }
     void TearDown() override {
         if (shutdown_) {
@@ -71,6 +72,7 @@ class LightingTaskTest : public ::testing::Test {
     }
 
     runtime::Runtime runtime_{test_support::small_runtime()};
+    runtime::TaskGroup tasks_{runtime_};
     std::optional<runtime::WatchReceiver<RemoteLightingState>> seen_;
     std::optional<runtime::WatchSender<std::optional<NowPlaying>>> playing_;
     std::optional<runtime::WatchSender<bool>> shutdown_;
