@@ -111,7 +111,7 @@ class LoadServer {
             "host-load",
             "Load",
             *tls,
-            std::make_shared<const remote::DeviceStore>(app_, runtime::system_clock()),
+            std::make_shared<const remote::pairing::DeviceStore>(db_, runtime::system_clock()),
             std::make_shared<remote::pairing::PairingSlot>(),
             now_playing.pair.second,
             lighting.pair.second,
@@ -142,8 +142,9 @@ class LoadServer {
         for (int i = 0; i < count; ++i) {
             const std::string id = remote::pairing::new_uuid();
             const std::string token = remote::pairing::random_hex(32);
-            const remote::PairedDevice device{id, "phone " + std::to_string(i), "ios", 1, std::nullopt};
-            if (!remote::insert_device(*db_, device, remote::sha256_hex(token))) {
+            const remote::pairing::PairedDevice device{id, "phone " + std::to_string(i), "ios", 1,
+                                                       std::nullopt};
+            if (!remote::pairing::insert_device(*db_, device, remote::sha256_hex(token))) {
                 std::exit(1);
             }
             out.emplace_back(id, token);
@@ -152,14 +153,14 @@ class LoadServer {
     }
     int touched() {
         int count = 0;
-        const auto devices = remote::list_devices(*db_).value();
+        const auto devices = remote::pairing::list_devices(*db_).value();
         for (const auto& device : devices) {
             count += device.last_seen_at ? 1 : 0;
         }
         return count;
     }
     std::optional<std::int64_t> last_seen(const std::string& id) {
-        const auto devices = remote::list_devices(*db_).value();
+        const auto devices = remote::pairing::list_devices(*db_).value();
         for (const auto& device : devices) {
             if (device.id == id) {
                 return device.last_seen_at;
@@ -168,7 +169,7 @@ class LoadServer {
         return std::nullopt;
     }
     void remove(const std::string& id) {
-        (void)remote::delete_device(*db_, id);
+        (void)remote::pairing::delete_device(*db_, id);
         events.send(id);
     }
     [[nodiscard]] const std::string& fingerprint() const { return identity_.fingerprint; }

@@ -84,7 +84,8 @@ Channels launch(Remote& remote, const RemoteIdentity& identity, const std::strin
     server::release_media({media_commands, std::move(media), std::move(art), shutdown_seen});
 
     auto ctx = std::make_shared<const RemoteServerCtx>(RemoteServerCtx{
-        identity.host_id, name, std::move(tls), std::make_shared<const DeviceStore>(deps.app, deps.clock),
+        identity.host_id, name, std::move(tls),
+        std::make_shared<const pairing::DeviceStore>(deps.app.states().get<db::Db>(), deps.clock),
         remote.pairing, now_playing_seen, std::move(lighting_seen), std::move(media_seen),
         std::move(art_seen), std::move(achievements_seen), media_commands, remote.events, remote.connected,
         shutdown_seen, std::make_shared<Touches>(), &deps.app, &deps.clock});

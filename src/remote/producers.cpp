@@ -47,9 +47,9 @@ void launch_producers(const ProducerDeps& deps, Producers channels) {
                                achievements::WebAccess{deps.http, deps.endpoints, deps.clock}, deps.steam_dir,
                                achievements::kPoll},
         std::move(channels.achievements), channels.now_playing_seen, channels.shutdown));
-    tasks.spawn(lighting::run(lighting::Deps{deps.runtime, lighting::compute_state, lighting::kPause},
-                              std::move(channels.lighting), std::move(channels.now_playing_seen),
-                              std::move(channels.shutdown)));
+    tasks.spawn(lighting_state::run(
+        lighting_state::Deps{deps.runtime, lighting_state::compute_state, lighting_state::kPause},
+        std::move(channels.lighting), std::move(channels.now_playing_seen), std::move(channels.shutdown)));
 }
 
 }  // namespace remote

@@ -117,7 +117,7 @@ struct RemoteServerCtx {
     std::string host_id;
     std::string name;
     std::shared_ptr<boost::asio::ssl::context> tls;
-    std::shared_ptr<const DeviceStore> store;
+    std::shared_ptr<const pairing::DeviceStore> store;
     std::shared_ptr<pairing::PairingSlot> pairing;
     runtime::WatchReceiver<std::optional<NowPlaying>> now_playing;
     runtime::WatchReceiver<RemoteLightingState> lighting;
