@@ -15,6 +15,7 @@
 #include "runtime/async.h"
 #include "runtime/clock.h"
 #include "runtime/http_client.h"
+#include "runtime/task_group.h"
 #include "settings/store.h"
 #include "support/fake_app.h"
 #include "support/kv_writer.h"
@@ -74,10 +75,10 @@ void BM_AchievementsFeedIdleMinute(benchmark::State& state) {
                                                std::string("Game"), std::nullopt, started * 1000});
     auto [list, list_seen] = runtime::make_watch<std::vector<remote::Achievement>>(runtime.executor(), {});
     auto [shutdown, shutdown_seen] = runtime::make_watch<bool>(runtime.executor(), false);
-    runtime.spawn(
-        ach::run(ach::FeedDeps{runtime, app, ach::WebAccess{http, endpoints, runtime::system_clock()},
-                               [steam_dir] { return std::optional(steam_dir); }},
-                 std::move(list), std::move(playing_seen), std::move(shutdown_seen)));
+    runtime::TaskGroup tasks(runtime);
+    tasks.spawn(ach::run(ach::FeedDeps{runtime, app, ach::WebAccess{http, endpoints, runtime::system_clock()},
+                                       [steam_dir] { return std::optional(steam_dir); }},
+                         std::move(list), std::move(playing_seen), std::move(shutdown_seen)));
 
     std::this_thread::sleep_for(2s);  // the first poll reads the file; later ones only look at its time
     for (auto _ : state) {

@@ -13,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
@@ -32,6 +30,7 @@
 #include "remote/server/tls.h"
 #include "runtime/async.h"
 #include "runtime/clock.h"
+#include "runtime/task_group.h"
 #include "support/fake_app.h"
 #include "support/phone_sim.h"
 #include "support/temp_home.h"
@@ -112,7 +111,7 @@ class LoadServer {
             "host-load",
             "Load",
             *tls,
-            std::make_shared<const remote::DeviceStore>(app_, runtime::system_clock()),
+            std::make_shared<const remote::pairing::DeviceStore>(db_, runtime::system_clock()),
             std::make_shared<remote::pairing::PairingSlot>(),
             now_playing.pair.second,
             lighting.pair.second,
@@ -130,8 +129,7 @@ class LoadServer {
         using boost::asio::ip::tcp;
         tcp::acceptor listener(executor, tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
         port = listener.local_endpoint().port();
-        boost::asio::co_spawn(boost::asio::make_strand(executor),
-                              remote::server::accept_loop(std::move(listener), ctx_), boost::asio::detached);
+        tasks_.spawn(remote::server::accept_loop(std::move(listener), ctx_, tasks_));
     }
     ~LoadServer() {
         shutdown.pair.first.send_replace(true);
@@ -144,8 +142,9 @@ class LoadServer {
         for (int i = 0; i < count; ++i) {
             const std::string id = remote::pairing::new_uuid();
             const std::string token = remote::pairing::random_hex(32);
-            const remote::PairedDevice device{id, "phone " + std::to_string(i), "ios", 1, std::nullopt};
-            if (!remote::insert_device(*db_, device, remote::sha256_hex(token))) {
+            const remote::pairing::PairedDevice device{id, "phone " + std::to_string(i), "ios", 1,
+                                                       std::nullopt};
+            if (!remote::pairing::insert_device(*db_, device, remote::sha256_hex(token))) {
                 std::exit(1);
             }
             out.emplace_back(id, token);
@@ -154,14 +153,14 @@ class LoadServer {
     }
     int touched() {
         int count = 0;
-        const auto devices = remote::list_devices(*db_).value();
+        const auto devices = remote::pairing::list_devices(*db_).value();
         for (const auto& device : devices) {
             count += device.last_seen_at ? 1 : 0;
         }
         return count;
     }
     std::optional<std::int64_t> last_seen(const std::string& id) {
-        const auto devices = remote::list_devices(*db_).value();
+        const auto devices = remote::pairing::list_devices(*db_).value();
         for (const auto& device : devices) {
             if (device.id == id) {
                 return device.last_seen_at;
@@ -170,13 +169,14 @@ class LoadServer {
         return std::nullopt;
     }
     void remove(const std::string& id) {
-        (void)remote::delete_device(*db_, id);
+        (void)remote::pairing::delete_device(*db_, id);
         events.send(id);
     }
     [[nodiscard]] const std::string& fingerprint() const { return identity_.fingerprint; }
 
     test_support::TempHome home_;
     runtime::Runtime runtime_{runtime::RuntimeOptions{2, 2}};
+    runtime::TaskGroup tasks_{runtime_};
     test_support::FakeApp app_;
     std::shared_ptr<db::Db> db_;
     remote::RemoteIdentity identity_;

@@ -10,6 +10,7 @@
 #include "platform/update_install.h"
 #include "runtime/async.h"
 #include "runtime/http_client.h"
+#include "runtime/task_group.h"
 #include "updater/client.h"
 #include "updater/install.h"
 #include "updater/session.h"
@@ -64,6 +65,8 @@ struct Updater::Shared {
     updater::Session session;
     std::mutex mutex;
     App* app = nullptr;
+    // The check, download and install steps under way; they end with the runtime at the exit.
+    runtime::TaskGroup tasks{runtime, "updater"};
 };
 
 std::expected<Updater::Options, std::string> Updater::options_for_this_program(
@@ -127,7 +130,7 @@ void Updater::check(const runtime::CommandResponder& responder) {
         reject(responder, started.error());
         return;
     }
-    shared_->runtime.spawn([shared = shared_, responder]() -> boost::asio::awaitable<void> {
+    shared_->tasks.spawn([shared = shared_, responder]() -> boost::asio::awaitable<void> {
         auto result = co_await shared->client.check();
         shared->to_gui([shared, responder, result = std::move(result)] {
             shared->session.finish_check(result);
@@ -153,8 +156,8 @@ void Updater::download(const nlohmann::json& args, const runtime::CommandRespond
         reject(responder, update.error());
         return;
     }
-    shared_->runtime.spawn([shared = shared_, responder, then_install,
-                            update = std::move(*update)]() mutable -> boost::asio::awaitable<void> {
+    shared_->tasks.spawn([shared = shared_, responder, then_install,
+                          update = std::move(*update)]() mutable -> boost::asio::awaitable<void> {
         auto sink = [shared](const updater::DownloadEvent& event) {
             shared->emit(json_text(updater::download_event_payload(event)));
         };
@@ -184,7 +187,7 @@ void Updater::install_now(const std::shared_ptr<Shared>& shared, const runtime::
         reject(responder, artifact.error());
         return;
     }
-    shared->runtime.spawn(
+    shared->tasks.spawn(
         [shared, responder, artifact = std::move(*artifact)]() -> boost::asio::awaitable<void> {
             // Writing and flushing tens of megabytes blocks; it goes to the blocking pool.
             auto job = [shared, artifact] { return updater::install(*artifact, shared->target); };

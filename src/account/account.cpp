@@ -15,12 +15,9 @@ std::string device_name(db::Db& db) {
     return settings::default_machine_name();
 }
 
-std::optional<runtime::Secret> device_token(const keychain::KeyStore& keys) {
-    auto token = keys.get(keychain::device_token_account);
-    if (!token) {
-        return std::nullopt;
-    }
-    return std::move(*token);
+boost::asio::awaitable<std::optional<runtime::Secret>> device_token(const keychain::AsyncKeyStore& keys) {
+    auto token = co_await keys.get(keychain::device_token_account);
+    co_return std::move(token).value_or(std::nullopt);
 }
 
 std::optional<morvaine_api::Account> cached_account(db::Db& db) {
@@ -46,14 +43,14 @@ void store_account(const AccountStores& stores, const morvaine_api::Account& acc
     apply_features(stores.app, stores.features, account.features);
 }
 
-void clear_sign_in(const AccountStores& stores) {
-    (void)stores.keys.remove(keychain::device_token_account);
+boost::asio::awaitable<void> clear_sign_in(const AccountStores& stores) {
+    (void)co_await stores.keys.remove(keychain::device_token_account);
     (void)settings::set(stores.db, cache_key, "", db::unix_now(stores.db.clock()));
     apply_features(stores.app, stores.features, {});
 }
 
 boost::asio::awaitable<void> refresh(const AccountStores& stores) {
-    auto token = device_token(stores.keys);
+    auto token = co_await device_token(stores.keys);
     if (!token) {
         co_return;
     }
@@ -62,12 +59,14 @@ boost::asio::awaitable<void> refresh(const AccountStores& stores) {
         store_account(stores, *account);
     } else if (account.error().kind() == morvaine_api::ApiError::Kind::status &&
                account.error().http_status() == 401) {
-        clear_sign_in(stores);
+        co_await clear_sign_in(stores);
     }
 }
 
-nlohmann::ordered_json status(db::Db& db, const keychain::KeyStore& keys, const FeatureList& features) {
-    const auto cached = device_token(keys) ? cached_account(db) : std::nullopt;
+boost::asio::awaitable<nlohmann::ordered_json> status(db::Db& db, const keychain::AsyncKeyStore& keys,
+                                                      const FeatureList& features) {
+    const auto token = co_await device_token(keys);
+    const auto cached = token ? cached_account(db) : std::nullopt;
     nlohmann::ordered_json out;
     out["signedIn"] = cached.has_value();
     out["steamId"] = cached ? nlohmann::ordered_json(cached->steam_id) : nlohmann::ordered_json(nullptr);
@@ -75,7 +74,7 @@ nlohmann::ordered_json status(db::Db& db, const keychain::KeyStore& keys, const 
     out["features"] = cached ? cached->features : std::vector<std::string>{};
     out["enabledFeatures"] = enabled_features(features);
     out["channel"] = "live";
-    return out;
+    co_return out;
 }
 
 }  // namespace account

@@ -13,7 +13,7 @@
 
 #include "account/features.h"
 #include "db/db.h"
-#include "keychain/key_store.h"
+#include "keychain/async_key_store.h"
 #include "morvaine_api/client.h"
 #include "morvaine_api/records.h"
 #include "runtime/app_handle.h"
@@ -30,7 +30,7 @@ inline constexpr std::chrono::seconds refresh_period{21600};
 struct AccountStores {
     runtime::AppHandle& app;
     db::Db& db;
-    const keychain::KeyStore& keys;
+    keychain::AsyncKeyStore keys;
     FeatureList& features;
     const morvaine_api::Client& client;
 };
@@ -38,7 +38,8 @@ struct AccountStores {
 // The machine_name setting when set (trimmed, not empty), else this computer's default name.
 [[nodiscard]] std::string device_name(db::Db& db);
 // The stored device token; a key-store failure counts as none.
-[[nodiscard]] std::optional<runtime::Secret> device_token(const keychain::KeyStore& keys);
+[[nodiscard]] boost::asio::awaitable<std::optional<runtime::Secret>> device_token(
+    const keychain::AsyncKeyStore& keys);
 // The cached account; none when it cannot be read, is empty or does not parse.
 [[nodiscard]] std::optional<morvaine_api::Account> cached_account(db::Db& db);
 
@@ -47,13 +48,14 @@ void apply_features(runtime::AppHandle& app, FeatureList& features, std::vector<
 // Caches the account (a failed write is ignored) and publishes its features.
 void store_account(const AccountStores& stores, const morvaine_api::Account& account);
 // The local sign-out: token deleted, cache emptied, empty list published. Never fails.
-void clear_sign_in(const AccountStores& stores);
+[[nodiscard]] boost::asio::awaitable<void> clear_sign_in(const AccountStores& stores);
 // One refresh: nothing without a token; the account stored on success; signed out on 401; other errors
 // change nothing.
 [[nodiscard]] boost::asio::awaitable<void> refresh(const AccountStores& stores);
 
 // {"signedIn","steamId","deviceName","features","enabledFeatures","channel"}.
-[[nodiscard]] nlohmann::ordered_json status(db::Db& db, const keychain::KeyStore& keys,
-                                            const FeatureList& features);
+[[nodiscard]] boost::asio::awaitable<nlohmann::ordered_json> status(db::Db& db,
+                                                                    const keychain::AsyncKeyStore& keys,
+                                                                    const FeatureList& features);
 
 }  // namespace account

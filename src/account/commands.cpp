@@ -58,8 +58,8 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     using runtime::never_recorded;
     return {
-        runtime::sync_row("account_sign_out", never_recorded, {},
-                          [deps](Invocation& call) { return account_sign_out(deps, call); }),
+        async_row("account_sign_out", never_recorded, {},
+                  [deps](Invocation call) { return account_sign_out(deps, std::move(call)); }),
         async_row("account_status", never_recorded, {},
                   [deps](Invocation call) { return account_status(deps, std::move(call)); }),
         async_row("account_sign_in_start", kModule, {},
@@ -76,7 +76,7 @@ boost::asio::awaitable<runtime::Answer> account_status(Deps deps, runtime::Invoc
     if (!opened) {
         co_return std::unexpected(opened.error());
     }
-    co_return status(*opened->db, deps.keys, deps.features);
+    co_return co_await status(*opened->db, deps.keys, deps.features);
 }
 
 boost::asio::awaitable<runtime::Answer> account_refresh(Deps deps, runtime::Invocation call) {
@@ -119,13 +119,14 @@ boost::asio::awaitable<runtime::Answer> account_sign_in_poll(Deps deps, runtime:
     co_return out;
 }
 
-runtime::Answer account_sign_out(const Deps& deps, runtime::Invocation& call) {
+boost::asio::awaitable<runtime::Answer> account_sign_out(Deps deps, runtime::Invocation call) {
     auto opened = own_stores_for(call, deps);
     if (!opened) {
-        return std::unexpected(opened.error());
+        co_return std::unexpected(opened.error());
     }
-    clear_sign_in(opened->stores());
-    return nullptr;
+    const AccountStores stores = opened->stores();
+    co_await clear_sign_in(stores);
+    co_return nullptr;
 }
 
 }  // namespace account

@@ -21,8 +21,8 @@ namespace account {
 struct Deps {
     // The product service's client is built over its HTTP client and base addresses.
     const steam_api::Web& web;
-    // Holds the device token.
-    const keychain::KeyStore& keys;
+    // Holds the device token; reached on the blocking pool.
+    keychain::AsyncKeyStore keys;
     // The process's published feature list.
     FeatureList& features;
 };
@@ -36,6 +36,6 @@ struct Deps {
                                                                             runtime::Invocation call);
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> account_sign_in_poll(Deps deps,
                                                                            runtime::Invocation call);
-[[nodiscard]] runtime::Answer account_sign_out(const Deps& deps, runtime::Invocation& call);
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> account_sign_out(Deps deps, runtime::Invocation call);
 
 }  // namespace account

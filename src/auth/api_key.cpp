@@ -7,26 +7,28 @@
 
 namespace auth {
 
-std::expected<void, keychain::KeychainError> store_api_key(const keychain::KeyStore& keys,
-                                                           morvaine_api::ApiKeyCache& cache,
-                                                           const runtime::Secret& key) {
-    if (auto written = keys.set(keychain::steam_api_key_account, key); !written) {
-        return written;
+boost::asio::awaitable<std::expected<void, keychain::KeychainError>> store_api_key(
+    const keychain::AsyncKeyStore& keys, morvaine_api::ApiKeyCache& cache, runtime::Secret key) {
+    // The call is made in a statement of its own: g++ 12 may destroy a by-value argument twice when the
+    // call sits in the co_await's full-expression.
+    auto write = keys.set(keychain::steam_api_key_account, key);
+    auto written = co_await std::move(write);
+    if (written) {
+        morvaine_api::set_cached_api_key(cache, std::move(key));
     }
-    morvaine_api::set_cached_api_key(cache, key);
-    return {};
+    co_return written;
 }
 
-std::expected<void, keychain::KeychainError> clear_api_key(const keychain::KeyStore& keys,
-                                                           morvaine_api::ApiKeyCache& cache) {
-    if (auto removed = keys.remove(keychain::steam_api_key_account); !removed) {
-        return removed;
+boost::asio::awaitable<std::expected<void, keychain::KeychainError>> clear_api_key(
+    const keychain::AsyncKeyStore& keys, morvaine_api::ApiKeyCache& cache) {
+    auto removed = co_await keys.remove(keychain::steam_api_key_account);
+    if (removed) {
+        morvaine_api::set_cached_api_key(cache, std::nullopt);
     }
-    morvaine_api::set_cached_api_key(cache, std::nullopt);
-    return {};
+    co_return removed;
 }
 
-boost::asio::awaitable<KeyCheck> set_api_key(const steam_api::Web& web, const keychain::KeyStore& keys,
+boost::asio::awaitable<KeyCheck> set_api_key(const steam_api::Web& web, const keychain::AsyncKeyStore& keys,
                                              morvaine_api::ApiKeyCache& cache, std::string typed) {
     const runtime::Secret key{std::string(runtime::unicode::trim(typed))};
     if (key.empty()) {
@@ -40,7 +42,9 @@ boost::asio::awaitable<KeyCheck> set_api_key(const steam_api::Web& web, const ke
     if (players->empty()) {
         co_return KeyCheck{false, "validation_empty_response"};
     }
-    if (!store_api_key(keys, cache, key)) {
+    auto store = store_api_key(keys, cache, key);
+    const auto stored = co_await std::move(store);
+    if (!stored) {
         co_return KeyCheck{false, "key_store_error"};
     }
     co_return KeyCheck{true, std::nullopt};

@@ -10,7 +10,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json_fwd.hpp>
 
-#include "keychain/key_store.h"
+#include "keychain/async_key_store.h"
 #include "morvaine_api/api_key.h"
 #include "steam_api/web.h"
 
@@ -20,12 +20,11 @@ namespace auth {
 inline constexpr std::string_view probe_steam_id = "76561197960287930";
 
 // Writes the key store item, then (only after that succeeded) the cache.
-[[nodiscard]] std::expected<void, keychain::KeychainError> store_api_key(const keychain::KeyStore& keys,
-                                                                         morvaine_api::ApiKeyCache& cache,
-                                                                         const runtime::Secret& key);
+[[nodiscard]] boost::asio::awaitable<std::expected<void, keychain::KeychainError>> store_api_key(
+    const keychain::AsyncKeyStore& keys, morvaine_api::ApiKeyCache& cache, runtime::Secret key);
 // Removes the key store item (an absent one counts as removed), then marks the cache as holding no key.
-[[nodiscard]] std::expected<void, keychain::KeychainError> clear_api_key(const keychain::KeyStore& keys,
-                                                                         morvaine_api::ApiKeyCache& cache);
+[[nodiscard]] boost::asio::awaitable<std::expected<void, keychain::KeychainError>> clear_api_key(
+    const keychain::AsyncKeyStore& keys, morvaine_api::ApiKeyCache& cache);
 
 struct KeyCheck {
     bool valid = false;
@@ -36,7 +35,7 @@ struct KeyCheck {
 // Trims the typed key (Unicode white space), validates it with Steam and stores it. Never fails: every
 // problem is the check's error, and nothing is stored unless the key proved to work.
 [[nodiscard]] boost::asio::awaitable<KeyCheck> set_api_key(const steam_api::Web& web,
-                                                           const keychain::KeyStore& keys,
+                                                           const keychain::AsyncKeyStore& keys,
                                                            morvaine_api::ApiKeyCache& cache,
                                                            std::string typed);
 

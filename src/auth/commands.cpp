@@ -26,8 +26,8 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
                   [deps](Invocation call) { return api_key_clear(deps, std::move(call)); }),
         async_row("auth_sign_in_start", kModule, {},
                   [deps](Invocation call) { return auth_sign_in_start(deps, std::move(call)); }),
-        runtime::sync_row("auth_sign_out", kModule, {{"forgetApiKey", ArgType::boolean}},
-                          [deps](Invocation& call) { return auth_sign_out(deps, call); }),
+        async_row("auth_sign_out", kModule, {{"forgetApiKey", ArgType::boolean}},
+                  [deps](Invocation call) { return auth_sign_out(deps, std::move(call)); }),
     };
 }
 
@@ -45,13 +45,15 @@ boost::asio::awaitable<runtime::Answer> api_key_set(Deps deps, runtime::Invocati
         co_return std::unexpected(typed.error());
     }
     const morvaine_api::Context& product = deps.product;
-    const KeyCheck check =
-        co_await set_api_key(product.web, product.keys, product.key_cache, std::move(*typed));
+    const keychain::AsyncKeyStore keys = product.async_keys();
+    const KeyCheck check = co_await set_api_key(product.web, keys, product.key_cache, std::move(*typed));
     co_return to_json(check);
 }
 
 boost::asio::awaitable<runtime::Answer> api_key_clear(Deps deps, runtime::Invocation /*call*/) {
-    if (auto cleared = clear_api_key(deps.product.keys, deps.product.key_cache); !cleared) {
+    const keychain::AsyncKeyStore keys = deps.product.async_keys();
+    const auto cleared = co_await clear_api_key(keys, deps.product.key_cache);
+    if (!cleared) {
         co_return std::unexpected(runtime::module_failure("key_store_error"));
     }
     co_return nullptr;
@@ -65,7 +67,7 @@ boost::asio::awaitable<runtime::Answer> auth_sign_in_start(Deps deps, runtime::I
     auto provider = openid::provider_at(deps.product.web.endpoints.base(runtime::Endpoint::steam_openid));
     local_server::Attempt attempt{call.app(), std::move(*db), deps.product, deps.nonces, std::move(provider)};
     const auto executor = co_await boost::asio::this_coro::executor;
-    auto url = local_server::start(executor, std::move(attempt));
+    auto url = local_server::start(deps.tasks, executor, std::move(attempt));
     if (!url) {
         co_return std::unexpected(
             runtime::Failure{"listener_error: " + url.error().message(), "listener_error"});
@@ -73,19 +75,21 @@ boost::asio::awaitable<runtime::Answer> auth_sign_in_start(Deps deps, runtime::I
     co_return nlohmann::ordered_json(std::move(*url));
 }
 
-runtime::Answer auth_sign_out(const Deps& deps, runtime::Invocation& call) {
+boost::asio::awaitable<runtime::Answer> auth_sign_out(Deps deps, runtime::Invocation call) {
     const auto db = call.state<db::Db>("db");
     if (!db) {
-        return std::unexpected(db.error());
+        co_return std::unexpected(db.error());
     }
     const auto forget = call.boolean("forgetApiKey");
     if (!forget) {
-        return std::unexpected(forget.error());
+        co_return std::unexpected(forget.error());
     }
-    if (auto done = sign_out(**db, deps.product.keys, deps.product.key_cache, *forget); !done) {
-        return std::unexpected(runtime::module_failure(std::string(error_code(done.error()))));
+    const keychain::AsyncKeyStore keys = deps.product.async_keys();
+    const auto done = co_await sign_out(**db, keys, deps.product.key_cache, *forget);
+    if (!done) {
+        co_return std::unexpected(runtime::module_failure(std::string(error_code(done.error()))));
     }
-    return nullptr;
+    co_return nullptr;
 }
 
 }  // namespace auth

@@ -12,7 +12,8 @@
 
 namespace runtime {
 class Invocation;
-}
+class TaskGroup;
+}  // namespace runtime
 
 namespace auth {
 
@@ -21,6 +22,8 @@ struct Deps {
     morvaine_api::Context product;
     // The response nonces this process has accepted.
     openid::NonceLedger& nonces;
+    // Owns the callback servers of the sign-ins under way.
+    runtime::TaskGroup& tasks;
 };
 
 // Everything `deps` refers to outlives the rows.
@@ -30,6 +33,6 @@ struct Deps {
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> api_key_set(Deps deps, runtime::Invocation call);
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> api_key_clear(Deps deps, runtime::Invocation call);
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> auth_sign_in_start(Deps deps, runtime::Invocation call);
-[[nodiscard]] runtime::Answer auth_sign_out(const Deps& deps, runtime::Invocation& call);
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> auth_sign_out(Deps deps, runtime::Invocation call);
 
 }  // namespace auth

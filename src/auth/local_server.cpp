@@ -3,11 +3,10 @@
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <nlohmann/json.hpp>
@@ -81,8 +80,8 @@ asio::awaitable<Read> read_request(tcp::socket& socket, asio::steady_timer& dead
 }
 
 // The text can carry the system's error message, which need not be valid UTF-8 in every locale; the
-// lenient dump replaces bad bytes instead of throwing inside the detached task, where the event would be
-// lost.
+// lenient dump replaces bad bytes instead of throwing inside the callback task, where the event would
+// be lost.
 void emit_error(runtime::AppHandle& app, std::string_view text) {
     app.emit(error_event, runtime::json::dump(nlohmann::json(std::string(text))));
 }
@@ -101,6 +100,12 @@ asio::awaitable<std::expected<db::User, AuthError>> handle(const Attempt& attemp
     co_return co_await complete_sign_in(*attempt.db, attempt.context, std::move(*steam_id));
 }
 
+// The task's owner has asked it to end (the program is ending): no page and no event then. Awaiting
+// anything more would throw.
+bool stopping(const asio::cancellation_state& state) {
+    return state.cancelled() != asio::cancellation_type::none;
+}
+
 asio::awaitable<void> serve(tcp::acceptor acceptor, Attempt attempt, openid::Expected expected,
                             std::chrono::steady_clock::duration limit) {
     const auto executor = co_await asio::this_coro::executor;
@@ -109,6 +114,9 @@ asio::awaitable<void> serve(tcp::acceptor acceptor, Attempt attempt, openid::Exp
     tcp::socket socket(executor);
     auto accepted =
         co_await (acceptor.async_accept(socket, tuple_awaitable) || deadline.async_wait(tuple_awaitable));
+    if (stopping(co_await asio::this_coro::cancellation_state)) {
+        co_return;
+    }
     if (accepted.index() == 1) {
         emit_error(attempt.app, "auth_timeout");
         co_return;
@@ -118,6 +126,9 @@ asio::awaitable<void> serve(tcp::acceptor acceptor, Attempt attempt, openid::Exp
         co_return;
     }
     const Read read = co_await read_request(socket, deadline);
+    if (stopping(co_await asio::this_coro::cancellation_state)) {
+        co_return;
+    }
     if (read.timed_out) {
         emit_error(attempt.app, "auth_timeout");
         co_return;
@@ -151,7 +162,8 @@ std::string page_reply(bool success) {
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-std::expected<std::string, boost::system::error_code> start(const asio::any_io_executor& executor,
+std::expected<std::string, boost::system::error_code> start(runtime::TaskGroup& tasks,
+                                                            const asio::any_io_executor& executor,
                                                             Attempt attempt,
                                                             std::chrono::steady_clock::duration deadline) {
     boost::system::error_code error;
@@ -177,8 +189,7 @@ std::expected<std::string, boost::system::error_code> start(const asio::any_io_e
     }
     openid::Expected expected{local.port(), std::move(*state), attempt.provider};
     std::string url = openid::login_url(expected.provider, expected.port, expected.state);
-    asio::co_spawn(executor, serve(std::move(acceptor), std::move(attempt), std::move(expected), deadline),
-                   asio::detached);
+    tasks.spawn(serve(std::move(acceptor), std::move(attempt), std::move(expected), deadline));
     return url;
 }
 

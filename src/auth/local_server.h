@@ -19,6 +19,10 @@
 #include "morvaine_api/context.h"
 #include "runtime/app_handle.h"
 
+namespace runtime {
+class TaskGroup;
+}
+
 namespace auth::local_server {
 
 // How long an attempt waits for the browser, connection and request line together.
@@ -38,10 +42,11 @@ struct Attempt {
     openid::Provider provider;
 };
 
-// Binds the listener, spawns the attempt's task on `executor` and gives the login URL for the browser. The
-// task ends by itself: with the callback served, or with "auth_timeout" at the deadline.
+// Binds the listener on `executor`, spawns the attempt's task in `tasks` and gives the login URL for the
+// browser. The task ends with the callback served, with "auth_timeout" at the deadline, or silently when
+// `tasks` is stopped.
 [[nodiscard]] std::expected<std::string, boost::system::error_code> start(
-    const boost::asio::any_io_executor& executor, Attempt attempt,
+    runtime::TaskGroup& tasks, const boost::asio::any_io_executor& executor, Attempt attempt,
     std::chrono::steady_clock::duration deadline = callback_deadline);
 
 // The complete HTTP reply (status line, headers, page) for the success or the failure page.

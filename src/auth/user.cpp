@@ -75,8 +75,10 @@ std::optional<OwnedGamesResponse> decode_owned_games_response(std::string_view b
     return out;
 }
 
-std::expected<void, AuthError> sign_out(db::Db& db, const keychain::KeyStore& keys,
-                                        morvaine_api::ApiKeyCache& cache, bool forget_api_key) {
+boost::asio::awaitable<std::expected<void, AuthError>> sign_out(db::Db& db,
+                                                                const keychain::AsyncKeyStore& keys,
+                                                                morvaine_api::ApiKeyCache& cache,
+                                                                bool forget_api_key) {
     const auto deleted = db.with([](db::Connection& c) -> std::expected<void, db::DbError> {
         auto statement = c.prepare("DELETE FROM user");
         if (!statement) {
@@ -85,14 +87,15 @@ std::expected<void, AuthError> sign_out(db::Db& db, const keychain::KeyStore& ke
         return statement->run();
     });
     if (!deleted) {
-        return std::unexpected(AuthError(deleted.error()));
+        co_return std::unexpected(AuthError(deleted.error()));
     }
     if (forget_api_key) {
-        if (auto cleared = clear_api_key(keys, cache); !cleared) {
-            return std::unexpected(AuthError(cleared.error()));
+        const auto cleared = co_await clear_api_key(keys, cache);
+        if (!cleared) {
+            co_return std::unexpected(AuthError(cleared.error()));
         }
     }
-    return {};
+    co_return std::expected<void, AuthError>{};
 }
 
 }  // namespace auth

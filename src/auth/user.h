@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include <boost/asio/awaitable.hpp>
+
 #include "auth/error.h"
 #include "db/db.h"
 #include "db/identity.h"
-#include "keychain/key_store.h"
+#include "keychain/async_key_store.h"
 #include "morvaine_api/api_key.h"
 #include "runtime/clock.h"
 #include "steam_api/players.h"
@@ -37,7 +39,7 @@ struct OwnedGamesResponse {
 [[nodiscard]] std::optional<OwnedGamesResponse> decode_owned_games_response(std::string_view body);
 
 // Deletes the stored user; then, only when that worked and `forget_api_key` is set, the stored key.
-[[nodiscard]] std::expected<void, AuthError> sign_out(db::Db& db, const keychain::KeyStore& keys,
-                                                      morvaine_api::ApiKeyCache& cache, bool forget_api_key);
+[[nodiscard]] boost::asio::awaitable<std::expected<void, AuthError>> sign_out(
+    db::Db& db, const keychain::AsyncKeyStore& keys, morvaine_api::ApiKeyCache& cache, bool forget_api_key);
 
 }  // namespace auth

@@ -33,8 +33,9 @@ struct Report {
     std::string reported_at;  // UTC, "YYYY-MM-DDTHH:MM:SSZ"
 };
 
-// Starts the upload of one report without waiting for it (the composition root spawns a detached task that
-// reaches the database and the network through the application handle). Called outside the log's lock.
+// Starts the upload of one report without waiting for it (the composition root spawns a task, owned with
+// the program's other tasks, that reaches the database and the network through the application handle).
+// Called outside the log's lock.
 using Uploader = std::function<void(Report)>;
 
 struct Options {

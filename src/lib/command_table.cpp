@@ -31,7 +31,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(downloads::commands(downloads_deps(objects)));
     add(remote::commands());
     add(lighting::commands(lighting_deps(objects)));
-    add(remote::tvs::commands());
+    add(remote::tv::commands());
     return rows;
 }
 

@@ -31,6 +31,7 @@ class Opener;
 }  // namespace platform
 namespace runtime {
 class Runtime;
+class TaskGroup;
 namespace process {
 class Reaper;
 }
@@ -67,6 +68,9 @@ struct LongLived {
     std::function<void()> start_quit_timer;
     // Takes over started programs that nobody waits for (the Battle.net launcher, the Steam client).
     runtime::process::Reaper& reaper;
+    // Owns the tasks that outlive the call or event that started them: sign-in callback servers, error
+    // reports, the start-up's key write-back. The exit stops and waits for it with the other components.
+    runtime::TaskGroup& tasks;
     // Desktop notifications and the opener of their links, shared with the notification threads.
     std::shared_ptr<const update_watch::Notifications> notifications;
     // Announces the remote server on the local network; null: the server runs without an announcement.

@@ -6,6 +6,7 @@
 #include "platform/net_interfaces.h"
 #include "remote/producers.h"
 #include "runtime/async.h"
+#include "runtime/task_group.h"
 #include "settings/lighting_config.h"
 #include "settings/store.h"
 #include "steam_api/web.h"
@@ -32,11 +33,11 @@ metadata::Deps metadata_deps(const LongLived& objects) {
 }
 
 account::Deps account_deps(const LongLived& objects) {
-    return account::Deps{objects.steam_web, objects.key_store, objects.features};
+    return account::Deps{objects.steam_web, {objects.key_store, objects.runtime}, objects.features};
 }
 
 auth::Deps auth_deps(const LongLived& objects) {
-    return auth::Deps{product_context(objects), objects.nonces};
+    return auth::Deps{product_context(objects), objects.nonces, objects.tasks};
 }
 
 play_sync::Deps play_sync_deps(const LongLived& objects) {
@@ -104,9 +105,10 @@ lighting::manager::ProgramParts lighting_manager_parts(const LongLived& objects,
     auto read_config = [db, gate = lighting_deps(objects).gate] {
         return settings::lighting_config(*db, gate);
     };
-    return lighting::manager::ProgramParts{
-        std::move(db), std::move(read_config),
-        lighting::manager::palette_spawner(objects.runtime, std::move(work))};
+    auto tasks = std::make_shared<runtime::TaskGroup>(objects.runtime);
+    return lighting::manager::ProgramParts{std::move(db), std::move(read_config),
+                                           lighting::manager::palette_spawner(tasks, std::move(work)),
+                                           lighting::manager::null_opener(), tasks};
 }
 
 namespace {

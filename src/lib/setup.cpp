@@ -7,7 +7,6 @@
 #include "account/account.h"
 #include "account/features.h"
 #include "account/refresh_task.h"
-#include "auth/api_key.h"
 #include "battlenet/version_cache.h"
 #include "commands/quit_timer.h"
 #include "context/identity.h"
@@ -51,16 +50,19 @@ void start_error_log(db::Db& db, const std::filesystem::path& app_data, const Lo
 }
 
 // The Steam Web API key read once: a stored key is written back, which keeps the key store item current.
-// Key-store failures here are ignored.
+// Key-store failures here are ignored. Start-up's order has this before the window shows, so it is the one
+// key-store step that runs on the window's thread, while there is no window to freeze yet.
 void load_api_key(const LongLived& objects) {
     if (const auto key = morvaine_api::api_key(objects.key_cache); key && *key) {
-        (void)auth::store_api_key(objects.key_store, objects.key_cache, **key);
+        if (objects.key_store.set(keychain::steam_api_key_account, **key)) {
+            morvaine_api::set_cached_api_key(objects.key_cache, **key);
+        }
     }
 }
 
 // The cached account's features when a device token is stored, else none; no event at start-up.
 void publish_cached_features(const LongLived& objects, db::Db& db) {
-    if (account::device_token(objects.key_store)) {
+    if (objects.key_store.get(keychain::device_token_account).value_or(std::nullopt)) {
         if (auto cached = account::cached_account(db)) {
             (void)objects.features.set(std::move(cached->features));
         }

@@ -3,6 +3,7 @@
 // composition root builds: the product service client, the Steam Web API plumbing, the key store, the
 // process's key cache and the runtime for blocking work.
 
+#include "keychain/async_key_store.h"
 #include "keychain/key_store.h"
 #include "morvaine_api/api_key.h"
 #include "morvaine_api/client.h"
@@ -21,6 +22,9 @@ struct Context {
     const keychain::KeyStore& keys;
     ApiKeyCache& key_cache;
     runtime::Runtime& runtime;
+
+    // The key store as tasks reach it, on the blocking pool.
+    [[nodiscard]] keychain::AsyncKeyStore async_keys() const { return {keys, runtime}; }
 };
 
 // The context over the Steam web plumbing's HTTP client and base addresses.

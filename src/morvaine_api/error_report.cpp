@@ -8,6 +8,7 @@
 #include "runtime/async.h"
 #include "runtime/json.h"
 #include "runtime/managed_state.h"
+#include "runtime/task_group.h"
 #include "settings/store.h"
 
 namespace morvaine_api {
@@ -42,9 +43,10 @@ boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, Context 
                                                     error_report_body(report));
 }
 
-error_log::Uploader error_reporter(runtime::AppHandle& app, const Context& context) {
-    return [&app, context](error_log::Report report) {
-        context.runtime.spawn(send_error_report(app, context, std::move(report)));
+error_log::Uploader error_reporter(runtime::AppHandle& app, const Context& context,
+                                   runtime::TaskGroup& tasks) {
+    return [&app, context, &tasks](error_log::Report report) {
+        tasks.spawn(send_error_report(app, context, std::move(report)));
     };
 }
 

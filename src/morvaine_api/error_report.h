@@ -10,6 +10,10 @@
 #include "morvaine_api/context.h"
 #include "runtime/app_handle.h"
 
+namespace runtime {
+class TaskGroup;
+}
+
 namespace morvaine_api {
 
 // {"error_code","module","app_version","os","reported_at"}: no client id (that travels in a header), no
@@ -21,8 +25,9 @@ namespace morvaine_api {
 [[nodiscard]] boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, Context context,
                                                              error_log::Report report);
 
-// The log's uploader: starts `send_error_report` as a detached task on the context's runtime. `app` and what
-// `context` refers to must outlive the runtime's tasks.
-[[nodiscard]] error_log::Uploader error_reporter(runtime::AppHandle& app, const Context& context);
+// The log's uploader: starts `send_error_report` as a task of `tasks`. `app`, `tasks` and what `context`
+// refers to must outlive the runtime's tasks.
+[[nodiscard]] error_log::Uploader error_reporter(runtime::AppHandle& app, const Context& context,
+                                                 runtime::TaskGroup& tasks);
 
 }  // namespace morvaine_api

@@ -66,8 +66,8 @@ PollResult classify(const morvaine_api::RawReply& reply) {
 boost::asio::awaitable<PollResult> request(const morvaine_api::Context& product, std::string method,
                                            std::string suffix, std::optional<nlohmann::ordered_json> body) {
     // The key-store tool is a child process: never run it on an io thread.
-    const keychain::KeyStore& keys = product.keys;
-    auto token = co_await product.runtime.run_blocking([&keys] { return account::device_token(keys); });
+    const keychain::AsyncKeyStore keys = product.async_keys();
+    auto token = co_await account::device_token(keys);
     if (!token) {
         co_return std::unexpected(PollError(AccountRequired{}));
     }

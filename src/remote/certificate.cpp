@@ -26,14 +26,14 @@ constexpr const char* kNotAfter = "40960101000000Z";
 
 // The first 20 bytes of SHA-256 over the DER public key, top bit cleared so the number is positive.
 bool set_serial(X509* certificate, EVP_PKEY* key) {
-    unsigned char* der = nullptr;
-    const int length = i2d_PUBKEY(key, &der);
+    unsigned char* encoded = nullptr;
+    const int length = i2d_PUBKEY(key, &encoded);
+    const Buffer der(encoded);
     if (length <= 0) {
         return false;
     }
     std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-    SHA256(der, static_cast<std::size_t>(length), digest.data());
-    OPENSSL_free(der);
+    SHA256(der.get(), static_cast<std::size_t>(length), digest.data());
     digest[0] &= 0x7F;
     Bignum serial(BN_bin2bn(digest.data(), 20, nullptr));
     return serial && BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate)) != nullptr;

@@ -1,9 +1,5 @@
 #include "remote/lifecycle.h"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/strand.hpp>
-
 #include "db/db.h"
 #include "remote/identity.h"
 #include "remote/names.h"
@@ -88,15 +84,15 @@ Channels launch(Remote& remote, const RemoteIdentity& identity, const std::strin
     server::release_media({media_commands, std::move(media), std::move(art), shutdown_seen});
 
     auto ctx = std::make_shared<const RemoteServerCtx>(RemoteServerCtx{
-        identity.host_id, name, std::move(tls), std::make_shared<const DeviceStore>(deps.app, deps.clock),
+        identity.host_id, name, std::move(tls),
+        std::make_shared<const pairing::DeviceStore>(deps.app.states().get<db::Db>(), deps.clock),
         remote.pairing, now_playing_seen, std::move(lighting_seen), std::move(media_seen),
         std::move(art_seen), std::move(achievements_seen), media_commands, remote.events, remote.connected,
         shutdown_seen, std::make_shared<Touches>(), &deps.app, &deps.clock});
 
-    asio::co_spawn(asio::make_strand(executor), server::accept_loop(std::move(listener), ctx),
-                   asio::detached);
+    remote.tasks().spawn(server::accept_loop(std::move(listener), ctx, remote.tasks()));
     if (deps.launch_producers) {
-        deps.launch_producers(Producers{std::move(now_playing), std::move(now_playing_seen),
+        deps.launch_producers(Producers{remote.tasks(), std::move(now_playing), std::move(now_playing_seen),
                                         std::move(lighting), std::move(achievements),
                                         std::move(shutdown_seen)});
     }
@@ -160,8 +156,10 @@ void stop_server(RemoteRunning running) {
 }
 
 void spawn_server_start(Remote& remote) {
-    remote.deps().runtime.spawn(
-        [&remote]() -> asio::awaitable<void> { (void)co_await start_server(remote); });
+    remote.tasks().spawn([&remote]() -> asio::awaitable<void> {
+        auto start = start_server(remote);
+        (void)co_await std::move(start);
+    });
 }
 
 void stop_if_idle(Remote& remote) {

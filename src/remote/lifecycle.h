@@ -22,8 +22,8 @@ inline constexpr std::string_view kNoAnnouncement = "Phones can't find this comp
 // Raises the server's shutdown and tells its responder to shut down; waits for nothing.
 void stop_server(RemoteRunning running);
 
-// A task on the runtime that starts the server and drops the outcome (last_error and the error log keep
-// it). `remote` must outlive the runtime's tasks.
+// A task of the server's group that starts the server and drops the outcome (last_error and the error log
+// keep it).
 void spawn_server_start(Remote& remote);
 
 // Takes the running server out and stops it when the server lock is free now; does nothing while a start

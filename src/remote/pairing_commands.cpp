@@ -22,7 +22,7 @@ std::shared_ptr<db::Db> database(const Remote& remote) {
     return remote.deps().app.states().get<db::Db>();
 }
 
-nlohmann::ordered_json device_json(const PairedDevice& device) {
+nlohmann::ordered_json device_json(const pairing::PairedDevice& device) {
     nlohmann::ordered_json out;
     out["id"] = device.id;
     out["name"] = device.name;
@@ -88,7 +88,7 @@ boost::asio::awaitable<Answer> remote_devices_list(runtime::Invocation call) {
     if (!db) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
-    auto devices = list_devices(*db);
+    auto devices = pairing::list_devices(*db);
     if (!devices) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
@@ -106,7 +106,7 @@ boost::asio::awaitable<Answer> remote_device_remove(runtime::Invocation call) {
     }
     auto [remote, id] = std::move(*read);
     const auto db = database(*remote);
-    if (!db || !delete_device(*db, id)) {
+    if (!db || !pairing::delete_device(*db, id)) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
     // Published even when no row matched; with no connection listening it goes nowhere.

@@ -40,16 +40,16 @@ now_playing::Deps now_playing_deps(const ProducerDeps& deps) {
 }  // namespace
 
 void launch_producers(const ProducerDeps& deps, Producers channels) {
-    deps.runtime.spawn(
-        now_playing::run(now_playing_deps(deps), std::move(channels.now_playing), channels.shutdown));
-    deps.runtime.spawn(achievements::run(
+    runtime::TaskGroup& tasks = channels.tasks;
+    tasks.spawn(now_playing::run(now_playing_deps(deps), std::move(channels.now_playing), channels.shutdown));
+    tasks.spawn(achievements::run(
         achievements::FeedDeps{deps.runtime, deps.app,
                                achievements::WebAccess{deps.http, deps.endpoints, deps.clock}, deps.steam_dir,
                                achievements::kPoll},
         std::move(channels.achievements), channels.now_playing_seen, channels.shutdown));
-    deps.runtime.spawn(lighting::run(lighting::Deps{deps.runtime, lighting::compute_state, lighting::kPause},
-                                     std::move(channels.lighting), std::move(channels.now_playing_seen),
-                                     std::move(channels.shutdown)));
+    tasks.spawn(lighting_state::run(
+        lighting_state::Deps{deps.runtime, lighting_state::compute_state, lighting_state::kPause},
+        std::move(channels.lighting), std::move(channels.now_playing_seen), std::move(channels.shutdown)));
 }
 
 }  // namespace remote

@@ -26,7 +26,7 @@ struct ProducerDeps {
     std::function<std::optional<std::filesystem::path>()> steam_dir;
 };
 
-// Spawns the three tasks on the runtime; each ends when `channels.shutdown` changes or closes.
+// Spawns the three tasks in `channels.tasks`; each ends when `channels.shutdown` changes or closes.
 void launch_producers(const ProducerDeps& deps, Producers channels);
 
 }  // namespace remote

@@ -25,6 +25,7 @@
 #include "runtime/channel.h"
 #include "runtime/clock.h"
 #include "runtime/command.h"
+#include "runtime/task_group.h"
 #include "runtime/watch.h"
 
 namespace boost::asio::ssl {
@@ -52,8 +53,9 @@ struct ListenOptions {
 };
 
 // The producers' ends of one start's channels: what the now-playing watcher, the achievements feed and the
-// lighting task publish on, and the shutdown they follow.
+// lighting task publish on, the shutdown they follow and the group that owns their tasks.
 struct Producers {
+    runtime::TaskGroup& tasks;
     runtime::WatchSender<std::optional<NowPlaying>> now_playing;
     runtime::WatchReceiver<std::optional<NowPlaying>> now_playing_seen;
     runtime::WatchSender<RemoteLightingState> lighting;
@@ -115,7 +117,7 @@ struct RemoteServerCtx {
     std::string host_id;
     std::string name;
     std::shared_ptr<boost::asio::ssl::context> tls;
-    std::shared_ptr<const DeviceStore> store;
+    std::shared_ptr<const pairing::DeviceStore> store;
     std::shared_ptr<pairing::PairingSlot> pairing;
     runtime::WatchReceiver<std::optional<NowPlaying>> now_playing;
     runtime::WatchReceiver<RemoteLightingState> lighting;
@@ -140,6 +142,8 @@ class Remote {
     Remote& operator=(const Remote&) = delete;
 
     [[nodiscard]] const RemoteDeps& deps() const { return deps_; }
+    // Every task of the server: starts, accept loops, connections and producers.
+    [[nodiscard]] runtime::TaskGroup& tasks() { return tasks_; }
 
     // The latest start problem, shown by remote_status.
     void set_last_error(std::optional<std::string> text);
@@ -157,6 +161,7 @@ class Remote {
 
   private:
     RemoteDeps deps_;
+    runtime::TaskGroup tasks_{deps_.runtime};
     mutable std::mutex last_error_mutex_;  // guards last_error_
     std::optional<std::string> last_error_;
 };

@@ -1,6 +1,7 @@
 #include "remote/server_component.h"
 
 #include "remote/lifecycle.h"
+#include "remote/remote.h"
 
 namespace remote {
 
@@ -11,7 +12,14 @@ void ServerComponent::start() {
 }
 
 void ServerComponent::stop() {
+    remote_->tasks().stop();
     stop_if_idle(*remote_);
+}
+
+bool ServerComponent::join(std::chrono::steady_clock::time_point deadline) {
+    const bool ended = remote_->tasks().join(deadline);
+    stop_if_idle(*remote_);
+    return ended;
 }
 
 }  // namespace remote

@@ -1,6 +1,7 @@
 #pragma once
 // The remote server as one of the program's background components: started at launch when the setting
-// remote_enabled is on, stopped at the orderly exit without waiting.
+// remote_enabled is on; at the orderly exit its tasks are stopped and waited for, and no server is left
+// running once they have ended.
 
 #include <memory>
 
@@ -18,10 +19,12 @@ class ServerComponent final : public runtime::Component {
     [[nodiscard]] std::string_view name() const override { return "remote server"; }
     // Launches the start as a task when asked to start at launch; its outcome shows in remote_status.
     void start() override;
-    // Stops the server when its lock is free; a start or stop holding it is left alone.
+    // Stops the server's tasks, and the server itself when its lock is free; a start or stop holding the
+    // lock is not waited for here.
     void stop() override;
-    // Nothing of the server is waited for.
-    [[nodiscard]] bool join(std::chrono::steady_clock::time_point) override { return true; }
+    // Waits for the tasks, a start that held the lock among them, then stops the server such a start left
+    // running: its responder goes while the provider that made it still exists.
+    [[nodiscard]] bool join(std::chrono::steady_clock::time_point deadline) override;
 
   private:
     std::shared_ptr<Remote> remote_;

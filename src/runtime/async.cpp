@@ -42,14 +42,6 @@ Runtime::~Runtime() {
     }
 }
 
-void Runtime::spawn(asio::awaitable<void> task) {
-    asio::co_spawn(io_, std::move(task), [this](std::exception_ptr error) {
-        if (error) {
-            report(std::move(error));
-        }
-    });
-}
-
 void Runtime::stop() noexcept {
     keep_running_.reset();
     io_.stop();
@@ -67,6 +59,9 @@ void Runtime::join() {
         }
     }
     blocking_.join();
+    // The pool's queued jobs hold handlers of the io_context, so they go first.
+    blocking_.shutdown();
+    io_.shutdown();
 }
 
 void Runtime::work() noexcept {

@@ -56,19 +56,6 @@ class Runtime {
     [[nodiscard]] Executor executor() noexcept { return io_.get_executor(); }
     [[nodiscard]] std::size_t io_thread_count() const noexcept { return threads_.size(); }
 
-    // Starts a detached task. It may be an awaitable or a callable returning one; a callable is kept alive
-    // until its coroutine ends, so its captures are safe to use across suspensions.
-    void spawn(asio::awaitable<void> task);
-    template <class Factory>
-        requires std::same_as<std::invoke_result_t<std::decay_t<Factory>&>, asio::awaitable<void>>
-    void spawn(Factory&& factory) {
-        asio::co_spawn(io_, std::forward<Factory>(factory), [this](std::exception_ptr error) {
-            if (error) {
-                report(std::move(error));
-            }
-        });
-    }
-
     // Runs `job` on the blocking pool and resumes the awaiting coroutine on its own executor with the result.
     // An exception thrown by `job` is rethrown in the awaiting coroutine.
     template <class Job, class Result = std::invoke_result_t<Job&>>
@@ -77,19 +64,31 @@ class Runtime {
     // Ends all work: the worker threads return after the handler they are running, handlers not yet run
     // (pending timers, queued tasks, work spawned later) never run. Safe from any thread, also from a task.
     void stop() noexcept;
-    // Waits for the worker threads and the blocking pool to finish. A blocking job already running is
-    // waited for. Must not be called from one of the runtime's own threads.
+    // Waits for the worker threads and the blocking pool to finish (a blocking job already running is waited
+    // for), then destroys the tasks and handlers that will never run: a suspended coroutine lets go of what
+    // it holds (a lock, a socket, a reference's last use) here, while the objects it refers to still exist,
+    // rather than when the runtime itself goes. Must not be called from one of the runtime's own threads.
     void join();
 
   private:
+    // Tasks start only through an owner, which reports what escapes them here.
+    friend class TaskGroup;
+
+    // An execution context whose unrun work can be destroyed before the context itself.
+    template <class Context>
+    struct Closable : Context {
+        using asio::execution_context::shutdown;
+        using Context::Context;
+    };
+
     void work() noexcept;
     void report(std::exception_ptr error) noexcept;
 
     std::function<void(std::exception_ptr)> on_task_error_;
     // The io_context outlives the pool: jobs queued on the pool hold handlers that belong to it.
-    asio::io_context io_;
+    Closable<asio::io_context> io_;
     asio::executor_work_guard<Executor> keep_running_;
-    asio::thread_pool blocking_;
+    Closable<asio::thread_pool> blocking_;
     std::vector<std::thread> threads_;
 };
 

@@ -6,6 +6,7 @@
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -37,6 +38,9 @@ struct BignumDeleter {
 struct Asn1TimeDeleter {
     void operator()(ASN1_TIME* time) const { ASN1_TIME_free(time); }
 };
+struct BufferDeleter {
+    void operator()(unsigned char* bytes) const { OPENSSL_free(bytes); }
+};
 
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
 using X509Ptr = std::unique_ptr<X509, X509Deleter>;
@@ -46,5 +50,7 @@ using Bignum = std::unique_ptr<BIGNUM, BignumDeleter>;
 using Asn1Time = std::unique_ptr<ASN1_TIME, Asn1TimeDeleter>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
 using Md = std::unique_ptr<EVP_MD, MdDeleter>;
+// Bytes that OpenSSL allocated for its caller (an i2d_* encoding, say).
+using Buffer = std::unique_ptr<unsigned char, BufferDeleter>;
 
 }  // namespace runtime::openssl

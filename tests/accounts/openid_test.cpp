@@ -21,6 +21,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using accounts_test::kKeyAccount;
 using accounts_test::players_reply;
 using accounts_test::World;
@@ -336,8 +337,8 @@ TEST_F(SignIn, NoConnectionOrNoRequestLineBeforeTheDeadlineIsATimeout) {
         const std::size_t before = w_.app.emitted().size();
         auth::local_server::Attempt attempt{w_.app, w_.db, w_.context(), *w_.nonces,
                                             auth::openid::provider_at(w_.openid.base())};
-        const auto url =
-            auth::local_server::start(w_.io.executor(), std::move(attempt), std::chrono::milliseconds(100));
+        const auto url = auth::local_server::start(w_.tasks, w_.io.executor(), std::move(attempt),
+                                                   std::chrono::milliseconds(100));
         ASSERT_TRUE(url);
         boost::asio::io_context io;
         std::optional<boost::asio::ip::tcp::socket> idle;
@@ -350,6 +351,17 @@ TEST_F(SignIn, NoConnectionOrNoRequestLineBeforeTheDeadlineIsATimeout) {
         }
         EXPECT_EQ(event(before), (std::pair<std::string, std::string>{"auth://error", R"("auth_timeout")"}));
     }
+}
+
+TEST_F(SignIn, TheExitEndsAWaitingCallbackServerWithoutAnEvent) {
+    const std::size_t before = w_.app.emitted().size();
+    auth::local_server::Attempt attempt{w_.app, w_.db, w_.context(), *w_.nonces,
+                                        auth::openid::provider_at(w_.openid.base())};
+    ASSERT_TRUE(auth::local_server::start(w_.tasks, w_.io.executor(), std::move(attempt)));
+    EXPECT_EQ(w_.tasks.running(), 1U);
+    w_.tasks.stop();
+    EXPECT_TRUE(w_.tasks.join(std::chrono::steady_clock::now() + 10s)) << "the server waits for its browser";
+    EXPECT_EQ(w_.app.emitted().size(), before);
 }
 
 TEST_F(SignIn, CompletionFailuresKeepTheStoredUser) {

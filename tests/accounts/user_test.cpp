@@ -10,6 +10,7 @@
 namespace {
 
 using accounts_test::kKeyAccount;
+using accounts_test::kTokenAccount;
 using accounts_test::World;
 
 db::User user(std::string id, bool hidden = false) {
@@ -99,6 +100,32 @@ TEST(AuthSignOut, FailuresAndRefusals) {
     EXPECT_EQ(reply.json, R"("key_store_error")");
     EXPECT_TRUE(db_test::rows(*w.db, "SELECT * FROM user").empty());
     EXPECT_EQ(w.log.lines(), (std::vector<std::pair<std::string, std::string>>{{"key_store_error", "auth"}}));
+}
+
+TEST(SignOutRows, TheDispatchingThreadNeverWaitsForTheKeyStore) {
+    // A locked keyring asks the user to unlock it and holds the call until they answer. Dispatch returns
+    // with the call unanswered; once the store lets go, each row answers as it always did.
+    struct Case {
+        const char* name;
+        const char* args;
+        const char* account;
+    };
+    for (const Case c : {Case{"auth_sign_out", R"({"forgetApiKey":true})", kKeyAccount},
+                         Case{"account_sign_out", "{}", kTokenAccount}}) {
+        World w;
+        w.keys.put(c.account, "secret");
+        w.keys.hold();
+        test_support::CallProbe probe;
+        w.dispatcher.dispatch(probe.call(c.name, c.args));
+        EXPECT_TRUE(probe.replies().empty()) << c.name << " answered before the key store did";
+        EXPECT_TRUE(w.keys.wait_for_held_call()) << c.name;
+        w.keys.release();
+        const auto reply = probe.wait();
+        ASSERT_TRUE(reply) << c.name;
+        EXPECT_TRUE(reply->ok) << c.name;
+        EXPECT_EQ(reply->json, "null") << c.name;
+        EXPECT_FALSE(w.keys.item(c.account)) << c.name;
+    }
 }
 
 }  // namespace

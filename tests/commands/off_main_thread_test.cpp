@@ -12,6 +12,7 @@
 #include "lib/command_table.h"
 #include "runtime/async.h"
 #include "runtime/dispatcher.h"
+#include "runtime/task_group.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/steam_tree.h"
@@ -25,9 +26,9 @@ namespace fs = std::filesystem;
 // Holds every thread of a blocking pool until free() is called.
 class BusyPool {
   public:
-    BusyPool(runtime::Runtime& runtime, std::ptrdiff_t threads) : started_(threads) {
+    BusyPool(runtime::Runtime& runtime, std::ptrdiff_t threads) : started_(threads), holders_(runtime) {
         for (std::ptrdiff_t i = 0; i < threads; ++i) {
-            runtime.spawn([this, &runtime]() -> boost::asio::awaitable<void> {
+            holders_.spawn([this, &runtime]() -> boost::asio::awaitable<void> {
                 auto hold = [this] {
                     started_.count_down();
                     release_.wait();
@@ -52,6 +53,7 @@ class BusyPool {
     std::latch started_;
     std::latch release_{1};
     bool freed_ = false;
+    runtime::TaskGroup holders_;
 };
 
 TEST(OffMainThread, BlockingRowsAnswerFromTheBlockingPoolWithTheirUsualAnswers) {

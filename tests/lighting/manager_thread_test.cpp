@@ -1,7 +1,9 @@
 // The manager on its own thread over a real database: the mailbox, the gate that keeps it dormant, the
 // configuration it reads, Shutdown and the end of every sender, and the palette task's Reload.
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "lighting/manager/manager.h"
 #include "lighting/manager/store.h"
 #include "runtime/async.h"
+#include "runtime/task_group.h"
 #include "settings/lighting_config.h"
 #include "settings/store.h"
 #include "support/db_fixture.h"
@@ -142,6 +145,51 @@ TEST_F(ManagerThreadTest, TheComponentStopsItWithinTheExitBound) {
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
 }
 
+TEST_F(ManagerThreadTest, AManagerThatDoesNotAnswerIsLeftBehindAtTheExitBound) {
+    // The gate is asked on every configuration load; this one holds the thread there, as a device close
+    // that hangs would. It lets go by itself only after a guard against a hung test.
+    struct Hold {
+        std::mutex mutex;  // guards released
+        std::condition_variable changed;
+        bool released = false;
+        void wait() {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, 20s, [this] { return released; });
+        }
+        void release() {
+            std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+        bool held() {
+            std::lock_guard lock(mutex);
+            return !released;
+        }
+    };
+    auto hold = std::make_shared<Hold>();
+    auto spawned = spawn(ProgramParts{db_, [hold] {
+                                          hold->wait();
+                                          return false;
+                                      }});
+    ASSERT_TRUE(spawned) << spawned.error();
+    {
+        runtime::ComponentList components;
+        components.add(std::move(spawned->thread));
+        components.start();
+        EXPECT_EQ(components.stop(200ms), std::vector<std::string_view>{"lighting"});
+    }
+    EXPECT_TRUE(hold->held()) << "the exit waited for a manager that does not answer";
+
+    // Let go, it reads the Shutdown that waited in its mailbox and ends; its mailbox closes with it.
+    hold->release();
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = !spawned->handle->send(Reload{});
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(ended);
+}
+
 TEST_F(ManagerThreadTest, DroppingEverySenderEndsTheThread) {
     auto spawned = spawn(parts(false));
     ASSERT_TRUE(spawned) << spawned.error();
@@ -155,11 +203,12 @@ TEST(PaletteTask, RemovesItsIdThenReloadsWithoutKeepingTheMailboxOpen) {
     auto [sender, inbox] = MsgChannel::make();
     auto handle = std::make_shared<LightingHandle>(std::move(sender), std::make_shared<StatusCell>());
     auto pending = std::make_shared<PendingSet>();
+    auto tasks = std::make_shared<runtime::TaskGroup>(runtime);
     std::promise<void> release;
     auto released = release.get_future().share();
     std::promise<void> started;
     auto running = started.get_future();
-    const auto spawn_task = palette_spawner(runtime, [&](std::uint32_t) -> boost::asio::awaitable<void> {
+    const auto spawn_task = palette_spawner(tasks, [&](std::uint32_t) -> boost::asio::awaitable<void> {
         started.set_value();
         auto wait = [released] { released.wait(); };
         co_await runtime.run_blocking(std::move(wait));
@@ -180,7 +229,7 @@ TEST(PaletteTask, RemovesItsIdThenReloadsWithoutKeepingTheMailboxOpen) {
     auto second_released = release_second.get_future().share();
     std::promise<void> second_started;
     auto second_running = second_started.get_future();
-    const auto spawn_second = palette_spawner(runtime, [&](std::uint32_t) -> boost::asio::awaitable<void> {
+    const auto spawn_second = palette_spawner(tasks, [&](std::uint32_t) -> boost::asio::awaitable<void> {
         second_started.set_value();
         auto wait = [second_released] { second_released.wait(); };
         co_await runtime.run_blocking(std::move(wait));

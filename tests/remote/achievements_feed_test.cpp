@@ -12,6 +12,7 @@
 #include "runtime/async.h"
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
+#include "runtime/task_group.h"
 #include "settings/store.h"
 #include "support/curl_global.h"
 #include "support/db_fixture.h"
@@ -57,9 +58,9 @@ class FeedTest : public test_support::DbFixture {
         now_playing_.emplace(std::move(now_playing));
         list_.emplace(std::move(list_seen));
         shutdown_.emplace(std::move(shutdown));
-        runtime_.spawn(ach::run(ach::FeedDeps{runtime_, app_, ach::WebAccess{http_, endpoints_, clock_},
-                                              [this] { return std::optional(steam_dir_); }, 20ms},
-                                std::move(list), std::move(seen), std::move(shutdown_seen)));
+        tasks_.spawn(ach::run(ach::FeedDeps{runtime_, app_, ach::WebAccess{http_, endpoints_, clock_},
+                                            [this] { return std::optional(steam_dir_); }, 20ms},
+                              std::move(list), std::move(seen), std::move(shutdown_seen)));
     }
     void TearDown() override {
         shutdown_->send_replace(true);
@@ -145,6 +146,7 @@ class FeedTest : public test_support::DbFixture {
         });
     runtime::HttpClient http_;
     runtime::Runtime runtime_{test_support::small_runtime()};
+    runtime::TaskGroup tasks_{runtime_};
     test_support::FakeApp app_;
     std::filesystem::path steam_dir_ = home_.root() / "steam";
     int writes_ = 0;

@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
@@ -28,6 +26,7 @@
 #include "remote/server/accept.h"
 #include "remote/server/tls.h"
 #include "runtime/async.h"
+#include "runtime/task_group.h"
 #include "support/db_fixture.h"
 #include "support/fake_app.h"
 #include "support/phone_sim.h"
@@ -89,14 +88,14 @@ class ConnectionTest : public test_support::DbFixture {
         ASSERT_TRUE(tls.has_value());
         const auto executor = runtime_.executor();
         ctx_ = std::make_shared<const remote::RemoteServerCtx>(remote::RemoteServerCtx{
-            "host-1", "Studio", *tls, std::make_shared<const remote::DeviceStore>(app_, clock_), pairing_,
-            now_playing_.rx, lighting_.rx, media_.rx, art_.rx, achievements_.rx, media_commands_, events_,
-            connected_, shutdown_.rx, std::make_shared<remote::Touches>(), &app_, &clock_, options_});
+            "host-1", "Studio", *tls, std::make_shared<const remote::pairing::DeviceStore>(db_, clock_),
+            pairing_, now_playing_.rx, lighting_.rx, media_.rx, art_.rx, achievements_.rx, media_commands_,
+            events_, connected_, shutdown_.rx, std::make_shared<remote::Touches>(), &app_, &clock_,
+            options_});
         using boost::asio::ip::tcp;
         tcp::acceptor listener(executor, tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
         port_ = listener.local_endpoint().port();
-        boost::asio::co_spawn(boost::asio::make_strand(executor),
-                              remote::server::accept_loop(std::move(listener), ctx_), boost::asio::detached);
+        tasks_.spawn(remote::server::accept_loop(std::move(listener), ctx_, tasks_));
     }
 
     // A stored device and its token.
@@ -106,11 +105,14 @@ class ConnectionTest : public test_support::DbFixture {
     };
     Seeded seed_device(const std::string& name = "Phone") {
         Seeded seeded{remote::pairing::new_uuid(), remote::pairing::random_hex(32)};
-        const remote::PairedDevice device{seeded.id, name, "ios", DbFixture::kStart, std::nullopt};
-        EXPECT_TRUE(remote::insert_device(*db_, device, remote::sha256_hex(seeded.token)).has_value());
+        const remote::pairing::PairedDevice device{seeded.id, name, "ios", DbFixture::kStart, std::nullopt};
+        EXPECT_TRUE(
+            remote::pairing::insert_device(*db_, device, remote::sha256_hex(seeded.token)).has_value());
         return seeded;
     }
-    std::vector<remote::PairedDevice> devices() { return remote::list_devices(*db_).value(); }
+    std::vector<remote::pairing::PairedDevice> devices() {
+        return remote::pairing::list_devices(*db_).value();
+    }
     std::optional<std::int64_t> last_seen(const std::string& id) {
         for (const auto& device : devices()) {
             if (device.id == id) {
@@ -155,6 +157,8 @@ class ConnectionTest : public test_support::DbFixture {
     }
 
     runtime::Runtime runtime_{test_support::small_runtime()};
+    // The accept loop and its connections.
+    runtime::TaskGroup tasks_{runtime_};
     test_support::FakeApp app_;
     remote::ConnectionOptions options_;
     std::atomic<std::int64_t> now_ms_{1'700'000'000'000};

@@ -39,15 +39,17 @@ TEST_F(RemoteServerTest, PairStartNeedsARunningServerAndGivesALinkToIt) {
     EXPECT_EQ(call("remote_pair_cancel").json, "null");
 }
 
-remote::PairedDevice device(std::string id, std::int64_t paired_at, std::optional<std::int64_t> seen) {
-    return remote::PairedDevice{std::move(id), "Phone " + std::to_string(paired_at), "ios", paired_at, seen};
+remote::pairing::PairedDevice device(std::string id, std::int64_t paired_at,
+                                     std::optional<std::int64_t> seen) {
+    return remote::pairing::PairedDevice{std::move(id), "Phone " + std::to_string(paired_at), "ios",
+                                         paired_at, seen};
 }
 
 TEST_F(RemoteServerTest, DevicesAreListedOldestFirstWithoutTheirHashes) {
-    ASSERT_TRUE(remote::insert_device(*db_, device("b", 300, 400), "hash-b"));
-    ASSERT_TRUE(remote::insert_device(*db_, device("a", 100, std::nullopt), "hash-a"));
-    ASSERT_TRUE(remote::insert_device(*db_, device("c", 200, std::nullopt), "hash-c"));
-    EXPECT_FALSE(remote::insert_device(*db_, device("d", 500, std::nullopt), "hash-a"))
+    ASSERT_TRUE(remote::pairing::insert_device(*db_, device("b", 300, 400), "hash-b"));
+    ASSERT_TRUE(remote::pairing::insert_device(*db_, device("a", 100, std::nullopt), "hash-a"));
+    ASSERT_TRUE(remote::pairing::insert_device(*db_, device("c", 200, std::nullopt), "hash-c"));
+    EXPECT_FALSE(remote::pairing::insert_device(*db_, device("d", 500, std::nullopt), "hash-a"))
         << "a token hash is unique";
     const auto reply = call("remote_devices_list");
     ASSERT_TRUE(reply.ok);
@@ -58,7 +60,7 @@ TEST_F(RemoteServerTest, DevicesAreListedOldestFirstWithoutTheirHashes) {
 }
 
 TEST_F(RemoteServerTest, TheDeviceStoreFindsAndTouchesByTokenHash) {
-    const remote::DeviceStore store(app_, clock_);
+    const remote::pairing::DeviceStore store(db_, clock_);
     ASSERT_TRUE(store.insert(device("a", 100, std::nullopt), "h1"));
     const auto duplicate = store.insert(device("a", 101, std::nullopt), "h2");
     ASSERT_FALSE(duplicate);
@@ -66,11 +68,11 @@ TEST_F(RemoteServerTest, TheDeviceStoreFindsAndTouchesByTokenHash) {
     EXPECT_EQ(store.find("h1"), "a");
     EXPECT_EQ(store.find("h2"), std::nullopt);
     store.touch("a");
-    EXPECT_EQ(remote::list_devices(*db_)->at(0).last_seen_at, test_support::DbFixture::kStart);
+    EXPECT_EQ(remote::pairing::list_devices(*db_)->at(0).last_seen_at, test_support::DbFixture::kStart);
 }
 
 TEST_F(RemoteServerTest, RemovingADevicePublishesItsIdEvenWhenNoRowMatched) {
-    ASSERT_TRUE(remote::insert_device(*db_, device("a", 100, std::nullopt), "h1"));
+    ASSERT_TRUE(remote::pairing::insert_device(*db_, device("a", 100, std::nullopt), "h1"));
     auto events = remote_->events.subscribe();
     EXPECT_EQ(call("remote_device_remove", {{"id", "a"}}).json, "null");
     EXPECT_EQ(call("remote_device_remove", {{"id", "nobody"}}).json, "null");

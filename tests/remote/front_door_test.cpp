@@ -76,7 +76,7 @@ TEST_F(RemoteFrontDoor, UnknownOrRemovedTokenCloses4401WithoutMessage) {
     EXPECT_TRUE(stranger->texts().empty());
 
     const auto device = seed_device();
-    ASSERT_TRUE(remote::delete_device(*db_, device.id).has_value());
+    ASSERT_TRUE(remote::pairing::delete_device(*db_, device.id).has_value());
     auto removed = phone();
     ASSERT_TRUE(removed->connect());
     ASSERT_TRUE(removed->hello(device.token));

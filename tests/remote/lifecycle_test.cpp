@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "remote/identity.h"
+#include "remote/server_component.h"
 #include "server_fixture.h"
 #include "support/tls_pin_client.h"
 
@@ -194,6 +195,62 @@ TEST_F(RemoteServerTest, TheExitStopsOnlyWhenTheLockIsFree) {
     remote::stop_if_idle(*remote_);
     EXPECT_EQ(mdns_.shut_down_count(), 1);
     EXPECT_EQ(status()["running"], false);
+    EXPECT_TRUE(freed(io_, kFirstPort));
+}
+
+// The component as the exit uses it: stop, then join within the bound.
+class RemoteExitTest : public RemoteServerTest {
+  protected:
+    void SetUp() override {
+        RemoteServerTest::SetUp();
+        component_.emplace(remote_, true);
+    }
+
+    std::optional<remote::ServerComponent> component_;
+    // Until the server lock is free (a start or stop under way has ended), within a guard against a hang.
+    bool lock_free() {
+        for (int i = 0; i < 1000; ++i) {
+            if (remote_->server.try_lock()) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
+
+TEST_F(RemoteExitTest, QuitWhileAStartHoldsTheLockLeavesNoServerAndNoResponderBehind) {
+    // The start waits for its identity on a locked keyring, holding the server lock, when the exit comes;
+    // the user answers the keyring while the exit waits.
+    keys_.hold();
+    component_->start();
+    ASSERT_TRUE(keys_.wait_for_held_call());
+    component_->stop();
+    keys_.release();
+    EXPECT_TRUE(component_->join(std::chrono::steady_clock::now() + 10s));
+
+    // Whatever the start does after the exit's wait would outlive the provider, which goes next.
+    ASSERT_TRUE(lock_free());
+    EXPECT_EQ(mdns_.made_count(), mdns_.shut_down_count()) << "a responder outlives the exit";
+    EXPECT_FALSE(remote_->server.try_lock().value()->has_value()) << "a server runs after the exit";
+    EXPECT_TRUE(freed(io_, kFirstPort));
+}
+
+TEST_F(RemoteExitTest, TheExitEndsAConnectionInItsHandshakeAndWaitsForEveryTask) {
+    ASSERT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);
+    const auto port = status()["port"].get<std::uint16_t>();
+    // A peer that connects and says nothing: its connection would wait out the TLS step's deadline.
+    boost::asio::ip::tcp::socket silent(io_);
+    silent.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port});
+    for (int i = 0; i < 500 && remote_->tasks().running() < 2; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GE(remote_->tasks().running(), 2U) << "the accept loop and the connection";
+
+    component_->stop();
+    EXPECT_TRUE(component_->join(std::chrono::steady_clock::now() + 5s));
+    EXPECT_EQ(remote_->tasks().running(), 0U);
+    EXPECT_EQ(mdns_.shut_down_count(), 1);
     EXPECT_TRUE(freed(io_, kFirstPort));
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/async.h"
+#include "runtime/task_group.h"
 #include "support/test_objects.h"
 
 namespace {
@@ -34,11 +35,12 @@ TEST(RemoteLightingAppId, OnlyASteamGameWithADecimalId) {
         {NowPlayingSource::battlenet, "570", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(remote::lighting::now_playing_app_id(NowPlaying{c.source, c.id, {}, {}, 0}), c.expected)
+        EXPECT_EQ(remote::lighting_state::now_playing_app_id(NowPlaying{c.source, c.id, {}, {}, 0}),
+                  c.expected)
             << c.id;
     }
-    EXPECT_EQ(remote::lighting::now_playing_app_id(std::nullopt), std::nullopt);
-    EXPECT_EQ(remote::lighting::compute_state(570), RemoteLightingState{});
+    EXPECT_EQ(remote::lighting_state::now_playing_app_id(std::nullopt), std::nullopt);
+    EXPECT_EQ(remote::lighting_state::compute_state(570), RemoteLightingState{});
 }
 
 class LightingTaskTest : public ::testing::Test {
@@ -52,9 +54,9 @@ class LightingTaskTest : public ::testing::Test {
         seen_.emplace(std::move(seen));
         playing_.emplace(std::move(playing));
         shutdown_.emplace(std::move(shutdown));
-        runtime_.spawn(remote::lighting::run(remote::lighting::Deps{runtime_, std::move(compute), 10ms},
-                                             std::move(out), std::move(playing_seen),
-                                             std::move(shutdown_seen)));
+        tasks_.spawn(
+            remote::lighting_state::run(remote::lighting_state::Deps{runtime_, std::move(compute), 10ms},
+                                        std::move(out), std::move(playing_seen), std::move(shutdown_seen)));
     }
     void TearDown() override {
         if (shutdown_) {
@@ -71,6 +73,7 @@ class LightingTaskTest : public ::testing::Test {
     }
 
     runtime::Runtime runtime_{test_support::small_runtime()};
+    runtime::TaskGroup tasks_{runtime_};
     std::optional<runtime::WatchReceiver<RemoteLightingState>> seen_;
     std::optional<runtime::WatchSender<std::optional<NowPlaying>>> playing_;
     std::optional<runtime::WatchSender<bool>> shutdown_;
@@ -80,7 +83,7 @@ TEST_F(LightingTaskTest, TheEmptyStateWakesNoReceiverWhileTheTaskKeepsPolling) {
     std::atomic<int> runs{0};
     start([&runs](std::optional<std::uint32_t> app) {
         ++runs;
-        return remote::lighting::compute_state(app);
+        return remote::lighting_state::compute_state(app);
     });
     wait_for([&runs] { return runs >= 5; });
     EXPECT_GE(runs, 5);

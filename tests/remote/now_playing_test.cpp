@@ -14,6 +14,7 @@
 #include "db/db_test_support.h"
 #include "db/game_cache.h"
 #include "runtime/async.h"
+#include "runtime/task_group.h"
 #include "support/db_fixture.h"
 #include "support/steam_tree.h"
 #include "support/test_objects.h"
@@ -124,8 +125,8 @@ class WatcherTest : public ::testing::Test {
                 return np::Details{clock_.unix_now() * 1000 - 60'000, "Name of " + c.id, std::nullopt};
             },
             10ms};
-        runtime_.spawn([this, deps = std::move(deps), out = std::move(out),
-                        shutdown_seen = std::move(shutdown_seen)]() mutable -> boost::asio::awaitable<void> {
+        tasks_.spawn([this, deps = std::move(deps), out = std::move(out),
+                      shutdown_seen = std::move(shutdown_seen)]() mutable -> boost::asio::awaitable<void> {
             co_await np::run(std::move(deps), std::move(out), std::move(shutdown_seen));
             ended_ = true;
         });
@@ -167,6 +168,7 @@ class WatcherTest : public ::testing::Test {
 
     test_support::FakeClock clock_;
     runtime::Runtime runtime_{test_support::small_runtime()};
+    runtime::TaskGroup tasks_{runtime_};
     std::mutex mutex_;  // guards probe_ and probes_
     std::optional<np::Candidate> probe_;
     int probes_ = 0;

@@ -114,10 +114,11 @@ TEST(RemotePairingLink, EncodesTheNameAndJoinsTheAddresses) {
 }
 
 TEST(RemoteDeviceToken, IsStoredOnlyAsItsHash) {
-    remote::PairedDevice stored;
+    remote::pairing::PairedDevice stored;
     std::string stored_hash;
-    const auto issued = remote::issue_device_token(
-        "Phone", "ios", 1'700'000'000, [&](const remote::PairedDevice& device, std::string_view hash) {
+    const auto issued = remote::pairing::issue_device_token(
+        "Phone", "ios", 1'700'000'000,
+        [&](const remote::pairing::PairedDevice& device, std::string_view hash) {
             stored = device;
             stored_hash = hash;
             return std::expected<void, std::string>{};
@@ -130,9 +131,10 @@ TEST(RemoteDeviceToken, IsStoredOnlyAsItsHash) {
     EXPECT_EQ(stored_hash, remote::sha256_hex(issued->token));
     EXPECT_NE(stored_hash, issued->token);
 
-    const auto refused = remote::issue_device_token("Phone", "ios", 0, [](const auto&, std::string_view) {
-        return std::expected<void, std::string>(std::unexpect, "sqlite: UNIQUE constraint failed");
-    });
+    const auto refused =
+        remote::pairing::issue_device_token("Phone", "ios", 0, [](const auto&, std::string_view) {
+            return std::expected<void, std::string>(std::unexpect, "sqlite: UNIQUE constraint failed");
+        });
     EXPECT_FALSE(refused);
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using remote::tv::HeadScan;
+using remote::server::HeadScan;
 
 TEST(RemoteLanPeer, LocalNetworksOnly) {
     const struct {
@@ -40,18 +40,18 @@ TEST(RemoteLanPeer, LocalNetworksOnly) {
 
 TEST(RemoteRequestHead, ScanFindsTheBlankLineOrGivesUpPastTheLimit) {
     const std::string head = "GET / HTTP/1.1\r\nHost: x";
-    EXPECT_EQ(remote::tv::scan_head("GE").outcome, HeadScan::Outcome::more);
-    EXPECT_EQ(remote::tv::scan_head(head).outcome, HeadScan::Outcome::more);
-    const auto complete = remote::tv::scan_head(head + "\r\n\r\nafter");
+    EXPECT_EQ(remote::server::scan_head("GE").outcome, HeadScan::Outcome::more);
+    EXPECT_EQ(remote::server::scan_head(head).outcome, HeadScan::Outcome::more);
+    const auto complete = remote::server::scan_head(head + "\r\n\r\nafter");
     EXPECT_EQ(complete.outcome, HeadScan::Outcome::complete);
     EXPECT_EQ(complete.head_length, head.size());
 
     // Exactly at the limit without a blank line the reader still waits; one byte more ends it.
-    const std::string at_limit(remote::tv::kHeadLimit, 'a');
-    EXPECT_EQ(remote::tv::scan_head(at_limit).outcome, HeadScan::Outcome::more);
-    EXPECT_EQ(remote::tv::scan_head(at_limit + "a").outcome, HeadScan::Outcome::failed);
+    const std::string at_limit(remote::server::kHeadLimit, 'a');
+    EXPECT_EQ(remote::server::scan_head(at_limit).outcome, HeadScan::Outcome::more);
+    EXPECT_EQ(remote::server::scan_head(at_limit + "a").outcome, HeadScan::Outcome::failed);
     // A blank line that came in the read that crossed the limit is still a head.
-    EXPECT_EQ(remote::tv::scan_head(at_limit + "\r\n\r\n").outcome, HeadScan::Outcome::complete);
+    EXPECT_EQ(remote::server::scan_head(at_limit + "\r\n\r\n").outcome, HeadScan::Outcome::complete);
 }
 
 TEST(RemoteRequestHead, ParseTable) {
@@ -90,7 +90,7 @@ TEST(RemoteRequestHead, ParseTable) {
          std::nullopt, true},
     };
     for (const auto& c : cases) {
-        const auto parsed = remote::tv::parse_head(c.head);
+        const auto parsed = remote::server::parse_head(c.head);
         ASSERT_EQ(parsed.has_value(), c.ok) << c.name;
         if (!parsed) {
             continue;

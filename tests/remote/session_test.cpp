@@ -261,7 +261,7 @@ TEST_F(RemoteSession, LaggingSessionsStillCutOffAfterBurst) {
     }
     held.wait();
     for (const auto& device : seeded) {
-        ASSERT_TRUE(remote::delete_device(*db_, device.id).has_value());
+        ASSERT_TRUE(remote::pairing::delete_device(*db_, device.id).has_value());
         events_.send(device.id);
     }
     release.set_value();

@@ -62,9 +62,9 @@ TEST_F(RemoteTvRoutes, RouteTableOrderOfChecks) {
         EXPECT_EQ(exchange(c.request), c.response) << c.request;
     }
     // The route table holds exactly the two routes.
-    ASSERT_EQ(remote::tv::tv_routes().size(), 2u);
-    EXPECT_EQ(remote::tv::tv_routes()[0].path, "/v1/tv/state");
-    EXPECT_EQ(remote::tv::tv_routes()[1].path, "/v1/tv/art");
+    ASSERT_EQ(remote::server::tv_routes().size(), 2u);
+    EXPECT_EQ(remote::server::tv_routes()[0].path, "/v1/tv/state");
+    EXPECT_EQ(remote::server::tv_routes()[1].path, "/v1/tv/art");
 }
 
 TEST_F(RemoteTvRoutes, StateBodyAsGoldenJson) {
@@ -154,7 +154,7 @@ TEST_F(RemoteTvRoutes, HeadLimitCountsOnlyWithoutTerminator) {
         // write of 8,200 bytes so the reader's 1,024-byte reads end past the limit with the terminator.
         std::string head = "GET /v1/tv/state HTTP/1.1\r\nAuthorization: Bearer " + device.token + "\r\nX: ";
         head += std::string(8'196 - head.size(), 'a') + "\r\n\r\n";
-        ASSERT_GT(head.size(), remote::tv::kHeadLimit);
+        ASSERT_GT(head.size(), remote::server::kHeadLimit);
         EXPECT_TRUE(exchange(head).starts_with("HTTP/1.1 200 OK\r\n"));
     }
 }

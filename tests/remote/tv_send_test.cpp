@@ -16,11 +16,11 @@
 namespace {
 
 using namespace std::chrono_literals;
-namespace tvs = remote::tvs;
+namespace tv = remote::tv;
 using test_support::FakeTv;
 
 std::uint32_t ip(const char* text) {
-    return tvs::parse_ipv4(text).value();
+    return tv::parse_ipv4(text).value();
 }
 bool in_private_network() {
     return std::getenv("LUMENHAVEN_TEST_NETNS") != nullptr;
@@ -33,18 +33,20 @@ class RemoteTvSendNetns : public remote_test::RemoteServerTest {
             GTEST_SKIP() << "runs only inside tests/remote/in-netns.sh";
         }
         RemoteServerTest::SetUp();
-        auto config = std::make_shared<tvs::TvConfig>();
-        config->networks = [] { return std::vector<tvs::LocalNetwork>{{ip("127.0.7.20"), 24}}; };
+        auto config = std::make_shared<tv::TvConfig>();
+        config->networks = [] { return std::vector<tv::LocalNetwork>{{ip("127.0.7.20"), 24}}; };
         config->limit = 500ms;
         app_.states().manage(config);
         tv_dispatcher_.emplace(
-            tvs::commands(), app_, [](std::string_view, std::string_view) {}, runtime_.executor());
+            tv::commands(), app_, [](std::string_view, std::string_view) {}, runtime_.executor());
     }
     test_support::CallProbe::Reply send(const std::string& address, const std::string& name) {
         return test_support::call_and_wait(*tv_dispatcher_, "remote_tv_send",
                                            nlohmann::json{{"ip", address}, {"name", name}}.dump());
     }
-    std::vector<remote::PairedDevice> devices() { return remote::list_devices(*db_).value(); }
+    std::vector<remote::pairing::PairedDevice> devices() {
+        return remote::pairing::list_devices(*db_).value();
+    }
 
     std::optional<runtime::Dispatcher> tv_dispatcher_;
 };
@@ -53,10 +55,10 @@ TEST_F(RemoteTvSendNetns, LaunchesWithAFreshTokenAndKeepsOneDevicePerName) {
     EXPECT_EQ(send("127.0.7.21", "Den").json, R"("remote_off")");
     ASSERT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);
     auto events = remote_->events.subscribe();
-    const FakeTv answering("127.0.7.21", tvs::kControlPort, test_support::launching(200));
-    const FakeTv no_channel("127.0.7.22", tvs::kControlPort, test_support::launching(404));
-    const FakeTv control_off("127.0.7.23", tvs::kControlPort, test_support::launching(403));
-    const FakeTv failing("127.0.7.24", tvs::kControlPort, test_support::launching(500));
+    const FakeTv answering("127.0.7.21", tv::kControlPort, test_support::launching(200));
+    const FakeTv no_channel("127.0.7.22", tv::kControlPort, test_support::launching(404));
+    const FakeTv control_off("127.0.7.23", tv::kControlPort, test_support::launching(403));
+    const FakeTv failing("127.0.7.24", tv::kControlPort, test_support::launching(500));
 
     const struct {
         std::string address;
@@ -92,7 +94,7 @@ TEST_F(RemoteTvSendNetns, LaunchesWithAFreshTokenAndKeepsOneDevicePerName) {
     ASSERT_TRUE(target.starts_with(prefix)) << target;
     const std::string token = target.substr(prefix.size(), 64);
     // The television's own token finds its own device.
-    const remote::DeviceStore store(app_, clock_);
+    const remote::pairing::DeviceStore store(db_, clock_);
     EXPECT_EQ(store.find(remote::sha256_hex(token)), listed[0].id);
     EXPECT_NE(target.find("&name=Studio%27s-Mac.local"), std::string::npos) << target;
 

@@ -20,10 +20,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-namespace tvs = remote::tvs;
+namespace tv = remote::tv;
 
 std::uint32_t ip(const char* text) {
-    return tvs::parse_ipv4(text).value();
+    return tv::parse_ipv4(text).value();
 }
 
 TEST(RemoteTvNetworks, CandidatesCoverEachSubnetOnceWithoutOurAddress) {
@@ -38,7 +38,7 @@ TEST(RemoteTvNetworks, CandidatesCoverEachSubnetOnceWithoutOurAddress) {
     };
     const struct {
         const char* name;
-        std::vector<tvs::LocalNetwork> networks;
+        std::vector<tv::LocalNetwork> networks;
         std::vector<std::uint32_t> expected;
     } cases[] = {
         {"a /24", {{ip("192.168.1.20"), 24}}, range("192.168.1.1", "192.168.1.254", "192.168.1.20")},
@@ -51,7 +51,7 @@ TEST(RemoteTvNetworks, CandidatesCoverEachSubnetOnceWithoutOurAddress) {
         {"none", {}, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tvs::scan_candidates(c.networks), c.expected) << c.name;
+        EXPECT_EQ(tv::scan_candidates(c.networks), c.expected) << c.name;
     }
 }
 
@@ -63,14 +63,14 @@ TEST(RemoteTvNetworks, OnlyPrivateAddressesAndTheirOwnSubnetsCount) {
         {"e", ip("172.32.0.1"), 16, false},  {"f", ip("192.168.5.5"), 24, false},
         {"g", ip("169.254.1.1"), 16, false}, {"h", ip("192.169.0.1"), 16, false},
     };
-    const std::vector<tvs::LocalNetwork> expected{
+    const std::vector<tv::LocalNetwork> expected{
         {ip("10.0.0.2"), 8}, {ip("172.16.0.1"), 12}, {ip("172.31.9.9"), 16}, {ip("192.168.5.5"), 24}};
-    EXPECT_EQ(tvs::local_networks(interfaces), expected);
+    EXPECT_EQ(tv::local_networks(interfaces), expected);
 
     // The send side matches on the interface's own prefix, unclamped.
-    EXPECT_EQ(tvs::address_towards(expected, ip("10.200.0.9")), ip("10.0.0.2"));
-    EXPECT_EQ(tvs::address_towards(expected, ip("192.168.5.77")), ip("192.168.5.5"));
-    EXPECT_EQ(tvs::address_towards(expected, ip("192.168.6.1")), std::nullopt);
+    EXPECT_EQ(tv::address_towards(expected, ip("10.200.0.9")), ip("10.0.0.2"));
+    EXPECT_EQ(tv::address_towards(expected, ip("192.168.5.77")), ip("192.168.5.5"));
+    EXPECT_EQ(tv::address_towards(expected, ip("192.168.6.1")), std::nullopt);
 
     // Only the whole text counts: an embedded NUL must not end it early.
     const std::string not_quads[] = {" 10.0.0.1",
@@ -95,22 +95,22 @@ TEST(RemoteTvNetworks, OnlyPrivateAddressesAndTheirOwnSubnetsCount) {
                                                  "192.168.1.20",
                                                  13)};
     for (const auto& bad : not_quads) {
-        EXPECT_EQ(tvs::parse_ipv4(bad), std::nullopt) << testing::PrintToString(bad);
+        EXPECT_EQ(tv::parse_ipv4(bad), std::nullopt) << testing::PrintToString(bad);
     }
-    EXPECT_EQ(tvs::parse_ipv4("0.0.0.0"), 0U);
-    EXPECT_EQ(tvs::parse_ipv4("255.255.255.255"), 0xFFFFFFFFU);
-    EXPECT_EQ(tvs::parse_ipv4("10.200.0.9"), 0x0AC80009U);
-    EXPECT_EQ(tvs::ipv4_text(ip("192.168.0.10")), "192.168.0.10");
+    EXPECT_EQ(tv::parse_ipv4("0.0.0.0"), 0U);
+    EXPECT_EQ(tv::parse_ipv4("255.255.255.255"), 0xFFFFFFFFU);
+    EXPECT_EQ(tv::parse_ipv4("10.200.0.9"), 0x0AC80009U);
+    EXPECT_EQ(tv::ipv4_text(ip("192.168.0.10")), "192.168.0.10");
 }
 
 TEST(RemoteTvNetworks, AnInjectedNetworkMustLieInsideLoopback) {
     const struct {
         const char* text;
-        std::optional<tvs::LocalNetwork> expected;
+        std::optional<tv::LocalNetwork> expected;
     } cases[] = {
-        {"127.0.7.20/24", tvs::LocalNetwork{ip("127.0.7.20"), 24}},
-        {"127.255.0.1/8", tvs::LocalNetwork{ip("127.255.0.1"), 8}},
-        {"127.0.7.20/32", tvs::LocalNetwork{ip("127.0.7.20"), 32}},
+        {"127.0.7.20/24", tv::LocalNetwork{ip("127.0.7.20"), 24}},
+        {"127.255.0.1/8", tv::LocalNetwork{ip("127.255.0.1"), 8}},
+        {"127.0.7.20/32", tv::LocalNetwork{ip("127.0.7.20"), 32}},
         {"127.0.7.20/7", std::nullopt},  // reaches past 127/8
         {"127.0.7.20/33", std::nullopt},
         {"192.168.1.20/24", std::nullopt},
@@ -122,7 +122,7 @@ TEST(RemoteTvNetworks, AnInjectedNetworkMustLieInsideLoopback) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tvs::loopback_network(c.text), c.expected) << c.text;
+        EXPECT_EQ(tv::loopback_network(c.text), c.expected) << c.text;
     }
 }
 
@@ -140,18 +140,18 @@ TEST(RemoteTvReplies, TagTextAndChannelRules) {
         {"<n>first</n><n>second</n>", "first"},
     };
     for (const auto& t : tags) {
-        EXPECT_EQ(tvs::xml_tag_text(t.body, "n"), t.expected) << t.body;
+        EXPECT_EQ(tv::xml_tag_text(t.body, "n"), t.expected) << t.body;
     }
-    EXPECT_TRUE(tvs::has_channel(test_support::apps_with_channel()));
-    EXPECT_TRUE(tvs::has_channel("<app id=\"dev\" type=\"appl\" version=\"1.0.0\"> Lumenhaven </app>"));
-    EXPECT_FALSE(tvs::has_channel(test_support::apps_with_channel("lumenhaven")));
-    EXPECT_FALSE(tvs::has_channel(test_support::apps_with_channel("Other")));
-    EXPECT_FALSE(tvs::has_channel("<app id=\"dev\">Lumenhaven"));
-    EXPECT_FALSE(tvs::has_channel(""));
+    EXPECT_TRUE(tv::has_channel(test_support::apps_with_channel()));
+    EXPECT_TRUE(tv::has_channel("<app id=\"dev\" type=\"appl\" version=\"1.0.0\"> Lumenhaven </app>"));
+    EXPECT_FALSE(tv::has_channel(test_support::apps_with_channel("lumenhaven")));
+    EXPECT_FALSE(tv::has_channel(test_support::apps_with_channel("Other")));
+    EXPECT_FALSE(tv::has_channel("<app id=\"dev\">Lumenhaven"));
+    EXPECT_FALSE(tv::has_channel(""));
 
-    EXPECT_EQ(tvs::device_name("  Living Room \n"), "Living Room");
+    EXPECT_EQ(tv::device_name("  Living Room \n"), "Living Room");
     const std::string seventy = std::string(60, 'a') + "éééééééééé";  // 70 characters, 80 bytes
-    EXPECT_EQ(tvs::device_name(seventy), std::string(60, 'a') + "éééé");
+    EXPECT_EQ(tv::device_name(seventy), std::string(60, 'a') + "éééé");
 }
 
 bool in_private_network() {
@@ -167,24 +167,23 @@ TEST(RemoteTvNetns, FindsTheTelevisionsThatAnswerSortedByName) {
     }
     using test_support::device_info;
     const FakeTv tvs_found[] = {
-        {"127.0.7.20", tvs::kControlPort,
+        {"127.0.7.20", tv::kControlPort,
          test_support::answering(device_info("Ours", {}, "M0"), test_support::apps_with_channel())},
-        {"127.0.7.21", tvs::kControlPort,
+        {"127.0.7.21", tv::kControlPort,
          test_support::answering(device_info("b", "Friendly b", "M1"), test_support::apps_with_channel())},
-        {"127.0.7.22", tvs::kControlPort,
+        {"127.0.7.22", tv::kControlPort,
          test_support::answering(device_info("A", {}, "M2"), test_support::apps_with_channel("Other"))},
-        {"127.0.7.23", tvs::kControlPort,
+        {"127.0.7.23", tv::kControlPort,
          test_support::answering(device_info("c &amp; d", {}, "M3"), std::nullopt)},
-        {"127.0.7.24", tvs::kControlPort,
-         test_support::answering(device_info("", "Friendly", ""), "<apps/>")},
-        {"127.0.7.25", tvs::kControlPort, test_support::answering("<device-info/>", "<apps/>")},
-        {"127.0.7.30", tvs::kControlPort, test_support::silent_tv()},
+        {"127.0.7.24", tv::kControlPort, test_support::answering(device_info("", "Friendly", ""), "<apps/>")},
+        {"127.0.7.25", tv::kControlPort, test_support::answering("<device-info/>", "<apps/>")},
+        {"127.0.7.30", tv::kControlPort, test_support::silent_tv()},
     };
     const auto started = std::chrono::steady_clock::now();
     const auto found =
-        test_support::run_awaitable(tvs::find_tvs({{ip("127.0.7.20"), 24}}, tvs::kControlPort, 300ms));
+        test_support::run_awaitable(tv::find_tvs({{ip("127.0.7.20"), 24}}, tv::kControlPort, 300ms));
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    const std::vector<tvs::TvDevice> expected{
+    const std::vector<tv::TvDevice> expected{
         {"127.0.7.25", "127.0.7.25", "", false}, {"127.0.7.22", "A", "M2", false},
         {"127.0.7.21", "b", "M1", true},         {"127.0.7.23", "c & d", "M3", false},
         {"127.0.7.24", "Friendly", "", false},
@@ -201,7 +200,7 @@ TEST(RemoteTvNetns, ASlash22WhereNothingListensEndsAtOnce) {
     // 1,021 addresses that all refuse: four waves of probes, none of which waits for a time limit.
     const auto started = std::chrono::steady_clock::now();
     const auto found =
-        test_support::run_awaitable(tvs::find_tvs({{ip("127.0.4.9"), 22}}, tvs::kControlPort, 2500ms));
+        test_support::run_awaitable(tv::find_tvs({{ip("127.0.4.9"), 22}}, tv::kControlPort, 2500ms));
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(found.empty());
     std::cout << "[figure] silent /22 scan: "
@@ -222,12 +221,12 @@ TEST(RemoteTvNetns, EightTelevisionsAndFourSilentListenersWithinTheSocketBound) 
     std::vector<std::unique_ptr<FakeTv>> fakes;
     for (int i = 0; i < 8; ++i) {
         fakes.push_back(std::make_unique<FakeTv>(
-            "127.0.5." + std::to_string(10 + i), tvs::kControlPort,
+            "127.0.5." + std::to_string(10 + i), tv::kControlPort,
             test_support::answering(test_support::device_info("tv" + std::to_string(i), {}, "M"),
                                     "<apps/>")));
     }
     for (int i = 0; i < 4; ++i) {
-        fakes.push_back(std::make_unique<FakeTv>("127.0.5." + std::to_string(100 + i), tvs::kControlPort,
+        fakes.push_back(std::make_unique<FakeTv>("127.0.5." + std::to_string(100 + i), tv::kControlPort,
                                                  test_support::silent_tv()));
     }
     const std::size_t before = open_descriptors();
@@ -244,7 +243,7 @@ TEST(RemoteTvNetns, EightTelevisionsAndFourSilentListenersWithinTheSocketBound) 
     });
     const auto started = std::chrono::steady_clock::now();
     const auto found =
-        test_support::run_awaitable(tvs::find_tvs({{ip("127.0.5.1"), 22}}, tvs::kControlPort, 200ms));
+        test_support::run_awaitable(tv::find_tvs({{ip("127.0.5.1"), 22}}, tv::kControlPort, 200ms));
     const auto elapsed = std::chrono::steady_clock::now() - started;
     done = true;
     sampler.join();
@@ -252,7 +251,7 @@ TEST(RemoteTvNetns, EightTelevisionsAndFourSilentListenersWithinTheSocketBound) 
     std::cout << "[figure] /22 with 8 televisions and 4 silent listeners: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
               << " ms, peak descriptors " << peak - before << " above the " << before << " before\n";
-    EXPECT_LE(peak - before, tvs::kMaxProbes + 16);
+    EXPECT_LE(peak - before, tv::kMaxProbes + 16);
 }
 
 }  // namespace

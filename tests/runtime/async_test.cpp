@@ -19,6 +19,7 @@
 
 #include "runtime/channel.h"
 #include "runtime/oneshot.h"
+#include "runtime/task_group.h"
 
 namespace {
 
@@ -70,13 +71,14 @@ struct Rendezvous {
 
 TEST(Runtime, TasksRunOnSeveralThreadsAtOnce) {
     Runtime rt(RuntimeOptions{.io_threads = 2});
+    runtime::TaskGroup tasks(rt);
     EXPECT_EQ(rt.io_thread_count(), 2U);
     Rendezvous r;
-    rt.spawn([&]() -> asio::awaitable<void> {
+    tasks.spawn([&]() -> asio::awaitable<void> {
         r.a();
         co_return;
     });
-    rt.spawn([&]() -> asio::awaitable<void> {
+    tasks.spawn([&]() -> asio::awaitable<void> {
         r.b();
         co_return;
     });
@@ -95,13 +97,14 @@ TEST(Runtime, SuspendedTasksDoNotHoldThreads) {
     // 32 tasks wait at once on two threads; each passes a token to the next, started in reverse order so that
     // every task is already waiting when the first token arrives.
     Runtime rt(RuntimeOptions{.io_threads = 2});
+    runtime::TaskGroup tasks(rt);
     constexpr int count = 32;
     std::vector<std::unique_ptr<runtime::Channel<int>>> links;
     for (int i = 0; i <= count; ++i) {
         links.push_back(std::make_unique<runtime::Channel<int>>(rt.executor(), 1));
     }
     for (int i = count - 1; i >= 0; --i) {
-        rt.spawn([&, i]() -> asio::awaitable<void> {
+        tasks.spawn([&, i]() -> asio::awaitable<void> {
             auto token = co_await links[i]->receive();
             EXPECT_TRUE(links[i + 1]->try_send(token.value_or(-1000) + 1));
         });
@@ -122,11 +125,12 @@ TEST(Runtime, FailingTasksAndHandlersAreReportedAndWorkersSurvive) {
                                       seen.emplace_back(e.what());
                                   }
                               }});
-    rt.spawn([]() -> asio::awaitable<void> {
+    runtime::TaskGroup tasks(rt);
+    tasks.spawn([]() -> asio::awaitable<void> {
         co_await runtime::sleep_for(1ms);
         throw std::runtime_error("task after a suspension");
     });
-    rt.spawn([]() -> asio::awaitable<void> { throw std::runtime_error("task at once"); });
+    tasks.spawn([]() -> asio::awaitable<void> { throw std::runtime_error("task at once"); });
     // Plain handlers unwind out of a worker's run loop instead of finishing a task.
     for (std::size_t i = 0; i < rt.io_thread_count(); ++i) {
         asio::post(rt.executor(), [] { throw std::runtime_error("plain handler"); });
@@ -156,7 +160,8 @@ TEST(Runtime, FailingTasksAndHandlersAreReportedAndWorkersSurvive) {
 
 TEST(Runtime, FailingTaskWithoutHandlerIsDropped) {
     Runtime rt(RuntimeOptions{.io_threads = 2});
-    rt.spawn([]() -> asio::awaitable<void> { throw std::runtime_error("nobody listens"); });
+    runtime::TaskGroup tasks(rt);
+    tasks.spawn([]() -> asio::awaitable<void> { throw std::runtime_error("nobody listens"); });
     asio::post(rt.executor(), [] { throw std::runtime_error("nobody listens either"); });
     EXPECT_EQ(run(rt, []() -> asio::awaitable<int> { co_return 7; }()), 7);
 }
@@ -275,6 +280,7 @@ TEST(Oneshot, DeliversOneValueOrReportsClosed) {
 
 TEST(Channel, DeliversEveryMessageFromManyProducersInOrderPerProducer) {
     Runtime rt(RuntimeOptions{.io_threads = 2});
+    runtime::TaskGroup tasks(rt);
     runtime::Channel<std::pair<int, int>> channel(rt.executor(), 8);
     constexpr int producers = 4;  // two threads outside the runtime, two coroutines
     constexpr int per_producer = 500;
@@ -306,7 +312,7 @@ TEST(Channel, DeliversEveryMessageFromManyProducersInOrderPerProducer) {
         });
     }
     for (int p = 2; p < producers; ++p) {
-        rt.spawn([&, p]() -> asio::awaitable<void> {
+        tasks.spawn([&, p]() -> asio::awaitable<void> {
             for (int n = 0; n < per_producer; ++n) {
                 EXPECT_TRUE(co_await channel.send({p, n}));
             }
@@ -369,13 +375,14 @@ TEST(Runtime, StopEndsPendingTimersAndRefusesNewWork) {
     };
     {
         Runtime rt(RuntimeOptions{.io_threads = 2});
+        runtime::TaskGroup tasks(rt);
         for (int i = 0; i < 8; ++i) {
-            rt.spawn(sleeper);
+            tasks.spawn(sleeper);
         }
         // Stopping from inside a task, as the orderly exit does. The task reports through a promise of its
         // own: a completion handler queued after stop would never run.
         std::promise<void> stopped;
-        rt.spawn([&]() -> asio::awaitable<void> {
+        tasks.spawn([&]() -> asio::awaitable<void> {
             while (live < 8) {
                 co_await runtime::sleep_for(1ms);
             }
@@ -384,7 +391,9 @@ TEST(Runtime, StopEndsPendingTimersAndRefusesNewWork) {
         });
         ASSERT_EQ(stopped.get_future().wait_for(hang_guard), std::future_status::ready);
         rt.join();
-        rt.spawn([&]() -> asio::awaitable<void> {
+        EXPECT_EQ(live, 0) << "the join releases the frames of tasks that never resumed, while what they "
+                              "refer to still exists";
+        tasks.spawn([&]() -> asio::awaitable<void> {
             late_ran = true;
             co_return;
         });
@@ -394,13 +403,14 @@ TEST(Runtime, StopEndsPendingTimersAndRefusesNewWork) {
     }
     EXPECT_FALSE(late_ran);
     EXPECT_EQ(woke, 0);
-    EXPECT_EQ(live, 0) << "frames of tasks that never resumed are released with the runtime";
+    EXPECT_EQ(live, 0);
 }
 
 TEST(Runtime, DestructorStopsAndJoinsWithWorkPending) {
     std::atomic<int> live{0};
     {
         Runtime rt(RuntimeOptions{.io_threads = 2});
+        runtime::TaskGroup tasks(rt);
         auto started = asio::co_spawn(
             rt.executor(),
             [&]() -> asio::awaitable<void> {
@@ -409,11 +419,11 @@ TEST(Runtime, DestructorStopsAndJoinsWithWorkPending) {
             },
             asio::use_future);
         ASSERT_EQ(started.wait_for(hang_guard), std::future_status::ready);
-        rt.spawn([&]() -> asio::awaitable<void> {
+        tasks.spawn([&]() -> asio::awaitable<void> {
             const FrameMarker marker(&live);
             co_await runtime::sleep_for(1h);
         });
-        rt.spawn([&]() -> asio::awaitable<void> {
+        tasks.spawn([&]() -> asio::awaitable<void> {
             const FrameMarker marker(&live);
             co_await rt.run_blocking([] { return 1; });
             co_await runtime::sleep_for(1h);

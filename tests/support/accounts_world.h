@@ -20,6 +20,7 @@
 #include "runtime/dispatcher.h"
 #include "runtime/http_client.h"
 #include "runtime/reaper.h"
+#include "runtime/task_group.h"
 #include "support/curl_global.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
@@ -77,6 +78,7 @@ class World {
                               *nonces,
                               [] {},
                               reaper,
+                              tasks,
                               nullptr};
     }
 
@@ -113,6 +115,7 @@ class World {
     metadata::RegionCache region_cache;
     runtime::Runtime runtime{test_support::small_runtime()};
     runtime::process::Reaper reaper{runtime};
+    runtime::TaskGroup tasks{runtime};
     // Its tasks use everything above; it stops after the HTTP client below, whose results and work guards
     // point into its context, is gone.
     test_support::IoThread io;

@@ -45,6 +45,10 @@ class FakeMdns final : public platform::MdnsProvider {
         std::lock_guard lock(state_->mutex);
         return state_->announced;
     }
+    [[nodiscard]] int made_count() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->made;
+    }
     [[nodiscard]] int shut_down_count() const {
         std::lock_guard lock(state_->mutex);
         return state_->shut_down;

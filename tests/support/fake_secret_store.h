@@ -1,7 +1,10 @@
 #pragma once
-// An in-memory secret store for tests: the same contract as the system's, with a count of reads per account
-// and switchable failures, so tests see exactly when the key store is consulted.
+// An in-memory secret store for tests: the same contract as the system's, with a count of reads per account,
+// switchable failures and a hold that keeps every call waiting (a locked keyring asking the user), so tests
+// see exactly when and where the key store is consulted.
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,13 +26,29 @@ class FakeSecretStore final : public platform::SecretStore {
         std::map<std::string, int, std::less<>> writes;
         bool fail_reads = false;
         bool fail_writes = false;
+        // While set, every call waits (20 s at most, a guard against a hung test); `waiting` counts the calls
+        // held now.
+        bool hold = false;
+        int waiting = 0;
+        std::condition_variable changed;
+
+        void wait_while_held(std::unique_lock<std::mutex>& lock) {
+            if (!hold) {
+                return;
+            }
+            ++waiting;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(20), [this] { return !hold; });
+            --waiting;
+        }
     };
 
     explicit FakeSecretStore(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     std::expected<std::optional<std::string>, platform::SecretStoreError> read(
         std::string_view, std::string_view account) const override {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
+        state_->wait_while_held(lock);
         ++state_->reads[std::string(account)];
         if (state_->fail_reads) {
             return std::unexpected(platform::SecretStoreError::refused("store locked"));
@@ -42,7 +61,8 @@ class FakeSecretStore final : public platform::SecretStore {
     }
     std::expected<void, platform::SecretStoreError> write(std::string_view, std::string_view account,
                                                           std::string_view secret) const override {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
+        state_->wait_while_held(lock);
         ++state_->writes[std::string(account)];
         if (state_->fail_writes) {
             return std::unexpected(platform::SecretStoreError::refused("store locked"));
@@ -52,7 +72,8 @@ class FakeSecretStore final : public platform::SecretStore {
     }
     std::expected<void, platform::SecretStoreError> erase(std::string_view,
                                                           std::string_view account) const override {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
+        state_->wait_while_held(lock);
         if (state_->fail_writes) {
             return std::unexpected(platform::SecretStoreError::refused("store locked"));
         }
@@ -98,6 +119,21 @@ struct MemoryKeys {
     void fail_writes(bool fail) {
         std::lock_guard lock(state->mutex);
         state->fail_writes = fail;
+    }
+    // Keeps every later call waiting until release().
+    void hold() {
+        std::lock_guard lock(state->mutex);
+        state->hold = true;
+    }
+    void release() {
+        std::lock_guard lock(state->mutex);
+        state->hold = false;
+        state->changed.notify_all();
+    }
+    // True once a call waits in the hold (false after `bound`, which only guards against a hung test).
+    [[nodiscard]] bool wait_for_held_call(std::chrono::seconds bound = std::chrono::seconds(30)) {
+        std::unique_lock lock(state->mutex);
+        return state->changed.wait_for(lock, bound, [this] { return state->waiting > 0; });
     }
 };
 

@@ -41,6 +41,7 @@ lib::LongLived TestObjects::long_lived(platform::Autostart* replacement) {
                           nonces,
                           [this] { ++quit_timers; },
                           reaper,
+                          tasks,
                           notifications};
 }
 

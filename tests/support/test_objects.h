@@ -21,6 +21,7 @@
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
 #include "runtime/reaper.h"
+#include "runtime/task_group.h"
 #include "steam_api/web.h"
 #include "support/fake_app.h"
 #include "support/fake_secret_store.h"
@@ -65,6 +66,7 @@ class TestObjects {
     // The blocking pool that the opener and the image copy run on.
     runtime::Runtime runtime{small_runtime()};
     runtime::process::Reaper reaper{runtime};
+    runtime::TaskGroup tasks{runtime};
     runtime::Endpoints endpoints;
     runtime::HttpClient http;
     steam_api::Web web{http, endpoints};

@@ -61,15 +61,16 @@ ShellOptions program_options(std::string identifier, std::vector<std::string> ar
 
 Shell::Shell(ShellOptions options)
     : options_(std::move(options)),
+      // Loopback interfaces are never announced on; the responder's own errors go to the error log.
+      mdns_(platform::system_mdns({platform::loopback_interface_names(), {}},
+                                  [](std::string_view) { error_log::record("mdns_error", "remote"); })),
       reaper_(components_.add(std::make_unique<runtime::process::Reaper>(runtime_))),
+      tasks_(components_.add(std::make_unique<runtime::TaskGroup>(runtime_))),
       endpoints_(runtime::Endpoints::from_environment()),
       steam_web_{http_, endpoints_},
       // The identifier names the program's key-store service.
       key_store_(keychain::system_key_store(options_.identifier)),
       key_cache_(key_store_),
-      // Loopback interfaces are never announced on; the responder's own errors go to the error log.
-      mdns_(platform::system_mdns({platform::loopback_interface_names(), {}},
-                                  [](std::string_view) { error_log::record("mdns_error", "remote"); })),
       handle_(options_.identifier),
       opener_(platform::system_opener(reaper_)),
       autostart_(platform::make_autostart(std::string(context::product_name), options_.executable,
@@ -89,6 +90,7 @@ Shell::Shell(ShellOptions options)
                   // Set by setup, which builds the quit timer.
                   {},
                   reaper_,
+                  tasks_,
                   notifications_,
                   mdns_.get()},
       watcher_(
@@ -100,7 +102,7 @@ Shell::Shell(ShellOptions options)
               }
           },
           [this] { return update_notifications(); }) {
-    long_lived_.report_error = morvaine_api::error_reporter(handle_, product_context(long_lived_));
+    long_lived_.report_error = morvaine_api::error_reporter(handle_, product_context(long_lived_), tasks_);
 }
 
 Shell::~Shell() {

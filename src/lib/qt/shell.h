@@ -27,6 +27,7 @@
 #include "runtime/endpoints.h"
 #include "runtime/http_client.h"
 #include "runtime/reaper.h"
+#include "runtime/task_group.h"
 #include "steam_api/web.h"
 #include "window_state/watcher.h"
 
@@ -89,12 +90,17 @@ class Shell {
 
     ShellOptions options_;
     runtime::Runtime runtime_;
+    // Outlives everything that can hold a responder it made: the components (the remote server's among
+    // them, which may keep the managed Remote and its running server longest) and the handle's states.
+    std::unique_ptr<platform::MdnsProvider> mdns_;
     // The background work: the child reaper first, then what setup adds. The exit stops it in reverse
     // while the runtime still runs; only then is the runtime stopped, so the members below it that the
     // work reaches are idle by the time they go.
     runtime::ComponentList components_;
     // Reaps the children that the opener stops waiting for; held by the list, stopped last of it.
     runtime::process::Reaper& reaper_;
+    // The tasks that outlive what started them (sign-in callbacks, error reports); held by the list.
+    runtime::TaskGroup& tasks_;
     // Declared after the runtime: the client goes first, while the contexts its callers use still exist.
     runtime::HttpClient http_;
     runtime::Endpoints endpoints_;
@@ -104,8 +110,6 @@ class Shell {
     metadata::RegionCache region_cache_;
     account::FeatureList features_;
     auth::openid::NonceLedger nonces_;
-    // Before the handle: a server still held in the managed Remote at the end hands its responder back here.
-    std::unique_ptr<platform::MdnsProvider> mdns_;
     QtAppHandle handle_;
     std::unique_ptr<platform::Opener> opener_;
     std::unique_ptr<platform::Autostart> autostart_;

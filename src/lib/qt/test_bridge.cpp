@@ -21,9 +21,9 @@ void apply_test_bridge([[maybe_unused]] runtime::AppHandle& app) {
     if (text == nullptr) {
         return;
     }
-    if (const auto network = remote::tvs::loopback_network(text)) {
-        auto config = std::make_shared<remote::tvs::TvConfig>();
-        config->networks = [network = *network] { return std::vector<remote::tvs::LocalNetwork>{network}; };
+    if (const auto network = remote::tv::loopback_network(text)) {
+        auto config = std::make_shared<remote::tv::TvConfig>();
+        config->networks = [network = *network] { return std::vector<remote::tv::LocalNetwork>{network}; };
         app.states().manage(config);
     }
 #endif

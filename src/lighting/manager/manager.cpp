@@ -9,6 +9,7 @@
 #include "lighting/palette/auto_palette.h"
 #include "lighting/palette/stored.h"
 #include "runtime/async.h"
+#include "runtime/task_group.h"
 
 namespace lighting::manager {
 
@@ -102,17 +103,28 @@ void run(MsgChannel::Receiver inbox, ProgramParts parts, std::shared_ptr<StatusC
 }
 
 ManagerThread::ManagerThread(std::weak_ptr<LightingHandle> handle, std::thread thread,
-                             std::shared_future<void> ended)
-    : handle_(std::move(handle)), thread_(std::move(thread)), ended_(std::move(ended)) {}
+                             std::shared_future<void> ended,
+                             std::shared_ptr<runtime::TaskGroup> palette_tasks)
+    : handle_(std::move(handle)),
+      thread_(std::move(thread)),
+      ended_(std::move(ended)),
+      palette_tasks_(std::move(palette_tasks)) {}
 
 ManagerThread::~ManagerThread() {
-    if (thread_.joinable()) {
-        stop();
-        thread_.join();
+    if (!thread_.joinable()) {
+        return;
+    }
+    stop();
+    const auto now = std::chrono::steady_clock::now();
+    if (!join(gave_up_ ? now : now + kUnjoinedWait)) {
+        thread_.detach();
     }
 }
 
 void ManagerThread::stop() {
+    if (palette_tasks_) {
+        palette_tasks_->stop();
+    }
     if (reply_) {
         return;
     }
@@ -129,15 +141,17 @@ bool ManagerThread::join(std::chrono::steady_clock::time_point deadline) {
         (void)reply_->wait_until(deadline);
     }
     if (ended_.wait_until(deadline) != std::future_status::ready) {
+        gave_up_ = true;
         return false;
     }
     if (thread_.joinable()) {
         thread_.join();
     }
-    return true;
+    return !palette_tasks_ || palette_tasks_->join(deadline);
 }
 
 std::expected<Spawned, std::string> spawn(ProgramParts parts) {
+    auto tasks = parts.palette_tasks;
     auto [sender, inbox] = MsgChannel::make();
     auto status = std::make_shared<StatusCell>();
     auto handle = std::make_shared<LightingHandle>(std::move(sender), status);
@@ -154,7 +168,8 @@ std::expected<Spawned, std::string> spawn(ProgramParts parts) {
     } catch (const std::system_error& error) {
         return std::unexpected(std::string("lighting manager thread: ") + error.what());
     }
-    auto owner = std::make_unique<ManagerThread>(handle, std::move(thread), std::move(ended_future));
+    auto owner =
+        std::make_unique<ManagerThread>(handle, std::move(thread), std::move(ended_future), std::move(tasks));
     return Spawned{std::move(handle), std::move(owner)};
 }
 
@@ -166,12 +181,13 @@ std::function<boost::asio::awaitable<void>(std::uint32_t)> auto_palette_work(std
     };
 }
 
-PaletteSpawner palette_spawner(runtime::Runtime& runtime,
+PaletteSpawner palette_spawner(std::shared_ptr<runtime::TaskGroup> tasks,
                                std::function<boost::asio::awaitable<void>(std::uint32_t)> work) {
-    return [&runtime, work = std::move(work)](std::uint32_t app_id, std::shared_ptr<PendingSet> pending,
-                                              std::weak_ptr<LightingHandle> handle) {
-        runtime.spawn(auto_palette_task(work, app_id, std::move(pending), std::move(handle)));
-    };
+    return
+        [tasks = std::move(tasks), work = std::move(work)](
+            std::uint32_t app_id, std::shared_ptr<PendingSet> pending, std::weak_ptr<LightingHandle> handle) {
+            tasks->spawn(auto_palette_task(work, app_id, std::move(pending), std::move(handle)));
+        };
 }
 
 }  // namespace lighting::manager

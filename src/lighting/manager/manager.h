@@ -23,6 +23,7 @@ class Db;
 namespace runtime {
 class HttpClient;
 class Runtime;
+class TaskGroup;
 }  // namespace runtime
 
 namespace lighting::manager {
@@ -43,6 +44,9 @@ struct ProgramParts {
     ConfigReader read_config;
     PaletteSpawner spawn_palette;
     DeviceOpener opener = null_opener();
+    // The owner of the tasks that spawn_palette starts, stopped and waited for with the thread; none when
+    // it starts none.
+    std::shared_ptr<runtime::TaskGroup> palette_tasks = {};
 };
 
 // The thread body: waits for one message until the core's deadline, hands it over, iterates. Ends on
@@ -50,13 +54,19 @@ struct ProgramParts {
 void run(MsgChannel::Receiver inbox, ProgramParts parts, std::shared_ptr<StatusCell> status,
          std::weak_ptr<LightingHandle> handle) noexcept;
 
-// Owns the manager thread. stop() sends Shutdown; join() waits for its reply (or the thread's end) until
-// the deadline and then joins the thread.
+// How long the owner of a manager thread that was never joined waits for it on the way out; the thread's
+// last wait is at most 250 ms unless a device close hangs.
+inline constexpr std::chrono::seconds kUnjoinedWait{1};
+
+// Owns the manager thread and the palette tasks. stop() sends Shutdown and stops the tasks; join() waits
+// for the reply (or the thread's end) and the tasks until the deadline and then joins the thread.
 class ManagerThread final : public runtime::Component {
   public:
-    ManagerThread(std::weak_ptr<LightingHandle> handle, std::thread thread, std::shared_future<void> ended);
-    // A thread still running here was told to stop; waiting for it is the only way not to leave it
-    // behind, and its last wait is at most 250 ms unless a device close hangs.
+    ManagerThread(std::weak_ptr<LightingHandle> handle, std::thread thread, std::shared_future<void> ended,
+                  std::shared_ptr<runtime::TaskGroup> palette_tasks);
+    // Stops the thread and waits for it only within a bound: kUnjoinedWait, or nothing more when a join
+    // has already given up. A thread that does not answer by then (a device close that hangs, say) is left
+    // to end on its own: it holds only shared state, so nothing it touches goes with this object.
     ~ManagerThread() override;
     ManagerThread(const ManagerThread&) = delete;
     ManagerThread& operator=(const ManagerThread&) = delete;
@@ -71,7 +81,9 @@ class ManagerThread final : public runtime::Component {
     std::weak_ptr<LightingHandle> handle_;
     std::thread thread_;
     std::shared_future<void> ended_;  // ready when the thread body has returned
+    std::shared_ptr<runtime::TaskGroup> palette_tasks_;
     std::optional<std::future<void>> reply_;
+    bool gave_up_ = false;  // a join's deadline passed with the thread running
 };
 
 struct Spawned {
@@ -83,9 +95,9 @@ struct Spawned {
 // cannot start.
 [[nodiscard]] std::expected<Spawned, std::string> spawn(ProgramParts parts);
 
-// The automatic palette task on the runtime: computes (and stores) the palette, removes the id from the
-// pending set, then sends Reload when the handle still exists. It holds no sender while it runs.
-[[nodiscard]] PaletteSpawner palette_spawner(runtime::Runtime& runtime,
+// The automatic palette task, a task of `tasks`: computes (and stores) the palette, removes the id from
+// the pending set, then sends Reload when the handle still exists. It holds no sender while it runs.
+[[nodiscard]] PaletteSpawner palette_spawner(std::shared_ptr<runtime::TaskGroup> tasks,
                                              std::function<boost::asio::awaitable<void>(std::uint32_t)> work);
 
 // The program's palette work: the automatic palette is computed and stored, its value dropped.

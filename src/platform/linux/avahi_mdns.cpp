@@ -20,6 +20,7 @@
 #include <avahi-core/log.h>
 #include <avahi-core/publish.h>
 
+#include "platform/linux/avahi_handles.h"
 #include "platform/mdns.h"
 
 namespace platform {
@@ -40,12 +41,13 @@ void route_log(AvahiLogLevel level, const char* text) {
     }
 }
 
-// What the poll thread owns for one responder. Freed on that thread by teardown().
+// What the poll thread owns for one responder. Freed on that thread by teardown(); the group goes before
+// its server.
 struct Registration {
     MdnsService service;
     std::string service_name;  // the instance name in use, renamed on a collision
-    AvahiServer* server = nullptr;
-    AvahiSEntryGroup* group = nullptr;
+    avahi_handles::Server server;
+    avahi_handles::EntryGroup group;
 };
 
 void add_service(AvahiServer* server, Registration& r);
@@ -56,32 +58,30 @@ void group_changed(AvahiServer* server, AvahiSEntryGroup* group, AvahiEntryGroup
         return;
     }
     // Someone else announces this instance name: take Avahi's next alternative and register again.
-    char* other = avahi_alternative_service_name(r.service_name.c_str());
-    r.service_name = other;
-    avahi_free(other);
+    const avahi_handles::Text other(avahi_alternative_service_name(r.service_name.c_str()));
+    r.service_name = other.get();
     avahi_s_entry_group_reset(group);
     add_service(server, r);
 }
 
 void add_service(AvahiServer* server, Registration& r) {
-    if (r.group == nullptr) {
-        r.group = avahi_s_entry_group_new(server, group_changed, &r);
-        if (r.group == nullptr) {
+    if (!r.group) {
+        r.group.reset(avahi_s_entry_group_new(server, group_changed, &r));
+        if (!r.group) {
             route_log(AVAHI_LOG_ERROR, avahi_strerror(avahi_server_errno(server)));
             return;
         }
     }
-    AvahiStringList* txt = nullptr;
+    avahi_handles::StringList txt;
     for (const auto& [key, value] : r.service.txt) {
-        txt = avahi_string_list_add_pair(txt, key.c_str(), value.c_str());
+        txt.reset(avahi_string_list_add_pair(txt.release(), key.c_str(), value.c_str()));
     }
     // No host: the SRV record names the server's own host name, which follows host-name collisions.
     int error = avahi_server_add_service_strlst(
-        server, r.group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, static_cast<AvahiPublishFlags>(0),
-        r.service_name.c_str(), r.service.type.c_str(), nullptr, nullptr, r.service.port, txt);
-    avahi_string_list_free(txt);
+        server, r.group.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, static_cast<AvahiPublishFlags>(0),
+        r.service_name.c_str(), r.service.type.c_str(), nullptr, nullptr, r.service.port, txt.get());
     if (error == 0) {
-        error = avahi_s_entry_group_commit(r.group);
+        error = avahi_s_entry_group_commit(r.group.get());
     }
     if (error != 0) {
         route_log(AVAHI_LOG_ERROR, avahi_strerror(error));
@@ -92,25 +92,24 @@ void server_changed(AvahiServer* server, AvahiServerState state, void* data) {
     auto& r = *static_cast<Registration*>(data);
     switch (state) {
         case AVAHI_SERVER_RUNNING:
-            if (r.group == nullptr || avahi_s_entry_group_is_empty(r.group)) {
+            if (!r.group || avahi_s_entry_group_is_empty(r.group.get())) {
                 add_service(server, r);
             }
             break;
         case AVAHI_SERVER_COLLISION: {
             // Another machine holds the host name: take the next alternative; the records follow it.
-            char* other = avahi_alternative_host_name(avahi_server_get_host_name(server));
-            if (r.group != nullptr) {
-                avahi_s_entry_group_reset(r.group);
+            const avahi_handles::Text other(avahi_alternative_host_name(avahi_server_get_host_name(server)));
+            if (r.group) {
+                avahi_s_entry_group_reset(r.group.get());
             }
-            if (const int error = avahi_server_set_host_name(server, other); error != 0) {
+            if (const int error = avahi_server_set_host_name(server, other.get()); error != 0) {
                 route_log(AVAHI_LOG_ERROR, avahi_strerror(error));
             }
-            avahi_free(other);
             break;
         }
         case AVAHI_SERVER_REGISTERING:
-            if (r.group != nullptr) {
-                avahi_s_entry_group_reset(r.group);
+            if (r.group) {
+                avahi_s_entry_group_reset(r.group.get());
             }
             break;
         case AVAHI_SERVER_FAILURE:
@@ -123,25 +122,16 @@ void server_changed(AvahiServer* server, AvahiServerState state, void* data) {
 
 // On the poll thread: withdraw (goodbye packets), free, and end the loop.
 struct Teardown {
-    AvahiThreadedPoll* poll;
-    Registration* registration;  // null when nothing was registered
+    AvahiThreadedPoll* poll;                     // owned by the provider until `finished`
+    std::unique_ptr<Registration> registration;  // null when nothing was registered
     std::shared_ptr<std::atomic<bool>> finished;
 };
 void teardown(AvahiTimeout* timeout, void* data) {
-    auto* t = static_cast<Teardown*>(data);
+    const std::unique_ptr<Teardown> t(static_cast<Teardown*>(data));
     avahi_threaded_poll_get(t->poll)->timeout_free(timeout);
-    if (t->registration != nullptr) {
-        if (t->registration->group != nullptr) {
-            avahi_s_entry_group_free(t->registration->group);
-        }
-        if (t->registration->server != nullptr) {
-            avahi_server_free(t->registration->server);
-        }
-        delete t->registration;
-    }
+    t->registration.reset();
     t->finished->store(true);
     avahi_threaded_poll_quit(t->poll);
-    delete t;
 }
 
 std::string without_local_suffix(std::string host) {
@@ -154,16 +144,17 @@ std::string without_local_suffix(std::string host) {
     return host;
 }
 
+// Owned by the configuration it is put into.
 AvahiStringList* string_list(const std::vector<std::string>& items) {
-    AvahiStringList* list = nullptr;
+    avahi_handles::StringList list;
     for (const auto& item : items) {
-        list = avahi_string_list_add(list, item.c_str());
+        list.reset(avahi_string_list_add(list.release(), item.c_str()));
     }
-    return list;
+    return list.release();
 }
 
 struct Retired {
-    AvahiThreadedPoll* poll;
+    avahi_handles::ThreadedPoll poll;
     std::shared_ptr<std::atomic<bool>> finished;
 };
 
@@ -171,8 +162,8 @@ class AvahiProvider;
 
 class AvahiResponder final : public MdnsResponder {
   public:
-    AvahiResponder(AvahiProvider& provider, const MdnsOptions& options, AvahiThreadedPoll* poll)
-        : provider_(provider), options_(options), poll_(poll) {}
+    AvahiResponder(AvahiProvider& provider, const MdnsOptions& options, avahi_handles::ThreadedPoll poll)
+        : provider_(provider), options_(options), poll_(std::move(poll)) {}
     ~AvahiResponder() override { shut_down(); }
 
     std::expected<void, std::string> announce(const MdnsService& service) override;
@@ -181,8 +172,9 @@ class AvahiResponder final : public MdnsResponder {
   private:
     AvahiProvider& provider_;
     const MdnsOptions options_;
-    AvahiThreadedPoll* poll_;  // null once shut down
-    Registration* registration_ = nullptr;
+    avahi_handles::ThreadedPoll poll_;  // null once shut down
+    // Made by announce(); handed to the poll's thread at shut-down once that thread runs.
+    std::unique_ptr<Registration> registration_;
     bool started_ = false;  // the poll's thread runs
     std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
 };
@@ -202,35 +194,29 @@ class AvahiProvider final : public MdnsProvider {
             for (int i = 0; i < 200 && !retired.finished->load(); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            avahi_threaded_poll_free(retired.poll);
         }
+        retired_.clear();
     }
 
     std::expected<std::unique_ptr<MdnsResponder>, std::string> make_responder() override {
         free_finished();
-        AvahiThreadedPoll* poll = avahi_threaded_poll_new();
-        if (poll == nullptr) {
+        avahi_handles::ThreadedPoll poll(avahi_threaded_poll_new());
+        if (!poll) {
             return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_NO_MEMORY)));
         }
-        return std::make_unique<AvahiResponder>(*this, options_, poll);
+        return std::make_unique<AvahiResponder>(*this, options_, std::move(poll));
     }
 
-    void retire(AvahiThreadedPoll* poll, std::shared_ptr<std::atomic<bool>> finished) {
+    void retire(avahi_handles::ThreadedPoll poll, std::shared_ptr<std::atomic<bool>> finished) {
         std::lock_guard lock(mutex_);
-        retired_.push_back(Retired{poll, std::move(finished)});
+        retired_.push_back(Retired{std::move(poll), std::move(finished)});
     }
 
   private:
     // Polls whose loop has ended are joined at once; others wait for a later call.
     void free_finished() {
         std::lock_guard lock(mutex_);
-        std::erase_if(retired_, [](const Retired& retired) {
-            if (!retired.finished->load()) {
-                return false;
-            }
-            avahi_threaded_poll_free(retired.poll);
-            return true;
-        });
+        std::erase_if(retired_, [](const Retired& retired) { return retired.finished->load(); });
     }
 
     const MdnsOptions options_;
@@ -249,39 +235,36 @@ std::expected<void, std::string> AvahiResponder::announce(const MdnsService& ser
     if (avahi_is_valid_host_name(host.c_str()) == 0) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_INVALID_HOST_NAME)));
     }
-    if (poll_ == nullptr || registration_ != nullptr) {
+    if (!poll_ || registration_) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_BAD_STATE)));
     }
-    auto* registration = new Registration{service, service.instance_name, nullptr, nullptr};
+    auto registration = std::make_unique<Registration>(Registration{service, service.instance_name, {}, {}});
     registration->service.type = without_local_suffix(service.type);
 
-    AvahiServerConfig config;
-    avahi_server_config_init(&config);
-    avahi_free(config.host_name);
-    config.host_name = avahi_strdup(host.c_str());
-    config.use_ipv4 = 1;
-    config.use_ipv6 = 1;
-    config.publish_addresses = 1;
-    config.publish_hinfo = 0;
-    config.publish_workstation = 0;
-    config.publish_domain = 0;
-    config.enable_wide_area = 0;
-    config.disallow_other_stacks = 0;  // share port 5353 with a desktop's own responder
-    config.allow_interfaces = string_list(options_.allow_interfaces);
-    config.deny_interfaces = string_list(options_.deny_interfaces);
+    avahi_handles::ServerConfig config;
+    const avahi_handles::Text default_host(config->host_name);
+    config->host_name = avahi_strdup(host.c_str());
+    config->use_ipv4 = 1;
+    config->use_ipv6 = 1;
+    config->publish_addresses = 1;
+    config->publish_hinfo = 0;
+    config->publish_workstation = 0;
+    config->publish_domain = 0;
+    config->enable_wide_area = 0;
+    config->disallow_other_stacks = 0;  // share port 5353 with a desktop's own responder
+    config->allow_interfaces = string_list(options_.allow_interfaces);
+    config->deny_interfaces = string_list(options_.deny_interfaces);
 
     // The server is made before the poll's thread starts: a watch added while that thread sits in poll()
     // has no slot in the descriptor set it is about to dispatch, and Avahi aborts on it.
     int error = 0;
-    registration->server =
-        avahi_server_new(avahi_threaded_poll_get(poll_), &config, server_changed, registration, &error);
-    avahi_server_config_free(&config);
-    if (registration->server == nullptr) {
-        delete registration;
+    registration->server.reset(avahi_server_new(avahi_threaded_poll_get(poll_.get()), config.get(),
+                                                server_changed, registration.get(), &error));
+    if (!registration->server) {
         return std::unexpected(std::string(avahi_strerror(error)));
     }
-    registration_ = registration;
-    if (avahi_threaded_poll_start(poll_) < 0) {
+    registration_ = std::move(registration);
+    if (avahi_threaded_poll_start(poll_.get()) < 0) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_FAILURE)));
     }
     started_ = true;
@@ -289,29 +272,23 @@ std::expected<void, std::string> AvahiResponder::announce(const MdnsService& ser
 }
 
 void AvahiResponder::shut_down() {
-    if (poll_ == nullptr) {
+    if (!poll_) {
         return;
     }
     if (!started_) {
-        // No thread runs the poll: free what was made here and now.
-        if (registration_ != nullptr) {
-            avahi_server_free(registration_->server);
-            delete registration_;
-        }
-        avahi_threaded_poll_free(poll_);
-        poll_ = nullptr;
-        registration_ = nullptr;
+        // No thread runs the poll: free what was made here and now, the server before its poll.
+        registration_.reset();
+        poll_.reset();
         return;
     }
-    auto* work = new Teardown{poll_, registration_, finished_};
-    avahi_threaded_poll_lock(poll_);
+    auto work = std::make_unique<Teardown>(Teardown{poll_.get(), std::move(registration_), finished_});
+    AvahiThreadedPoll* poll = poll_.get();
+    avahi_threaded_poll_lock(poll);
     timeval now{};
     avahi_elapse_time(&now, 0, 0);
-    avahi_threaded_poll_get(poll_)->timeout_new(avahi_threaded_poll_get(poll_), &now, teardown, work);
-    avahi_threaded_poll_unlock(poll_);
-    provider_.retire(poll_, finished_);
-    poll_ = nullptr;
-    registration_ = nullptr;
+    avahi_threaded_poll_get(poll)->timeout_new(avahi_threaded_poll_get(poll), &now, teardown, work.release());
+    avahi_threaded_poll_unlock(poll);
+    provider_.retire(std::move(poll_), finished_);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "runtime/async.h"
 #include "runtime/decimal.h"
 
-namespace remote::lighting {
+namespace remote::lighting_state {
 
 namespace asio = boost::asio;
 
@@ -45,4 +45,4 @@ asio::awaitable<void> run(Deps deps, runtime::WatchSender<RemoteLightingState> o
     }
 }
 
-}  // namespace remote::lighting
+}  // namespace remote::lighting_state

@@ -17,7 +17,7 @@ namespace runtime {
 class Runtime;
 }
 
-namespace remote::lighting {
+namespace remote::lighting_state {
 
 inline constexpr std::chrono::milliseconds kPause{500};
 
@@ -41,4 +41,4 @@ struct Deps {
                                                runtime::WatchReceiver<std::optional<NowPlaying>> now_playing,
                                                runtime::WatchReceiver<bool> shutdown);
 
-}  // namespace remote::lighting
+}  // namespace remote::lighting_state

@@ -3,10 +3,9 @@
 #include "db/db.h"
 #include "remote/digest.h"
 #include "remote/pairing/random.h"
-#include "runtime/app_handle.h"
 #include "runtime/managed_state.h"
 
-namespace remote {
+namespace remote::pairing {
 
 std::expected<void, db::DbError> insert_device(db::Db& db, const PairedDevice& device,
                                                std::string_view token_hash) {
@@ -84,7 +83,7 @@ std::expected<void, db::DbError> delete_device(db::Db& db, std::string_view id) 
 
 std::expected<void, std::string> DeviceStore::insert(const PairedDevice& device,
                                                      std::string_view token_hash) const {
-    const auto db = app_.states().get<db::Db>();
+    const auto& db = db_;
     if (!db) {
         return std::unexpected(std::string("database not open"));
     }
@@ -95,7 +94,7 @@ std::expected<void, std::string> DeviceStore::insert(const PairedDevice& device,
 }
 
 std::optional<std::string> DeviceStore::find(std::string_view token_hash) const {
-    const auto db = app_.states().get<db::Db>();
+    const auto& db = db_;
     if (!db) {
         return std::nullopt;
     }
@@ -125,7 +124,7 @@ std::optional<std::string> DeviceStore::find(std::string_view token_hash) const 
 }
 
 void DeviceStore::touch(std::string_view id) const {
-    const auto db = app_.states().get<db::Db>();
+    const auto& db = db_;
     if (!db) {
         return;
     }
@@ -146,7 +145,7 @@ void DeviceStore::touch(std::string_view id) const {
 }
 
 bool DeviceStore::exists(std::string_view id) const {
-    const auto db = app_.states().get<db::Db>();
+    const auto& db = db_;
     if (!db) {
         return false;
     }
@@ -177,4 +176,4 @@ std::optional<IssuedToken> issue_device_token(std::string name, std::string plat
     return issued;
 }
 
-}  // namespace remote
+}  // namespace remote::pairing

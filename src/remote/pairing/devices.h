@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,10 @@ namespace db {
 class Db;
 }
 namespace runtime {
-class AppHandle;
 class Clock;
-}  // namespace runtime
+}
 
-namespace remote {
+namespace remote::pairing {
 
 inline constexpr std::size_t kTokenBytes = 32;
 
@@ -44,8 +44,10 @@ struct PairedDevice {
 // The server's view of the table, reaching the managed Db through the application handle.
 class DeviceStore {
   public:
-    // Both must outlive the store.
-    DeviceStore(runtime::AppHandle& app, const runtime::Clock& clock) : app_(app), clock_(clock) {}
+    // `db` is kept open by the store; none (the database never opened) fails every call. `clock` must
+    // outlive the store.
+    DeviceStore(std::shared_ptr<db::Db> db, const runtime::Clock& clock)
+        : db_(std::move(db)), clock_(clock) {}
 
     // The error is the database's text.
     [[nodiscard]] std::expected<void, std::string> insert(const PairedDevice& device,
@@ -59,7 +61,7 @@ class DeviceStore {
     [[nodiscard]] bool exists(std::string_view id) const;
 
   private:
-    runtime::AppHandle& app_;
+    std::shared_ptr<db::Db> db_;
     const runtime::Clock& clock_;
 };
 
@@ -74,4 +76,4 @@ using StoreDevice = std::function<std::expected<void, std::string>(const PairedD
 [[nodiscard]] std::optional<IssuedToken> issue_device_token(std::string name, std::string platform,
                                                             std::int64_t now, const StoreDevice& store);
 
-}  // namespace remote
+}  // namespace remote::pairing

@@ -1,8 +1,6 @@
 #include "remote/server/accept.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -21,14 +19,15 @@ using namespace asio::experimental::awaitable_operators;
 
 }  // namespace
 
-asio::awaitable<void> accept_loop(tcp::acceptor listener, std::shared_ptr<const RemoteServerCtx> ctx) {
+asio::awaitable<void> accept_loop(tcp::acceptor listener, std::shared_ptr<const RemoteServerCtx> ctx,
+                                  runtime::TaskGroup& connections) {
     auto shutdown = ctx->shutdown;
     const auto executor = co_await asio::this_coro::executor;
     while (!shutdown.borrow() && !shutdown.closed()) {
         // Each connection lives on a strand of its own, its socket included: the TLS and WebSocket layers run
         // their timers on the socket's executor, which must be the strand its coroutines run on.
-        auto accepted =
-            listener.async_accept(asio::make_strand(executor), asio::as_tuple(asio::use_awaitable));
+        const auto strand = asio::make_strand(executor);
+        auto accepted = listener.async_accept(strand, asio::as_tuple(asio::use_awaitable));
         auto stopping = shutdown.changed();
         auto outcome = co_await (std::move(accepted) || std::move(stopping));
         if (outcome.index() == 1) {
@@ -47,9 +46,8 @@ asio::awaitable<void> accept_loop(tcp::acceptor listener, std::shared_ptr<const 
             continue;
         }
         // Each connection ends by itself: its deadlines bound every phase before a session, and a session
-        // ends with the shutdown watch.
-        const auto strand = socket.get_executor();
-        asio::co_spawn(strand, handle_connection(tcp::socket(std::move(socket)), ctx), asio::detached);
+        // ends with the shutdown watch; the group's stop ends it at once.
+        connections.spawn(strand, handle_connection(tcp::socket(std::move(socket)), ctx));
     }
     boost::system::error_code ignored;
     listener.close(ignored);

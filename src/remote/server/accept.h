@@ -11,10 +11,12 @@
 
 namespace remote::server {
 
-// Accepts connections until shutdown, then closes the listener. Peers off the local network are closed at
-// once. Run it on a strand: the listener is touched by the accept and by the shutdown wait.
+// Accepts connections until shutdown, then closes the listener; each connection is a task of
+// `connections`. Peers off the local network are closed at once. Run it on a strand: the listener is
+// touched by the accept and by the shutdown wait.
 [[nodiscard]] boost::asio::awaitable<void> accept_loop(boost::asio::ip::tcp::acceptor listener,
-                                                       std::shared_ptr<const RemoteServerCtx> ctx);
+                                                       std::shared_ptr<const RemoteServerCtx> ctx,
+                                                       runtime::TaskGroup& connections);
 
 // One accepted connection, on a strand of its own: TLS, the request head, then either one television
 // route answer or a WebSocket client (first message, pairing or hello, session). Every failure ends only

@@ -40,10 +40,10 @@ using Request = http::request<http::empty_body>;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 // The parser gets the whole head read by our reader, which may pass the 8,192-byte limit by one read.
-constexpr std::uint32_t kParserHeaderLimit = tv::kHeadLimit + 2 * tv::kReadSize;
+constexpr std::uint32_t kParserHeaderLimit = kHeadLimit + 2 * kReadSize;
 
 struct ReadHead {
-    tv::RequestHead head;
+    RequestHead head;
     std::string bytes;
     std::size_t head_length = 0;
 };
@@ -51,20 +51,20 @@ struct ReadHead {
 // Reads until the blank line that ends the head; the stream's expiry bounds the whole read.
 asio::awaitable<std::optional<ReadHead>> read_request(TlsStream& tls) {
     std::string buffer;
-    buffer.reserve(tv::kReadSize);
-    std::array<char, tv::kReadSize> chunk{};
+    buffer.reserve(kReadSize);
+    std::array<char, kReadSize> chunk{};
     for (;;) {
         auto [error, count] = co_await tls.async_read_some(asio::buffer(chunk), kTuple);
         if (error || count == 0) {
             co_return std::nullopt;
         }
         buffer.append(chunk.data(), count);
-        const auto scan = tv::scan_head(buffer);
-        if (scan.outcome == tv::HeadScan::Outcome::failed) {
+        const auto scan = scan_head(buffer);
+        if (scan.outcome == HeadScan::Outcome::failed) {
             co_return std::nullopt;
         }
-        if (scan.outcome == tv::HeadScan::Outcome::complete) {
-            auto head = tv::parse_head(std::string_view(buffer).substr(0, scan.head_length));
+        if (scan.outcome == HeadScan::Outcome::complete) {
+            auto head = parse_head(std::string_view(buffer).substr(0, scan.head_length));
             if (!head) {
                 co_return std::nullopt;
             }
@@ -74,8 +74,8 @@ asio::awaitable<std::optional<ReadHead>> read_request(TlsStream& tls) {
 }
 
 // Writes the answer, then the TLS close notification within the close bound, then closes.
-asio::awaitable<void> serve(TlsStream& tls, const tv::RequestHead& head, const RemoteServerCtx& ctx) {
-    const std::string response = tv::answer(head, ctx);
+asio::awaitable<void> serve(TlsStream& tls, const RequestHead& head, const RemoteServerCtx& ctx) {
+    const std::string response = answer(head, ctx);
     auto& tcp = beast::get_lowest_layer(tls);
     // A television that stops reading does not hold the connection for ever.
     tcp.expires_after(ctx.options.step_deadline);

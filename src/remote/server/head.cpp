@@ -2,7 +2,7 @@
 
 #include "runtime/unicode.h"
 
-namespace remote::tv {
+namespace remote::server {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::optional<RequestHead> parse_head(std::string_view head) {
     return out;
 }
 
-}  // namespace remote::tv
+}  // namespace remote::server

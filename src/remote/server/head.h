@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace remote::tv {
+namespace remote::server {
 
 // Bytes asked for per read.
 inline constexpr std::size_t kReadSize = 1024;
@@ -36,4 +36,4 @@ struct HeadScan {
 // space.
 [[nodiscard]] std::optional<RequestHead> parse_head(std::string_view head);
 
-}  // namespace remote::tv
+}  // namespace remote::server

@@ -64,10 +64,11 @@ asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, co
         co_return std::nullopt;
     }
     const auto& store = *ctx.store;
-    auto issued = issue_device_token(std::move(*name), message.platform, ctx.clock->unix_now(),
-                                     [&store](const PairedDevice& device, std::string_view token_hash) {
-                                         return store.insert(device, token_hash);
-                                     });
+    auto issued = pairing::issue_device_token(
+        std::move(*name), message.platform, ctx.clock->unix_now(),
+        [&store](const pairing::PairedDevice& device, std::string_view token_hash) {
+            return store.insert(device, token_hash);
+        });
     if (!issued) {
         auto refusing = refuse(ws, client_error::pair_store_failed, ctx);
         co_await std::move(refusing);

@@ -34,10 +34,6 @@ std::string tv_state_json(const TvState& state) {
     return write_tv_state(state);
 }
 
-}  // namespace remote::server
-
-namespace remote::tv {
-
 namespace {
 
 constexpr std::string_view kPrefix = "/v1/tv/";
@@ -128,4 +124,4 @@ std::string answer(const RequestHead& head, const RemoteServerCtx& ctx) {
     return not_found();
 }
 
-}  // namespace remote::tv
+}  // namespace remote::server

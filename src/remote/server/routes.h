@@ -28,10 +28,6 @@ inline constexpr std::int64_t kRecentWindowMs = 600'000;
 // The HTTP routes write a device's last-seen time at most this often.
 inline constexpr std::chrono::seconds kTouchSpacing{60};
 
-}  // namespace remote::server
-
-namespace remote::tv {
-
 // The paths under the prefix, matched exactly after the query is cut.
 struct TvRoute {
     std::string_view path;
@@ -43,4 +39,4 @@ struct TvRoute {
 // last-seen update, then the route.
 [[nodiscard]] std::string answer(const RequestHead& head, const RemoteServerCtx& ctx);
 
-}  // namespace remote::tv
+}  // namespace remote::server

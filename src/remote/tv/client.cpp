@@ -15,7 +15,7 @@
 
 #include "remote/tv/networks.h"
 
-namespace remote::tvs {
+namespace remote::tv {
 
 namespace {
 
@@ -68,4 +68,4 @@ asio::awaitable<std::optional<TvReply>> tv_post(TvTarget target, std::string pat
     return exchange(target, http::verb::post, std::move(path_and_query));
 }
 
-}  // namespace remote::tvs
+}  // namespace remote::tv

@@ -11,7 +11,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-namespace remote::tvs {
+namespace remote::tv {
 
 inline constexpr std::uint16_t kControlPort = 8060;
 inline constexpr std::chrono::milliseconds kRequestLimit{2500};
@@ -35,4 +35,4 @@ struct TvTarget {
 [[nodiscard]] boost::asio::awaitable<std::optional<TvReply>> tv_post(TvTarget target,
                                                                      std::string path_and_query);
 
-}  // namespace remote::tvs
+}  // namespace remote::tv

@@ -5,7 +5,7 @@
 #include "runtime/decimal.h"
 #include "runtime/unicode.h"
 
-namespace remote::tvs {
+namespace remote::tv {
 
 namespace {
 
@@ -146,4 +146,4 @@ bool has_channel(std::string_view apps) {
     return runtime::unicode::trim(apps.substr(open_end + 1, close - open_end - 1)) == "Lumenhaven";
 }
 
-}  // namespace remote::tvs
+}  // namespace remote::tv

@@ -10,7 +10,7 @@
 
 #include "platform/net_interfaces.h"
 
-namespace remote::tvs {
+namespace remote::tv {
 
 // An IPv4 address of this computer with its prefix length; addresses in host byte order.
 struct LocalNetwork {
@@ -49,4 +49,4 @@ inline constexpr std::uint8_t kMaxScanPrefix = 30;
 // True when the apps list names our channel as its development app.
 [[nodiscard]] bool has_channel(std::string_view apps);
 
-}  // namespace remote::tvs
+}  // namespace remote::tv

@@ -21,7 +21,7 @@
 // asio's own recycling allocator; the warning is wrong for this file.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-namespace remote::tvs {
+namespace remote::tv {
 
 namespace {
 
@@ -46,12 +46,12 @@ struct ServerCopy {
 // Deletes the earlier devices of this television's name; each deleted id goes out on the event broadcast so
 // that a live session of a replaced television ends.
 bool drop_earlier(Remote& remote, db::Db& db, const std::string& name) {
-    const auto devices = list_devices(db);
+    const auto devices = pairing::list_devices(db);
     if (!devices) {
         return false;
     }
     for (const auto& device : *devices) {
-        if (device.platform == "roku" && device.name == name && delete_device(db, device.id)) {
+        if (device.platform == "roku" && device.name == name && pairing::delete_device(db, device.id)) {
             (void)remote.events.send(device.id);
         }
     }
@@ -121,10 +121,10 @@ asio::awaitable<Answer> remote_tv_send(runtime::Invocation call) {
     if (!db || !drop_earlier(remote, *db, stored_name)) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
-    const std::string token = pairing::random_hex(kTokenBytes);
-    const PairedDevice device{pairing::new_uuid(), stored_name, "roku", remote.deps().clock.unix_now(),
-                              std::nullopt};
-    if (!insert_device(*db, device, sha256_hex(token))) {
+    const std::string token = pairing::random_hex(pairing::kTokenBytes);
+    const pairing::PairedDevice device{pairing::new_uuid(), stored_name, "roku",
+                                       remote.deps().clock.unix_now(), std::nullopt};
+    if (!pairing::insert_device(*db, device, sha256_hex(token))) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
     using runtime::percent_encoding::encode_component;
@@ -135,7 +135,7 @@ asio::awaitable<Answer> remote_tv_send(runtime::Invocation call) {
         "&id=", encode_component(server.host_id), "&name=", encode_component(server.name));
     const auto reply = co_await tv_post(target, std::move(launch));
     if (const auto failure = launch_failure(reply)) {
-        if (delete_device(*db, device.id)) {
+        if (pairing::delete_device(*db, device.id)) {
             (void)remote.events.send(device.id);
         }
         co_return std::unexpected(runtime::refusal(std::string(*failure)));
@@ -153,4 +153,4 @@ std::vector<runtime::CommandRow> commands() {
     };
 }
 
-}  // namespace remote::tvs
+}  // namespace remote::tv

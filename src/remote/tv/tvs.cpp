@@ -14,7 +14,7 @@
 #include "runtime/unicode.h"
 #include "runtime/unicode_case.h"
 
-namespace remote::tvs {
+namespace remote::tv {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string device_name(std::string_view name) {
     return std::string(trimmed);
 }
 
-}  // namespace remote::tvs
+}  // namespace remote::tv

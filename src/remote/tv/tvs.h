@@ -21,7 +21,7 @@ namespace runtime {
 class Invocation;
 }
 
-namespace remote::tvs {
+namespace remote::tv {
 
 // At most this many addresses are asked at the same time.
 inline constexpr std::size_t kMaxProbes = 256;
@@ -64,4 +64,4 @@ struct TvDevice {
 
 [[nodiscard]] std::vector<runtime::CommandRow> commands();
 
-}  // namespace remote::tvs
+}  // namespace remote::tv

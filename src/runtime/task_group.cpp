@@ -1,0 +1,86 @@
+#include "runtime/task_group.h"
+
+#include <exception>
+#include <utility>
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "runtime/async.h"
+
+namespace runtime {
+
+namespace asio = boost::asio;
+
+namespace {
+
+// The end a stopped task meets at its next wait: the cancellation, not a fault.
+bool aborted(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const boost::system::system_error& thrown) {
+        return thrown.code() == asio::error::operation_aborted;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+TaskGroup::TaskGroup(Runtime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)) {}
+
+TaskGroup::~TaskGroup() {
+    stop();
+}
+
+void TaskGroup::spawn(asio::awaitable<void> task) {
+    spawn(asio::make_strand(asio::any_io_executor(runtime_.executor())), std::move(task));
+}
+
+void TaskGroup::spawn(Strand strand, asio::awaitable<void> task) {
+    auto signal = std::make_shared<asio::cancellation_signal>();
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->stopped) {
+            return;
+        }
+        id = shared_->next_id++;
+        shared_->tasks.emplace(id, Task{strand, signal});
+    }
+    // The handler keeps the signal alive for as long as the coroutine may reach its slot.
+    auto ended = [shared = shared_, id, signal, &runtime = runtime_](std::exception_ptr error) {
+        std::unique_lock lock(shared->mutex);
+        shared->tasks.erase(id);
+        const bool stopped = shared->stopped;
+        shared->ended.notify_all();
+        lock.unlock();
+        if (error && !(stopped && aborted(error))) {
+            runtime.report(std::move(error));
+        }
+    };
+    asio::co_spawn(strand, std::move(task), asio::bind_cancellation_slot(signal->slot(), std::move(ended)));
+}
+
+void TaskGroup::stop() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopped = true;
+    for (const auto& [id, task] : shared_->tasks) {
+        // A signal is not thread-safe: it is emitted on the strand that its coroutine runs on.
+        asio::post(task.strand, [signal = task.signal] { signal->emit(asio::cancellation_type::terminal); });
+    }
+}
+
+bool TaskGroup::join(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->ended.wait_until(lock, deadline, [this] { return shared_->tasks.empty(); });
+}
+
+std::size_t TaskGroup::running() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->tasks.size();
+}
+
+}  // namespace runtime

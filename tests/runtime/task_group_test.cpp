@@ -1,0 +1,126 @@
+// The owner of coroutines: stop cancels what waits, join waits within a bound for what does not listen,
+// nothing starts after stop, and what escapes a task reaches the runtime's error handler.
+#include "runtime/task_group.h"
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "runtime/async.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+
+// Only a guard against a hung test; no check depends on how long anything takes.
+auto guard() {
+    return std::chrono::steady_clock::now() + 30s;
+}
+
+TEST(TaskGroup, StopEndsWaitingTasksAndJoinSeesThemGo) {
+    runtime::Runtime rt(runtime::RuntimeOptions{.io_threads = 2});
+    runtime::TaskGroup tasks(rt);
+    std::atomic<int> woke{0};
+    std::atomic<int> ended{0};
+    std::latch waiting(8);
+    for (int i = 0; i < 8; ++i) {
+        tasks.spawn([&]() -> asio::awaitable<void> {
+            struct End {
+                std::atomic<int>& count;
+                ~End() { ++count; }
+            } end{ended};
+            waiting.count_down();
+            co_await runtime::sleep_for(1h);
+            ++woke;
+        });
+    }
+    waiting.wait();
+    EXPECT_EQ(tasks.running(), 8U);
+    tasks.stop();
+    EXPECT_TRUE(tasks.join(guard()));
+    EXPECT_EQ(tasks.running(), 0U);
+    EXPECT_EQ(ended, 8);
+    EXPECT_EQ(woke, 0) << "a cancelled wait does not run on";
+}
+
+TEST(TaskGroup, JoinGivesUpAtItsDeadlineOnATaskThatDoesNotListen) {
+    runtime::Runtime rt(runtime::RuntimeOptions{.io_threads = 2, .blocking_threads = 1});
+    runtime::TaskGroup tasks(rt);
+    std::latch started(1);
+    std::latch release(1);
+    tasks.spawn([&]() -> asio::awaitable<void> {
+        auto job = [&] {
+            started.count_down();
+            release.wait();
+        };
+        co_await rt.run_blocking(std::move(job));
+    });
+    started.wait();
+    tasks.stop();
+    EXPECT_FALSE(tasks.join(std::chrono::steady_clock::now() + 50ms)) << "a blocking job cannot be cancelled";
+    EXPECT_EQ(tasks.running(), 1U);
+    release.count_down();
+    EXPECT_TRUE(tasks.join(guard()));
+}
+
+TEST(TaskGroup, NothingStartsAfterStop) {
+    runtime::Runtime rt(runtime::RuntimeOptions{.io_threads = 2});
+    runtime::TaskGroup tasks(rt);
+    tasks.stop();
+    std::atomic<bool> ran{false};
+    tasks.spawn([&]() -> asio::awaitable<void> {
+        ran = true;
+        co_return;
+    });
+    EXPECT_EQ(tasks.running(), 0U);
+    EXPECT_TRUE(tasks.join(guard()));
+    rt.stop();
+    rt.join();
+    EXPECT_FALSE(ran);
+}
+
+TEST(TaskGroup, WhatEscapesATaskIsReportedButNotTheEndThatStopMeans) {
+    std::mutex mutex;
+    std::string seen;
+    runtime::Runtime rt(
+        runtime::RuntimeOptions{.io_threads = 2, .on_task_error = [&](std::exception_ptr error) {
+                                    try {
+                                        std::rethrow_exception(error);
+                                    } catch (const std::exception& e) {
+                                        const std::lock_guard lock(mutex);
+                                        seen = e.what();
+                                    }
+                                }});
+    runtime::TaskGroup tasks(rt);
+    tasks.spawn([]() -> asio::awaitable<void> {
+        co_await runtime::sleep_for(1ms);
+        throw std::runtime_error("task failed");
+    });
+    EXPECT_TRUE(tasks.join(guard()));
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(seen, "task failed");
+        seen.clear();
+    }
+
+    // A stopped task meets operation_aborted at its next wait and ends with it: that is no fault.
+    runtime::TaskGroup stopping(rt);
+    std::latch waiting(1);
+    stopping.spawn([&]() -> asio::awaitable<void> {
+        waiting.count_down();
+        co_await runtime::sleep_for(1h);
+    });
+    waiting.wait();
+    stopping.stop();
+    EXPECT_TRUE(stopping.join(guard()));
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, "");
+}
+
+}  // namespace
