@@ -230,7 +230,8 @@ describe('entries far from the viewport', () => {
     scrolled = 0;
     fireEvent.change(screen.getByRole('searchbox', { name: 'Search library' }), { target: { value: 'Game 3' } });
     await waitFor(() => expect(withArt()).toEqual(rowsOf([0, 11], [15, 39])));
-    expect(estimated()).toEqual(new Set(rowsOf([0, 11], [15, 39])));
+    // The estimates' queries start in effects after the art shows: on a busy machine a moment later.
+    await waitFor(() => expect(estimated()).toEqual(new Set(rowsOf([0, 11], [15, 39]))));
 
     // The covers fit four games where a row fitted one: without a scroll, the view change brings the
     // first 48 shown entries near (the whole library once the search is cleared).

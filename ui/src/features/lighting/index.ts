@@ -16,4 +16,3 @@ export {
 } from './sourcesModel';
 export { ThemeEditor } from './ThemeEditor';
 export { asTheme, FALLBACK_THEME, themeText } from './themeModel';
-import './lighting.css';
