@@ -1,5 +1,5 @@
 /** The records that tests build over and over, with plain defaults; each test names what it cares about. */
-import type { GameEntry, InstalledGame } from '../data/types';
+import type { AppMetadata, GameEntry, InstalledGame } from '../data/types';
 
 /** A Steam game of the merged list: "Game N", never played, not installed. */
 export const gameEntry = (app_id: number, extra: Partial<GameEntry> = {}): GameEntry => ({
@@ -26,5 +26,23 @@ export const installedGame = (app_id: number, extra: Partial<InstalledGame> = {}
   last_played: null,
   bytes_to_download: null,
   bytes_downloaded: null,
+  ...extra,
+});
+
+/** A game's stored metadata with nothing known: no categories, tags, price or art. */
+export const appMetadata = (app_id: number, extra: Partial<AppMetadata> = {}): AppMetadata => ({
+  app_id,
+  is_multiplayer: null,
+  category_ids: null,
+  tag_ids: null,
+  fetched_at: 1,
+  price_cents: null,
+  price_currency: null,
+  discount_percent: null,
+  price_fetched_at: null,
+  cover_url: null,
+  header_url: null,
+  hero_url: null,
+  price_region: null,
   ...extra,
 });

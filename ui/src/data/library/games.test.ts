@@ -11,8 +11,8 @@ import {
   sortGames,
   steamArtUrl,
 } from './games';
-import type { AppMetadata, BattlenetGame, InstalledGame, LibraryGame } from '../types';
-import { installedGame } from '../../testing/builders';
+import type { BattlenetGame, InstalledGame, LibraryGame } from '../types';
+import { appMetadata, installedGame } from '../../testing/builders';
 
 function fnv1aBytes(text: string): number {
   let h = 2166136261n;
@@ -102,22 +102,7 @@ describe('merged game list', () => {
 });
 
 describe('entry facts', () => {
-  const meta = (app_id: number, extra: Partial<AppMetadata> = {}): AppMetadata => ({
-    app_id,
-    is_multiplayer: null,
-    category_ids: null,
-    fetched_at: 1,
-    price_cents: null,
-    price_currency: null,
-    discount_percent: null,
-    price_fetched_at: null,
-    cover_url: null,
-    header_url: null,
-    hero_url: null,
-    tag_ids: null,
-    price_region: null,
-    ...extra,
-  });
+  const meta = appMetadata;
 
   it.each([
     ['Battle.net single player never reads unknown', { bnet: { multiplayer: false } }, undefined, 'single_player'],

@@ -3,25 +3,12 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { removeFakeBridge } from '../../testing/fakeBridge';
 import { freshPage, renderHookIn } from '../../testing/render';
 import { useMetadataBundle } from './metadata';
+import { appMetadata } from '../../testing/builders';
 
 afterEach(removeFakeBridge);
 
 describe('metadata bundle', () => {
-  const meta = (app_id: number) => ({
-    app_id,
-    is_multiplayer: true,
-    category_ids: null,
-    fetched_at: 1,
-    price_cents: null,
-    price_currency: null,
-    discount_percent: null,
-    price_fetched_at: null,
-    cover_url: null,
-    header_url: null,
-    hero_url: null,
-    tag_ids: null,
-    price_region: null,
-  });
+  const meta = (app_id: number) => appMetadata(app_id, { is_multiplayer: true });
 
   it('sorts ids into one shared key and reads nothing for an empty list', async () => {
     const page = freshPage({ metadata: [meta(4), meta(30)] });

@@ -1,11 +1,12 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { AppMetadata, BattlenetGame, LibraryGame } from '../../data/types';
+import type { BattlenetGame, LibraryGame } from '../../data/types';
 import { requestDetails } from '../../data/state/globals';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { ada, installed, mountFrame } from '../../testing/frame';
 import { defaultSettings } from '../../testing/settingsDefaults';
 import { loungeStore } from '../../data/state/lounge';
+import { appMetadata } from '../../testing/builders';
 
 const owned = (app_id: number, name: string, extra: Partial<LibraryGame> = {}): LibraryGame => ({
   app_id,
@@ -16,21 +17,12 @@ const owned = (app_id: number, name: string, extra: Partial<LibraryGame> = {}): 
   last_played: null,
   ...extra,
 });
-const meta = (app_id: number, categories: number[], tags: number[], multiplayer: boolean | null): AppMetadata => ({
-  app_id,
-  is_multiplayer: multiplayer,
-  category_ids: JSON.stringify(categories),
-  tag_ids: JSON.stringify(tags),
-  fetched_at: 1,
-  price_cents: null,
-  price_currency: null,
-  discount_percent: null,
-  price_fetched_at: null,
-  cover_url: null,
-  header_url: null,
-  hero_url: null,
-  price_region: null,
-});
+const meta = (app_id: number, categories: number[], tags: number[], multiplayer: boolean | null) =>
+  appMetadata(app_id, {
+    is_multiplayer: multiplayer,
+    category_ids: JSON.stringify(categories),
+    tag_ids: JSON.stringify(tags),
+  });
 const wow: BattlenetGame = {
   uid: 'wow',
   name: 'World of Warcraft',

@@ -10,7 +10,7 @@ import {
   tagsStillLoading,
   type LibraryFilters,
 } from './filterModel';
-import { gameEntry } from '../../testing/builders';
+import { appMetadata, gameEntry } from '../../testing/builders';
 
 const ACTION = 19;
 const RPG = 122;
@@ -26,21 +26,7 @@ function meta(
   tags: string | null,
   multiplayer: boolean | null,
 ): AppMetadata {
-  return {
-    app_id,
-    is_multiplayer: multiplayer,
-    category_ids: categories,
-    tag_ids: tags,
-    fetched_at: 1,
-    price_cents: null,
-    price_currency: null,
-    discount_percent: null,
-    price_fetched_at: null,
-    cover_url: null,
-    header_url: null,
-    hero_url: null,
-    price_region: null,
-  };
+  return appMetadata(app_id, { is_multiplayer: multiplayer, category_ids: categories, tag_ids: tags });
 }
 
 const bnet = {
