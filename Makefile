@@ -7,15 +7,17 @@
 #
 # make run builds in BUILD_DIR with debug information, for a debugger. make test and make bench build in
 # TEST_BUILD_DIR with the same optimisation and no debug information (objects a twentieth of the size, far
-# less to write, archive and link) and without precompiled headers: loading the 200 MB header image cost each
-# source more than parsing Asio and nlohmann/json saved. lld links both.
+# less to write, archive and link), as a unity build (the heavy headers parsed once per batch of sources) and
+# without precompiled headers: loading the 200 MB header image cost each source more than parsing Asio and
+# nlohmann/json saved. lld links both.
 BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc)
 LINK_FLAGS = -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=ON $(LINK_FLAGS)
 TEST_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
-                    -DLUMENHAVEN_WERROR=ON $(LINK_FLAGS) -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
+                    -DLUMENHAVEN_WERROR=ON $(LINK_FLAGS) -DCMAKE_UNITY_BUILD=ON \
+                    -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
 # A new build folder gets Ninja; one configured before keeps the generator it was made with.
 generator = $$([ -f $(1)/CMakeCache.txt ] || echo -G Ninja)
 # The web engine refuses to start as root with its sandbox on.
