@@ -24,3 +24,8 @@ extern "C" void __sanitizer_cov_trace_pc() {
     const auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
     ++counters[(pc ^ (pc >> 16U)) & (counter_count - 1)];
 }
+
+// g++ also traces floating-point comparisons, which libFuzzer has no hook for: they carry no hint worth
+// using.
+extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
+extern "C" void __sanitizer_cov_trace_cmpd(double, double) {}
