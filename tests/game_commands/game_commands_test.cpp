@@ -128,6 +128,7 @@ class GameCommands : public ::testing::Test {
                                      spares_.nonces,
                                      [this] { ++quit_timers_; },
                                      spares_.reaper,
+                                     spares_.tasks,
                                      spares_.notifications};
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };

@@ -169,7 +169,7 @@ TEST_F(ManagerThreadTest, AManagerThatDoesNotAnswerIsLeftBehindAtTheExitBound) {
     auto hold = std::make_shared<Hold>();
     auto spawned = spawn(ProgramParts{db_, [hold] {
                                           hold->wait();
-                                          return false;
+                                          return LightingConfig{};
                                       }});
     ASSERT_TRUE(spawned) << spawned.error();
     {
