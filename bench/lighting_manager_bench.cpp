@@ -13,6 +13,7 @@
 
 #include "db/db.h"
 #include "lighting/manager/manager.h"
+#include "settings/lighting_config.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -108,7 +109,8 @@ void BM_ManagerIdleGateClosed(benchmark::State& state) {
         state.SkipWithError("database");
         return;
     }
-    auto spawned = spawn(ProgramParts{*db, [] { return false; }, {}, null_opener()});
+    auto read_config = [db = *db] { return settings::lighting_config(*db, [] { return false; }); };
+    auto spawned = spawn(ProgramParts{*db, read_config, {}, null_opener()});
     if (!spawned) {
         state.SkipWithError("thread");
         return;

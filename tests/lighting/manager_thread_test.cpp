@@ -167,10 +167,13 @@ TEST_F(ManagerThreadTest, AManagerThatDoesNotAnswerIsLeftBehindAtTheExitBound) {
         }
     };
     auto hold = std::make_shared<Hold>();
-    auto spawned = spawn(ProgramParts{db_, [hold] {
+    auto spawned = spawn(ProgramParts{db_,
+                                      [hold] {
                                           hold->wait();
                                           return LightingConfig{};
-                                      }});
+                                      },
+                                      {},
+                                      null_opener()});
     ASSERT_TRUE(spawned) << spawned.error();
     {
         runtime::ComponentList components;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <openssl/bn.h>
 #include <openssl/objects.h>
 #include <openssl/sha.h>
