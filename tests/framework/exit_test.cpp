@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "lib/qt/process_start.h"
 #include "runtime/component.h"
 
 namespace {
@@ -43,6 +45,17 @@ TEST(Exit, ASilentComponentDelaysTheExitOnlyUntilTheBound) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(silent.asked);
     EXPECT_EQ(still_running, std::vector<std::string_view>{"silent"});
+}
+
+// Work that did not end within the bound keeps running while the process ends: a thread blocked for good
+// is still joinable when the exit comes, and destroying it would abort the process instead of ending it.
+TEST(ExitDeathTest, WorkLeftRunningEndsTheProcessWithTheExitCode) {
+    const auto leave_a_thread_running = [] {
+        std::promise<void> never;
+        std::thread blocked([answer = never.get_future()] { answer.wait(); });
+        lib::qt::end_leaving_running(3, {"lighting", "remote"});
+    };
+    EXPECT_EXIT(leave_a_thread_running(), testing::ExitedWithCode(3), "still running: lighting remote");
 }
 
 TEST(Exit, TerminationSignalsEndTheLoopWithCodeZeroThroughTheExitHandler) {

@@ -175,15 +175,14 @@ TEST_F(ManagerThreadTest, AManagerThatDoesNotAnswerIsLeftBehindAtTheExitBound) {
                                       {},
                                       null_opener()});
     ASSERT_TRUE(spawned) << spawned.error();
-    {
-        runtime::ComponentList components;
-        components.add(std::move(spawned->thread));
-        components.start();
-        EXPECT_EQ(components.stop(200ms), std::vector<std::string_view>{"lighting"});
-    }
+    auto components = std::make_unique<runtime::ComponentList>();
+    components->add(std::move(spawned->thread));
+    components->start();
+    EXPECT_EQ(components->stop(200ms), std::vector<std::string_view>{"lighting"});
     EXPECT_TRUE(hold->held()) << "the exit waited for a manager that does not answer";
 
-    // Let go, it reads the Shutdown that waited in its mailbox and ends; its mailbox closes with it.
+    // Let go, it reads the Shutdown that waited in its mailbox and ends; its mailbox closes with it, and
+    // the owner's end joins the thread.
     hold->release();
     bool ended = false;
     for (int i = 0; i < 500 && !ended; ++i) {
@@ -191,6 +190,7 @@ TEST_F(ManagerThreadTest, AManagerThatDoesNotAnswerIsLeftBehindAtTheExitBound) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(ended);
+    components.reset();
 }
 
 TEST_F(ManagerThreadTest, DroppingEverySenderEndsTheThread) {

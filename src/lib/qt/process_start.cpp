@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -56,6 +57,16 @@ void exec_self(const std::filesystem::path& executable, const std::vector<std::s
     sigemptyset(&restore.sa_mask);
     ::sigaction(SIGPIPE, &restore, nullptr);
     ::execv(executable.c_str(), argv.data());
+}
+
+void end_leaving_running(int code, const std::vector<std::string_view>& still_running) {
+    std::fputs("quitting while still running:", stderr);
+    for (const auto name : still_running) {
+        std::fprintf(stderr, " %.*s", static_cast<int>(name.size()), name.data());
+    }
+    std::fputs("\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 }  // namespace lib::qt

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lib::qt {
@@ -18,5 +19,10 @@ void prepare_process();
 
 // Replaces the process with `executable` and `args` (args[0] included). Returns only when that failed.
 void exec_self(const std::filesystem::path& executable, const std::vector<std::string>& args);
+
+// Ends the process with `code` at once, for an exit that left the work named in `still_running` behind:
+// its threads may still touch what the program would destroy on the way out, so nothing is destroyed.
+// The names go to the standard error; the standard streams are flushed.
+[[noreturn]] void end_leaving_running(int code, const std::vector<std::string_view>& still_running);
 
 }  // namespace lib::qt

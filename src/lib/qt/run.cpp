@@ -109,6 +109,13 @@ int run(int argc, char** argv) {
             builder->build(qt::framework_context(app_context, app_data.value_or(std::filesystem::path())));
         code = shell.run(*app);
         restart = shell.restart_requested();
+        if (!shell.left_running().empty()) {
+            if (restart) {
+                qt::exec_self(qt::own_executable(), args);
+                fatal("unable to restart");
+            }
+            qt::end_leaving_running(code, shell.left_running());
+        }
         // Pages and their profile go before the application object.
         app.reset();
     }

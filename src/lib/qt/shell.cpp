@@ -187,12 +187,15 @@ int Shell::run(framework::App& app) {
     app_ = &app;
     handle_.attach(&app);
     const int code = app.run([this](framework::App&, framework::RunEvent) {
-        // A component still running at the bound is abandoned with the runtime below; children still
-        // running when the reaper stops are left to init.
-        [[maybe_unused]] const auto still_running = components_.stop(kShutdownWait);
+        // Children still running when the reaper stops are left to init.
+        left_running_ = components_.stop(kShutdownWait);
     });
     restart_requested_ = app.restart_requested();
     handle_.attach(nullptr);
+    if (!left_running_.empty()) {
+        // The work that did not end may still be in the runtime or use what it holds.
+        return code;
+    }
     // No task may reach the app or the window while they are torn down.
     runtime_.stop();
     runtime_.join();

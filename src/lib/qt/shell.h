@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -83,6 +84,9 @@ class Shell {
 
     [[nodiscard]] runtime::AppHandle& handle() { return handle_; }
     [[nodiscard]] bool restart_requested() const { return restart_requested_; }
+    // The components that had not ended at the exit's bound. When there are any, run() returns without
+    // stopping the runtime and the caller ends the process without destroying anything.
+    [[nodiscard]] const std::vector<std::string_view>& left_running() const { return left_running_; }
 
   private:
     [[nodiscard]] std::expected<void, std::string> setup(framework::App& app);
@@ -124,6 +128,7 @@ class Shell {
     framework::plugins::SingleInstance* single_instance_ = nullptr;
     framework::plugins::WindowState* window_state_ = nullptr;
     bool restart_requested_ = false;
+    std::vector<std::string_view> left_running_;
 };
 
 }  // namespace lib::qt

@@ -115,10 +115,7 @@ ManagerThread::~ManagerThread() {
         return;
     }
     stop();
-    const auto now = std::chrono::steady_clock::now();
-    if (!join(gave_up_ ? now : now + kUnjoinedWait)) {
-        thread_.detach();
-    }
+    thread_.join();
 }
 
 void ManagerThread::stop() {
@@ -141,7 +138,6 @@ bool ManagerThread::join(std::chrono::steady_clock::time_point deadline) {
         (void)reply_->wait_until(deadline);
     }
     if (ended_.wait_until(deadline) != std::future_status::ready) {
-        gave_up_ = true;
         return false;
     }
     if (thread_.joinable()) {

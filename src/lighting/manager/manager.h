@@ -54,19 +54,14 @@ struct ProgramParts {
 void run(MsgChannel::Receiver inbox, ProgramParts parts, std::shared_ptr<StatusCell> status,
          std::weak_ptr<LightingHandle> handle) noexcept;
 
-// How long the owner of a manager thread that was never joined waits for it on the way out; the thread's
-// last wait is at most 250 ms unless a device close hangs.
-inline constexpr std::chrono::seconds kUnjoinedWait{1};
-
 // Owns the manager thread and the palette tasks. stop() sends Shutdown and stops the tasks; join() waits
 // for the reply (or the thread's end) and the tasks until the deadline and then joins the thread.
 class ManagerThread final : public runtime::Component {
   public:
     ManagerThread(std::weak_ptr<LightingHandle> handle, std::thread thread, std::shared_future<void> ended,
                   std::shared_ptr<runtime::TaskGroup> palette_tasks);
-    // Stops the thread and waits for it only within a bound: kUnjoinedWait, or nothing more when a join
-    // has already given up. A thread that does not answer by then (a device close that hangs, say) is left
-    // to end on its own: it holds only shared state, so nothing it touches goes with this object.
+    // Stops the thread and waits for its end. The program's exit never gets here with a thread that did
+    // not answer within the exit's bound (a device close that hangs, say): it ends the process instead.
     ~ManagerThread() override;
     ManagerThread(const ManagerThread&) = delete;
     ManagerThread& operator=(const ManagerThread&) = delete;
@@ -83,7 +78,6 @@ class ManagerThread final : public runtime::Component {
     std::shared_future<void> ended_;  // ready when the thread body has returned
     std::shared_ptr<runtime::TaskGroup> palette_tasks_;
     std::optional<std::future<void>> reply_;
-    bool gave_up_ = false;  // a join's deadline passed with the thread running
 };
 
 struct Spawned {
