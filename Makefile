@@ -58,8 +58,9 @@ test-cpp:
 test-ui:
 	@cd ui && npm test --silent
 
-# A full build beside the normal one, niced and with fewer jobs so that it does not starve other work. Every
-# UndefinedBehaviorSanitizer finding fails the run; the tests run in a private network (only loopback up).
+# A full build beside the normal one (unity batches, as the test build), niced and with fewer jobs so that it
+# does not starve other work. Every UndefinedBehaviorSanitizer finding fails the run; the tests run in a
+# private network (only loopback up).
 SANITIZE_DIR ?= build-sanitize
 SANITIZE_JOBS ?= 4
 SANITIZE_CXX_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
@@ -69,7 +70,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
 sanitize-configure:
 	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=OFF \
 		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS="$(SANITIZE_CXX_FLAGS)" \
-		$(LINK_FLAGS) >/dev/null
+		$(LINK_FLAGS) -DCMAKE_UNITY_BUILD=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
 
 test-sanitize: deps sanitize-configure
 	@nice -n 10 cmake --build $(SANITIZE_DIR) -j $(SANITIZE_JOBS)
