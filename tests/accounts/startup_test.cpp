@@ -14,6 +14,7 @@
 #include "morvaine_api/api_key.h"
 #include "runtime/managed_state.h"
 #include "settings/store.h"
+#include "support/accounts_world.h"
 #include "support/fake_secret_store.h"
 #include "support/temp_home.h"
 #include "support/test_objects.h"
@@ -21,8 +22,8 @@
 namespace {
 
 const std::vector<std::string> kArgs = {"lumenhaven"};
-const std::string kKeyAccount = "steam-api-key";
-const std::string kTokenAccount = "device-token";
+using accounts_test::kKeyAccount;
+using accounts_test::kTokenAccount;
 
 // An application that notes, when the window is shown, which managed states exist (the database, the
 // pending sign-in) and runs the test's own look at that moment.

@@ -26,7 +26,7 @@ const pb::InstallFields d4{
     .uid = "fenris", .install_path = "/games/d4", .region = "us", .build_config = "bbbb"};
 const pb::InstallFields s2{.uid = "s2", .install_path = "/games/s2", .installed = false};
 
-struct Case {
+struct ProductCase {
     const char* name;
     std::string bytes;
     std::vector<ProductInstall> installs;
@@ -76,7 +76,7 @@ ProductInstall bare(std::string uid, bool installed = false, std::uint64_t last_
     return install;
 }
 
-std::vector<Case> cases() {
+std::vector<ProductCase> cases() {
     const std::string whole = pb::install(wow) + pb::install(d4) + pb::install(s2);
     ProductInstall replaced = bare("wow");
     replaced.version = "2.0";

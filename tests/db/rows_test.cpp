@@ -26,7 +26,7 @@ std::expected<Pair, db::DbError> read_pair(const db::Statement& row) {
     return pair;
 }
 
-class Rows : public test_support::DbFixture {
+class RowReads : public test_support::DbFixture {
   protected:
     void SetUp() override {
         DbFixture::SetUp();
@@ -49,7 +49,7 @@ class Rows : public test_support::DbFixture {
     }
 };
 
-TEST_F(Rows, ReadRowsAndFirstRowInOrder) {
+TEST_F(RowReads, ReadRowsAndFirstRowInOrder) {
     db_test::exec(*db_, "INSERT INTO pairs VALUES (2, 'b'), (1, 'a'), (3, 'c')");
     const auto all = query("SELECT n, label FROM pairs ORDER BY n",
                            [](db::Statement& s) { return db::read_rows(s, read_pair); });
@@ -71,7 +71,7 @@ TEST_F(Rows, ReadRowsAndFirstRowInOrder) {
     EXPECT_TRUE(empty->empty());
 }
 
-TEST_F(Rows, AColumnOfAnotherTypeFailsTheWholeRead) {
+TEST_F(RowReads, AColumnOfAnotherTypeFailsTheWholeRead) {
     // The bad row comes after good ones: the read gives the error, not the rows before it.
     db_test::exec(*db_, "INSERT INTO pairs VALUES (1, 'a'), (2, NULL), (3, 'c')");
     const auto all = query("SELECT n, label FROM pairs ORDER BY n",
@@ -86,7 +86,7 @@ TEST_F(Rows, AColumnOfAnotherTypeFailsTheWholeRead) {
     EXPECT_NE(swapped.error().message().find("column 0"), std::string::npos) << swapped.error().message();
 }
 
-TEST_F(Rows, RunForEachBindsRunsAndResetsPerItemAndStopsAtTheFirstFailure) {
+TEST_F(RowReads, RunForEachBindsRunsAndResetsPerItemAndStopsAtTheFirstFailure) {
     const std::array<Pair, 4> items{{{1, "a"}, {2, "b"}, {1, "dup"}, {4, "d"}}};
     const auto bind = [](db::Statement& s, const Pair& p) {
         return db::first_failure(
@@ -100,7 +100,7 @@ TEST_F(Rows, RunForEachBindsRunsAndResetsPerItemAndStopsAtTheFirstFailure) {
               (db_test::Rows{{"1", "a"}, {"2", "b"}}));
 }
 
-TEST_F(Rows, BindOrNullWritesNullForNothing) {
+TEST_F(RowReads, BindOrNullWritesNullForNothing) {
     const auto ran =
         query("INSERT INTO pairs (n, label) VALUES (?, ?)",
               [](db::Statement& s) -> std::expected<void, db::DbError> {

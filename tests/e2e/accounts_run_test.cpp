@@ -22,7 +22,7 @@ using e2e::kCallLimit;
 using e2e::kStartLimit;
 using test_support::FakeSteam;
 
-constexpr const char* kSteamId = "76561197960287930";
+using e2e::kSteamId;
 
 class AccountsRun : public e2e::KeyringProgramTest {
   protected:

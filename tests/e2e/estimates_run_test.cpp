@@ -29,7 +29,7 @@ using nlohmann::json;
 using test_support::FakeResponse;
 using test_support::FakeSteam;
 
-constexpr const char* kSteamId = "76561197960287930";  // the user; also the id the key check asks about
+using e2e::kSteamId;
 constexpr const char* kAlyx = "76561198000000101";
 constexpr const char* kBarney = "76561198000000102";
 constexpr const char* kEli = "76561198000000103";  // keeps his library hidden

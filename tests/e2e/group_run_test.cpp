@@ -20,7 +20,7 @@ using e2e::kStartLimit;
 using test_support::FakeResponse;
 using test_support::FakeSteam;
 
-constexpr const char* kSteamId = "76561197960287930";  // the user; also the id the key check asks about
+using e2e::kSteamId;
 constexpr const char* kAlyx = "76561198000000101";
 constexpr const char* kBarney = "76561198000000102";
 

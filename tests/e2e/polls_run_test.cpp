@@ -15,7 +15,7 @@ namespace {
 
 using e2e::kStartLimit;
 
-constexpr const char* kSteamId = "76561197960287930";
+using e2e::kSteamId;
 
 class PollsRun : public e2e::KeyringProgramTest {
   protected:

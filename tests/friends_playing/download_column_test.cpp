@@ -29,7 +29,7 @@ namespace {
 using friends_playing::parse_requirement_bytes;
 using test_support::FakeResponse;
 
-constexpr std::int64_t kNow = 1'700'000'000;
+constexpr std::int64_t kNowUnix = 1'700'000'000;
 
 TEST(RequirementBytes, ReadsTheFirstListedLabelsNumberAndDecimalUnit) {
     constexpr auto max = std::numeric_limits<std::uint64_t>::max();
@@ -138,7 +138,7 @@ class DownloadColumn : public ::testing::Test {
     }
 
     test_support::TempHome home_;
-    test_support::FakeClock clock_{kNow};
+    test_support::FakeClock clock_{kNowUnix};
     std::shared_ptr<db::Db> db_;
     test_support::FakeSteam steam_;
     test_support::FakeProduct product_;
@@ -157,16 +157,16 @@ TEST_F(DownloadColumn, TheStoreAnswerIsKeptThirtyDaysAndFailuresAreAskedAgain) {
     EXPECT_EQ(requirement(7), std::nullopt);
     EXPECT_TRUE(stored().empty());
     EXPECT_EQ(requirement(7), 9'000'000'000U);
-    EXPECT_EQ(stored(), (db_test::Rows{{"7", "9000000000", std::to_string(kNow)}}));
+    EXPECT_EQ(stored(), (db_test::Rows{{"7", "9000000000", std::to_string(kNowUnix)}}));
     const auto asked = steam_.server().requests();
     ASSERT_EQ(asked.size(), 3U);
     EXPECT_EQ(asked[0].target, "/api/appdetails?appids=7&filters=basic");
 
     // Fresh until 2,591,999 s have passed.
-    clock_.set_unix(kNow + 2'591'999);
+    clock_.set_unix(kNowUnix + 2'591'999);
     EXPECT_EQ(requirement(7), 9'000'000'000U);
     EXPECT_EQ(details_asked(), 3U);
-    clock_.set_unix(kNow + 2'592'000);
+    clock_.set_unix(kNowUnix + 2'592'000);
     steam_.script("/api/appdetails",
                   {FakeResponse{.status = 200, .body = details(7, R"({"minimum":"Storage: 4 GB"})")}});
     EXPECT_EQ(requirement(7), 4'000'000'000U);
@@ -187,7 +187,7 @@ TEST_F(DownloadColumn, AnAnswerWithoutAReadableSizeIsStoredAsNone) {
         db_test::exec(*db_, "DELETE FROM app_storage_requirement");
         steam_.script("/api/appdetails", {FakeResponse{.status = 200, .body = body}});
         EXPECT_EQ(requirement(8), std::nullopt) << body;
-        EXPECT_EQ(stored(), (db_test::Rows{{"8", "NULL", std::to_string(kNow)}})) << body;
+        EXPECT_EQ(stored(), (db_test::Rows{{"8", "NULL", std::to_string(kNowUnix)}})) << body;
         // Not asked again while the row is fresh.
         const auto before = details_asked();
         EXPECT_EQ(requirement(8), std::nullopt);
@@ -197,12 +197,12 @@ TEST_F(DownloadColumn, AnAnswerWithoutAReadableSizeIsStoredAsNone) {
 
 TEST_F(DownloadColumn, AStoredCountBelowZeroIsAskedAgainAndReplaced) {
     db_test::exec(*db_, "INSERT INTO app_storage_requirement (app_id, bytes, fetched_at) VALUES (7, -5, " +
-                            std::to_string(kNow) + ")");
+                            std::to_string(kNowUnix) + ")");
     steam_.script("/api/appdetails",
                   {FakeResponse{.status = 200, .body = details(7, R"({"minimum":"Storage: 2 GB"})")}});
     EXPECT_EQ(requirement(7), 2'000'000'000U);
     EXPECT_EQ(details_asked(), 1U);
-    EXPECT_EQ(stored(), (db_test::Rows{{"7", "2000000000", std::to_string(kNow)}}));
+    EXPECT_EQ(stored(), (db_test::Rows{{"7", "2000000000", std::to_string(kNowUnix)}}));
 }
 
 TEST_F(DownloadColumn, TheCrowdComesFirstAndTheRequirementFillsIn) {

@@ -6,16 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "network.h"
 #include "platform/mdns.h"
 #include "support/mdns_query.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-bool in_private_network() {
-    return std::getenv("LUMENHAVEN_TEST_NETNS") != nullptr;
-}
+using remote_test::in_private_network;
 
 TEST(RemoteMdnsNetns, AQueryClientSeesTheServiceRecords) {
     if (!in_private_network()) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/db.h"
+#include "network.h"
 #include "remote/digest.h"
 #include "remote/tv/tvs.h"
 #include "server_fixture.h"
@@ -16,15 +17,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using remote_test::in_private_network;
+using remote_test::ip;
 namespace tv = remote::tv;
 using test_support::FakeTv;
-
-std::uint32_t ip(const char* text) {
-    return tv::parse_ipv4(text).value();
-}
-bool in_private_network() {
-    return std::getenv("LUMENHAVEN_TEST_NETNS") != nullptr;
-}
 
 class RemoteTvSendNetns : public remote_test::RemoteServerTest {
   protected:

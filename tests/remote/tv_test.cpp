@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "network.h"
 #include "remote/tv/tvs.h"
 #include "support/fake_tv.h"
 #include "support/run_awaitable.h"
@@ -20,11 +21,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using remote_test::in_private_network;
+using remote_test::ip;
 namespace tv = remote::tv;
-
-std::uint32_t ip(const char* text) {
-    return tv::parse_ipv4(text).value();
-}
 
 TEST(RemoteTvNetworks, CandidatesCoverEachSubnetOnceWithoutOurAddress) {
     const auto range = [](const char* first, const char* last, const char* skip) {
@@ -152,10 +151,6 @@ TEST(RemoteTvReplies, TagTextAndChannelRules) {
     EXPECT_EQ(tv::device_name("  Living Room \n"), "Living Room");
     const std::string seventy = std::string(60, 'a') + "éééééééééé";  // 70 characters, 80 bytes
     EXPECT_EQ(tv::device_name(seventy), std::string(60, 'a') + "éééé");
-}
-
-bool in_private_network() {
-    return std::getenv("LUMENHAVEN_TEST_NETNS") != nullptr;
 }
 
 using test_support::FakeTv;
