@@ -58,6 +58,7 @@ async function buildAll(outRoot) {
             library: join(uiRoot, 'src/testing/library.ts'),
             lighting: join(uiRoot, 'src/testing/fakeLighting.ts'),
             group: join(uiRoot, 'src/testing/groupFixtures.ts'),
+            libraryModel: join(uiRoot, 'src/testing/libraryModel.ts'),
           },
           formats: ['es'],
           fileName: (_format, name) => `${name}.mjs`,
@@ -70,7 +71,7 @@ async function buildAll(outRoot) {
   return {
     dist,
     bridgeScript: join(bridge, 'fake-bridge.js'),
-    fixtures: ['library', 'lighting'].map((name) => join(outRoot, 'fixtures', `${name}.mjs`)),
+    fixtures: ['library', 'lighting', 'libraryModel'].map((name) => join(outRoot, 'fixtures', `${name}.mjs`)),
     groupFixtures: join(outRoot, 'fixtures', 'group.mjs'),
   };
 }
@@ -93,7 +94,10 @@ function serve(dist) {
 export async function startHarness() {
   const outRoot = mkdtempSync(join(tmpdir(), 'lh-e2e-'));
   const { dist, bridgeScript, fixtures: fixturePaths, groupFixtures: groupPath } = await buildAll(outRoot);
-  /** makeLibrary and lightingScenario with their constants, as in src/testing/library.ts and fakeLighting.ts. */
+  /**
+   * makeLibrary and lightingScenario with their constants, as in src/testing/library.ts and fakeLighting.ts,
+   * and shownNames of src/testing/libraryModel.ts.
+   */
   const modules = await Promise.all(fixturePaths.map((path) => import(pathToFileURL(path).href)));
   const fixtures = Object.assign({}, ...modules);
   /** The group, friends-playing and poll builders of src/testing/groupFixtures.ts. */
