@@ -1,9 +1,9 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import type { BattlenetGame, LibraryGame } from '../../data/types';
 import { requestDetails } from '../../data/state/globals';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
-import { ada, installed, mountFrame } from '../../testing/frame';
+import { ada, installed, mountFrame, loadLaterParts } from '../../testing/frame';
 import { defaultSettings } from '../../testing/settingsDefaults';
 import { loungeStore } from '../../data/state/lounge';
 import { appMetadata } from '../../testing/builders';
@@ -93,6 +93,8 @@ afterEach(() => {
   removeFakeBridge();
   vi.restoreAllMocks();
 });
+
+beforeAll(() => loadLaterParts());
 
 describe('tab states', () => {
   it('loading, then the list sorted by name with Battle.net games among them', async () => {
