@@ -172,3 +172,54 @@ describe('the Library with 5,000 games in chromium', () => {
     }
   });
 });
+
+describe('the Group tab’s shared games with 3,000 games in chromium', () => {
+  let harness;
+  before(async () => {
+    harness = await startHarness();
+  });
+  after(async () => {
+    await harness?.close();
+  });
+
+  it('keeps a bounded number of rows in the document and tells the table’s size', async () => {
+    const g = harness.group;
+    const members = Array.from({ length: 15 }, (_, i) => g.makeMember(i));
+    const { page, context, errors } = await harness.openPage(
+      signedInWithLibrary(harness.fixtures.makeLibrary(20), {
+        settings: { onboarding_completed: true, auto_update_check: false, home_active_tab: 'group' },
+        account: {
+          signedIn: true,
+          steamId: '76561197960287930',
+          deviceName: 'Desk',
+          features: [],
+          enabledFeatures: [],
+          channel: null,
+        },
+        members,
+        shared: g.makeManySharedGames(3000, members),
+      }),
+      { fakeClock: false },
+    );
+    try {
+      await page.locator('.shared-row').first().waitFor();
+      const rowCount = Number(await page.locator('.shared-table').getAttribute('aria-rowcount'));
+      assert.ok(rowCount > 400, String(rowCount));
+      assert.ok((await page.locator('.shared-row').count()) < 200);
+      const last = await page.evaluate(async () => {
+        const body = document.querySelector('.shared-table tbody');
+        body.scrollIntoView({ block: 'end' });
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        const rows = Array.from(document.querySelectorAll('.shared-row'), (r) =>
+          Number(r.getAttribute('aria-rowindex')),
+        );
+        return { max: Math.max(...rows), count: rows.length };
+      });
+      assert.equal(last.max, rowCount);
+      assert.ok(last.count < 200);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});

@@ -46,14 +46,14 @@ function withRow(rows: number[], row: number, rowCount: number): number[] {
   return [...rows, row].sort((a, b) => a - b);
 }
 
-export function useWindowedEntries<T>({
+export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   items,
   keyOf,
   columnsFor = ONE_COLUMN,
   rowHeight,
   coveredTop,
 }: WindowedOptions<T>) {
-  const listRef = useRef<HTMLDivElement>(null);
+  const listRef = useRef<E>(null);
   const [scrollBox, setScrollBox] = useState<HTMLElement | null>(null);
   const [width, setWidth] = useState(0);
   // Where the list box starts inside the scrolling box's content (a toolbar or a strip may stand above it).
@@ -127,7 +127,7 @@ export function useWindowedEntries<T>({
     [indexOfKey, virtualizer, columns],
   );
 
-  const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
+  const onKeyDown = (event: KeyboardEvent<E>) => {
     const key = (event.target as HTMLElement).dataset.entryKey;
     const from = key === undefined ? undefined : indexOfKey.get(key);
     if (from === undefined) return;
@@ -140,7 +140,7 @@ export function useWindowedEntries<T>({
     focusKey(keyOf(items[next]!));
   };
 
-  const onFocus = (event: FocusEvent<HTMLElement>) => {
+  const onFocus = (event: FocusEvent<E>) => {
     const key = (event.target as HTMLElement).dataset.entryKey;
     if (key !== undefined && key !== activeKey) setActiveKey(key);
   };
@@ -178,4 +178,4 @@ export function useWindowedEntries<T>({
   };
 }
 
-export type WindowedEntries<T> = ReturnType<typeof useWindowedEntries<T>>;
+export type WindowedEntries<T, E extends HTMLElement = HTMLDivElement> = ReturnType<typeof useWindowedEntries<T, E>>;
