@@ -17,6 +17,8 @@ export interface WindowedOptions<T> {
   columnsFor?: ((width: number) => number) | undefined;
   /** A row's expected height, gap included, until it is measured. */
   rowHeight: (width: number, columns: number) => number;
+  /** Space between rows that their measured height leaves out. */
+  gap?: number | undefined;
   /** The height a sticky bar covers at the top of the scrolling box, kept clear when scrolling to an entry. */
   coveredTop?: (() => number) | undefined;
 }
@@ -51,6 +53,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   keyOf,
   columnsFor = ONE_COLUMN,
   rowHeight,
+  gap = 0,
   coveredTop,
 }: WindowedOptions<T>) {
   const listRef = useRef<E>(null);
@@ -89,6 +92,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     getScrollElement: () => scrollBox,
     estimateSize: () => rowHeight(width, columns),
     overscan: OVERSCAN_ROWS,
+    gap,
     observeElementRect: observeLaidOutRect,
     // A row that is not laid out (in a hidden tab) keeps its estimate rather than counting as empty.
     measureElement: (element, entry, instance) => measureElement(element, entry, instance) || rowHeight(width, columns),
