@@ -182,7 +182,7 @@ describe('the Group tab’s shared games with 3,000 games in chromium', () => {
     await harness?.close();
   });
 
-  it('keeps a bounded number of rows in the document and tells the table’s size', async () => {
+  it('keeps a bounded number of rows and cards in the document and tells the table’s size', async () => {
     const g = harness.group;
     const members = Array.from({ length: 15 }, (_, i) => g.makeMember(i));
     const { page, context, errors } = await harness.openPage(
@@ -198,6 +198,7 @@ describe('the Group tab’s shared games with 3,000 games in chromium', () => {
         },
         members,
         shared: g.makeManySharedGames(3000, members),
+        friendsReports: { group: g.makeLargeFriendsReport(300, 200) },
       }),
       { fakeClock: false },
     );
@@ -217,6 +218,24 @@ describe('the Group tab’s shared games with 3,000 games in chromium', () => {
       });
       assert.equal(last.max, rowCount);
       assert.ok(last.count < 200);
+
+      // "Friends are playing": 200 cards in a row that scrolls sideways; the last one is reached.
+      const cards = page.locator('.friends-section.full .friend-card');
+      await cards.first().waitFor();
+      assert.ok((await cards.count()) < 30);
+      const atEnd = await page.evaluate(async () => {
+        const row = document.querySelector('.friends-section.full .friends-cards');
+        const lastBefore = row.lastElementChild.className;
+        row.scrollLeft = row.scrollWidth;
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        const last = row.lastElementChild;
+        const box = last.getBoundingClientRect();
+        const view = row.getBoundingClientRect();
+        return { lastBefore, last: last.className, inView: box.right <= view.right + 1 && box.left >= view.left };
+      });
+      // Before the scroll a spacer stands for the cards not mounted; after it, the last card is mounted and shown.
+      assert.deepEqual(atEnd, { lastBefore: 'cards-spacer', last: 'friend-card full', inView: true });
+      assert.ok((await cards.count()) < 30);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
