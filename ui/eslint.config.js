@@ -36,7 +36,9 @@ const layerZones = [
   {
     target: top,
     from: './src/features',
-    except: publicEntries,
+    // The frame loads the Lounge's screen as a chunk of its own by its file: the Lounge's index also holds
+    // the watch that the frame runs from the start, which would pull the screen into the start-up script.
+    except: [...publicEntries, './lounge/LoungeScreen.tsx'],
     message: 'a feature only through its index.ts',
   },
 ];

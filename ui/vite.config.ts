@@ -1,8 +1,9 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
 
-// The program embeds dist/ as a fixed table of files and serves it to Qt 6.4's web engine (Chromium 102):
-// the page must come out as one script and one style sheet, with every asset a file of its own.
+// The program embeds every file of dist/ and serves it to Qt 6.4's web engine (Chromium 102): a start-up
+// script with the screens that load later as chunks of their own (dynamic imports, fetched by the frame in
+// idle time, so no preload links), one style sheet, and every asset a file of its own.
 export default defineConfig({
   base: '/',
   build: {
@@ -16,9 +17,6 @@ export default defineConfig({
       onwarn(warning, warn) {
         if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
         warn(warning);
-      },
-      output: {
-        codeSplitting: false,
       },
     },
   },

@@ -480,6 +480,12 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(30s);
         print_memory("program with 5,000 games listed, 30 s idle", program.pid(), &cdp);
         const long list_pss = e2e::tree_pss_kb(program.pid());
+        // The page listens for gamepads only while it has the focus and is visible: say which held here.
+        const auto attention =
+            cdp.evaluate("`focus ${document.hasFocus()}, visibility ${document.visibilityState}`", 10s);
+        std::printf("page during the idle minute: %s\n", attention.ok && attention.value.is_string()
+                                                             ? attention.value.get<std::string>().c_str()
+                                                             : "unknown");
         print_idle_cpu(program.pid(), 60s);
 
         round_trips(cdp, "ping", "", 1000);

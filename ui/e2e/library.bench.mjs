@@ -1,7 +1,8 @@
 // Library figures of the built page in headless chromium against the fake program, with 5,000 owned games
 // (metadata for each) and 400 store tags. Every time is taken inside the page, from the event to the
 // frame after the change is painted. Then a quiet minute (IDLE_SECONDS) in the list and covers views: the
-// renderer's main-thread time, how often the games' container changed and the calls the page made.
+// renderer's main-thread time, how often the games' list changed and the calls the page made. Only the
+// entries near the view are in the document; the figures also give how many.
 // Prints figures; asserts nothing.
 import { loadavg } from 'node:os';
 import { startHarness } from './support.mjs';
@@ -32,6 +33,7 @@ const show = (name, xs) =>
   );
 
 const fixture = harness.fixtures.makeLibrary(5000, { tagCount: 400, now: Math.floor(Date.now() / 1000) });
+const TOTAL = fixture.library.games.length + fixture.battlenet.length;
 const base = {
   apiKeyPresent: true,
   user: ada,
@@ -76,14 +78,20 @@ const BUSY_METRICS = ['TaskDuration', 'ScriptDuration', 'LayoutDuration', 'Recal
  */
 async function idleFigures(view, selector) {
   const { page, context } = await openLibrary({ library_view_mode: view }, []);
-  await page.waitForFunction((sel) => document.querySelectorAll(sel).length >= 5000, selector, { timeout: 60_000 });
+  await page.waitForFunction(
+    ([sel, total]) =>
+      document.querySelector(sel) !== null &&
+      document.querySelector('.library-count')?.textContent === `${total} of ${total}`,
+    [selector, TOTAL],
+    { timeout: 60_000 },
+  );
   // Let the metadata, tags and estimates settle before the quiet minute starts.
   await page.waitForTimeout(3000);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   await page.evaluate((sel) => {
     window.__listChanges = { callbacks: 0, records: 0 };
-    const list = document.querySelector(sel).parentElement;
+    const list = document.querySelector(sel).closest('[role="list"]');
     new MutationObserver((records) => {
       window.__listChanges.callbacks += 1;
       window.__listChanges.records += records.length;
@@ -97,6 +105,8 @@ async function idleFigures(view, selector) {
   const before = await read();
   await page.waitForTimeout(idleSeconds * 1000);
   const after = await read();
+  const mounted = await page.evaluate((sel) => document.querySelectorAll(sel).length, selector);
+  console.log(`${view}: ${mounted} of ${TOTAL} entries in the document`);
   const { changes, calls } = await page.evaluate((from) => {
     const counted = {};
     for (const call of window.__LUMENHAVEN_IPC__.calls.slice(from)) counted[call.cmd] = (counted[call.cmd] ?? 0) + 1;
@@ -205,9 +215,9 @@ try {
   for (let i = 0; i < 20; i++) {
     opens.push(
       await page.evaluate(async (index) => {
-        const rows = document.querySelectorAll('.game-row:not([hidden])');
+        const rows = document.querySelectorAll('.game-row');
         const t0 = performance.now();
-        rows[index].click();
+        rows[index % rows.length].click();
         return (await window.__afterPaint(() => document.querySelector('[role="dialog"]') !== null)) - t0;
       }, i),
     );

@@ -58,6 +58,7 @@ async function buildAll(outRoot) {
             library: join(uiRoot, 'src/testing/library.ts'),
             lighting: join(uiRoot, 'src/testing/fakeLighting.ts'),
             group: join(uiRoot, 'src/testing/groupFixtures.ts'),
+            libraryModel: join(uiRoot, 'src/testing/libraryModel.ts'),
           },
           formats: ['es'],
           fileName: (_format, name) => `${name}.mjs`,
@@ -70,7 +71,7 @@ async function buildAll(outRoot) {
   return {
     dist,
     bridgeScript: join(bridge, 'fake-bridge.js'),
-    fixtures: ['library', 'lighting'].map((name) => join(outRoot, 'fixtures', `${name}.mjs`)),
+    fixtures: ['library', 'lighting', 'libraryModel'].map((name) => join(outRoot, 'fixtures', `${name}.mjs`)),
     groupFixtures: join(outRoot, 'fixtures', 'group.mjs'),
   };
 }
@@ -93,7 +94,10 @@ function serve(dist) {
 export async function startHarness() {
   const outRoot = mkdtempSync(join(tmpdir(), 'lh-e2e-'));
   const { dist, bridgeScript, fixtures: fixturePaths, groupFixtures: groupPath } = await buildAll(outRoot);
-  /** makeLibrary and lightingScenario with their constants, as in src/testing/library.ts and fakeLighting.ts. */
+  /**
+   * makeLibrary and lightingScenario with their constants, as in src/testing/library.ts and fakeLighting.ts,
+   * and shownNames of src/testing/libraryModel.ts.
+   */
   const modules = await Promise.all(fixturePaths.map((path) => import(pathToFileURL(path).href)));
   const fixtures = Object.assign({}, ...modules);
   /** The group, friends-playing and poll builders of src/testing/groupFixtures.ts. */
@@ -149,11 +153,17 @@ export async function startHarness() {
     }
     for (const script of initScripts) await context.addInitScript(script);
     const page = await context.newPage();
+    // The page's own scripts that have arrived, by path: the start-up script and the chunks fetched later.
+    const scripts = new Set();
+    page.on('requestfinished', (request) => {
+      const path = new URL(request.url()).pathname;
+      if (path.startsWith('/assets/') && path.endsWith('.js')) scripts.add(path);
+    });
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
     if (fakeClock) await page.clock.install();
     await page.goto(url);
-    return { page, context, errors };
+    return { page, context, errors, scripts };
   }
 
   return {
@@ -177,6 +187,21 @@ export function calls(page, cmd) {
 
 export async function screenshot(page, name) {
   await page.screenshot({ path: join(artifactsDir, `${name}.png`) });
+}
+
+/**
+ * Waits until the frame's idle-time fetch has loaded every later screen's chunk (the Lounge's is the last it
+ * asks for), so that opening one renders at once: React reveals a screen that waited for its chunk on a
+ * timer, which a paused page clock would hold back.
+ */
+export async function laterChunksLoaded({ page, scripts }) {
+  const arrived = () => Array.from(scripts).some((path) => path.startsWith('/assets/LoungeScreen-'));
+  for (let waited = 0; !arrived(); waited += 50) {
+    if (waited > 30_000) throw new Error('the later chunks did not arrive');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  // The chunk has arrived; its module and the chain's last step run on the page's next turns.
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
 }
 
 /**

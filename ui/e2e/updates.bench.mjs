@@ -81,7 +81,7 @@ async function firstPaint(harness) {
   for (let i = 0; i < runs; i++) {
     const { page, context } = await harness.openPage(scenario, { fakeClock: false });
     await page.getByRole('button', { name: /^Updates, 200 pending/ }).waitFor();
-    // From the click to the frame after the 200 rows are in the document.
+    // From the click to the frame after the first rows are in the document (only those near the view are).
     times.push(
       await page.evaluate(
         (n) =>
@@ -89,7 +89,7 @@ async function firstPaint(harness) {
             const start = performance.now();
             document.querySelector('button[aria-label^="Updates"]').click();
             const check = () => {
-              if (document.querySelectorAll('.update-row').length === n)
+              if (document.querySelector(`.update-row[aria-setsize="${n}"]`) !== null)
                 requestAnimationFrame(() => resolve(performance.now() - start));
               else requestAnimationFrame(check);
             };
@@ -153,10 +153,8 @@ async function ticks(harness) {
     baseline.push(minus(await mainThread(cdp), before));
   }
   await page.getByRole('button', { name: /^Updates, 200 pending/ }).click();
-  await page
-    .locator('.update-row')
-    .nth(ENTRIES - 1)
-    .waitFor();
+  await page.locator(`.update-row[aria-setsize="${ENTRIES}"]`).first().waitFor();
+  const mounted = await page.locator('.update-row').count();
   // Count the rows touched per tick: a row whose entry did not change must not be redrawn.
   await page.evaluate(() => {
     window.__touched = new Set();
@@ -187,7 +185,7 @@ async function ticks(harness) {
     touched.push(rows);
   }
   await context.close();
-  return { tickTimes, baseline, touched };
+  return { tickTimes, baseline, touched, mounted };
 }
 
 const harness = await startHarness();
@@ -196,7 +194,7 @@ try {
   console.log(
     `overlay first paint, ${ENTRIES} entries: median ${quantile(paint, 0.5).toFixed(1)} ms, min ${paint[0].toFixed(1)} ms over ${runs} runs`,
   );
-  const { tickTimes, baseline, touched } = await ticks(harness);
+  const { tickTimes, baseline, touched, mounted } = await ticks(harness);
   const line = (samples, key) => {
     const sorted = samples.map((x) => x[key]).sort((a, b) => a - b);
     return `p50 ${quantile(sorted, 0.5).toFixed(2)} ms, p95 ${quantile(sorted, 0.95).toFixed(2)} ms`;
@@ -209,7 +207,7 @@ try {
   console.log(
     `  the same second with the overlay closed: CPU ${line(baseline, 'cpu')}; time in tasks ${line(baseline, 'task')}`,
   );
-  console.log(`  rows redrawn per tick: ${touched.join(' ')}`);
+  console.log(`  rows in the document: ${mounted} of ${ENTRIES}; rows redrawn per tick: ${touched.join(' ')}`);
   console.log(
     `load average: ${loadavg()
       .map((l) => l.toFixed(2))

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { calls, pauseClock, screenshot, startHarness } from './support.mjs';
+import { calls, laterChunksLoaded, pauseClock, screenshot, startHarness } from './support.mjs';
 
 const GIB = 1073741824;
 const ada = {
@@ -118,6 +118,7 @@ describe('Updates overlay in chromium against the fake program', () => {
     await button.waitFor();
     if (paused) {
       await opened.page.getByRole('button', { name: /^Updates, \d+ pending/ }).waitFor();
+      await laterChunksLoaded(opened);
       await pauseClock(opened.page);
     }
     await button.click();

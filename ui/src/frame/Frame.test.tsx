@@ -1,6 +1,6 @@
 import { useQuery } from '@tanstack/react-query';
 import { act, fireEvent, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import { pseudoAppId } from '../data/library/games';
 import { loungeStore } from '../data/state/lounge';
 import { call } from '../data/call';
@@ -8,7 +8,7 @@ import { invokeCommand } from '../platform/commands';
 import { keys } from '../data/keys';
 import { appUpdateActions, detailsRequestStore, requestDetails } from '../data/state/globals';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../testing/fakeBridge';
-import { ada, flush, installed, mountFrame, trayNames } from '../testing/frame';
+import { ada, flush, installed, mountFrame, trayNames, loadLaterParts } from '../testing/frame';
 import { freshPage, lastClient, renderPage } from '../testing/render';
 import { defaultSettings } from '../testing/settingsDefaults';
 import { KeptScreen } from '../components/KeptScreen';
@@ -28,6 +28,8 @@ afterEach(() => {
   vi.useRealTimers();
   removeFakeBridge();
 });
+
+beforeAll(() => loadLaterParts());
 
 describe('running-game watch', () => {
   it('shows the chip and tray text, and clears them 6 s after the game ends unless it comes back', async () => {

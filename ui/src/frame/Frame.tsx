@@ -3,6 +3,7 @@
  * watches sit outside the hidden boundary, so they keep running while the Lounge hides the frame.
  */
 import { useCallback, useState, type ComponentType, type ReactNode } from 'react';
+import { lazyPart } from '../components/lazyPart';
 import { KeptScreen } from '../components/KeptScreen';
 import { BrandMark } from '../components/BrandMark';
 import {
@@ -17,29 +18,38 @@ import {
 import { useAppearance } from '../appearance/useAppearance';
 import { pendingUpdateCount, STEAM_COMMUNITY_BASE } from '../data/library/games';
 import type { TabName } from '../data/types';
-import { GroupScreen } from '../features/group';
+import { GroupScreen, loadGroup } from '../features/group';
+import { loadDetails } from '../features/details';
 import { LibraryScreen } from '../features/library';
 import { useBattlenetQuery, useGameList } from '../data/library/queries';
-import { LoungeScreen, useLoungeWatch } from '../features/lounge';
+import { useLoungeWatch } from '../features/lounge';
 import { useGamepadWatcher, useKeyboardWatcher } from '../input/useInputWatchers';
 import { loungeActions, loungeStore } from '../data/state/lounge';
 import { useAccountChangeWatch, useCurrentUserQuery, useHasAccountFeature } from '../data/account/queries';
 import { useSettingsQuery } from '../data/settings/queries';
-import { SettingsOverlay } from '../features/settings';
-import { StatsScreen } from '../features/stats';
-import { UpdatesOverlay } from '../features/updates';
+import { loadSettings, SettingsOverlay } from '../features/settings';
+import { loadStats, StatsScreen } from '../features/stats';
+import { loadUpdates, UpdatesOverlay } from '../features/updates';
 import { useWriteSetting } from '../data/settings/writer';
 import { requestDetails } from '../data/state/globals';
 import { useStore } from '../data/state/store';
 import { text, textFor } from '../texts/page';
 import { NowPlayingChip, runningName, TrayText } from './NowPlaying';
 import { useRunningGameWatch } from './runningGame';
+import { useIdlePrefetch } from './idlePrefetch';
 import { useSizeSubmission } from './sizeSubmission';
 import { UpdatePrompt } from './UpdatePrompt';
 import { UserMenu } from './UserMenu';
 import { openExternal } from '../data/settings/shell';
 
 export type Overlay = 'settings' | 'updates' | null;
+
+// The Lounge's screen is a chunk of its own; its folder's index also holds the watch that runs from the
+// start, so the screen is imported by its file.
+const lounge = lazyPart(() => import('../features/lounge/LoungeScreen').then((m) => m.LoungeScreen));
+
+/** Every chunk that the first paint does without, fetched in the idle time after it, in likely order of use. */
+const LATER_CHUNKS = [loadDetails, loadGroup, loadStats, loadUpdates, loadSettings, lounge.load];
 
 /** The tabs in order; each screen gets the frame's search text, which only the Library reads. */
 const TABS: ReadonlyArray<{
@@ -65,6 +75,7 @@ function FrameWatches() {
   useKeyboardWatcher();
   useGamepadWatcher();
   useSizeSubmission();
+  useIdlePrefetch(LATER_CHUNKS);
   return null;
 }
 
@@ -76,7 +87,7 @@ export function Frame() {
       <KeptScreen visible={!active}>
         <FrameView />
       </KeptScreen>
-      {active && <LoungeScreen />}
+      {active && <lounge.Part />}
     </>
   );
 }
@@ -110,6 +121,9 @@ function FrameView() {
   const user = useCurrentUserQuery().data ?? null;
   const settings = useSettingsQuery().data;
   const tab = asTab(settings?.home_active_tab);
+  // A tab is mounted on its first visit (its chunk loads then at the latest) and kept from then on.
+  const [visited, setVisited] = useState<ReadonlySet<TabName>>(() => new Set([tab]));
+  if (!visited.has(tab)) setVisited(new Set([...visited, tab]));
   const writeTab = useWriteSetting('home_active_tab');
   const writeSync = useWriteSetting('lighting_sync_all');
   const hasLighting = useHasAccountFeature('lighting');
@@ -217,7 +231,7 @@ function FrameView() {
             {overlay === null && (
               <>
                 {user.game_details_private && <PrivateBanner />}
-                {TABS.map(({ value, Screen }) => (
+                {TABS.filter(({ value }) => visited.has(value)).map(({ value, Screen }) => (
                   <KeptScreen key={value} visible={value === tab}>
                     <Screen search={search} />
                   </KeptScreen>

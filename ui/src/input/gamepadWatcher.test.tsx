@@ -70,4 +70,47 @@ describe('the gamepad poller', () => {
     expect(reads).toBe(0);
     unmount();
   });
+
+  it('listens for pads only while the window has the focus and the page is visible', async () => {
+    let focused = false;
+    let visibility: DocumentVisibilityState = 'visible';
+    vi.spyOn(document, 'hasFocus').mockImplementation(() => focused);
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    const added = vi.spyOn(window, 'addEventListener');
+    const removed = vi.spyOn(window, 'removeEventListener');
+    const padListeners = () =>
+      added.mock.calls.filter(([type]) => type === 'gamepadconnected').length -
+      removed.mock.calls.filter(([type]) => type === 'gamepadconnected').length;
+
+    const { unmount } = renderHook(() => useGamepadWatcher());
+    await act(() => vi.advanceTimersByTimeAsync(500));
+    expect([padListeners(), reads]).toEqual([0, 0]);
+
+    focused = true;
+    act(() => window.dispatchEvent(new Event('focus')));
+    await act(() => vi.advanceTimersByTimeAsync(100));
+    expect([padListeners(), reads]).toEqual([1, 1]);
+
+    // A pad held while the window goes to the background is not polled, nor does it open the Lounge.
+    pads = [padPressing([8, 9])];
+    focused = false;
+    act(() => window.dispatchEvent(new Event('blur')));
+    act(() => window.dispatchEvent(new Event('gamepadconnected')));
+    await act(() => vi.advanceTimersByTimeAsync(1500));
+    expect([padListeners(), reads, loungeStore.get().active]).toEqual([0, 1, false]);
+
+    // Hidden in the tray with the focus kept: still nothing; visible again, the Select+Start hold counts.
+    focused = true;
+    visibility = 'hidden';
+    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    expect(padListeners()).toBe(0);
+    visibility = 'visible';
+    act(() => document.dispatchEvent(new Event('visibilitychange')));
+    await act(() => vi.advanceTimersByTimeAsync(1500));
+    expect(padListeners()).toBe(1);
+    expect(loungeStore.get().active).toBe(true);
+
+    unmount();
+    expect(padListeners()).toBe(0);
+  });
 });

@@ -1,6 +1,6 @@
 /**
  * The page-wide input watchers, alive as long as the main window: key-down and key-up on the document,
- * focus loss on the window, and the gamepad poll on animation frames. Pad states and triggers live
+ * focus loss on the window, and the gamepad poll on animation frames while the window has the focus. Pad states and triggers live
  * in module variables, so a frame without an action touches no React state.
  */
 import { useEffect } from 'react';
@@ -56,11 +56,14 @@ function readPads(): ReadonlyArray<PadSnapshot | null> {
 
 /**
  * Polls on every animation frame while a pad is connected. With none, the loop sleeps until the window's
- * "gamepadconnected" event, so an idle page without pads does not wake up sixty times a second.
+ * "gamepadconnected" event, so an idle page without pads does not wake up sixty times a second. The page
+ * listens for pads (the event and the poll) only while the window has the focus and the page is visible:
+ * a page gets no pad input otherwise, and the engine stops its own polling thread once no page listens.
  */
 export function useGamepadWatcher(): void {
   useEffect(() => {
     if (typeof navigator === 'undefined' || typeof navigator.getGamepads !== 'function') return;
+    let listening = false;
     let focusedBefore = false;
     let frame: number | null = null;
     const tick = () => {
@@ -85,11 +88,35 @@ export function useGamepadWatcher(): void {
       focusedBefore = false;
       frame = requestAnimationFrame(tick);
     };
-    window.addEventListener('gamepadconnected', wake);
-    wake();
-    return () => {
+    const listen = (on: boolean) => {
+      if (on === listening) return;
+      listening = on;
+      if (on) {
+        window.addEventListener('gamepadconnected', wake);
+        wake();
+        return;
+      }
       window.removeEventListener('gamepadconnected', wake);
       if (frame !== null) cancelAnimationFrame(frame);
+      frame = null;
+      // What the pads did before means nothing once the focus is back: the first frame then records the
+      // buttons held without acting on them.
+      padStates.clear();
+      setPadTriggers(0, 0);
+    };
+    const visible = () => document.visibilityState === 'visible';
+    const onFocus = () => listen(visible());
+    const onBlur = () => listen(false);
+    const onVisibility = () => listen(visible() && document.hasFocus());
+    window.addEventListener('focus', onFocus);
+    window.addEventListener('blur', onBlur);
+    document.addEventListener('visibilitychange', onVisibility);
+    onVisibility();
+    return () => {
+      listen(false);
+      window.removeEventListener('focus', onFocus);
+      window.removeEventListener('blur', onBlur);
+      document.removeEventListener('visibilitychange', onVisibility);
     };
   }, []);
 }

@@ -7,6 +7,11 @@ import type { FakeBridge, Scenario } from './fakeBridge';
 import { freshPage, renderPage } from './render';
 import { defaultSettings } from './settingsDefaults';
 import { installedGame } from './builders';
+import { loadDetails } from '../features/details';
+import { loadGroup } from '../features/group';
+import { loadSettings } from '../features/settings';
+import { loadStats } from '../features/stats';
+import { loadUpdates } from '../features/updates';
 
 export const ada: UserRecord = {
   steam_id: '76561197960287930',
@@ -25,6 +30,14 @@ export const library: LibraryResult = {
 export const installed = installedGame;
 
 export const flush = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+/**
+ * Loads the screens that the page keeps in chunks of their own (in a test run, their modules), so that a
+ * test's first opening shows them at once, as the page's idle-time fetch does.
+ */
+export function loadLaterParts(): Promise<unknown> {
+  return Promise.all([loadDetails(), loadGroup(), loadStats(), loadUpdates(), loadSettings()]);
+}
 
 export function mountFrame(scenario: Partial<Scenario> = {}): FakeBridge {
   const page = freshPage({

@@ -38,6 +38,7 @@ export const libraryText = {
   refresh: 'Refresh',
   refreshing: 'Refreshing\u2026',
   noMatches: 'No games match your filters.',
+  gamesLabel: 'Games',
   modeCaption: 'Mode',
   modeAll: 'All games',
   modeMultiplayer: 'Multiplayer',

@@ -74,6 +74,7 @@ export const text = {
   installRestart: 'Install and restart',
   installing: 'Installing\u2026',
   installFailedPrefix: 'Install failed: ',
+  partFailed: 'This part of Lumenhaven could not be loaded. Restart Lumenhaven to try again.',
 
   // Download estimate chip
   estimateCalculating: 'Calculating download estimate\u2026',

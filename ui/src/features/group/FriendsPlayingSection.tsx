@@ -10,6 +10,7 @@ import { friendsText, groupTextFor } from '../../texts/group';
 import { GameDetailsDialog } from '../details';
 import { useUpdateMark, type UpdateMark } from '../details';
 import { Segmented } from '../../components/Segmented';
+import { useWindowedRow } from '../../components/windowed/useWindowedRow';
 import { useSettingsQuery } from '../../data/settings/queries';
 import { playingDetailsRecord } from './detailsRecords';
 import { hiddenNoticeLead, reportAge } from './friendsReport';
@@ -169,11 +170,32 @@ function SectionBody({
   }
   if (!report) return null;
   if (report.games.length === 0) return <p className="muted">{friendsText.noGames}</p>;
+  return <CardRow variant={variant} games={report.games} onOpen={onOpen} onJoin={onJoin} />;
+}
+
+/** Card widths of group.css (16rem, 13rem compact) and the gap between cards (0.8rem), in pixels. */
+const CARD_WIDTH = { full: 256, compact: 208 } as const;
+const CARD_GAP = 12.8;
+
+function CardRow({
+  variant,
+  games,
+  onOpen,
+  onJoin,
+}: {
+  variant: SectionVariant;
+  games: readonly PlayingGame[];
+  onOpen: (game: PlayingGame) => void;
+  onJoin: (steamId: string) => void;
+}) {
+  const row = useWindowedRow(games, CARD_WIDTH[variant], CARD_GAP);
   return (
-    <div className={`friends-cards ${variant}`}>
-      {report.games.map((game) => (
+    <div className={`friends-cards ${variant}`} ref={row.scroller}>
+      {row.before > 0 && <span className="cards-spacer" style={{ width: row.before }} />}
+      {row.cards.map(({ item: game }) => (
         <GameCard key={game.app_id} game={game} variant={variant} onOpen={onOpen} onJoin={onJoin} />
       ))}
+      {row.after > 0 && <span className="cards-spacer" style={{ width: row.after }} />}
     </div>
   );
 }

@@ -1,11 +1,13 @@
-/** The shared-games table: sortable columns, one row per game, the Owners column under "Some members". */
-import { memo, useMemo, useRef, type CSSProperties } from 'react';
+/**
+ * The shared-games table: sortable columns, one row per game, the Owners column under "Some members". Only
+ * the rows near the view are in the document; the table's row count and each row's index tell the rest.
+ */
+import { memo, useMemo, type CSSProperties } from 'react';
 import { DownloadEstimateChip } from '../../components/DownloadEstimateChip';
 import type { MultiplayerStatus } from '../../data/library/games';
 import { groupText, groupTextFor } from '../../texts/group';
 import { textFor } from '../../texts/page';
-import { useProgressiveCount } from '../../components/useProgressiveCount';
-import { useSeen } from '../../components/useSeen';
+import { useWindowedEntries } from '../../components/windowed/useWindowedEntries';
 import { nextSort, tablePlaytime, type SortColumn, type TableSort, type VisibleMember } from './sharedGames';
 import type { SharedGame } from '../../data/group/types';
 
@@ -48,11 +50,8 @@ export function SharedGamesTable({
   sort: TableSort;
   onSort: (sort: TableSort) => void;
 } & RowActions) {
-  // Thousands of rows mount a screenful first and the rest in later steps, as the Library's list does.
-  const mountedCount = useProgressiveCount(games.length);
   const columns = useMemo(() => ownerColumns(owners), [owners]);
   if (games.length === 0) return <p className="card muted">{groupText.noGamesMatch}</p>;
-  const mounted = games.length <= mountedCount ? games : games.slice(0, mountedCount);
   const header = (column: SortColumn, label: string, className = '') => {
     const current = sort.column === column;
     return (
@@ -72,11 +71,12 @@ export function SharedGamesTable({
     // The rows are grids (group.css), so the table's roles are spelled out; the Owners width follows the members.
     <table
       role="table"
+      aria-rowcount={games.length + 1}
       className={owners.length > 0 ? 'shared-table with-owners' : 'shared-table'}
       style={{ '--owner-count': owners.length } as CSSProperties}
     >
       <thead role="rowgroup">
-        <tr role="row">
+        <tr role="row" aria-rowindex={1}>
           {header('name', groupText.columnGame)}
           {header('installed', groupText.columnInstalled, 'num')}
           {header('playtime', groupText.columnPlaytime, 'num')}
@@ -87,24 +87,55 @@ export function SharedGamesTable({
           )}
         </tr>
       </thead>
-      <tbody role="rowgroup">
-        {mounted.map((game) => (
+      <SharedRows games={games} statusFor={statusFor} userId={userId} owners={columns} {...actions} />
+    </table>
+  );
+}
+
+const ROW_HEIGHT = 36;
+const rowHeight = () => ROW_HEIGHT;
+const gameKey = (game: SharedGame) => game.app_id;
+
+function SharedRows({
+  games,
+  statusFor,
+  userId,
+  owners,
+  ...actions
+}: {
+  games: readonly SharedGame[];
+  statusFor: (appId: number) => MultiplayerStatus;
+  userId: string | null;
+  owners: readonly OwnerColumn[];
+} & RowActions) {
+  const windowed = useWindowedEntries<SharedGame, HTMLTableSectionElement>({ items: games, keyOf: gameKey, rowHeight });
+  return (
+    <tbody role="rowgroup" {...windowed.listProps}>
+      {windowed.rows.map((row) => {
+        const { item: game, index } = row.entries[0]!;
+        return (
           <SharedRow
             key={game.app_id}
             game={game}
+            index={index}
+            offset={row.offset}
+            measure={windowed.measureRow}
             status={statusFor(game.app_id)}
             userId={userId}
-            owners={columns}
+            owners={owners}
             {...actions}
           />
-        ))}
-      </tbody>
-    </table>
+        );
+      })}
+    </tbody>
   );
 }
 
 const SharedRow = memo(function SharedRow({
   game,
+  index,
+  offset,
+  measure,
   status,
   userId,
   owners,
@@ -112,18 +143,23 @@ const SharedRow = memo(function SharedRow({
   onMenu,
 }: {
   game: SharedGame;
+  /** Its place among all rows, from 0. */
+  index: number;
+  offset: number;
+  measure: (row: HTMLTableRowElement | null) => void;
   status: MultiplayerStatus;
   userId: string | null;
   owners: readonly OwnerColumn[];
 } & RowActions) {
-  const row = useRef<HTMLTableRowElement>(null);
-  const seen = useSeen(row);
   const name = game.name === '' ? textFor.appFallbackName(game.app_id) : game.name;
   const ownerIds = new Set(game.owners.map((o) => o.steam_id));
   return (
     <tr
-      ref={row}
+      ref={measure}
+      data-index={index}
       role="row"
+      aria-rowindex={index + 2}
+      style={{ transform: `translateY(${offset}px)` }}
       className="shared-row"
       onClick={() => onOpen(game.app_id)}
       onContextMenu={(event) => {
@@ -154,7 +190,7 @@ const SharedRow = memo(function SharedRow({
         {game.host_installed ? (
           <span className="pill green">{groupText.you}</span>
         ) : (
-          seen && <DownloadEstimateChip appId={game.app_id} compact />
+          <DownloadEstimateChip appId={game.app_id} compact />
         )}
       </td>
       <td role="cell" className="num">

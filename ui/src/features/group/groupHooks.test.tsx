@@ -1,8 +1,8 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import { keys } from '../../data/keys';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
-import { ada, flush, mountFrame } from '../../testing/frame';
+import { ada, flush, mountFrame, loadLaterParts } from '../../testing/frame';
 import {
   friendsReport,
   makeFriends,
@@ -65,6 +65,8 @@ afterEach(() => {
   vi.restoreAllMocks();
   removeFakeBridge();
 });
+
+beforeAll(() => loadLaterParts());
 
 describe('group changes', () => {
   it('runs one add at a time, clears the form on success and refreshes the four group queries in order', async () => {

@@ -1,4 +1,7 @@
-/** A game of the Library as a list row or as a cover tile; both open the details and take a right click. */
+/**
+ * A game of the Library as a list row or as a cover tile; both open the details and take a right click.
+ * Only entries near the view are mounted, so each asks for its art and download estimate as it mounts.
+ */
 import { memo, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { ArtTile, LiveDot } from '../../components/ArtTile';
 import { DownloadEstimateChip } from '../../components/DownloadEstimateChip';
@@ -12,10 +15,8 @@ export interface GameItemProps {
   entry: GameEntry;
   facts: EntryFacts;
   isRunning: boolean;
-  /** Left out by the filters: kept mounted, not shown. */
-  hidden: boolean;
-  /** Has come near the visible area once: only then the art and the download estimate load. */
-  seen: boolean;
+  /** The list's one entry in the tab order; the arrows move the focus among the others. */
+  tabbable: boolean;
   onOpen: (entry: GameEntry) => void;
   onMenu: (entry: GameEntry, x: number, y: number) => void;
 }
@@ -60,19 +61,18 @@ function RowBadge({ status }: { status: EntryFacts['status'] }) {
   return null;
 }
 
-/** A row's content; it does not depend on whether the filters hide the row, so a toggle skips it. */
+/** A row's content; it does not depend on the row's place in the tab order, so a focus move skips it. */
 const RowContent = memo(function RowContent({
   entry,
   facts,
   isRunning,
-  seen,
-}: Pick<GameItemProps, 'entry' | 'facts' | 'isRunning'> & { seen: boolean }) {
+}: Pick<GameItemProps, 'entry' | 'facts' | 'isRunning'>) {
   const [drawnAt] = useState(() => Date.now());
   const name = entryName(entry);
   return (
     <>
       <span className={entry.bnet ? 'launcher-strip bnet' : 'launcher-strip'} aria-hidden="true" />
-      <ArtTile appId={entry.app_id} name={name} art={facts.art} size="md" load={seen} />
+      <ArtTile appId={entry.app_id} name={name} art={facts.art} size="md" />
       <div className="row-text">
         <div className="row-name">
           <span>{name}</span>
@@ -86,7 +86,7 @@ const RowContent = memo(function RowContent({
             {libraryText.updatePending}
           </span>
         )}
-        {!entry.installed && seen && <DownloadEstimateChip appId={entry.app_id} />}
+        {!entry.installed && <DownloadEstimateChip appId={entry.app_id} />}
         {isRunning ? (
           <span className="install-state">
             <LiveDot />
@@ -108,12 +108,12 @@ export const GameRow = memo(function GameRow(props: GameItemProps) {
     <div
       className="game-row"
       role="button"
-      tabIndex={0}
+      tabIndex={props.tabbable ? 0 : -1}
+      data-entry-key={props.entry.app_id}
       aria-label={entryName(props.entry)}
-      hidden={props.hidden}
       {...handlers(props)}
     >
-      <RowContent entry={props.entry} facts={props.facts} isRunning={props.isRunning} seen={props.seen} />
+      <RowContent entry={props.entry} facts={props.facts} isRunning={props.isRunning} />
     </div>
   );
 });
@@ -142,24 +142,22 @@ function TileBand({ entry, facts, isRunning }: Pick<GameItemProps, 'entry' | 'fa
   );
 }
 
-/** A tile's case; like a row's content, it does not depend on whether the filters hide the tile. */
+/** A tile's case; like a row's content, it does not depend on the tile's place in the tab order. */
 const TileCase = memo(function TileCase({
   entry,
   facts,
   isRunning,
-  seen,
-}: Pick<GameItemProps, 'entry' | 'facts' | 'isRunning'> & { seen: boolean }) {
+}: Pick<GameItemProps, 'entry' | 'facts' | 'isRunning'>) {
   const name = entryName(entry);
   return (
     <GameCase
       name={name}
       candidates={coverCandidates(entry.app_id, facts.art)}
       band={<TileBand entry={entry} facts={facts} isRunning={isRunning} />}
-      load={seen}
     >
       <span className="case-footer">
         <span className="case-name">{name}</span>
-        {!entry.installed && seen && <DownloadEstimateChip appId={entry.app_id} />}
+        {!entry.installed && <DownloadEstimateChip appId={entry.app_id} />}
       </span>
     </GameCase>
   );
@@ -170,9 +168,9 @@ export const CoverTile = memo(function CoverTile(props: GameItemProps) {
     <div
       className="cover-tile"
       role="button"
-      tabIndex={0}
+      tabIndex={props.tabbable ? 0 : -1}
+      data-entry-key={props.entry.app_id}
       aria-label={entryName(props.entry)}
-      hidden={props.hidden}
       {...handlers(props)}
       // The tilt goes straight to the hovered tile's style: a pointer move never re-renders the list.
       onPointerMove={(event) => {
@@ -183,7 +181,7 @@ export const CoverTile = memo(function CoverTile(props: GameItemProps) {
         event.currentTarget.style.transform = '';
       }}
     >
-      <TileCase entry={props.entry} facts={props.facts} isRunning={props.isRunning} seen={props.seen} />
+      <TileCase entry={props.entry} facts={props.facts} isRunning={props.isRunning} />
     </div>
   );
 });

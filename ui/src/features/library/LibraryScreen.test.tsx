@@ -1,9 +1,9 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import type { BattlenetGame, LibraryGame } from '../../data/types';
 import { requestDetails } from '../../data/state/globals';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
-import { ada, installed, mountFrame } from '../../testing/frame';
+import { ada, installed, mountFrame, loadLaterParts } from '../../testing/frame';
 import { defaultSettings } from '../../testing/settingsDefaults';
 import { loungeStore } from '../../data/state/lounge';
 import { appMetadata } from '../../testing/builders';
@@ -73,7 +73,7 @@ function mount(extra: Partial<Scenario> = {}) {
 const rowNames = () =>
   within(screen.getByRole('tabpanel', { name: 'Library' }))
     .queryAllByRole('button')
-    .filter((b) => (b.classList.contains('game-row') || b.classList.contains('cover-tile')) && !b.hidden)
+    .filter((b) => b.classList.contains('game-row') || b.classList.contains('cover-tile'))
     .map((b) => b.getAttribute('aria-label'));
 const pressed = (group: string) =>
   within(screen.getByRole('group', { name: group }))
@@ -93,6 +93,8 @@ afterEach(() => {
   removeFakeBridge();
   vi.restoreAllMocks();
 });
+
+beforeAll(() => loadLaterParts());
 
 describe('tab states', () => {
   it('loading, then the list sorted by name with Battle.net games among them', async () => {
@@ -161,30 +163,9 @@ describe('rows', () => {
 });
 
 describe('entries far from the viewport', () => {
-  it('load art and estimates only once they come near, and keep them', async () => {
-    // Forty uninstalled games, 100 px rows from the top of a 768 px window; jsdom lays nothing out.
+  it('are not in the document, and only the mounted ones ask for art and estimates', async () => {
+    // Forty uninstalled games; jsdom lays nothing out, so the list's window is the 768 px window itself.
     const games = Array.from({ length: 40 }, (_, i) => owned(1000 + i, `Game ${String(i).padStart(2, '0')}`));
-    let scrolled = 0;
-    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
-      // A hidden row takes no room: the place is counted among the shown rows.
-      // Covers stand four to a row of the same height.
-      const entry = this.classList.contains('game-row') || this.classList.contains('cover-tile');
-      const shown = entry ? Array.from(this.parentElement!.children).filter((n) => !(n as HTMLElement).hidden) : [];
-      const at = this.classList.contains('cover-tile')
-        ? Math.floor(shown.indexOf(this) / 4)
-        : Math.max(0, shown.indexOf(this));
-      return {
-        top: at * 100 - scrolled,
-        bottom: at * 100 + 100 - scrolled,
-        left: 0,
-        right: 800,
-        width: 800,
-        height: 100,
-        x: 0,
-        y: at * 100 - scrolled,
-        toJSON: () => ({}),
-      };
-    });
     const fake = mount({
       library: { games, fetched_at: 1, source: 'cache' },
       installed: [],
@@ -192,8 +173,12 @@ describe('entries far from the viewport', () => {
       metadata: [],
     });
     await screen.findByRole('button', { name: 'Game 00' });
+    const mounted = () =>
+      Array.from(document.querySelectorAll('.game-row')).map(
+        (row) => games.find((g) => g.name === row.getAttribute('aria-label'))!.app_id,
+      );
     const withArt = () =>
-      Array.from(document.querySelectorAll('.game-row, .cover-tile'))
+      Array.from(document.querySelectorAll('.game-row'))
         .filter((row) => row.querySelector('img') !== null)
         .map((row) => games.find((g) => g.name === row.getAttribute('aria-label'))!.app_id);
     // Only this library's games: a chip of the previous test's page may still send its call here.
@@ -204,33 +189,18 @@ describe('entries far from the viewport', () => {
           .map((c) => c.args.appId)
           .filter((id) => games.some((g) => g.app_id === id)),
       );
-    const rowsOf = (...spans: Array<[number, number]>) =>
-      spans.flatMap(([from, to]) => games.slice(from, to + 1).map((g) => g.app_id));
 
-    // Near means within 400 px of the window: rows 0–11 (row 11 starts at 1100 px, row 12 at 1200 px).
-    await waitFor(() => expect(estimated()).toEqual(new Set(rowsOf([0, 11]))));
-    expect(withArt()).toEqual(rowsOf([0, 11]));
+    const shown = mounted();
+    expect(shown.length).toBeGreaterThan(5);
+    expect(shown.length).toBeLessThan(25);
+    expect(shown).toEqual(games.slice(0, shown.length).map((g) => g.app_id));
+    expect(withArt()).toEqual(shown);
+    await waitFor(() => expect(estimated()).toEqual(new Set(shown)));
 
-    // A jump to 2000 px passes rows 12–14 without their coming near.
-    scrolled = 2000;
-    fireEvent.scroll(screen.getByRole('tabpanel', { name: 'Library' }));
-    await waitFor(() => expect(withArt()).toEqual(rowsOf([0, 11], [15, 31])));
-    await waitFor(() => expect(estimated()).toEqual(new Set(rowsOf([0, 11], [15, 31]))));
-
-    // Filtering brings later rows to the top of a list scrolled back up: they load without a scroll event;
-    // the rows seen before keep their art while hidden.
-    scrolled = 0;
-    fireEvent.change(screen.getByRole('searchbox', { name: 'Search library' }), { target: { value: 'Game 3' } });
-    await waitFor(() => expect(withArt()).toEqual(rowsOf([0, 11], [15, 39])));
-    // The estimates' queries start in effects after the art shows: on a busy machine a moment later.
-    await waitFor(() => expect(estimated()).toEqual(new Set(rowsOf([0, 11], [15, 39]))));
-
-    // The covers fit four games where a row fitted one: without a scroll, the view change brings the
-    // first 48 shown entries near (the whole library once the search is cleared).
-    fireEvent.change(screen.getByRole('searchbox', { name: 'Search library' }), { target: { value: '' } });
-    await act(() => new Promise<void>((done) => requestAnimationFrame(() => setTimeout(done, 0))));
-    fireEvent.click(screen.getByRole('button', { name: 'Covers' }));
-    await waitFor(() => expect(withArt()).toEqual(rowsOf([0, 39])));
+    // Each entry tells its place in the whole list.
+    const items = within(screen.getByRole('list', { name: 'Games' })).getAllByRole('listitem');
+    expect(items[0]).toHaveAttribute('aria-setsize', '40');
+    expect(items.map((item) => item.getAttribute('aria-posinset'))).toEqual(shown.map((_, i) => String(i + 1)));
   });
 });
 

@@ -18,14 +18,12 @@ import { useSettingsQuery } from '../../data/settings/queries';
 import { useHasAccountFeature } from '../../data/account/queries';
 import { loungeStore } from '../../data/state/lounge';
 import { GameContextMenu, type ContextMenuTarget } from '../../components/GameContextMenu';
-import { CoverTile, GameRow } from './GameItems';
+import { GameWindow, type GameWindowHandle } from './GameWindow';
 import type { InstalledChoice, LibraryFilters, ModeChoice } from './filterModel';
 import { LibraryToolbar, type ViewMode } from './LibraryToolbar';
 import { useLibraryRefresh } from '../../data/library/queries';
 import { useStoreTagMap } from '../../data/library/storeInfo';
 import { asSortOption, useLibraryView } from './useLibraryView';
-import { useProgressiveCount } from '../../components/useProgressiveCount';
-import { useSeenIds } from './useSeenIds';
 
 const NO_IDS: ReadonlySet<number> = new Set();
 
@@ -98,6 +96,14 @@ function LibraryContent({ search }: { search: string }) {
   const hasLighting = useHasAccountFeature('lighting');
   const lightingOn = hasLighting && settings?.lighting_enabled === true;
 
+  const library = useRef<HTMLDivElement>(null);
+  const gameWindow = useRef<GameWindowHandle>(null);
+  const coveredTop = useCallback(
+    () => library.current?.querySelector<HTMLElement>('.library-toolbar')?.offsetHeight ?? 0,
+    [],
+  );
+  const fromList = useRef(false);
+
   // A details request (the now-playing chip) opens a known game and is cleared either way.
   const requested = useStore(detailsRequestStore, (s) => s.detailsRequest);
   useEffect(() => {
@@ -106,39 +112,31 @@ function LibraryContent({ search }: { search: string }) {
     requestDetails(null);
   }, [requested, model.games]);
 
-  const openDetails = useCallback((entry: GameEntry) => setDetails({ appId: entry.app_id, lighting: false }), []);
+  const openDetails = useCallback((entry: GameEntry) => {
+    fromList.current = true;
+    setDetails({ appId: entry.app_id, lighting: false });
+  }, []);
   const openMenu = useCallback(
     (entry: GameEntry, x: number, y: number) => setMenu({ appId: entry.app_id, x, y, installed: entry.installed }),
     [],
   );
 
-  const mountedCount = useProgressiveCount(model.sorted.length);
-  const mounted = useMemo(
-    () => (model.sorted.length <= mountedCount ? model.sorted : model.sorted.slice(0, mountedCount)),
-    [model.sorted, mountedCount],
-  );
-  // The shown entries in document order, with each one's place among the container's children.
-  const shownMounted = useMemo(() => {
-    const ids: number[] = [];
-    const childAt: number[] = [];
-    mounted.forEach((entry, i) => {
-      if (!model.shownIds.has(entry.app_id)) return;
-      ids.push(entry.app_id);
-      childAt.push(i);
-    });
-    return { ids, childAt };
-  }, [mounted, model.shownIds]);
-  const itemsBox = useRef<HTMLDivElement>(null);
-  const seen = useSeenIds(itemsBox, shownMounted.ids, shownMounted.childAt, view);
+  // Closing the details puts the focus back on the game's entry, scrolled back into the window if the
+  // list moved meanwhile; a dialog the now-playing chip opened leaves the focus where it was.
+  const closeDetails = () => {
+    const closed = details;
+    setDetails(null);
+    if (closed !== null && fromList.current) gameWindow.current?.focusGame(closed.appId);
+    fromList.current = false;
+  };
 
   const { list } = model;
   if (list.isLoading) return <LoadingState />;
   if (list.library.isError) return <FailedState code={list.library.error} />;
   if (model.games.length === 0) return <EmptyState />;
 
-  const Item = view === 'covers' ? CoverTile : GameRow;
   return (
-    <div className="library">
+    <div className="library" ref={library}>
       <LibraryToolbar
         choices={{ mode, installed, categories, genres, tags, tagSearch, sort, view }}
         actions={{
@@ -161,34 +159,36 @@ function LibraryContent({ search }: { search: string }) {
       <div className="library-scroll">
         {search.trim() === '' && <FriendsStrip />}
         {model.shown.length === 0 && <p className="muted">{libraryText.noMatches}</p>}
-        <div
-          ref={itemsBox}
-          className={view === 'covers' ? 'cover-grid' : 'game-list'}
-          hidden={model.shown.length === 0}
-        >
-          {mounted.map((entry) => (
-            <Item
-              key={entry.app_id}
-              entry={entry}
-              facts={model.facts.get(entry.app_id)!}
-              isRunning={entry.app_id === runningAppId}
-              hidden={!model.shownIds.has(entry.app_id)}
-              seen={seen.has(entry.app_id)}
-              onOpen={openDetails}
-              onMenu={openMenu}
-            />
-          ))}
-        </div>
+        {model.shown.length > 0 && (
+          <GameWindow
+            key={view}
+            ref={gameWindow}
+            view={view}
+            games={model.shown}
+            facts={model.facts}
+            runningAppId={runningAppId}
+            coveredTop={coveredTop}
+            onOpen={openDetails}
+            onMenu={openMenu}
+          />
+        )}
       </div>
       {menu !== null && (
         <GameContextMenu
           target={menu}
           onClose={() => setMenu(null)}
-          onLighting={lightingOn ? () => setDetails({ appId: menu.appId, lighting: true }) : undefined}
+          onLighting={
+            lightingOn
+              ? () => {
+                  fromList.current = true;
+                  setDetails({ appId: menu.appId, lighting: true });
+                }
+              : undefined
+          }
           canUninstall={menu.installed && menu.appId !== runningAppId}
         />
       )}
-      <LibraryDetails choice={details} games={model.games} facts={model.facts} onClose={() => setDetails(null)} />
+      <LibraryDetails choice={details} games={model.games} facts={model.facts} onClose={closeDetails} />
     </div>
   );
 }

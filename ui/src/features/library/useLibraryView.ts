@@ -2,8 +2,7 @@
  * The Library's data, memoised in layers so each input change redoes only its own work: the index and
  * counts follow the game list and metadata, the sorted list follows the list and the sort, and a filter
  * change only filters the sorted list (the sort is stable, so filtering after sorting keeps the order).
- * The view keeps every sorted entry mounted and hides the ones the filters leave out, so a keystroke or
- * a toggle flips attributes instead of creating thousands of rows again.
+ * The view mounts only the shown entries near the view, so a keystroke or a sort redraws a screenful.
  */
 import { useMemo, useRef } from 'react';
 import { entryFacts, sortGames, steamIds, type EntryFacts, type SortOption } from '../../data/library/games';
@@ -38,7 +37,6 @@ export function useLibraryView(filters: LibraryFilters, sort: SortOption) {
   const counts = useMemo(() => countIds(games, index), [games, index]);
   const sorted = useMemo(() => sortGames(games, sort), [games, sort]);
   const shown = useMemo(() => sorted.filter(filterPredicate(filters, index)), [sorted, filters, index]);
-  const shownIds = useMemo(() => new Set(shown.map((e) => e.app_id)), [shown]);
   // An entry keeps its facts object while its facts stay equal, so its row skips the re-render when the
   // metadata or the pending set of other games change.
   const previousFacts = useRef(new Map<number, EntryFacts>());
@@ -52,5 +50,5 @@ export function useLibraryView(filters: LibraryFilters, sort: SortOption) {
     previousFacts.current = map;
     return map;
   }, [games, metadata.byAppId, pending.ids]);
-  return { list, games, sorted, shown, shownIds, counts, facts };
+  return { list, games, sorted, shown, counts, facts };
 }

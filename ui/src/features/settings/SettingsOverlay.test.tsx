@@ -1,9 +1,9 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import { loungeActions } from '../../data/state/lounge';
 import { removeFakeBridge, type FakeBridge } from '../../testing/fakeBridge';
 import { defaultRemoteScript } from '../../testing/fakeRemote';
-import { flush, mountFrame } from '../../testing/frame';
+import { flush, mountFrame, loadLaterParts } from '../../testing/frame';
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -26,6 +26,8 @@ const choose = async (name: string) => {
   fireEvent.click(sections().getByRole('tab', { name }));
   await flush(10);
 };
+
+beforeAll(() => loadLaterParts());
 
 describe('settings overlay frame', () => {
   it('opens on Account, closes on Escape or its button, and opens on Account again', async () => {

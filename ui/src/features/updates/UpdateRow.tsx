@@ -22,14 +22,39 @@ export interface UpdateRowProps {
   busy: boolean;
   onRun: (entry: UpdateEntry) => void;
   onNotes: (entry: UpdateEntry) => void;
+  /** Its place in the windowed list: index among all rows, offset from the list's top, the list's size. */
+  index: number;
+  offset: number;
+  setSize: number;
+  measure: (row: HTMLLIElement | null) => void;
 }
 
-function UpdateRowView({ entry, line, progress, action, art, busy, onRun, onNotes }: UpdateRowProps) {
+function UpdateRowView({
+  entry,
+  line,
+  progress,
+  action,
+  art,
+  busy,
+  onRun,
+  onNotes,
+  index,
+  offset,
+  setSize,
+  measure,
+}: UpdateRowProps) {
   const Icon = actionIcons[action];
   const label = updateActionLabels[action];
   const steers = action === 'update' || action === 'pause';
   return (
-    <li className="update-row">
+    <li
+      className="update-row"
+      ref={measure}
+      data-index={index}
+      aria-setsize={setSize}
+      aria-posinset={index + 1}
+      style={{ transform: `translateY(${offset}px)` }}
+    >
       {progress !== null && (
         <div
           className={entry.state === 'downloading' ? 'update-fill downloading' : 'update-fill'}

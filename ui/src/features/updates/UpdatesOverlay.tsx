@@ -9,7 +9,8 @@ import type { ArtRecord } from '../../data/types';
 import { updatesText } from '../../texts/updates';
 import { useMetadataBundle } from '../../data/library/metadata';
 import { DirectPanel } from './DirectPanel';
-import { progressOf } from './model';
+import { progressOf, type UpdateEntry } from './model';
+import { useWindowedEntries } from '../../components/windowed/useWindowedEntries';
 import { entryLine, heading, summaryLine } from './texts';
 import { UpdateRow } from './UpdateRow';
 import { useUpdatesModel, type UpdatesModel } from './useUpdatesModel';
@@ -63,13 +64,34 @@ function UpdateList({ model }: { model: UpdatesModel }) {
   );
   const metadata = useMetadataBundle(steamIds);
   if (model.entries.length === 0) return <p className="muted">{updatesText.empty}</p>;
+  return <WindowedRows model={model} metadata={metadata.byAppId} />;
+}
+
+const ROW_HEIGHT = 72;
+const ROW_GAP = 8;
+const rowHeight = () => ROW_HEIGHT;
+const entryKey = (entry: UpdateEntry) => entry.appId;
+
+/** Only the rows near the view are in the document; the ones on screen redraw as their progress moves. */
+function WindowedRows({ model, metadata }: { model: UpdatesModel; metadata: ReadonlyMap<number, ArtRecord> }) {
+  const windowed = useWindowedEntries<UpdateEntry, HTMLUListElement>({
+    items: model.entries,
+    keyOf: entryKey,
+    rowHeight,
+    gap: ROW_GAP,
+  });
   return (
-    <ul className="updates-list">
-      {model.entries.map((entry) => {
-        const art: ArtRecord | undefined = entry.bnet ?? metadata.byAppId.get(entry.appId);
+    <ul className="updates-list windowed" {...windowed.listProps}>
+      {windowed.rows.map((row) => {
+        const { item: entry, index } = row.entries[0]!;
+        const art: ArtRecord | undefined = entry.bnet ?? metadata.get(entry.appId);
         return (
           <UpdateRow
             key={entry.appId}
+            index={index}
+            offset={row.offset}
+            setSize={model.entries.length}
+            measure={windowed.measureRow}
             entry={entry}
             line={entryLine(entry, model.mbps)}
             progress={progressOf(entry)}

@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/fakeBridge';
-import { flush, mountFrame } from '../../testing/frame';
+import { flush, mountFrame, loadLaterParts } from '../../testing/frame';
 import { freshPage, renderHookIn, renderPage } from '../../testing/render';
 import { battlenetGame, connectedStatus, downloadItem, overview, steamUpdate } from '../../testing/steamControl';
 import { loungeActions } from '../../data/state/lounge';
@@ -35,6 +35,8 @@ function modelPage(scenario: Partial<Scenario>) {
 }
 
 const count = (fake: FakeBridge, cmd: string) => fake.callsOf(cmd).length;
+
+beforeAll(() => loadLaterParts());
 
 describe('polling follows the shown view', () => {
   function openUpdates() {

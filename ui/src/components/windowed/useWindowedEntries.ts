@@ -1,0 +1,185 @@
+/**
+ * A long list or grid that keeps in the document only the rows near the view of its scrolling box, while
+ * the keyboard still reaches every entry: one entry at a time is in the tab order (the active one, the
+ * first until another takes the focus), the arrows, Page Up/Down, Home and End move the focus by index,
+ * and the entry moved to is mounted at once and scrolled into the window. The active entry stays mounted
+ * wherever the view is, so the focus is never lost to a scroll.
+ */
+import { defaultRangeExtractor, measureElement, observeElementRect, useVirtualizer } from '@tanstack/react-virtual';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
+import { movedIndex } from './keyMoves';
+import { scrollParent } from './scrollParent';
+
+export interface WindowedOptions<T> {
+  items: readonly T[];
+  keyOf: (item: T) => string | number;
+  /** Entries per row for a list box `width` pixels wide; a plain list has one. */
+  columnsFor?: ((width: number) => number) | undefined;
+  /** A row's expected height, gap included, until it is measured. */
+  rowHeight: (width: number, columns: number) => number;
+  /** Space between rows that their measured height leaves out. */
+  gap?: number | undefined;
+  /** The height a sticky bar covers at the top of the scrolling box, kept clear when scrolling to an entry. */
+  coveredTop?: (() => number) | undefined;
+}
+
+export interface WindowedRow<T> {
+  /** The row's place among all rows, for its measuring attribute. */
+  index: number;
+  /** Its offset from the top of the list box. */
+  offset: number;
+  entries: ReadonlyArray<{ item: T; index: number }>;
+}
+
+const ONE_COLUMN = () => 1;
+const OVERSCAN_ROWS = 4;
+
+/**
+ * A scrolling box that is not laid out (a hidden tab) counts as tall as the window, so its first rows are
+ * ready when it shows rather than a frame later.
+ */
+const observeLaidOutRect: typeof observeElementRect = (instance, report) =>
+  observeElementRect(instance, (rect) =>
+    report(rect.height > 0 ? rect : { width: rect.width, height: window.innerHeight }),
+  );
+
+function withRow(rows: number[], row: number, rowCount: number): number[] {
+  if (row >= rowCount || rows.includes(row)) return rows;
+  return [...rows, row].sort((a, b) => a - b);
+}
+
+export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
+  items,
+  keyOf,
+  columnsFor = ONE_COLUMN,
+  rowHeight,
+  gap = 0,
+  coveredTop,
+}: WindowedOptions<T>) {
+  const listRef = useRef<E>(null);
+  const [scrollBox, setScrollBox] = useState<HTMLElement | null>(null);
+  const [width, setWidth] = useState(0);
+  // Where the list box starts inside the scrolling box's content (a toolbar or a strip may stand above it).
+  const [margin, setMargin] = useState(0);
+  const [activeKey, setActiveKey] = useState<string | null>(null);
+  const pendingFocus = useRef<string | null>(null);
+
+  const columns = columnsFor(width);
+  const rowCount = Math.ceil(items.length / columns);
+  const indexOfKey = useMemo(() => new Map(items.map((item, i) => [String(keyOf(item)), i])), [items, keyOf]);
+  const activeIndex = (activeKey === null ? undefined : indexOfKey.get(activeKey)) ?? 0;
+  const activeRow = Math.floor(activeIndex / columns);
+
+  const measurePlace = useCallback(() => {
+    const list = listRef.current;
+    if (!list || !scrollBox) return;
+    const next = list.getBoundingClientRect().top - scrollBox.getBoundingClientRect().top + scrollBox.scrollTop;
+    setMargin((before) => (Math.abs(before - next) < 1 ? before : next));
+  }, [scrollBox]);
+
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    setScrollBox(scrollParent(list));
+    if (!list || typeof ResizeObserver === 'undefined') return;
+    const watch = new ResizeObserver(() => setWidth(list.clientWidth));
+    watch.observe(list);
+    setWidth(list.clientWidth);
+    return () => watch.disconnect();
+  }, []);
+
+  const virtualizer = useVirtualizer({
+    count: rowCount,
+    getScrollElement: () => scrollBox,
+    estimateSize: () => rowHeight(width, columns),
+    overscan: OVERSCAN_ROWS,
+    gap,
+    observeElementRect: observeLaidOutRect,
+    // A row that is not laid out (in a hidden tab) keeps its estimate rather than counting as empty.
+    measureElement: (element, entry, instance) => measureElement(element, entry, instance) || rowHeight(width, columns),
+    scrollMargin: margin,
+    scrollPaddingStart: coveredTop?.() ?? 0,
+    rangeExtractor: (range) => withRow(defaultRangeExtractor(range), activeRow, rowCount),
+    // Whatever changes above the list (the friends strip loading, the toolbar wrapping) shows by the next
+    // scroll at the latest.
+    onChange: measurePlace,
+  });
+
+  // After every render: the list's place may have moved, and a focus move waits for its entry to mount.
+  useLayoutEffect(() => {
+    measurePlace();
+    const key = pendingFocus.current;
+    const list = listRef.current;
+    if (key === null || !list) return;
+    const target = Array.from(list.querySelectorAll<HTMLElement>('[data-entry-key]')).find(
+      (node) => node.dataset.entryKey === key,
+    );
+    if (!target) return;
+    pendingFocus.current = null;
+    target.focus({ preventScroll: true });
+  });
+
+  /** Moves the focus to the entry with `key`, scrolling it into the window; false when it is not listed. */
+  const focusKey = useCallback(
+    (key: string | number) => {
+      const index = indexOfKey.get(String(key));
+      if (index === undefined) return false;
+      setActiveKey(String(key));
+      pendingFocus.current = String(key);
+      virtualizer.scrollToIndex(Math.floor(index / columns), { align: 'auto' });
+      return true;
+    },
+    [indexOfKey, virtualizer, columns],
+  );
+
+  const onKeyDown = (event: KeyboardEvent<E>) => {
+    const key = (event.target as HTMLElement).dataset.entryKey;
+    const from = key === undefined ? undefined : indexOfKey.get(key);
+    if (from === undefined) return;
+    const rows = virtualizer.getVirtualItems();
+    const seenRow = rows.length > 0 ? virtualizer.getTotalSize() / Math.max(1, rowCount) : rowHeight(width, columns);
+    const visible = (scrollBox?.clientHeight ?? 0) - (coveredTop?.() ?? 0);
+    const next = movedIndex(event.key, from, items.length, columns, Math.floor(visible / seenRow) - 1);
+    if (next === null) return;
+    event.preventDefault();
+    focusKey(keyOf(items[next]!));
+  };
+
+  const onFocus = (event: FocusEvent<E>) => {
+    const key = (event.target as HTMLElement).dataset.entryKey;
+    if (key !== undefined && key !== activeKey) setActiveKey(key);
+  };
+
+  const rows: Array<WindowedRow<T>> = virtualizer.getVirtualItems().map((row) => ({
+    index: row.index,
+    offset: row.start - margin,
+    entries: items
+      .slice(row.index * columns, (row.index + 1) * columns)
+      .map((item, i) => ({ item, index: row.index * columns + i })),
+  }));
+
+  return {
+    rows,
+    columns,
+    focusKey,
+    /** Spread on the list box: its ref, size, keyboard moves and focus tracking. */
+    listProps: {
+      ref: listRef,
+      style: { position: 'relative' as const, height: virtualizer.getTotalSize() },
+      onKeyDown,
+      onFocus,
+    },
+    /** The ref each row element takes (with `data-index` set to its index) to be measured. */
+    measureRow: virtualizer.measureElement,
+    /** Whether the entry at `index` is the one in the tab order; its focusable element also carries
+     * `data-entry-key`, the entry's key as text, for the moves to find it. */
+    isTabbable: (index: number) => index === activeIndex,
+    /** Spread on an entry's list item: where it stands in the whole list. */
+    itemProps: (index: number) => ({
+      role: 'listitem' as const,
+      'aria-setsize': items.length,
+      'aria-posinset': index + 1,
+    }),
+  };
+}
+
+export type WindowedEntries<T, E extends HTMLElement = HTMLDivElement> = ReturnType<typeof useWindowedEntries<T, E>>;
