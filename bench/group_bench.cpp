@@ -149,22 +149,40 @@ std::vector<db::CachedGame> library_of(std::size_t person, std::int64_t fetched_
     return games;
 }
 
-void BM_SharedGamesAggregateSortJson(benchmark::State& state) {
+std::vector<group::VisibleLibrary> sixteen_libraries() {
     std::vector<group::VisibleLibrary> libraries;
     for (std::size_t p = 0; p < 16; ++p) {
         libraries.push_back(group::VisibleLibrary{friend_id(p), library_of(p, 1700000000)});
     }
+    return libraries;
+}
+
+void BM_SharedGamesAggregateAndSort(benchmark::State& state) {
+    const auto libraries = sixteen_libraries();
     const std::set<std::uint32_t> installed = {10, 20, 30000};
     std::size_t games = 0;
     for (auto _ : state) {
-        group::SharedGamesReport report{group::aggregate_shared_games(libraries, installed), {}, 1700000000};
-        games = report.games.size();
-        const auto text = runtime::json::dump(group::to_json(report));
-        benchmark::DoNotOptimize(text.data());
+        const auto shared = group::aggregate_shared_games(libraries, installed);
+        games = shared.size();
+        benchmark::DoNotOptimize(shared.data());
     }
     state.counters["games"] = static_cast<double>(games);
 }
-BENCHMARK(BM_SharedGamesAggregateSortJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedGamesAggregateAndSort)->Unit(benchmark::kMillisecond);
+
+// The reply's text alone, from the finished report.
+void BM_SharedGamesAnswerText(benchmark::State& state) {
+    const group::SharedGamesReport report{
+        group::aggregate_shared_games(sixteen_libraries(), {10, 20, 30000}), {}, 1700000000};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto text = group::write_shared_games(report);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SharedGamesAnswerText)->Unit(benchmark::kMillisecond);
 
 void BM_SharedGamesWholeCallFromFreshCache(benchmark::State& state) {
     const auto dir = test_support::make_temp_dir("group-bench");
@@ -209,7 +227,7 @@ void BM_SharedGamesWholeCallFromFreshCache(benchmark::State& state) {
     std::size_t games = 0;
     for (auto _ : state) {
         auto report = test_support::run_awaitable(group::shared_games(*db, web, kKey, runtime));
-        const auto text = report ? runtime::json::dump(group::to_json(*report)) : std::string();
+        const auto text = report ? group::write_shared_games(*report) : std::string();
         games = report ? report->games.size() : 0;
         benchmark::DoNotOptimize(text.data());
     }
