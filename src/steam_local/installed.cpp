@@ -54,7 +54,10 @@ void scan_library(const fs::path& library, std::vector<InstalledSteamGame>& out)
             continue;
         }
         // LastPlayed comes from the manifest named after the app id inside the file, not the file name.
-        const auto last_played = manifest_last_played(steamapps / manifest_file_name(game->app_id));
+        // That is nearly always the file just read, whose text then serves again.
+        const std::string named = manifest_file_name(game->app_id);
+        const auto last_played =
+            named == file.name ? last_played_in_text(*text) : manifest_last_played(steamapps / named);
         if (last_played && *last_played > 0) {
             game->last_played = last_played;
         }
