@@ -1,7 +1,8 @@
 // The group and friends views at scale: friends_list over 1,000 friends and presence over 300 against the
 // loopback Steam fake with 20 ms per reply (wall time and requests made), the friend entries' sort and
-// JSON alone, and group_shared_games for 16 people with 2,000 cached games each: the aggregation, sort and
-// JSON alone, then the whole call with its cache reads and the longest wait a concurrent Db caller saw.
+// JSON alone, and group_shared_games for 16 people with 2,000 cached games each: the aggregation and sort
+// alone, the answer's text alone, then the whole call with its cache reads and the longest wait a concurrent
+// Db caller saw.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,9 +20,9 @@
 #include "friends_playing/roster.h"
 #include "group/activity.h"
 #include "group/friends.h"
-#include "group/name_order.h"
 #include "runtime/async.h"
 #include "runtime/json.h"
+#include "runtime/unicode_case.h"
 #include "support/fake_steam.h"
 #include "support/run_awaitable.h"
 #include "support/temp_home.h"
@@ -107,7 +108,7 @@ void BM_FriendEntriesSortAndJson(benchmark::State& state) {
     const std::set<std::string, std::less<>> members = {friend_id(3), friend_id(500)};
     for (auto _ : state) {
         auto entries = group::friend_entries(summaries, members);
-        group::sort_by_lowered_name(
+        runtime::unicode::sort_by_lowered(
             entries, [](const group::FriendEntry& e) -> const std::string& { return e.persona_name; });
         const auto text = runtime::json::dump(group::to_json(entries));
         benchmark::DoNotOptimize(text.data());

@@ -6,13 +6,13 @@
 
 #include "db/identity.h"
 #include "group/json_room.h"
-#include "group/name_order.h"
 #include "group/steam.h"
 #include "group/store.h"
 #include "runtime/decimal.h"
 #include "runtime/json.h"
 #include "runtime/json_writer.h"
 #include "runtime/unicode.h"
+#include "runtime/unicode_case.h"
 #include "steam_local/commands.h"
 
 namespace group {
@@ -68,7 +68,8 @@ std::vector<SharedGame> SharedGamesTally::finish(const std::set<std::uint32_t>& 
         game.installed_count = game.host_installed ? 1 : 0;
         game.all_members_own = game.owners.size() == people_;
     }
-    sort_by_lowered_name(games_, [](const SharedGame& g) -> const std::string& { return g.name; });
+    runtime::unicode::sort_by_lowered(games_,
+                                      [](const SharedGame& g) -> const std::string& { return g.name; });
     return std::move(games_);
 }
 

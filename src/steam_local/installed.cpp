@@ -98,16 +98,8 @@ std::vector<InstalledSteamGame> installed_games() {
 }
 
 void sort_by_name(std::vector<InstalledSteamGame>& games) {
-    std::vector<std::pair<std::string, InstalledSteamGame>> keyed;
-    keyed.reserve(games.size());
-    for (auto& game : games) {
-        keyed.emplace_back(runtime::unicode::to_lower_full(game.name), std::move(game));
-    }
-    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, InstalledSteamGame>::first);
-    games.clear();
-    for (auto& [key, game] : keyed) {
-        games.push_back(std::move(game));
-    }
+    runtime::unicode::sort_by_lowered(
+        games, [](const InstalledSteamGame& g) -> const std::string& { return g.name; });
 }
 
 nlohmann::ordered_json to_json(const std::vector<InstalledSteamGame>& games) {
