@@ -1,8 +1,8 @@
 // The group and friends views at scale: friends_list over 1,000 friends and presence over 300 against the
 // loopback Steam fake with 20 ms per reply (wall time and requests made), the friend entries' sort and
 // JSON alone, and group_shared_games for 16 people with 2,000 cached games each: the aggregation and sort
-// alone, the answer's text alone, then the whole call with its cache reads and the longest wait a concurrent
-// Db caller saw.
+// alone, the answer's text alone, one library's read (one hold of the Db lock), then the whole call with its
+// cache reads and the longest wait a concurrent Db caller saw.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -184,6 +184,21 @@ void BM_SharedGamesAnswerText(benchmark::State& state) {
     state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SharedGamesAnswerText)->Unit(benchmark::kMillisecond);
+
+// One person's cached library read back: the longest the whole call holds the Db lock at a time.
+void BM_SharedGamesOneLibraryRead(benchmark::State& state) {
+    const auto dir = test_support::make_temp_dir("group-bench");
+    auto db = open_db(dir);
+    if (!db::replace_cached_games(*db, kUser, library_of(0, 1700000000))) {
+        std::abort();
+    }
+    for (auto _ : state) {
+        auto games = db::read_cached_games(*db, kUser);
+        benchmark::DoNotOptimize(games->data());
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SharedGamesOneLibraryRead)->Unit(benchmark::kMillisecond);
 
 void BM_SharedGamesWholeCallFromFreshCache(benchmark::State& state) {
     const auto dir = test_support::make_temp_dir("group-bench");

@@ -1,8 +1,10 @@
 // Measures the invoke bridge through a real page: cold start to a loaded document, the round trip of
 // 1,000 sync and 1,000 async calls (page -> bridge -> dispatcher -> page, timed in the page; the sync call is
-// the real ping, the async one a no-op run as a task on the async runtime), and the resident memory of the
-// program and its web-engine processes once idle. Run with QT_QPA_PLATFORM=offscreen when there is
-// no display (and QTWEBENGINE_DISABLE_SANDBOX=1 as root).
+// the real ping, the async one a no-op run as a task on the async runtime), 50 round trips of the real
+// library_get answering 5,000 cached games from the database (the road scenario's library, fetched once
+// from the loopback Steam fake), and the resident memory of the program and its web-engine processes once
+// idle. Run with QT_QPA_PLATFORM=offscreen when there is no display (and QTWEBENGINE_DISABLE_SANDBOX=1 as
+// root).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -16,14 +18,25 @@
 #include <unistd.h>
 
 #include "commands/shell.h"
+#include "db/db.h"
 #include "figures.h"
 #include "framework/app.h"
 #include "framework/page.h"
 #include "framework/schemes.h"
+#include "library/commands.h"
+#include "library/error.h"
+#include "library/signed_in.h"
+#include "morvaine_api/api_key.h"
 #include "runtime/async.h"
 #include "runtime/dispatcher.h"
 #include "runtime/invocation.h"
 #include "runtime/managed_state.h"
+#include "support/fake_steam.h"
+#include "support/library_value.h"
+#include "support/loopback_endpoints.h"
+#include "support/road_scenario.h"
+#include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
@@ -45,11 +58,61 @@ boost::asio::awaitable<runtime::Answer> noop_async(runtime::Invocation /*call*/)
     co_return answer;
 }
 
-// The real ping row beside an async no-op: the program's table has no async command without side effects.
-std::vector<runtime::CommandRow> bench_rows() {
-    return {runtime::sync_row("ping", runtime::never_recorded, {}, commands::ping),
-            runtime::async_row("noop_async", runtime::never_recorded, {}, noop_async)};
+// library_get as it answered before its text was written directly: the same library, built as a JSON value
+// and written out by the dispatcher.
+boost::asio::awaitable<runtime::Answer> library_get_value(library::Deps deps, runtime::Invocation call) {
+    const auto db = call.state<db::Db>("db");
+    if (!db) {
+        co_return std::unexpected(db.error());
+    }
+    const library::ApiKeySource source = [&deps] { return morvaine_api::api_key(deps.key_cache); };
+    auto result = co_await library::signed_in_library(**db, deps.web, source, false);
+    if (!result) {
+        co_return std::unexpected(runtime::refusal(std::string(library::error_code(result.error()))));
+    }
+    co_return runtime::Answer(test_support::library_value(*result));
 }
+
+// The real ping row beside an async no-op (the program's table has no async command without side effects),
+// and the library's rows.
+std::vector<runtime::CommandRow> bench_rows(const library::Deps& library) {
+    auto rows = library::commands(library);
+    rows.push_back(runtime::async_row(
+        "library_get_value", runtime::never_recorded, {},
+        [library](runtime::Invocation call) { return library_get_value(library, std::move(call)); }));
+    rows.push_back(runtime::sync_row("ping", runtime::never_recorded, {}, commands::ping));
+    rows.push_back(runtime::async_row("noop_async", runtime::never_recorded, {}, noop_async));
+    return rows;
+}
+
+// The road scenario's user, signed in, with a Web API key; its 5,000 games come from `steam`.
+struct LibraryWorld {
+    LibraryWorld() {
+        steam.libraries(
+            {{scenario.user_id, {.status = 200, .body = test_support::road_user_games_body(scenario)}}});
+        auto opened = db::open(home.data_home() / "bench");
+        if (!opened) {
+            std::abort();
+        }
+        db = *opened;
+        if (!db->with([this](db::Connection& c) {
+                return c.exec("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) VALUES ('" +
+                              scenario.user_id + "', 'Gordon', '', 1)");
+            })) {
+            std::abort();
+        }
+        morvaine_api::set_cached_api_key(objects.key_cache, runtime::Secret("BENCH-KEY"));
+    }
+
+    test_support::RoadScenario scenario = test_support::make_road_scenario();
+    test_support::FakeSteam steam;
+    test_support::TempHome home;
+    test_support::TestObjects objects{test_support::loopback_endpoints({
+        {runtime::Endpoint::steam_api, steam.server().url()},
+        {runtime::Endpoint::steam_media, steam.server().url()},
+    })};
+    std::shared_ptr<db::Db> db;
+};
 
 // Runs `expression` (a promise of an array of numbers) and hands the numbers to `done`.
 void measure(QWebEnginePage* page, const QString& expression, std::function<void(std::vector<double>)> done) {
@@ -68,6 +131,26 @@ void measure(QWebEnginePage* page, const QString& expression, std::function<void
         });
     });
     poll->start(50);
+}
+
+// library_get from the cache: one call first fetches and caches the library, then 50 are timed; then the
+// same answer built as a JSON value.
+void measure_library(QWebEnginePage* page, std::function<void()> then) {
+    measure(page, QString::fromStdString(e2e::invoke_loop_script("library_get", "{forceRefresh: false}", 51)),
+            [page, then](std::vector<double> text) {
+                text.erase(text.begin());
+                std::printf(
+                    "library_get round trip, 5,000 cached games, 50 calls: median %.3f ms, p99 %.3f ms\n",
+                    e2e::percentile(text, 0.5), e2e::percentile(text, 0.99));
+                measure(page, QString::fromStdString(e2e::invoke_loop_script("library_get_value", "", 50)),
+                        [then](std::vector<double> value) {
+                            std::printf(
+                                "the same answer built as a JSON value first, 50 calls: median %.3f ms, p99 "
+                                "%.3f ms\n",
+                                e2e::percentile(value, 0.5), e2e::percentile(value, 0.99));
+                            then();
+                        });
+            });
 }
 
 }  // namespace
@@ -99,7 +182,10 @@ int main(int argc, char** argv) {
         });
     runtime::Runtime tasks(runtime::RuntimeOptions{.io_threads = 2});
     NullApp handle;
-    runtime::Dispatcher dispatcher(bench_rows(), handle, {}, tasks.executor());
+    LibraryWorld library;
+    handle.states().manage(library.db);
+    runtime::Dispatcher dispatcher(bench_rows(library::Deps{library.objects.web, library.objects.key_cache}),
+                                   handle, {}, tasks.executor());
     builder->invoke_handler(
         [&dispatcher](runtime::CommandCall call) { dispatcher.dispatch(std::move(call)); });
     auto app = builder->build(std::move(context));
@@ -118,11 +204,13 @@ int main(int argc, char** argv) {
                                     std::printf(
                                         "async no-op round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
                                         e2e::percentile(async, 0.5), e2e::percentile(async, 0.99));
-                                    QTimer::singleShot(3000, [&] {
-                                        std::printf(
-                                            "idle resident memory, all processes: %.1f MiB\n",
-                                            static_cast<double>(e2e::tree_rss_kb(::getpid())) / 1024.0);
-                                        app->request_exit(0);
+                                    measure_library(page, [&] {
+                                        QTimer::singleShot(3000, [&] {
+                                            std::printf(
+                                                "idle resident memory, all processes: %.1f MiB\n",
+                                                static_cast<double>(e2e::tree_rss_kb(::getpid())) / 1024.0);
+                                            app->request_exit(0);
+                                        });
                                     });
                                 });
                     });

@@ -5,38 +5,17 @@
 #include <optional>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "library/owned_games.h"
 #include "runtime/json.h"
 #include "support/awkward_texts.h"
+#include "support/library_value.h"
 
 namespace {
 
 using db::CachedGame;
 using library::LibrarySource;
 using library::OwnedLibrary;
-
-// The answer as a JSON value, member by member in the Part's order.
-std::string value_text(const OwnedLibrary& library) {
-    auto games = nlohmann::ordered_json::array();
-    for (const auto& g : library.games) {
-        nlohmann::ordered_json o;
-        o["app_id"] = g.app_id;
-        o["name"] = g.name;
-        o["playtime_minutes"] = g.playtime_minutes;
-        o["icon_url"] = runtime::json::or_null(g.icon_url);
-        o["fetched_at"] = g.fetched_at;
-        o["last_played"] = runtime::json::or_null(g.last_played);
-        o["playtime_2weeks"] = g.playtime_2weeks;
-        games.push_back(std::move(o));
-    }
-    nlohmann::ordered_json out;
-    out["games"] = std::move(games);
-    out["fetched_at"] = library.fetched_at;
-    out["source"] = library::to_string(library.source);
-    return runtime::json::dump(out);
-}
 
 TEST(LibraryAnswerText, EqualsTheValuesText) {
     constexpr auto u32_max = std::numeric_limits<std::uint32_t>::max();
@@ -63,7 +42,8 @@ TEST(LibraryAnswerText, EqualsTheValuesText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(library::write_library(c.library), value_text(c.library));
+        EXPECT_EQ(library::write_library(c.library),
+                  runtime::json::dump(test_support::library_value(c.library)));
     }
 }
 
