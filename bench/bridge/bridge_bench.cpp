@@ -7,6 +7,7 @@
 // root).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <cstdio>
@@ -90,7 +91,7 @@ struct LibraryWorld {
     LibraryWorld() {
         steam.libraries(
             {{scenario.user_id, {.status = 200, .body = test_support::road_user_games_body(scenario)}}});
-        auto opened = db::open(home.data_home() / "bench");
+        auto opened = db::open(dir);
         if (!opened) {
             std::abort();
         }
@@ -103,10 +104,17 @@ struct LibraryWorld {
         }
         morvaine_api::set_cached_api_key(objects.key_cache, runtime::Secret("BENCH-KEY"));
     }
+    ~LibraryWorld() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    LibraryWorld(const LibraryWorld&) = delete;
+    LibraryWorld& operator=(const LibraryWorld&) = delete;
 
     test_support::RoadScenario scenario = test_support::make_road_scenario();
     test_support::FakeSteam steam;
-    test_support::TempHome home;
+    // A folder of its own, not a temporary home: the web engine keeps using the home it started with.
+    std::filesystem::path dir = test_support::make_temp_dir("bridge-bench");
     test_support::TestObjects objects{test_support::loopback_endpoints({
         {runtime::Endpoint::steam_api, steam.server().url()},
         {runtime::Endpoint::steam_media, steam.server().url()},
@@ -121,14 +129,17 @@ void measure(QWebEnginePage* page, const QString& expression, std::function<void
             .arg(expression));
     auto* poll = new QTimer(page);
     QObject::connect(poll, &QTimer::timeout, page, [page, poll, done] {
-        page->runJavaScript(QStringLiteral("window.__bench"), [poll, done](const QVariant& value) {
-            if (value.typeId() != QMetaType::QString || !poll->isActive()) {
-                return;
-            }
-            poll->stop();
-            poll->deleteLater();
-            done(nlohmann::json::parse(value.toString().toStdString()).get<std::vector<double>>());
-        });
+        // Answers to earlier polls can still arrive after the timer is gone (a slow loop leaves several
+        // outstanding).
+        page->runJavaScript(
+            QStringLiteral("window.__bench"), [poll = QPointer(poll), done](const QVariant& value) {
+                if (value.typeId() != QMetaType::QString || !poll || !poll->isActive()) {
+                    return;
+                }
+                poll->stop();
+                poll->deleteLater();
+                done(nlohmann::json::parse(value.toString().toStdString()).get<std::vector<double>>());
+            });
     });
     poll->start(50);
 }
@@ -156,6 +167,8 @@ void measure_library(QWebEnginePage* page, std::function<void()> then) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Line by line, so that the figures stand even if the engine's teardown fails.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QElapsedTimer since_start;
     since_start.start();
     framework::register_schemes();
@@ -200,7 +213,7 @@ int main(int argc, char** argv) {
                         std::printf("sync ping round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
                                     e2e::percentile(sync, 0.5), e2e::percentile(sync, 0.99));
                         measure(page, QString::fromStdString(e2e::invoke_loop_script("noop_async")),
-                                [&](std::vector<double> async) {
+                                [&, page](std::vector<double> async) {
                                     std::printf(
                                         "async no-op round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
                                         e2e::percentile(async, 0.5), e2e::percentile(async, 0.99));
