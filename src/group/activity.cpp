@@ -156,12 +156,16 @@ nlohmann::ordered_json to_json(const std::vector<GroupPlayingEntry>& entries) {
 }
 
 std::string write_shared_games(const SharedGamesReport& report) {
-    // About 110 bytes a game and 50 an owner in the usual forms.
-    std::size_t owners = 0;
+    // The member names and numbers take about 150 bytes a game and 50 an owner besides the texts; room for
+    // all of it up front spares the copy of a string of megabytes growing.
+    std::size_t bytes = 256;
     for (const auto& g : report.games) {
-        owners += g.owners.size();
+        bytes += 160 + g.name.size() + (g.icon_url ? g.icon_url->size() : 0);
+        for (const auto& owner : g.owners) {
+            bytes += 56 + owner.steam_id.size();
+        }
     }
-    runtime::json::Writer out(256 + report.games.size() * 128 + owners * 56);
+    runtime::json::Writer out(bytes);
     out.begin_object();
     out.key("games");
     out.begin_array();

@@ -167,8 +167,13 @@ std::string_view to_string(LibrarySource source) {
 }
 
 std::string write_library(const OwnedLibrary& library) {
-    // About 140 bytes a game in Steam's usual forms; a short guess only costs one more growth.
-    runtime::json::Writer out(64 + library.games.size() * 160);
+    // The member names and numbers take about 150 bytes a game besides the texts; room for all of it up
+    // front spares the copy of a growing string.
+    std::size_t bytes = 64;
+    for (const auto& g : library.games) {
+        bytes += 160 + g.name.size() + (g.icon_url ? g.icon_url->size() : 0);
+    }
+    runtime::json::Writer out(bytes);
     out.begin_object();
     out.key("games");
     out.begin_array();
