@@ -15,7 +15,7 @@ namespace runtime::unicode {
 
 // Sorts `items` stably by to_lower_full(name(item)), compared byte by byte (a proper prefix first); each key
 // is computed once. The sort moves positions, not the items: records such as a shared game are large, and
-// a stable sort moves each element many times.
+// a stable sort moves each element many times; each item then moves once.
 template <class T, class Name>
 void sort_by_lowered(std::vector<T>& items, Name name) {
     std::vector<std::string> keys;
@@ -28,12 +28,23 @@ void sort_by_lowered(std::vector<T>& items, Name name) {
         order[i] = i;
     }
     std::ranges::stable_sort(order, [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    std::vector<T> sorted;
-    sorted.reserve(items.size());
-    for (const std::size_t i : order) {
-        sorted.push_back(std::move(items[i]));
+    // Put each item in place by following the permutation's cycles: no second vector of records (fresh
+    // memory costs a page fault per 4 KiB).
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) {
+            continue;
+        }
+        T held = std::move(items[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            items[at] = std::move(items[from]);
+            order[at] = at;
+            at = from;
+        }
+        items[at] = std::move(held);
+        order[at] = at;
     }
-    items = std::move(sorted);
 }
 
 }  // namespace runtime::unicode
