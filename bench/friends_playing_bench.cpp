@@ -271,19 +271,29 @@ void BM_FriendsPlayingCold(benchmark::State& state) {
 }
 BENCHMARK(BM_FriendsPlayingCold)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// The cold run once more on a database switched to write-ahead logging, commits still synced (the program
-// keeps SQLite's defaults): what the journal costs the settings read beside the library writes.
+// The cold run once more on a database switched to write-ahead logging (the program keeps SQLite's
+// defaults): what the journal costs the settings read beside the library writes. Commits synced as now
+// (synchronous FULL, durable), then synced only at checkpoints (NORMAL: the last commits can be lost to a
+// power cut, never to a crash of the program).
 void BM_FriendsPlayingColdWriteAheadLog(benchmark::State& state) {
     Rig rig;
-    const auto switched = rig.db->with(
-        [](db::Connection& c) { return c.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL"); });
+    const std::string level = state.range(0) == 0 ? "FULL" : "NORMAL";
+    const auto switched = rig.db->with([&level](db::Connection& c) {
+        return c.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=" + level);
+    });
     if (!switched) {
         state.SkipWithError("the journal mode could not be switched");
         return;
     }
     measured_compute(state, rig);
 }
-BENCHMARK(BM_FriendsPlayingColdWriteAheadLog)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FriendsPlayingColdWriteAheadLog)
+    ->ArgName("synchronous_normal")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_FriendsPlayingWarm(benchmark::State& state) {
     Rig rig;
