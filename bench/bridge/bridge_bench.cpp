@@ -36,6 +36,7 @@
 #include "support/library_value.h"
 #include "support/loopback_endpoints.h"
 #include "support/road_scenario.h"
+#include "support/run_awaitable.h"
 #include "support/temp_home.h"
 #include "support/test_objects.h"
 
@@ -76,11 +77,16 @@ boost::asio::awaitable<runtime::Answer> library_get_value(library::Deps deps, ru
 
 // The real ping row beside an async no-op (the program's table has no async command without side effects),
 // and the library's rows.
-std::vector<runtime::CommandRow> bench_rows(const library::Deps& library) {
+std::vector<runtime::CommandRow> bench_rows(const library::Deps& library, const std::string& answer_text) {
     auto rows = library::commands(library);
     rows.push_back(runtime::async_row(
         "library_get_value", runtime::never_recorded, {},
         [library](runtime::Invocation call) { return library_get_value(library, std::move(call)); }));
+    // The same answer's text with no database read: what the bridge and the page alone cost.
+    rows.push_back(runtime::sync_row("library_text_alone", runtime::never_recorded, {},
+                                     [answer_text](runtime::Invocation&) -> runtime::Answer {
+                                         return runtime::Reply::written(answer_text);
+                                     }));
     rows.push_back(runtime::sync_row("ping", runtime::never_recorded, {}, commands::ping));
     rows.push_back(runtime::async_row("noop_async", runtime::never_recorded, {}, noop_async));
     return rows;
@@ -103,6 +109,12 @@ struct LibraryWorld {
             std::abort();
         }
         morvaine_api::set_cached_api_key(objects.key_cache, runtime::Secret("BENCH-KEY"));
+        const library::ApiKeySource key = [this] { return morvaine_api::api_key(objects.key_cache); };
+        auto fetched = test_support::run_awaitable(library::signed_in_library(*db, objects.web, key, false));
+        if (!fetched) {
+            std::abort();
+        }
+        answer_text = library::write_library(*fetched);
     }
     ~LibraryWorld() {
         std::error_code ignored;
@@ -120,6 +132,8 @@ struct LibraryWorld {
         {runtime::Endpoint::steam_media, steam.server().url()},
     })};
     std::shared_ptr<db::Db> db;
+    // library_get's answer, for the row that answers it without reading anything.
+    std::string answer_text;
 };
 
 // Runs `expression` (a promise of an array of numbers) and hands the numbers to `done`.
@@ -147,21 +161,29 @@ void measure(QWebEnginePage* page, const QString& expression, std::function<void
 // library_get from the cache: one call first fetches and caches the library, then 50 are timed; then the
 // same answer built as a JSON value.
 void measure_library(QWebEnginePage* page, std::function<void()> then) {
-    measure(page, QString::fromStdString(e2e::invoke_loop_script("library_get", "{forceRefresh: false}", 51)),
-            [page, then](std::vector<double> text) {
-                text.erase(text.begin());
-                std::printf(
-                    "library_get round trip, 5,000 cached games, 50 calls: median %.3f ms, p99 %.3f ms\n",
-                    e2e::percentile(text, 0.5), e2e::percentile(text, 0.99));
-                measure(page, QString::fromStdString(e2e::invoke_loop_script("library_get_value", "", 50)),
-                        [then](std::vector<double> value) {
-                            std::printf(
-                                "the same answer built as a JSON value first, 50 calls: median %.3f ms, p99 "
-                                "%.3f ms\n",
-                                e2e::percentile(value, 0.5), e2e::percentile(value, 0.99));
-                            then();
-                        });
-            });
+    measure(
+        page, QString::fromStdString(e2e::invoke_loop_script("library_get", "{forceRefresh: false}", 51)),
+        [page, then](std::vector<double> text) {
+            text.erase(text.begin());
+            std::printf("library_get round trip, 5,000 cached games, 50 calls: median %.3f ms, p99 %.3f ms\n",
+                        e2e::percentile(text, 0.5), e2e::percentile(text, 0.99));
+            measure(page, QString::fromStdString(e2e::invoke_loop_script("library_get_value", "", 50)),
+                    [page, then](std::vector<double> value) {
+                        std::printf(
+                            "the same answer built as a JSON value first, 50 calls: median %.3f ms, p99 "
+                            "%.3f ms\n",
+                            e2e::percentile(value, 0.5), e2e::percentile(value, 0.99));
+                        measure(page,
+                                QString::fromStdString(e2e::invoke_loop_script("library_text_alone", "", 50)),
+                                [then](std::vector<double> alone) {
+                                    std::printf(
+                                        "the same answer's text with no database read, 50 calls: median "
+                                        "%.3f ms, p99 %.3f ms\n",
+                                        e2e::percentile(alone, 0.5), e2e::percentile(alone, 0.99));
+                                    then();
+                                });
+                    });
+        });
 }
 
 }  // namespace
@@ -197,8 +219,9 @@ int main(int argc, char** argv) {
     NullApp handle;
     LibraryWorld library;
     handle.states().manage(library.db);
-    runtime::Dispatcher dispatcher(bench_rows(library::Deps{library.objects.web, library.objects.key_cache}),
-                                   handle, {}, tasks.executor());
+    runtime::Dispatcher dispatcher(
+        bench_rows(library::Deps{library.objects.web, library.objects.key_cache}, library.answer_text),
+        handle, {}, tasks.executor());
     builder->invoke_handler(
         [&dispatcher](runtime::CommandCall call) { dispatcher.dispatch(std::move(call)); });
     auto app = builder->build(std::move(context));
