@@ -1,12 +1,12 @@
 // The friends-playing report at scale, against the loopback Steam and product fakes at 100 ms per reply:
 // 300 friends (every fifth hides the library), 500 games each of which about 3 were played lately. Cold
 // (nothing cached), warm (libraries and store data cached, the report computed again) and a report-cache
-// hit; then the same cold run with one library stalling past the client's 10 s limit. Each reports wall
-// time, requests per route, the most in flight per route, peak RSS, the settings read's latency on a probe
-// thread (p99 and the longest), and the longest wait of a second thread that takes the Db lock every 0.2 ms
-// (the longest hold it met, within that gap; a descheduled probe thread adds to it). Then grouping and
-// sorting alone for 300 people x 2,000 games, and a speed-test run against a download endpoint paced to
-// 50 Mbps.
+// hit; then the same cold run on a write-ahead log, and with one library stalling past the client's 10 s
+// limit. Each reports wall time, requests per route, the most in flight per route, peak RSS, the settings
+// read's latency on a probe thread (p99 and the longest), and the longest wait of a second thread that takes
+// the Db lock every 0.2 ms (the longest hold it met, within that gap; a descheduled probe thread adds to it).
+// Then grouping and sorting alone for 300 people x 2,000 games, and a speed-test run against a download
+// endpoint paced to 50 Mbps.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -270,6 +270,30 @@ void BM_FriendsPlayingCold(benchmark::State& state) {
     measured_compute(state, rig);
 }
 BENCHMARK(BM_FriendsPlayingCold)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The cold run once more on a database switched to write-ahead logging (the program keeps SQLite's
+// defaults): what the journal costs the settings read beside the library writes. Commits synced as now
+// (synchronous FULL, durable), then synced only at checkpoints (NORMAL: the last commits can be lost to a
+// power cut, never to a crash of the program).
+void BM_FriendsPlayingColdWriteAheadLog(benchmark::State& state) {
+    Rig rig;
+    const std::string level = state.range(0) == 0 ? "FULL" : "NORMAL";
+    const auto switched = rig.db->with([&level](db::Connection& c) {
+        return c.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=" + level);
+    });
+    if (!switched) {
+        state.SkipWithError("the journal mode could not be switched");
+        return;
+    }
+    measured_compute(state, rig);
+}
+BENCHMARK(BM_FriendsPlayingColdWriteAheadLog)
+    ->ArgName("synchronous_normal")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 void BM_FriendsPlayingWarm(benchmark::State& state) {
     Rig rig;

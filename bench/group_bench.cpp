@@ -1,7 +1,8 @@
 // The group and friends views at scale: friends_list over 1,000 friends and presence over 300 against the
 // loopback Steam fake with 20 ms per reply (wall time and requests made), the friend entries' sort and
-// JSON alone, and group_shared_games for 16 people with 2,000 cached games each: the aggregation, sort and
-// JSON alone, then the whole call with its cache reads and the longest wait a concurrent Db caller saw.
+// JSON alone, and group_shared_games for 16 people with 2,000 cached games each: the aggregation and sort
+// alone, the answer's text alone, one library's read (one hold of the Db lock), then the whole call with its
+// cache reads and the longest wait a concurrent Db caller saw.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,9 +20,9 @@
 #include "friends_playing/roster.h"
 #include "group/activity.h"
 #include "group/friends.h"
-#include "group/name_order.h"
 #include "runtime/async.h"
 #include "runtime/json.h"
+#include "runtime/unicode_case.h"
 #include "support/fake_steam.h"
 #include "support/run_awaitable.h"
 #include "support/temp_home.h"
@@ -107,7 +108,7 @@ void BM_FriendEntriesSortAndJson(benchmark::State& state) {
     const std::set<std::string, std::less<>> members = {friend_id(3), friend_id(500)};
     for (auto _ : state) {
         auto entries = group::friend_entries(summaries, members);
-        group::sort_by_lowered_name(
+        runtime::unicode::sort_by_lowered(
             entries, [](const group::FriendEntry& e) -> const std::string& { return e.persona_name; });
         const auto text = runtime::json::dump(group::to_json(entries));
         benchmark::DoNotOptimize(text.data());
@@ -149,22 +150,55 @@ std::vector<db::CachedGame> library_of(std::size_t person, std::int64_t fetched_
     return games;
 }
 
-void BM_SharedGamesAggregateSortJson(benchmark::State& state) {
+std::vector<group::VisibleLibrary> sixteen_libraries() {
     std::vector<group::VisibleLibrary> libraries;
     for (std::size_t p = 0; p < 16; ++p) {
         libraries.push_back(group::VisibleLibrary{friend_id(p), library_of(p, 1700000000)});
     }
+    return libraries;
+}
+
+void BM_SharedGamesAggregateAndSort(benchmark::State& state) {
+    const auto libraries = sixteen_libraries();
     const std::set<std::uint32_t> installed = {10, 20, 30000};
     std::size_t games = 0;
     for (auto _ : state) {
-        group::SharedGamesReport report{group::aggregate_shared_games(libraries, installed), {}, 1700000000};
-        games = report.games.size();
-        const auto text = runtime::json::dump(group::to_json(report));
-        benchmark::DoNotOptimize(text.data());
+        const auto shared = group::aggregate_shared_games(libraries, installed);
+        games = shared.size();
+        benchmark::DoNotOptimize(shared.data());
     }
     state.counters["games"] = static_cast<double>(games);
 }
-BENCHMARK(BM_SharedGamesAggregateSortJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedGamesAggregateAndSort)->Unit(benchmark::kMillisecond);
+
+// The reply's text alone, from the finished report.
+void BM_SharedGamesAnswerText(benchmark::State& state) {
+    const group::SharedGamesReport report{
+        group::aggregate_shared_games(sixteen_libraries(), {10, 20, 30000}), {}, 1700000000};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto text = group::write_shared_games(report);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SharedGamesAnswerText)->Unit(benchmark::kMillisecond);
+
+// One person's cached library read back: the longest the whole call holds the Db lock at a time.
+void BM_SharedGamesOneLibraryRead(benchmark::State& state) {
+    const auto dir = test_support::make_temp_dir("group-bench");
+    auto db = open_db(dir);
+    if (!db::replace_cached_games(*db, kUser, library_of(0, 1700000000))) {
+        std::abort();
+    }
+    for (auto _ : state) {
+        auto games = db::read_cached_games(*db, kUser);
+        benchmark::DoNotOptimize(games->data());
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SharedGamesOneLibraryRead)->Unit(benchmark::kMillisecond);
 
 void BM_SharedGamesWholeCallFromFreshCache(benchmark::State& state) {
     const auto dir = test_support::make_temp_dir("group-bench");
@@ -209,7 +243,7 @@ void BM_SharedGamesWholeCallFromFreshCache(benchmark::State& state) {
     std::size_t games = 0;
     for (auto _ : state) {
         auto report = test_support::run_awaitable(group::shared_games(*db, web, kKey, runtime));
-        const auto text = report ? runtime::json::dump(group::to_json(*report)) : std::string();
+        const auto text = report ? group::write_shared_games(*report) : std::string();
         games = report ? report->games.size() : 0;
         benchmark::DoNotOptimize(text.data());
     }

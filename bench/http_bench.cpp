@@ -1,8 +1,11 @@
 // The shared HTTP client against the loopback fake: 1,000 small GETs at concurrency 1, 16 and 64, with
 // requests per second and the p50/p99 latency a caller sees, next to the same 1,000 GETs sent one at a time
 // through a plain curl easy handle (reused, so both sides keep their connections). "vs_easy" is the client's
-// rate divided by the median easy-handle rate. Each figure is repeated; read the medians.
+// rate divided by the median easy-handle rate. Each figure is repeated; read the medians. Then one request's
+// path hop by hop, at concurrency 1, on both sides: from the caller to the server's handler, from the handler
+// to the body on the client's side (curl's write callback), and from there back to the caller.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -23,10 +26,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int request_count = 1000;
 
+// When the server's handler last ran; the hop figures run one request at a time.
+std::atomic<Clock::rep> handler_ran{0};
+
 test_support::FakeHttpServer& server() {
     static test_support::FakeHttpServer instance;
     static const bool routed = [] {
         instance.route("GET", "/small", [](const test_support::RecordedRequest&) {
+            handler_ran = Clock::now().time_since_epoch().count();
             return test_support::FakeResponse{.status = 200,
                                               .headers = {{"Content-Type", "application/json"}},
                                               .body = R"({"response":{"players":[]}})"};
@@ -144,5 +151,102 @@ BENCHMARK(BM_HttpClient)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The instants of one request: sent by the caller, seen by the server's handler, body on the client's side,
+// back with the caller.
+struct Hops {
+    std::vector<std::int64_t> to_server, server_to_body, body_to_caller, whole;
+
+    void add(Clock::time_point sent, Clock::rep handler, Clock::time_point body, Clock::time_point back) {
+        const Clock::time_point at_server{Clock::duration(handler)};
+        const auto us = [](Clock::duration d) {
+            return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+        };
+        to_server.push_back(us(at_server - sent));
+        server_to_body.push_back(us(body - at_server));
+        body_to_caller.push_back(us(back - body));
+        whole.push_back(us(back - sent));
+    }
+    void report(benchmark::State& state) {
+        const auto p50 = [](std::vector<std::int64_t>& v) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : static_cast<double>(v[v.size() / 2]);
+        };
+        state.counters["to_server_p50_us"] = p50(to_server);
+        state.counters["server_to_body_p50_us"] = p50(server_to_body);
+        state.counters["body_to_caller_p50_us"] = p50(body_to_caller);
+        state.counters["whole_p50_us"] = p50(whole);
+    }
+};
+
+std::size_t stamp_body(char*, std::size_t size, std::size_t count, void* at) {
+    *static_cast<Clock::time_point*>(at) = Clock::now();
+    return size * count;
+}
+
+void BM_CurlEasyHops(benchmark::State& state) {
+    const std::string url = server().url("/small");
+    for (auto _ : state) {
+        CURL* easy = curl_easy_init();
+        Clock::time_point body;
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, "lumenhaven/0.6.0");
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &stamp_body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(&body));
+        Hops hops;
+        for (int i = 0; i < request_count; ++i) {
+            const auto sent = Clock::now();
+            if (curl_easy_perform(easy) != CURLE_OK) {
+                state.SkipWithError("easy request failed");
+                break;
+            }
+            hops.add(sent, handler_ran, body, Clock::now());
+        }
+        curl_easy_cleanup(easy);
+        hops.report(state);
+    }
+}
+BENCHMARK(BM_CurlEasyHops)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+void BM_HttpClientHops(benchmark::State& state) {
+    const std::string url = server().url("/small");
+    runtime::HttpClient client;
+    for (auto _ : state) {
+        asio::io_context io;
+        Hops hops;
+        int failures = 0;
+        asio::co_spawn(
+            io,
+            [&]() -> asio::awaitable<void> {
+                for (int i = 0; i < request_count; ++i) {
+                    Clock::time_point body;
+                    const auto sent = Clock::now();
+                    const auto result = co_await client.send_streaming(runtime::HttpRequest(url),
+                                                                       [&](const runtime::HttpChunk&) {
+                                                                           body = Clock::now();
+                                                                           return true;
+                                                                       });
+                    const auto back = Clock::now();
+                    if (!result || result->status != 200) {
+                        ++failures;
+                    }
+                    hops.add(sent, handler_ran, body, back);
+                }
+            },
+            asio::detached);
+        io.run();
+        if (failures > 0) {
+            state.SkipWithError("client request failed");
+            break;
+        }
+        hops.report(state);
+    }
+}
+BENCHMARK(BM_HttpClientHops)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 }  // namespace

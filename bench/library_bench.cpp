@@ -1,6 +1,7 @@
 // The owned-games library at scale: 5,000 cached games of one user read back and written as the reply
-// JSON (the "cache" answer), and the cache rewrite (DELETE plus 5,000 INSERTs in one transaction) that a
-// fresh answer does while holding the Db lock.
+// JSON (the "cache" answer), the whole library_get call through the real dispatcher from the call to its
+// answer's text (the program's side of the bridge's round trip), and the cache rewrite (DELETE plus 5,000
+// INSERTs in one transaction) that a fresh answer does while holding the Db lock.
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,9 +10,12 @@
 
 #include "db/db.h"
 #include "db/game_cache.h"
+#include "library/commands.h"
 #include "library/owned_games.h"
-#include "runtime/json.h"
+#include "runtime/dispatcher.h"
+#include "support/fake_app.h"
 #include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
@@ -50,8 +54,8 @@ void BM_LibraryCacheReadAndJson(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto cached = db::read_cached_games(*db, kSteamId);
-        const auto text = runtime::json::dump(library::to_json(
-            library::OwnedLibrary{std::move(*cached), 1700000000, library::LibrarySource::cache}));
+        const auto text = library::write_library(
+            library::OwnedLibrary{std::move(*cached), 1700000000, library::LibrarySource::cache});
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -59,6 +63,42 @@ void BM_LibraryCacheReadAndJson(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LibraryCacheReadAndJson)->Unit(benchmark::kMillisecond);
+
+void BM_LibraryGetThroughDispatcher(benchmark::State& state) {
+    test_support::TestObjects objects;
+    test_support::FakeApp app;
+    const auto dir = test_support::make_temp_dir("library-bench");
+    auto db = open_db(dir);
+    auto rows = games(5000);
+    const std::int64_t now = db::unix_now();
+    for (auto& row : rows) {
+        row.fetched_at = now;
+    }
+    if (!db::replace_cached_games(*db, kSteamId, rows) || !db->with([](db::Connection& c) {
+            return c.exec(std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) "
+                                      "VALUES ('") +
+                          kSteamId + "', 'Me', 'https://a', 1)");
+        })) {
+        std::abort();
+    }
+    app.states().manage(db);
+    runtime::Dispatcher dispatcher(library::commands(library::Deps{objects.web, objects.key_cache}), app, {},
+                                   objects.runtime.executor());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        test_support::CallProbe probe;
+        dispatcher.dispatch(probe.call("library_get", R"({"forceRefresh":false})"));
+        const auto reply = probe.wait();
+        if (!reply || !reply->ok) {
+            state.SkipWithError("library_get failed");
+            break;
+        }
+        bytes = reply->json.size();
+    }
+    state.counters["answer_bytes"] = static_cast<double>(bytes);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LibraryGetThroughDispatcher)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LibraryCacheRewrite(benchmark::State& state) {
     const auto dir = test_support::make_temp_dir("library-bench");

@@ -1,10 +1,13 @@
 // Measures the invoke bridge through a real page: cold start to a loaded document, the round trip of
 // 1,000 sync and 1,000 async calls (page -> bridge -> dispatcher -> page, timed in the page; the sync call is
-// the real ping, the async one a no-op run as a task on the async runtime), and the resident memory of the
-// program and its web-engine processes once idle. Run with QT_QPA_PLATFORM=offscreen when there is
-// no display (and QTWEBENGINE_DISABLE_SANDBOX=1 as root).
+// the real ping, the async one a no-op run as a task on the async runtime), 50 round trips of the real
+// library_get answering 5,000 cached games from the database (the road scenario's library, fetched once
+// from the loopback Steam fake), and the resident memory of the program and its web-engine processes once
+// idle. Run with QT_QPA_PLATFORM=offscreen when there is no display (and QTWEBENGINE_DISABLE_SANDBOX=1 as
+// root).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <cstdio>
@@ -16,14 +19,26 @@
 #include <unistd.h>
 
 #include "commands/shell.h"
+#include "db/db.h"
 #include "figures.h"
 #include "framework/app.h"
 #include "framework/page.h"
 #include "framework/schemes.h"
+#include "library/commands.h"
+#include "library/error.h"
+#include "library/signed_in.h"
+#include "morvaine_api/api_key.h"
 #include "runtime/async.h"
 #include "runtime/dispatcher.h"
 #include "runtime/invocation.h"
 #include "runtime/managed_state.h"
+#include "support/fake_steam.h"
+#include "support/library_value.h"
+#include "support/loopback_endpoints.h"
+#include "support/road_scenario.h"
+#include "support/run_awaitable.h"
+#include "support/temp_home.h"
+#include "support/test_objects.h"
 
 namespace {
 
@@ -45,11 +60,81 @@ boost::asio::awaitable<runtime::Answer> noop_async(runtime::Invocation /*call*/)
     co_return answer;
 }
 
-// The real ping row beside an async no-op: the program's table has no async command without side effects.
-std::vector<runtime::CommandRow> bench_rows() {
-    return {runtime::sync_row("ping", runtime::never_recorded, {}, commands::ping),
-            runtime::async_row("noop_async", runtime::never_recorded, {}, noop_async)};
+// library_get as it answered before its text was written directly: the same library, built as a JSON value
+// and written out by the dispatcher.
+boost::asio::awaitable<runtime::Answer> library_get_value(library::Deps deps, runtime::Invocation call) {
+    const auto db = call.state<db::Db>("db");
+    if (!db) {
+        co_return std::unexpected(db.error());
+    }
+    const library::ApiKeySource source = [&deps] { return morvaine_api::api_key(deps.key_cache); };
+    auto result = co_await library::signed_in_library(**db, deps.web, source, false);
+    if (!result) {
+        co_return std::unexpected(runtime::refusal(std::string(library::error_code(result.error()))));
+    }
+    co_return runtime::Answer(test_support::library_value(*result));
 }
+
+// The real ping row beside an async no-op (the program's table has no async command without side effects),
+// and the library's rows.
+std::vector<runtime::CommandRow> bench_rows(const library::Deps& library, const std::string& answer_text) {
+    auto rows = library::commands(library);
+    rows.push_back(runtime::async_row(
+        "library_get_value", runtime::never_recorded, {},
+        [library](runtime::Invocation call) { return library_get_value(library, std::move(call)); }));
+    // The same answer's text with no database read: what the bridge and the page alone cost.
+    rows.push_back(runtime::sync_row("library_text_alone", runtime::never_recorded, {},
+                                     [answer_text](runtime::Invocation&) -> runtime::Answer {
+                                         return runtime::Reply::written(answer_text);
+                                     }));
+    rows.push_back(runtime::sync_row("ping", runtime::never_recorded, {}, commands::ping));
+    rows.push_back(runtime::async_row("noop_async", runtime::never_recorded, {}, noop_async));
+    return rows;
+}
+
+// The road scenario's user, signed in, with a Web API key; its 5,000 games come from `steam`.
+struct LibraryWorld {
+    LibraryWorld() {
+        steam.libraries(
+            {{scenario.user_id, {.status = 200, .body = test_support::road_user_games_body(scenario)}}});
+        auto opened = db::open(dir);
+        if (!opened) {
+            std::abort();
+        }
+        db = *opened;
+        if (!db->with([this](db::Connection& c) {
+                return c.exec("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) VALUES ('" +
+                              scenario.user_id + "', 'Gordon', '', 1)");
+            })) {
+            std::abort();
+        }
+        morvaine_api::set_cached_api_key(objects.key_cache, runtime::Secret("BENCH-KEY"));
+        const library::ApiKeySource key = [this] { return morvaine_api::api_key(objects.key_cache); };
+        auto fetched = test_support::run_awaitable(library::signed_in_library(*db, objects.web, key, false));
+        if (!fetched) {
+            std::abort();
+        }
+        answer_text = library::write_library(*fetched);
+    }
+    ~LibraryWorld() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    LibraryWorld(const LibraryWorld&) = delete;
+    LibraryWorld& operator=(const LibraryWorld&) = delete;
+
+    test_support::RoadScenario scenario = test_support::make_road_scenario();
+    test_support::FakeSteam steam;
+    // A folder of its own, not a temporary home: the web engine keeps using the home it started with.
+    std::filesystem::path dir = test_support::make_temp_dir("bridge-bench");
+    test_support::TestObjects objects{test_support::loopback_endpoints({
+        {runtime::Endpoint::steam_api, steam.server().url()},
+        {runtime::Endpoint::steam_media, steam.server().url()},
+    })};
+    std::shared_ptr<db::Db> db;
+    // library_get's answer, for the row that answers it without reading anything.
+    std::string answer_text;
+};
 
 // Runs `expression` (a promise of an array of numbers) and hands the numbers to `done`.
 void measure(QWebEnginePage* page, const QString& expression, std::function<void(std::vector<double>)> done) {
@@ -58,21 +143,54 @@ void measure(QWebEnginePage* page, const QString& expression, std::function<void
             .arg(expression));
     auto* poll = new QTimer(page);
     QObject::connect(poll, &QTimer::timeout, page, [page, poll, done] {
-        page->runJavaScript(QStringLiteral("window.__bench"), [poll, done](const QVariant& value) {
-            if (value.typeId() != QMetaType::QString || !poll->isActive()) {
-                return;
-            }
-            poll->stop();
-            poll->deleteLater();
-            done(nlohmann::json::parse(value.toString().toStdString()).get<std::vector<double>>());
-        });
+        // Answers to earlier polls can still arrive after the timer is gone (a slow loop leaves several
+        // outstanding).
+        page->runJavaScript(
+            QStringLiteral("window.__bench"), [poll = QPointer(poll), done](const QVariant& value) {
+                if (value.typeId() != QMetaType::QString || !poll || !poll->isActive()) {
+                    return;
+                }
+                poll->stop();
+                poll->deleteLater();
+                done(nlohmann::json::parse(value.toString().toStdString()).get<std::vector<double>>());
+            });
     });
     poll->start(50);
+}
+
+// library_get from the cache: one call first fetches and caches the library, then 50 are timed; then the
+// same answer built as a JSON value.
+void measure_library(QWebEnginePage* page, std::function<void()> then) {
+    measure(
+        page, QString::fromStdString(e2e::invoke_loop_script("library_get", "{forceRefresh: false}", 51)),
+        [page, then](std::vector<double> text) {
+            text.erase(text.begin());
+            std::printf("library_get round trip, 5,000 cached games, 50 calls: median %.3f ms, p99 %.3f ms\n",
+                        e2e::percentile(text, 0.5), e2e::percentile(text, 0.99));
+            measure(page, QString::fromStdString(e2e::invoke_loop_script("library_get_value", "", 50)),
+                    [page, then](std::vector<double> value) {
+                        std::printf(
+                            "the same answer built as a JSON value first, 50 calls: median %.3f ms, p99 "
+                            "%.3f ms\n",
+                            e2e::percentile(value, 0.5), e2e::percentile(value, 0.99));
+                        measure(page,
+                                QString::fromStdString(e2e::invoke_loop_script("library_text_alone", "", 50)),
+                                [then](std::vector<double> alone) {
+                                    std::printf(
+                                        "the same answer's text with no database read, 50 calls: median "
+                                        "%.3f ms, p99 %.3f ms\n",
+                                        e2e::percentile(alone, 0.5), e2e::percentile(alone, 0.99));
+                                    then();
+                                });
+                    });
+        });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Line by line, so that the figures stand even if the engine's teardown fails.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QElapsedTimer since_start;
     since_start.start();
     framework::register_schemes();
@@ -99,7 +217,11 @@ int main(int argc, char** argv) {
         });
     runtime::Runtime tasks(runtime::RuntimeOptions{.io_threads = 2});
     NullApp handle;
-    runtime::Dispatcher dispatcher(bench_rows(), handle, {}, tasks.executor());
+    LibraryWorld library;
+    handle.states().manage(library.db);
+    runtime::Dispatcher dispatcher(
+        bench_rows(library::Deps{library.objects.web, library.objects.key_cache}, library.answer_text),
+        handle, {}, tasks.executor());
     builder->invoke_handler(
         [&dispatcher](runtime::CommandCall call) { dispatcher.dispatch(std::move(call)); });
     auto app = builder->build(std::move(context));
@@ -114,15 +236,17 @@ int main(int argc, char** argv) {
                         std::printf("sync ping round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
                                     e2e::percentile(sync, 0.5), e2e::percentile(sync, 0.99));
                         measure(page, QString::fromStdString(e2e::invoke_loop_script("noop_async")),
-                                [&](std::vector<double> async) {
+                                [&, page](std::vector<double> async) {
                                     std::printf(
                                         "async no-op round trip, 1000 calls: median %.3f ms, p99 %.3f ms\n",
                                         e2e::percentile(async, 0.5), e2e::percentile(async, 0.99));
-                                    QTimer::singleShot(3000, [&] {
-                                        std::printf(
-                                            "idle resident memory, all processes: %.1f MiB\n",
-                                            static_cast<double>(e2e::tree_rss_kb(::getpid())) / 1024.0);
-                                        app->request_exit(0);
+                                    measure_library(page, [&] {
+                                        QTimer::singleShot(3000, [&] {
+                                            std::printf(
+                                                "idle resident memory, all processes: %.1f MiB\n",
+                                                static_cast<double>(e2e::tree_rss_kb(::getpid())) / 1024.0);
+                                            app->request_exit(0);
+                                        });
                                     });
                                 });
                     });

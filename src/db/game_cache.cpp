@@ -59,24 +59,6 @@ std::expected<std::vector<CachedGame>, DbError> read_cached_games(Db& db, std::s
     });
 }
 
-std::expected<std::optional<std::int64_t>, DbError> newest_cached_fetch(Db& db, std::string_view steam_id) {
-    return db.with([&](Connection& c) -> std::expected<std::optional<std::int64_t>, DbError> {
-        auto select = c.prepare("SELECT MAX(fetched_at) FROM game_cache WHERE steam_id = ?");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        if (auto bound = select->bind(1, steam_id); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        // MAX() gives one row, NULL when the user has no cached games.
-        auto newest = read_first(*select, [](const Statement& row) { return row.optional_integer(0); });
-        if (!newest) {
-            return std::unexpected(std::move(newest.error()));
-        }
-        return newest->value_or(std::nullopt);
-    });
-}
-
 std::expected<void, DbError> replace_cached_games(Db& db, std::string_view steam_id,
                                                   std::span<const CachedGame> games) {
     return db.with([&](Connection& c) -> std::expected<void, DbError> {

@@ -32,10 +32,6 @@ struct CachedGame {
 [[nodiscard]] std::expected<std::vector<CachedGame>, DbError> read_cached_games(Db& db,
                                                                                 std::string_view steam_id);
 
-// MAX(fetched_at) of the Steam id's rows; none when it has none.
-[[nodiscard]] std::expected<std::optional<std::int64_t>, DbError> newest_cached_fetch(
-    Db& db, std::string_view steam_id);
-
 // Replaces the Steam id's rows with `games` in one transaction (all or
 // nothing).
 [[nodiscard]] std::expected<void, DbError> replace_cached_games(Db& db, std::string_view steam_id,

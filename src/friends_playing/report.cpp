@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "group/name_order.h"
 #include "metadata/cache.h"
 #include "metadata/prices.h"
 #include "runtime/bounded.h"
@@ -273,8 +272,8 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
         }
     }
     libraries.clear();
-    group::sort_by_lowered_name(report.hidden_names,
-                                [](const std::string& n) -> const std::string& { return n; });
+    runtime::unicode::sort_by_lowered(report.hidden_names,
+                                      [](const std::string& n) -> const std::string& { return n; });
 
     auto groups = group_by_app(records, now);
     records.clear();

@@ -6,12 +6,13 @@
 
 #include "db/identity.h"
 #include "group/json_room.h"
-#include "group/name_order.h"
 #include "group/steam.h"
 #include "group/store.h"
 #include "runtime/decimal.h"
 #include "runtime/json.h"
+#include "runtime/json_writer.h"
 #include "runtime/unicode.h"
+#include "runtime/unicode_case.h"
 #include "steam_local/commands.h"
 
 namespace group {
@@ -44,32 +45,41 @@ std::vector<GroupPlayingEntry> playing_entries(const std::vector<steam_api::Play
     return entries;
 }
 
-std::vector<SharedGame> aggregate_shared_games(const std::vector<VisibleLibrary>& libraries,
-                                               const std::set<std::uint32_t>& installed) {
-    std::vector<SharedGame> games;
-    std::unordered_map<std::uint32_t, std::size_t> index;  // app id -> position in `games`
-    for (const auto& library : libraries) {
-        for (const auto& game : library.games) {
-            auto [it, added] = index.try_emplace(game.app_id, games.size());
-            if (added) {
-                SharedGame shared;
-                shared.app_id = game.app_id;
-                shared.name = game.name;
-                shared.icon_url = game.icon_url;
-                games.push_back(std::move(shared));
-            }
-            auto& shared = games[it->second];
-            shared.owners.push_back(SharedGameOwner{library.steam_id, game.playtime_minutes});
-            shared.total_playtime_minutes += game.playtime_minutes;
+void SharedGamesTally::add(const std::string& steam_id, const std::vector<db::CachedGame>& games) {
+    ++people_;
+    for (const auto& game : games) {
+        auto [it, added] = index_.try_emplace(game.app_id, games_.size());
+        if (added) {
+            SharedGame shared;
+            shared.app_id = game.app_id;
+            shared.name = game.name;
+            shared.icon_url = game.icon_url;
+            games_.push_back(std::move(shared));
         }
+        auto& shared = games_[it->second];
+        shared.owners.push_back(SharedGameOwner{steam_id, game.playtime_minutes});
+        shared.total_playtime_minutes += game.playtime_minutes;
     }
-    for (auto& game : games) {
+}
+
+std::vector<SharedGame> SharedGamesTally::finish(const std::set<std::uint32_t>& installed) && {
+    for (auto& game : games_) {
         game.host_installed = installed.contains(game.app_id);
         game.installed_count = game.host_installed ? 1 : 0;
-        game.all_members_own = game.owners.size() == libraries.size();
+        game.all_members_own = game.owners.size() == people_;
     }
-    sort_by_lowered_name(games, [](const SharedGame& g) -> const std::string& { return g.name; });
-    return games;
+    runtime::unicode::sort_by_lowered(games_,
+                                      [](const SharedGame& g) -> const std::string& { return g.name; });
+    return std::move(games_);
+}
+
+std::vector<SharedGame> aggregate_shared_games(const std::vector<VisibleLibrary>& libraries,
+                                               const std::set<std::uint32_t>& installed) {
+    SharedGamesTally tally;
+    for (const auto& library : libraries) {
+        tally.add(library.steam_id, library.games);
+    }
+    return std::move(tally).finish(installed);
 }
 
 boost::asio::awaitable<std::expected<std::vector<GroupPlayingEntry>, GroupError>> group_playing(
@@ -115,18 +125,20 @@ boost::asio::awaitable<std::expected<SharedGamesReport, GroupError>> shared_game
         people.push_back(std::move(member.steam_id));
     }
 
+    // Each library is folded in as soon as it is read: the Db lock is held for one read at a time, and the
+    // folding between two reads leaves room for the other callers waiting on it.
     SharedGamesReport report;
-    std::vector<VisibleLibrary> visible;
+    SharedGamesTally tally;
     for (auto& person : people) {
         auto library = co_await library::owned_games(db, web, api_key, person, false);
         if (library && !library->games.empty()) {
-            visible.push_back(VisibleLibrary{std::move(person), std::move(library->games)});
+            tally.add(person, library->games);
         } else {
             report.private_member_ids.push_back(std::move(person));
         }
     }
     const auto installed = co_await steam_local::installed_games_task(runtime);
-    report.games = aggregate_shared_games(visible, fully_installed_ids(installed));
+    report.games = std::move(tally).finish(fully_installed_ids(installed));
     report.generated_at = db::unix_now(db.clock());
     co_return report;
 }
@@ -143,32 +155,50 @@ nlohmann::ordered_json to_json(const std::vector<GroupPlayingEntry>& entries) {
     return out;
 }
 
-nlohmann::ordered_json to_json(const SharedGamesReport& report) {
-    auto games = array_with_room(report.games.size());
+std::string write_shared_games(const SharedGamesReport& report) {
+    // The member names and numbers take about 150 bytes a game and 50 an owner besides the texts; room for
+    // all of it up front spares the copy of a string of megabytes growing.
+    std::size_t bytes = 256;
     for (const auto& g : report.games) {
-        auto owners = array_with_room(g.owners.size());
+        bytes += 160 + g.name.size() + (g.icon_url ? g.icon_url->size() : 0);
         for (const auto& owner : g.owners) {
-            auto o = object_with_room(2);
-            o["steam_id"] = owner.steam_id;
-            o["playtime_minutes"] = owner.playtime_minutes;
-            owners.push_back(std::move(o));
+            bytes += 56 + owner.steam_id.size();
         }
-        auto game = object_with_room(8);
-        game["app_id"] = g.app_id;
-        game["name"] = g.name;
-        game["icon_url"] = runtime::json::or_null(g.icon_url);
-        game["host_installed"] = g.host_installed;
-        game["installed_count"] = g.installed_count;
-        game["total_playtime_minutes"] = g.total_playtime_minutes;
-        game["owners"] = std::move(owners);
-        game["all_members_own"] = g.all_members_own;
-        games.push_back(std::move(game));
     }
-    nlohmann::ordered_json out;
-    out["games"] = std::move(games);
-    out["private_member_ids"] = report.private_member_ids;
-    out["generated_at"] = report.generated_at;
-    return out;
+    runtime::json::Writer out(bytes);
+    out.begin_object();
+    out.key("games");
+    out.begin_array();
+    for (const auto& g : report.games) {
+        out.begin_object();
+        out.member("app_id", g.app_id);
+        out.member("name", g.name);
+        out.member("icon_url", g.icon_url);
+        out.member("host_installed", g.host_installed);
+        out.member("installed_count", g.installed_count);
+        out.member("total_playtime_minutes", g.total_playtime_minutes);
+        out.key("owners");
+        out.begin_array();
+        for (const auto& owner : g.owners) {
+            out.begin_object();
+            out.member("steam_id", owner.steam_id);
+            out.member("playtime_minutes", owner.playtime_minutes);
+            out.end_object();
+        }
+        out.end_array();
+        out.member("all_members_own", g.all_members_own);
+        out.end_object();
+    }
+    out.end_array();
+    out.key("private_member_ids");
+    out.begin_array();
+    for (const auto& id : report.private_member_ids) {
+        out.string(id);
+    }
+    out.end_array();
+    out.member("generated_at", report.generated_at);
+    out.end_object();
+    return std::move(out).take();
 }
 
 }  // namespace group

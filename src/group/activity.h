@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -68,6 +69,20 @@ struct VisibleLibrary {
 [[nodiscard]] std::vector<GroupPlayingEntry> playing_entries(
     const std::vector<steam_api::PlayerSummary>& summaries);
 
+// The shared games, built one visible library at a time in people order.
+class SharedGamesTally {
+  public:
+    void add(const std::string& steam_id, const std::vector<db::CachedGame>& games);
+    // host_installed from `installed` (fully installed app ids); all_members_own against the libraries
+    // added. Sorted by lowered name; games with equal keys keep the order in which they were first met.
+    [[nodiscard]] std::vector<SharedGame> finish(const std::set<std::uint32_t>& installed) &&;
+
+  private:
+    std::vector<SharedGame> games_;
+    std::unordered_map<std::uint32_t, std::size_t> index_;  // app id -> position in games_
+    std::size_t people_ = 0;
+};
+
 // The games of the visible libraries, each with its owners in library order and its playtime summed;
 // host_installed from `installed` (fully installed app ids). Sorted by lowered name; games with equal
 // keys keep the order in which they were first met.
@@ -84,6 +99,8 @@ struct VisibleLibrary {
     db::Db& db, const steam_api::Web& web, const library::ApiKeySource& api_key, runtime::Runtime& runtime);
 
 [[nodiscard]] nlohmann::ordered_json to_json(const std::vector<GroupPlayingEntry>& entries);
-[[nodiscard]] nlohmann::ordered_json to_json(const SharedGamesReport& report);
+// {"games":[...],"private_member_ids":[...],"generated_at":N} as compact JSON text, members in the Part's
+// order.
+[[nodiscard]] std::string write_shared_games(const SharedGamesReport& report);
 
 }  // namespace group

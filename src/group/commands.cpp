@@ -83,7 +83,7 @@ boost::asio::awaitable<runtime::Answer> group_shared_games(Deps deps, runtime::I
     if (!report) {
         co_return std::unexpected(failure(report.error()));
     }
-    co_return runtime::Answer(to_json(*report));
+    co_return runtime::Reply::written(write_shared_games(*report));
 }
 
 }  // namespace group

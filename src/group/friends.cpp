@@ -4,9 +4,9 @@
 
 #include "db/identity.h"
 #include "group/json_room.h"
-#include "group/name_order.h"
 #include "group/steam.h"
 #include "runtime/unicode.h"
+#include "runtime/unicode_case.h"
 #include "steam_api/vanity.h"
 
 namespace group {
@@ -85,7 +85,8 @@ boost::asio::awaitable<std::expected<std::vector<FriendEntry>, GroupError>> frie
         co_return std::unexpected(GroupError(std::move(group.error())));
     }
     auto entries = friend_entries(*summaries, member_ids(*group));
-    sort_by_lowered_name(entries, [](const FriendEntry& e) -> const std::string& { return e.persona_name; });
+    runtime::unicode::sort_by_lowered(
+        entries, [](const FriendEntry& e) -> const std::string& { return e.persona_name; });
     co_return entries;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Empty JSON objects and arrays with room reserved. nlohmann's ordered objects keep their keys const, so an
-// object that grows copies every key it holds; the shared-games reply builds tens of thousands of them.
+// object that grows copies every key it holds; the friends list builds a thousand of them.
 
 #include <cstddef>
 

@@ -28,7 +28,7 @@ boost::asio::awaitable<runtime::Answer> library_get(Deps deps, runtime::Invocati
     if (!result) {
         co_return std::unexpected(runtime::module_failure(std::string(error_code(result.error()))));
     }
-    co_return runtime::Answer(to_json(*result));
+    co_return runtime::Reply::written(write_library(*result));
 }
 
 runtime::Answer games_first_seen_get(runtime::Invocation& call) {

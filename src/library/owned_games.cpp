@@ -1,8 +1,11 @@
 #include "library/owned_games.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "runtime/json.h"
+#include "runtime/json_writer.h"
 #include "steam_api/decode.h"
 
 namespace library {
@@ -41,6 +44,15 @@ std::vector<CachedGame> to_cached(std::vector<OwnedGame> owned, std::int64_t now
             g.rtime_last_played > 0 ? std::optional(g.rtime_last_played) : std::nullopt, g.playtime_2weeks});
     }
     return games;
+}
+
+// None when there are no rows.
+std::optional<std::int64_t> newest_fetch(const std::vector<CachedGame>& games) {
+    std::optional<std::int64_t> newest;
+    for (const auto& game : games) {
+        newest = std::max(newest.value_or(game.fetched_at), game.fetched_at);
+    }
+    return newest;
 }
 
 }  // namespace
@@ -90,18 +102,17 @@ boost::asio::awaitable<std::expected<OwnedLibrary, LibraryError>> owned_games(db
                                                                               const ApiKeySource& api_key,
                                                                               std::string steam_id,
                                                                               bool force_refresh) {
-    // Both reads happen even when forced: the fallback needs them.
+    // The read happens even when forced: the fallback needs it.
     auto cached = db::read_cached_games(db, steam_id);
     if (!cached) {
         co_return std::unexpected(LibraryError(std::move(cached.error())));
     }
-    auto newest = db::newest_cached_fetch(db, steam_id);
-    if (!newest) {
-        co_return std::unexpected(LibraryError(std::move(newest.error())));
-    }
+    // The rows read are every row of the id, so their newest time is what MAX(fetched_at) would give,
+    // without taking the Db lock a second time.
+    const auto newest = newest_fetch(*cached);
     const std::int64_t now = db::unix_now(db.clock());
-    if (*newest && now - **newest <= cache_fresh_seconds - 1 && !force_refresh && !cached->empty()) {
-        co_return OwnedLibrary{std::move(*cached), **newest, LibrarySource::cache};
+    if (newest && now - *newest <= cache_fresh_seconds - 1 && !force_refresh && !cached->empty()) {
+        co_return OwnedLibrary{std::move(*cached), *newest, LibrarySource::cache};
     }
 
     auto key = api_key();
@@ -130,7 +141,7 @@ boost::asio::awaitable<std::expected<OwnedLibrary, LibraryError>> owned_games(db
         // Steam's failure is dropped when the cache can answer; the caller records
         // only a rejection.
         if (!cached->empty()) {
-            co_return OwnedLibrary{std::move(*cached), newest->value_or(0), LibrarySource::stale_cache};
+            co_return OwnedLibrary{std::move(*cached), newest.value_or(0), LibrarySource::stale_cache};
         }
         co_return std::unexpected(LibraryError(std::move(*failure)));
     }
@@ -155,24 +166,33 @@ std::string_view to_string(LibrarySource source) {
     return "fresh";
 }
 
-nlohmann::ordered_json to_json(const OwnedLibrary& library) {
-    auto games = nlohmann::ordered_json::array();
+std::string write_library(const OwnedLibrary& library) {
+    // The member names and numbers take about 150 bytes a game besides the texts; room for all of it up
+    // front spares the copy of a growing string.
+    std::size_t bytes = 64;
     for (const auto& g : library.games) {
-        nlohmann::ordered_json o;
-        o["app_id"] = g.app_id;
-        o["name"] = g.name;
-        o["playtime_minutes"] = g.playtime_minutes;
-        o["icon_url"] = runtime::json::or_null(g.icon_url);
-        o["fetched_at"] = g.fetched_at;
-        o["last_played"] = runtime::json::or_null(g.last_played);
-        o["playtime_2weeks"] = g.playtime_2weeks;
-        games.push_back(std::move(o));
+        bytes += 160 + g.name.size() + (g.icon_url ? g.icon_url->size() : 0);
     }
-    nlohmann::ordered_json out;
-    out["games"] = std::move(games);
-    out["fetched_at"] = library.fetched_at;
-    out["source"] = to_string(library.source);
-    return out;
+    runtime::json::Writer out(bytes);
+    out.begin_object();
+    out.key("games");
+    out.begin_array();
+    for (const auto& g : library.games) {
+        out.begin_object();
+        out.member("app_id", g.app_id);
+        out.member("name", g.name);
+        out.member("playtime_minutes", g.playtime_minutes);
+        out.member("icon_url", g.icon_url);
+        out.member("fetched_at", g.fetched_at);
+        out.member("last_played", g.last_played);
+        out.member("playtime_2weeks", g.playtime_2weeks);
+        out.end_object();
+    }
+    out.end_array();
+    out.member("fetched_at", library.fetched_at);
+    out.member("source", to_string(library.source));
+    out.end_object();
+    return std::move(out).take();
 }
 
 }  // namespace library

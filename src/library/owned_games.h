@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
-#include <nlohmann/json_fwd.hpp>
 
 #include "db/game_cache.h"
 #include "library/error.h"
@@ -62,7 +61,7 @@ struct OwnedGame {
     bool force_refresh);
 
 [[nodiscard]] std::string_view to_string(LibrarySource source);
-// {"games":[...],"fetched_at":N,"source":"..."} with the keys in that order.
-[[nodiscard]] nlohmann::ordered_json to_json(const OwnedLibrary& library);
+// {"games":[...],"fetched_at":N,"source":"..."} with the keys in that order, as compact JSON text.
+[[nodiscard]] std::string write_library(const OwnedLibrary& library);
 
 }  // namespace library

@@ -2,11 +2,14 @@
 // What a command body gives back. A body never answers the page itself: it returns an Answer, and the
 // dispatcher turns that into exactly one reply.
 
+#include <concepts>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +32,35 @@ struct Failure {
     return Failure{std::move(code), std::move(recorded)};
 }
 
-using Answer = std::expected<nlohmann::ordered_json, Failure>;
+// A success: a JSON value that the dispatcher writes out, or JSON text the body wrote itself (the big
+// answers, whose values would cost an allocation per member). The text goes to the page untouched.
+class Reply {
+  public:
+    // JSON null.
+    Reply() = default;
+    // Anything that makes a JSON value: the value is kept and written out at delivery.
+    template <class V>
+        requires(!std::same_as<std::remove_cvref_t<V>, Reply> &&
+                 std::constructible_from<nlohmann::ordered_json, V &&>)
+    Reply(V&& value)  // NOLINT(google-explicit-constructor): bodies return their values as before
+        : content_(nlohmann::ordered_json(std::forward<V>(value))) {}
+
+    // `json_text` must be one complete JSON text in UTF-8, as json::dump would write it.
+    [[nodiscard]] static Reply written(std::string json_text) { return Reply(Written{std::move(json_text)}); }
+
+    // The reply's JSON text; the written text is moved out, not copied.
+    [[nodiscard]] std::string take_text() &&;
+
+  private:
+    struct Written {
+        std::string text;
+    };
+    explicit Reply(Written written) : content_(std::move(written)) {}
+
+    std::variant<nlohmann::ordered_json, Written> content_;
+};
+
+using Answer = std::expected<Reply, Failure>;
 
 // Appends (code, module) to the error log; never fails towards its caller.
 using Recorder = std::function<void(std::string_view code, std::string_view module)>;

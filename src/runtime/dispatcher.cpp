@@ -19,10 +19,10 @@ std::string json_string(std::string_view text) {
 
 }  // namespace
 
-void deliver(const CommandResponder& responder, const Answer& answer, std::string_view module,
+void deliver(const CommandResponder& responder, Answer answer, std::string_view module,
              const Recorder& record) {
     if (answer) {
-        responder.resolve(json::dump(*answer));
+        responder.resolve(std::move(*answer).take_text());
         return;
     }
     const Failure& failure = answer.error();
@@ -93,7 +93,7 @@ void Dispatcher::run_async(const CommandRow& row, CommandCall call) {
                                       return;
                                   }
                                   try {
-                                      deliver(responder, answer, module, record);
+                                      deliver(responder, std::move(answer), module, record);
                                   } catch (...) {
                                       deliver_internal_error(responder, module, record);
                                   }

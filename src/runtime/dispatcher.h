@@ -47,7 +47,7 @@ class Dispatcher {
 };
 
 // Sends an Answer through the responder and records a module failure under `module`.
-void deliver(const CommandResponder& responder, const Answer& answer, std::string_view module,
+void deliver(const CommandResponder& responder, Answer answer, std::string_view module,
              const Recorder& record);
 // Answers "internal_error" (unless already answered) and records it.
 void deliver_internal_error(const CommandResponder& responder, std::string_view module,

@@ -1,8 +1,8 @@
 #pragma once
-// The process-wide client for requests to outside services. One thread drives libcurl's multi interface and
-// owns every connection, so connections (and TLS sessions, HTTP/2 streams) are pooled across all callers and
-// no request costs a thread. Coroutines on any executor `co_await client.send(request)`; the result is
-// delivered on the awaiting coroutine's own executor.
+// The process-wide client for requests to outside services. One libcurl multi handle owns every connection,
+// so connections (and TLS sessions, HTTP/2 streams) are pooled across all callers, and one thread waits on
+// all of them, so no request costs a thread. Coroutines on any executor `co_await client.send(request)`; the
+// result is delivered on the awaiting coroutine's own executor.
 //
 // An HTTP status is never an error here: a reply with any status is a Response, and callers classify it.
 // Errors describe only why no reply came, and never carry the URL (URLs can hold the Steam Web API key).
@@ -94,8 +94,9 @@ struct HttpChunk {
     const HttpHeaders& headers;
     std::string_view data;
 };
-// Runs on the client's own thread, in order, for each piece of the body. It must be quick and must not wait
-// on anything; returning false aborts the request with HttpError::aborted.
+// Runs where the client drives curl (its own thread, or a caller while it starts its request), one piece at a
+// time and in order, for each piece of the body. It must be quick and must not wait on anything; returning
+// false aborts the request with HttpError::aborted.
 using HttpChunkCallback = std::function<bool(const HttpChunk& chunk)>;
 
 struct HttpClientOptions {

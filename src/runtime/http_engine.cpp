@@ -35,7 +35,8 @@ HttpClient::Impl::Impl(HttpClientOptions options)
     if (!share_ || !multi_) {
         throw std::runtime_error("HTTP client could not be created");
     }
-    // TLS sessions are resumed across requests; every easy handle lives on one thread, so no share locks.
+    // TLS sessions are resumed across requests; every use of the share is under curl_mutex_, so no share
+    // locks.
     curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     CURLM* m = multi_.get();
     curl_multi_setopt(m, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
@@ -48,7 +49,7 @@ HttpClient::Impl::Impl(HttpClientOptions options)
 
 HttpClient::Impl::~Impl() {
     {
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(queue_mutex_);
         stopping_ = true;
     }
     poller_.wake();
@@ -56,9 +57,27 @@ HttpClient::Impl::~Impl() {
 }
 
 void HttpClient::Impl::submit(std::unique_ptr<http::Transfer> transfer) {
+    if (std::unique_lock curl_lock(curl_mutex_, std::try_to_lock); curl_lock.owns_lock()) {
+        if (closed_) {
+            curl_lock.unlock();
+            transfer->fail(HttpError::cancelled);
+            return;
+        }
+        std::vector<std::unique_ptr<http::Transfer>> one;
+        one.push_back(std::move(transfer));
+        start_locked(std::move(one));
+        // A transfer can end inside the start (a refused connection); no socket event would report it.
+        collect_finished_locked();
+        const bool sooner = timer_due_ && *timer_due_ < wakes_at_;
+        curl_lock.unlock();
+        if (sooner) {
+            poller_.wake();
+        }
+        return;
+    }
     std::unique_ptr<http::Transfer> refused;
     {
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(queue_mutex_);
         if (stopping_) {
             refused = std::move(transfer);
         } else {
@@ -94,36 +113,47 @@ int HttpClient::Impl::on_timer(CURLM*, long timeout_ms, void* self) {
 
 void HttpClient::Impl::run() {
     pthread_setname_np(pthread_self(), "lumenhaven-http");
+    std::unique_lock curl_lock(curl_mutex_);
     for (;;) {
         std::vector<std::unique_ptr<http::Transfer>> incoming;
         bool stop = false;
         {
-            const std::lock_guard lock(mutex_);
+            const std::lock_guard lock(queue_mutex_);
             incoming.swap(queue_);
             stop = stopping_;
         }
         if (stop) {
-            cancel_all(std::move(incoming));
+            closed_ = true;
+            cancel_all_locked(std::move(incoming));
             return;
         }
-        start_queued(std::move(incoming));
-        wait_and_dispatch();
-        collect_finished();
+        start_locked(std::move(incoming));
+        collect_finished_locked();
+        const int wait_ms = wait_ms_locked();
+        wakes_at_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+        curl_lock.unlock();
+        std::array<platform::Readiness, events_per_wait> events{};
+        const std::size_t ready = poller_.wait(events, std::chrono::milliseconds(wait_ms));
+        curl_lock.lock();
+        // Nobody wakes a thread that holds the lock; callers then leave new work to the next wait.
+        wakes_at_ = {};
+        dispatch_locked(std::span(events.data(), ready));
+        collect_finished_locked();
     }
 }
 
-void HttpClient::Impl::wait_and_dispatch() {
-    int wait_ms = idle_wait_ms;
-    if (timer_due_) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(*timer_due_ - std::chrono::steady_clock::now());
-        wait_ms = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, idle_wait_ms));
+int HttpClient::Impl::wait_ms_locked() {
+    if (!timer_due_) {
+        return idle_wait_ms;
     }
-    std::array<platform::Readiness, events_per_wait> events{};
-    const std::size_t ready = poller_.wait(events, std::chrono::milliseconds(wait_ms));
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*timer_due_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, idle_wait_ms));
+}
+
+void HttpClient::Impl::dispatch_locked(std::span<const platform::Readiness> ready) {
     int running = 0;
-    for (std::size_t i = 0; i < ready; ++i) {
-        const platform::Readiness& event = events[i];
+    for (const platform::Readiness& event : ready) {
         int flags = 0;
         flags |= event.readable ? CURL_CSELECT_IN : 0;
         flags |= event.writable ? CURL_CSELECT_OUT : 0;
@@ -136,7 +166,10 @@ void HttpClient::Impl::wait_and_dispatch() {
     }
 }
 
-void HttpClient::Impl::start_queued(std::vector<std::unique_ptr<http::Transfer>> incoming) {
+void HttpClient::Impl::start_locked(std::vector<std::unique_ptr<http::Transfer>> incoming) {
+    if (incoming.empty()) {
+        return;
+    }
     for (auto& transfer : incoming) {
         curl::Easy reuse;
         if (!idle_.empty()) {
@@ -151,9 +184,11 @@ void HttpClient::Impl::start_queued(std::vector<std::unique_ptr<http::Transfer>>
         CURL* easy = transfer->easy();
         running_.emplace(easy, std::move(transfer));
     }
+    // curl asks for its timer at once for a new transfer; that run sends the request.
+    dispatch_locked({});
 }
 
-void HttpClient::Impl::collect_finished() {
+void HttpClient::Impl::collect_finished_locked() {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
         if (message->msg != CURLMSG_DONE) {
@@ -177,7 +212,7 @@ void HttpClient::Impl::collect_finished() {
     }
 }
 
-void HttpClient::Impl::cancel_all(std::vector<std::unique_ptr<http::Transfer>> queued) {
+void HttpClient::Impl::cancel_all_locked(std::vector<std::unique_ptr<http::Transfer>> queued) {
     for (auto& [easy, transfer] : running_) {
         curl_multi_remove_handle(multi_.get(), easy);
         transfer->fail(HttpError::cancelled);

@@ -1,6 +1,7 @@
 #include "runtime/unicode.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace runtime::unicode {
 namespace {
@@ -117,6 +118,15 @@ std::string_view trim(std::string_view text) {
 
 bool is_valid_utf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Runs of ASCII, the usual case, eight bytes at a time.
+        std::uint64_t word = 0;
+        if (i + sizeof word <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         const Decoded d = decode_one(bytes, i);
         if (d.code_point == kInvalid) {
             return false;

@@ -54,7 +54,10 @@ void scan_library(const fs::path& library, std::vector<InstalledSteamGame>& out)
             continue;
         }
         // LastPlayed comes from the manifest named after the app id inside the file, not the file name.
-        const auto last_played = manifest_last_played(steamapps / manifest_file_name(game->app_id));
+        // That is nearly always the file just read, whose text then serves again.
+        const std::string named = manifest_file_name(game->app_id);
+        const auto last_played =
+            named == file.name ? last_played_in_text(*text) : manifest_last_played(steamapps / named);
         if (last_played && *last_played > 0) {
             game->last_played = last_played;
         }
@@ -95,16 +98,8 @@ std::vector<InstalledSteamGame> installed_games() {
 }
 
 void sort_by_name(std::vector<InstalledSteamGame>& games) {
-    std::vector<std::pair<std::string, InstalledSteamGame>> keyed;
-    keyed.reserve(games.size());
-    for (auto& game : games) {
-        keyed.emplace_back(runtime::unicode::to_lower_full(game.name), std::move(game));
-    }
-    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, InstalledSteamGame>::first);
-    games.clear();
-    for (auto& [key, game] : keyed) {
-        games.push_back(std::move(game));
-    }
+    runtime::unicode::sort_by_lowered(
+        games, [](const InstalledSteamGame& g) -> const std::string& { return g.name; });
 }
 
 nlohmann::ordered_json to_json(const std::vector<InstalledSteamGame>& games) {

@@ -269,7 +269,7 @@ TEST_F(Library, CacheRowsAndJson) {
     EXPECT_EQ(*rows, (std::vector<CachedGame>{{7, "N", 3, std::nullopt, 9, std::nullopt, 0}}));
     EXPECT_EQ(db::find_cached_game(*rows, 7)->name, "N");
     EXPECT_EQ(db::find_cached_game(*rows, 8), std::nullopt);
-    EXPECT_EQ(runtime::json::dump(library::to_json(OwnedLibrary{*rows, 9, LibrarySource::stale_cache})),
+    EXPECT_EQ(library::write_library(OwnedLibrary{*rows, 9, LibrarySource::stale_cache}),
               R"({"games":[{"app_id":7,"name":"N","playtime_minutes":3,"icon_url":null,"fetched_at":9,)"
               R"("last_played":null,"playtime_2weeks":0}],"fetched_at":9,"source":"stale_cache"})");
 

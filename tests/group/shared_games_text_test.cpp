@@ -1,0 +1,83 @@
+// group_shared_games writes its answer as text; these hold it to the text that the JSON value of the same
+// report gives, which is what the page received before.
+#include <cstdint>
+#include <limits>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "group/activity.h"
+#include "runtime/json.h"
+#include "support/awkward_texts.h"
+
+namespace {
+
+using group::SharedGame;
+using group::SharedGameOwner;
+using group::SharedGamesReport;
+
+// The answer as a JSON value, member by member in the Part's order.
+std::string value_text(const SharedGamesReport& report) {
+    auto games = nlohmann::ordered_json::array();
+    for (const auto& g : report.games) {
+        auto owners = nlohmann::ordered_json::array();
+        for (const auto& owner : g.owners) {
+            nlohmann::ordered_json o;
+            o["steam_id"] = owner.steam_id;
+            o["playtime_minutes"] = owner.playtime_minutes;
+            owners.push_back(std::move(o));
+        }
+        nlohmann::ordered_json game;
+        game["app_id"] = g.app_id;
+        game["name"] = g.name;
+        game["icon_url"] = runtime::json::or_null(g.icon_url);
+        game["host_installed"] = g.host_installed;
+        game["installed_count"] = g.installed_count;
+        game["total_playtime_minutes"] = g.total_playtime_minutes;
+        game["owners"] = std::move(owners);
+        game["all_members_own"] = g.all_members_own;
+        games.push_back(std::move(game));
+    }
+    nlohmann::ordered_json out;
+    out["games"] = std::move(games);
+    out["private_member_ids"] = report.private_member_ids;
+    out["generated_at"] = report.generated_at;
+    return runtime::json::dump(out);
+}
+
+TEST(SharedGamesAnswerText, EqualsTheValuesText) {
+    constexpr auto u32_max = std::numeric_limits<std::uint32_t>::max();
+    constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
+    const auto& texts = test_support::awkward_texts();
+    SharedGamesReport awkward{{}, texts, -3};
+    std::uint32_t app_id = 0;
+    for (const auto& text : texts) {
+        ++app_id;
+        awkward.games.push_back(SharedGame{app_id,
+                                           text,
+                                           text,
+                                           app_id % 2 == 0,
+                                           app_id % 2,
+                                           app_id * 11,
+                                           {{text, app_id}, {"76561198000000002", 0}},
+                                           app_id % 3 == 0});
+    }
+    const struct {
+        const char* what;
+        SharedGamesReport report;
+    } cases[] = {
+        {"nothing shared, nobody private", {{}, {}, 0}},
+        {"one game without icon or owners", {{{7, "N", std::nullopt, false, 0, 0, {}, false}}, {"1"}, 9}},
+        {"limits",
+         {{{u32_max, "x", "https://i", true, 1, u64_max, {{"76561198000000001", u32_max}}, true}},
+          {},
+          std::numeric_limits<std::int64_t>::min()}},
+        {"escapes, text beyond ASCII and broken UTF-8", awkward},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(group::write_shared_games(c.report), value_text(c.report));
+    }
+}
+
+}  // namespace
