@@ -32,25 +32,19 @@ std::optional<std::uint32_t> app_id_value(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
-// Up to `limit` bytes of a file under `dir`; none when it cannot be opened or read.
-std::optional<std::string> read_at(int dir, const char* name, std::size_t limit) {
-    const Fd file(::openat(dir, name, O_RDONLY | O_CLOEXEC));
+// The first `limit` bytes (at most) of the file at `path` under `dir`, in one read: that is all the
+// wrapper's words need, and a second read to meet the end would cost a system call per process.
+std::optional<std::string> read_at(int dir, const char* path, std::size_t limit) {
+    const Fd file(::openat(dir, path, O_RDONLY | O_CLOEXEC));
     if (!file.open()) {
         return std::nullopt;
     }
     std::string text(limit, '\0');
-    std::size_t used = 0;
-    while (used < limit) {
-        const ssize_t got = ::read(file.get(), text.data() + used, limit - used);
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
+    const ssize_t got = ::read(file.get(), text.data(), limit);
+    if (got < 0) {
+        return std::nullopt;
     }
-    text.resize(used);
+    text.resize(static_cast<std::size_t>(got));
     return text;
 }
 
@@ -69,8 +63,8 @@ std::vector<std::string_view> split_nul(std::string_view text) {
 
 // Field 22 of /proc/<pid>/stat, the start time in clock ticks since boot. The name field before it is in
 // parentheses and may hold spaces and ")" itself, so fields are counted from after its last ")".
-std::uint64_t start_time(int process_dir) {
-    const auto stat = read_at(process_dir, "stat", 1024);
+std::uint64_t start_time(int root, const std::string& pid) {
+    const auto stat = read_at(root, (pid + "/stat").c_str(), 1024);
     const auto close = stat ? stat->rfind(')') : std::string::npos;
     if (close == std::string::npos) {
         return 0;
@@ -132,12 +126,13 @@ std::optional<std::uint32_t> running_steam_app_in(const std::filesystem::path& p
         if (!is_pid(entry->d_name)) {
             continue;
         }
-        const Fd process(::openat(root_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat owner_stat {};
-        if (!process.open() || ::fstat(process.get(), &owner_stat) != 0 || owner_stat.st_uid != owner) {
+        // The directory's owner is the process's effective user; no open is needed to learn it.
+        struct stat process {};
+        if (::fstatat(root_fd, entry->d_name, &process, 0) != 0 || process.st_uid != owner) {
             continue;
         }
-        const auto cmdline = read_at(process.get(), "cmdline", kCmdlineRead);
+        const std::string pid = entry->d_name;
+        const auto cmdline = read_at(root_fd, (pid + "/cmdline").c_str(), kCmdlineRead);
         if (!cmdline || cmdline->find(kLaunchMark) == std::string::npos) {
             continue;
         }
@@ -145,7 +140,7 @@ std::optional<std::uint32_t> running_steam_app_in(const std::filesystem::path& p
         if (!app) {
             continue;
         }
-        const std::uint64_t started = start_time(process.get());
+        const std::uint64_t started = start_time(root_fd, pid);
         if (!newest || started >= newest_start) {
             newest = app;
             newest_start = started;
