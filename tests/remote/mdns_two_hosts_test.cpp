@@ -34,7 +34,10 @@ bool two_hosts() {
 }
 
 platform::MdnsService service(std::string name) {
-    return {"_lumenhaven._tcp.local.", std::move(name), "not-the-daemons.local.", 47630,
+    return {"_lumenhaven._tcp.local.",
+            std::move(name),
+            "not-the-daemons.local.",
+            47630,
             {{"id", "host-1"}, {"v", "1"}}};
 }
 
@@ -55,9 +58,9 @@ std::string output_of(const std::string& command) {
 // NAME escaped: "\032" for a space, "\039" for "'", "\." for a dot). IFACE is the name of host b's
 // interface index in this namespace, so it may read veth-a.
 std::vector<std::string> peer_resolved() {
-    const std::string text = output_of(std::string("DBUS_SYSTEM_BUS_ADDRESS='") +
-                                       std::getenv("LUMENHAVEN_TEST_PEER_BUS") +
-                                       "' avahi-browse -rpt _lumenhaven._tcp 2>/dev/null");
+    const std::string text =
+        output_of(std::string("DBUS_SYSTEM_BUS_ADDRESS='") + std::getenv("LUMENHAVEN_TEST_PEER_BUS") +
+                  "' avahi-browse -rpt _lumenhaven._tcp 2>/dev/null");
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -105,7 +108,8 @@ std::vector<MdnsRecord> heard_on_peer(const std::function<void()>& act, std::chr
             joined.set_value();
             return;
         }
-        heard = test_support::listen_mdns("192.0.2.2", wait, [&] { joined.set_value(); }, &error);
+        heard = test_support::listen_mdns(
+            "192.0.2.2", wait, [&] { joined.set_value(); }, &error);
         if (!heard) {
             joined.set_value();
         }

@@ -71,8 +71,9 @@ Shell::Shell(ShellOptions options)
       key_cache_(key_store_),
       handle_(options_.identifier),
       opener_(platform::system_opener(reaper_)),
+      // The binary that runs now, installed or not; the icon is the installed one's.
       autostart_(platform::make_autostart(std::string(context::product_name), options_.executable,
-                                          {std::string(background_argument)})),
+                                          {std::string(background_argument)}, options_.identifier)),
       notifications_(desktop_notifications()),
       long_lived_{[](std::string_view code, std::string_view module) { error_log::record(code, module); },
                   {},
