@@ -12,8 +12,8 @@ QIcon qt_icon(const Icon& icon) {
             return QIcon::fromTheme(name);
         }
     }
-    if (icon.rgba.empty() ||
-        icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+    if (icon.rgba.empty() || icon.rgba.size() != static_cast<std::size_t>(icon.width) *
+                                                     static_cast<std::size_t>(icon.height) * 4) {
         return {};
     }
     const QImage image(icon.rgba.data(), icon.width, icon.height, QImage::Format_RGBA8888);
