@@ -55,6 +55,7 @@ publish-workstation=no
 CONF
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$d/bus" avahi-daemon -f "$d/avahi.conf" --no-drop-root --no-chroot \
         --no-rlimits --no-proc-title -D 2>"$d/avahi.log"
+    cp /run/avahi-daemon/pid "$d/avahi.pid"
 }
 stop_host() {
     d="$2/$1"
@@ -79,6 +80,7 @@ case "${1:-}" in
     ;;
 --host-b)
     dir=$2
+    a_pid=$3
     private_runtime
     touch "$dir/b-unshared"
     wait_for "$dir/veth"
@@ -88,17 +90,27 @@ case "${1:-}" in
     start_bus b "$dir"
     start_daemon b "$dir"
     touch "$dir/b-ready"
-    while [ ! -e "$dir/stop" ]; do sleep 0.1; done
+    # Until host a says stop, or is gone without saying it.
+    while [ ! -e "$dir/stop" ] && kill -0 "$a_pid" 2>/dev/null; do sleep 0.1; done
     stop_host b "$dir"
+    if [ ! -e "$dir/stop" ]; then
+        # Host a was killed: its daemons would keep its namespace alive.
+        for pid_file in "$dir"/a/*.pid; do
+            [ -f "$pid_file" ] && kill "$(cat "$pid_file")" 2>/dev/null || true
+        done
+        rm -rf "$dir"
+    fi
     exit 0
     ;;
 --host-a)
     shift
     dir=$(mktemp -d)
     private_runtime
-    unshare -n -m sh "$0" --host-b "$dir" &
+    unshare -n -m sh "$0" --host-b "$dir" $$ &
     b_pid=$!
+    # The daemons outlive this shell unless stopped, keeping the namespaces alive: stop them on any end.
     trap 'touch "$dir/stop"; stop_host a "$dir"; wait "$b_pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
+    trap 'exit 1' INT TERM
     wait_for "$dir/b-unshared"
     ip link set lo up
     ip link add veth-a type veth peer name veth-b netns "$b_pid"
