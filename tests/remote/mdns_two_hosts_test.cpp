@@ -19,6 +19,8 @@
 
 #include "platform/fd.h"
 #include "platform/mdns.h"
+#include "server_fixture.h"
+#include "settings/store.h"
 #include "support/mdns_query.h"
 
 namespace {
@@ -245,6 +247,39 @@ TEST_F(RemoteMdnsTwoHosts, ANameTakenOnTheNetworkGetsAvahisAlternative) {
     (*responder)->shut_down();
     ::kill(publisher, SIGTERM);
     ::waitpid(publisher, nullptr, 0);
+}
+
+// The remote server itself, switched on and off through its commands with the system's responder.
+class RemoteServerTwoHosts : public remote_test::RemoteServerTest {
+  protected:
+    void SetUp() override {
+        if (!two_hosts()) {
+            GTEST_SKIP() << "runs only inside tests/remote/two-hosts.sh";
+        }
+        mdns_provider_ = system_mdns_.get();
+        RemoteServerTest::SetUp();
+    }
+    std::unique_ptr<platform::MdnsProvider> system_mdns_ = platform::system_mdns({});
+};
+
+TEST_F(RemoteServerTwoHosts, TheServerIsFoundByItsMachineNameAndSwitchingOffLeavesTheHostAlone) {
+    ASSERT_TRUE(settings::set(*db_, "machine_name", "Living room", 1));
+    ASSERT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);
+    const auto running = status();
+    ASSERT_TRUE(running["port"].is_number()) << running.dump();
+    EXPECT_EQ(running["error"], nullptr) << running.dump();
+
+    const std::string line = peer_line("Living\\032room", true);
+    EXPECT_NE(line.find(";host-a.local;192.0.2.1;" + std::to_string(running["port"].get<int>()) + ";"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("\"v=1\""), std::string::npos) << line;
+
+    const auto heard = heard_on_peer([this] {
+        EXPECT_TRUE(call("remote_set_enabled", {{"enabled", false}}).ok);
+    });
+    EXPECT_TRUE(goodbye_for(heard, "Living room"));
+    EXPECT_EQ(host_goodbyes(heard), std::vector<std::string>{});
 }
 
 TEST(RemoteMdns, AnInvalidRecordIsRefusedWithTheRespondersText) {
