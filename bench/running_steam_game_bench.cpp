@@ -1,14 +1,13 @@
 // One walk of the running-game probe over a process list: a fixture of 500 processes laid out as /proc (a
 // desktop's usual count, each with a command line of about 100 bytes, one of them a launch wrapper), and
 // the machine's real /proc for comparison (its process count varies). The floor beside them is the least a
-// walk can cost on this machine: 500 times a stat, an open, a read and a close of one small file, since
-// system calls cost ten times more in some virtual machines than on a desktop.
+// walk can cost on this machine: 500 times an open, a read and a close of one small file (what the walk
+// does per process), since system calls cost ten times more in some virtual machines than on a desktop.
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/running_steam_game.h"
@@ -49,8 +48,6 @@ void BM_SystemCallFloor500(benchmark::State& state) {
     char buffer[4096];
     for (auto _ : state) {
         for (int i = 0; i < 500; ++i) {
-            struct stat seen {};
-            benchmark::DoNotOptimize(::stat(fixture().c_str(), &seen));
             const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
             benchmark::DoNotOptimize(::read(fd, buffer, sizeof buffer));
             ::close(fd);

@@ -126,18 +126,16 @@ std::optional<std::uint32_t> running_steam_app_in(const std::filesystem::path& p
         if (!is_pid(entry->d_name)) {
             continue;
         }
-        // The directory's owner is the process's effective user; no open is needed to learn it.
-        struct stat process {};
-        if (::fstatat(root_fd, entry->d_name, &process, 0) != 0 || process.st_uid != owner) {
-            continue;
-        }
         const std::string pid = entry->d_name;
         const auto cmdline = read_at(root_fd, (pid + "/cmdline").c_str(), kCmdlineRead);
         if (!cmdline || cmdline->find(kLaunchMark) == std::string::npos) {
             continue;
         }
         const auto app = steam_launch_app_id(split_nul(*cmdline));
-        if (!app) {
+        // The owner is asked of wrappers only, which saves a system call on every other process; the
+        // directory's owner is the process's effective user.
+        struct stat process {};
+        if (!app || ::fstatat(root_fd, entry->d_name, &process, 0) != 0 || process.st_uid != owner) {
             continue;
         }
         const std::uint64_t started = start_time(root_fd, pid);
