@@ -2,6 +2,8 @@
 # make test: install what is missing, build, run every test. make bench: the benchmarks.
 # make test-sanitize: the C++ suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
 # make fuzz: each fuzz target for a short bounded time.
+# make install: the program, its desktop entry, icons and AppStream metainfo under PREFIX (default /usr/local;
+# DESTDIR stages the tree elsewhere). make package: the same tree as a Debian package in BUILD_DIR.
 # make format: format the C++ sources and the page; make format-check: list the files that differ and lint the
 # page (ESLint); make lint: clang-tidy.
 #
@@ -24,7 +26,7 @@ generator = $$([ -f $(1)/CMakeCache.txt ] || echo -G Ninja)
 ROOT_ENV = $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
 
 .PHONY: deps configure build build-program configure-test build-test run test test-cpp test-ui test-sanitize \
-        sanitize-configure fuzz bench format format-check lint clean
+        sanitize-configure fuzz bench format format-check lint clean install package
 
 deps:
 	@scripts/install-deps
@@ -42,6 +44,15 @@ build-program: configure
 run: deps build-program
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then env $(ROOT_ENV) $(BUILD_DIR)/lumenhaven; \
 	else env $(ROOT_ENV) xvfb-run -a $(BUILD_DIR)/lumenhaven; fi
+
+PREFIX ?= /usr/local
+
+install: deps build-program
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Its dependencies come from dpkg-shlibdeps over the program (installed under /usr in the package).
+package: deps build-program
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 configure-test:
 	@cmake -S . -B $(TEST_BUILD_DIR) $(call generator,$(TEST_BUILD_DIR)) $(TEST_CMAKE_FLAGS) >/dev/null

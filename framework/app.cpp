@@ -17,6 +17,7 @@
 #include "framework/invoke_key.h"
 #include "framework/page.h"
 #include "framework/page_scripts.h"
+#include "framework/qt_icon.h"
 #include "framework/schemes.h"
 
 namespace framework {
@@ -220,12 +221,8 @@ void App::create_windows() {
         auto window = std::make_unique<Window>(
             definition, profile_.get(), [this](const QUrl& url) { return top_level_allowed(url); },
             [this](Window& source, WindowEvent& event) { on_window_event(source, event); });
-        if (context_.icon &&
-            context_.icon->rgba.size() == static_cast<std::size_t>(context_.icon->width) *
-                                              static_cast<std::size_t>(context_.icon->height) * 4) {
-            const QImage image(context_.icon->rgba.data(), context_.icon->width, context_.icon->height,
-                               QImage::Format_RGBA8888);
-            window->setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+        if (context_.icon) {
+            window->setWindowIcon(qt_icon(*context_.icon));
         }
         Window* raw = window.get();
         if (definition.label == kMainLabel) {
@@ -417,6 +414,8 @@ int App::run(const RunEventHook& on_run_event) {
         }
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    // Wayland compositors match the window to its installed desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QString::fromStdString(context_.identity.identifier));
     exit_signals_ = std::make_unique<ExitSignals>([](int) { QCoreApplication::exit(0); });
     create_windows();
     if (setup_) {

@@ -36,6 +36,8 @@ struct Icon {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+    // The icon's name in the desktop's icon theme, preferred over the pixels when the theme has it.
+    std::string theme_name;
 };
 
 struct PageResponse {

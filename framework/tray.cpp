@@ -1,11 +1,11 @@
 #include "framework/tray.h"
 
 #include <QAction>
-#include <QImage>
 #include <QMenu>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
+
+#include "framework/qt_icon.h"
 
 namespace framework {
 namespace {
@@ -23,12 +23,8 @@ class QtTray final : public Tray {
             });
         }
         icon_.setContextMenu(&menu_);
-        if (options_.icon &&
-            options_.icon->rgba.size() == static_cast<std::size_t>(options_.icon->width) *
-                                              static_cast<std::size_t>(options_.icon->height) * 4) {
-            const QImage image(options_.icon->rgba.data(), options_.icon->width, options_.icon->height,
-                               QImage::Format_RGBA8888);
-            icon_.setIcon(QIcon(QPixmap::fromImage(image.copy())));
+        if (options_.icon) {
+            icon_.setIcon(qt_icon(*options_.icon));
         }
         QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_,
                          [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });

@@ -4,6 +4,7 @@
 #include "lighting/feature.h"
 #include "platform/battlenet.h"
 #include "platform/net_interfaces.h"
+#include "platform/running_steam_game.h"
 #include "remote/producers.h"
 #include "runtime/async.h"
 #include "runtime/task_group.h"
@@ -148,6 +149,7 @@ remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app
                     auto dir = steam_local::steam_dir();
                     return dir ? std::optional(std::move(*dir)) : std::nullopt;
                 },
+                [] { return platform::running_steam_app(); },
             };
             remote::launch_producers(producers, std::move(channels));
         },

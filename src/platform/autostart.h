@@ -20,9 +20,10 @@ class Autostart {
     [[nodiscard]] virtual std::expected<bool, std::string> is_enabled() = 0;
 };
 
-// The login item named `app_name` (a plain file name, no "/") that starts `executable` with `args`.
+// The login item named `app_name` (a plain file name, no "/") that starts `executable` with `args` and
+// shows the icon theme's `icon_name` (the installed program's; none when empty).
 [[nodiscard]] std::unique_ptr<Autostart> make_autostart(std::string app_name,
                                                         std::filesystem::path executable,
-                                                        std::vector<std::string> args);
+                                                        std::vector<std::string> args, std::string icon_name);
 
 }  // namespace platform

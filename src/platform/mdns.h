@@ -1,6 +1,7 @@
 #pragma once
-// An mDNS (DNS-SD) responder that announces one service on the local network. It runs on a thread of its
-// own, answers queries and probes by itself, and publishes the addresses of this computer's interfaces.
+// An mDNS (DNS-SD) announcement of one service on the local network, through the system's own responder
+// (avahi-daemon on Linux, the DNS-SD service on macOS), which answers queries and probes by itself and owns
+// the computer's host records.
 
 #include <cstdint>
 #include <expected>
@@ -18,26 +19,22 @@ struct MdnsService {
     std::string type;
     // One DNS-SD instance label; dots inside stay part of it.
     std::string instance_name;
-    // "{label}.local."
+    // "{label}.local."; where the system's responder publishes under its own host name (Linux), unused.
     std::string host_name;
     std::uint16_t port = 0;
     std::vector<std::pair<std::string, std::string>> txt;
 };
 
-struct MdnsOptions {
-    // Interfaces never used (the loopback ones in production).
-    std::vector<std::string> deny_interfaces;
-    // When not empty, only these interfaces are used (tests: "lo" in a private network).
-    std::vector<std::string> allow_interfaces;
-};
-
 class MdnsResponder {
   public:
     virtual ~MdnsResponder() = default;
-    // Registers the service; the error is the responder's own text.
+    // Registers the service; the error is the responder's own text. A responder that loses its system
+    // responder (a daemon restart) registers again when it comes back, and takes the next alternative name
+    // when another holds this one.
     [[nodiscard]] virtual std::expected<void, std::string> announce(const MdnsService& service) = 0;
-    // Withdraws the service and ends the responder's thread, on that thread: returns at once and waits for
-    // nothing. The object may be destroyed right after.
+    // Withdraws the service (only it: the host records are the system responder's) and ends the
+    // responder's thread, on that thread: returns at once and waits for nothing. The object may be destroyed
+    // right after.
     virtual void shut_down() = 0;
 };
 
@@ -50,9 +47,8 @@ class MdnsProvider {
     [[nodiscard]] virtual std::expected<std::unique_ptr<MdnsResponder>, std::string> make_responder() = 0;
 };
 
-// This platform's responder with `options`; `log_error` receives the responder's own error messages (it
-// writes nothing anywhere else) and may be called on the responder's thread.
-[[nodiscard]] std::unique_ptr<MdnsProvider> system_mdns(MdnsOptions options,
-                                                        std::function<void(std::string_view)> log_error);
+// This platform's responder; `log_error` receives the responder's own error messages (it writes nothing
+// anywhere else) and may be called on the responder's thread.
+[[nodiscard]] std::unique_ptr<MdnsProvider> system_mdns(std::function<void(std::string_view)> log_error);
 
 }  // namespace platform

@@ -54,19 +54,4 @@ std::expected<std::vector<Ipv4Interface>, std::error_code> ipv4_interfaces() {
     return out;
 }
 
-std::vector<std::string> loopback_interface_names() {
-    std::vector<std::string> names;
-    auto list = list_interfaces();
-    if (!list) {
-        return names;
-    }
-    for (const ifaddrs* entry = list->get(); entry != nullptr; entry = entry->ifa_next) {
-        if ((entry->ifa_flags & IFF_LOOPBACK) != 0 &&
-            std::find(names.begin(), names.end(), entry->ifa_name) == names.end()) {
-            names.emplace_back(entry->ifa_name);
-        }
-    }
-    return names;
-}
-
 }  // namespace platform

@@ -20,7 +20,4 @@ struct Ipv4Interface {
 // Every IPv4 address of every interface that is up, one entry per (interface, address).
 [[nodiscard]] std::expected<std::vector<Ipv4Interface>, std::error_code> ipv4_interfaces();
 
-// The names of the loopback interfaces (IPv4 or IPv6); empty when they cannot be listed.
-[[nodiscard]] std::vector<std::string> loopback_interface_names();
-
 }  // namespace platform

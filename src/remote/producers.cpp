@@ -15,13 +15,8 @@ namespace remote {
 namespace {
 
 now_playing::Deps now_playing_deps(const ProducerDeps& deps) {
-    // Battle.net is the only source of a running game in this build (it never reports one); a Steam source
-    // would answer here too, as ("steam", app id).
-    auto probe = [places = deps.battlenet]() -> std::optional<now_playing::Candidate> {
-        if (auto uid = battlenet::running_game(places)) {
-            return now_playing::Candidate{NowPlayingSource::battlenet, std::move(*uid)};
-        }
-        return std::nullopt;
+    auto probe = [places = deps.battlenet, steam = deps.steam_running] {
+        return now_playing::running_candidate(steam, [&places] { return battlenet::running_game(places); });
     };
     auto details = [&app = deps.app, places = deps.battlenet, steam_dir = deps.steam_dir,
                     assets = deps.endpoints.base(runtime::Endpoint::steam_assets)](

@@ -1,6 +1,7 @@
 #pragma once
 // The tasks that feed one server start's watches: now playing, the achievements feed and the lighting state.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,6 +25,8 @@ struct ProducerDeps {
     // Where Battle.net's installs are read, for the running-game probe and a game's name and cover.
     battlenet::ScanPlaces battlenet;
     std::function<std::optional<std::filesystem::path>()> steam_dir;
+    // The app id of the Steam game running now (blocking).
+    std::function<std::optional<std::uint32_t>()> steam_running;
 };
 
 // Spawns the three tasks in `channels.tasks`; each ends when `channels.shutdown` changes or closes.

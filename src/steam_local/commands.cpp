@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/running_steam_game.h"
 #include "runtime/async.h"
 #include "runtime/invocation.h"
 #include "steam_local/installed.h"
@@ -30,6 +31,9 @@ boost::asio::awaitable<runtime::Answer> installed_games_get(runtime::Invocation 
 }
 
 boost::asio::awaitable<runtime::Answer> steam_running_app_get(runtime::Invocation /*call*/) {
+    if (const auto app = platform::running_steam_app()) {
+        co_return runtime::Answer(*app);
+    }
     co_return runtime::Answer(nullptr);
 }
 

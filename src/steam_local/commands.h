@@ -26,7 +26,7 @@ namespace steam_local {
 
 // No arguments. The installed games as JSON, scanned on the command's own task; never rejects.
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> installed_games_get(runtime::Invocation call);
-// No arguments. This system offers no source for the running game, so the answer is always null.
+// No arguments. The app id of the Steam game running now (from the process list), or null.
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> steam_running_app_get(runtime::Invocation call);
 
 }  // namespace steam_local

@@ -46,6 +46,31 @@ TEST(NowPlayingStart, LastPlayedCountsOnlyWhenRecentAndPast) {
     }
 }
 
+TEST(NowPlayingProbe, SteamFirstAndBattlenetOnlyWithoutAGame) {
+    const struct {
+        const char* name;
+        std::optional<std::uint32_t> steam;
+        std::optional<std::string> battlenet;
+        std::optional<np::Candidate> expected;
+        int battlenet_asked;
+    } cases[] = {
+        {"nothing runs", std::nullopt, std::nullopt, std::nullopt, 1},
+        {"Steam alone", 440, std::nullopt, np::Candidate{NowPlayingSource::steam, "440"}, 0},
+        {"Battle.net alone", std::nullopt, "wow", np::Candidate{NowPlayingSource::battlenet, "wow"}, 1},
+        {"both: Steam wins", 570, "wow", np::Candidate{NowPlayingSource::steam, "570"}, 0},
+    };
+    for (const auto& c : cases) {
+        int asked = 0;
+        const auto candidate = np::running_candidate([&c] { return c.steam; },
+                                                     [&c, &asked] {
+                                                         ++asked;
+                                                         return c.battlenet;
+                                                     });
+        EXPECT_EQ(candidate, c.expected) << c.name;
+        EXPECT_EQ(asked, c.battlenet_asked) << c.name;
+    }
+}
+
 class SteamDetailsTest : public test_support::DbFixture {
   protected:
     void SetUp() override {

@@ -88,7 +88,7 @@ class RemoteServerTest : public test_support::DbFixture {
             runtime_,
             keys_.store,
             [this](std::string_view code, std::string_view module) { log_(code, module); },
-            mdns_,
+            *mdns_provider_,
             clock_,
             remote::ListenOptions{"127.0.0.1", kFirstPort, kLastPort},
             [this] { return host_name_; },
@@ -111,6 +111,8 @@ class RemoteServerTest : public test_support::DbFixture {
     test_support::MemoryKeys keys_;
     test_support::RecordLog log_;
     test_support::FakeMdns mdns_;
+    // What the server announces through: the fake unless a fixture sets the system's before SetUp.
+    platform::MdnsProvider* mdns_provider_ = &mdns_;
     std::string host_name_ = "Studio's-Mac.local";
     std::vector<platform::Ipv4Interface> interfaces_{{"en0", 0xC0A80109, 24, false},
                                                      {"en1", 0x0A000002, 8, false}};

@@ -10,8 +10,8 @@ namespace {
 TEST(XdgAutostart, EnableWritesAQuotedEntryAndDisableRemovesIt) {
     test_support::TempHome home;
     const auto entry = home.config_home() / "autostart" / "Lumenhaven.desktop";
-    auto autostart =
-        platform::make_autostart("Lumenhaven", "/opt/My Apps/lumen$haven \"x\" 100%\\bin", {"--background"});
+    auto autostart = platform::make_autostart("Lumenhaven", "/opt/My Apps/lumen$haven \"x\" 100%\\bin",
+                                              {"--background"}, "com.morvaine.lumenhaven");
 
     EXPECT_EQ(autostart->is_enabled(), false);
     ASSERT_TRUE(autostart->enable());
@@ -22,7 +22,7 @@ TEST(XdgAutostart, EnableWritesAQuotedEntryAndDisableRemovesIt) {
               "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Lumenhaven\n"
               "Comment=Lumenhaven startup script\n"
               "Exec=\"/opt/My Apps/lumen\\\\$haven \\\\\"x\\\\\" 100%%\\\\\\\\bin\" --background\n"
-              "StartupNotify=false\nTerminal=false\n");
+              "Icon=com.morvaine.lumenhaven\nStartupNotify=false\nTerminal=false\n");
     struct stat info {};
     ASSERT_EQ(::stat(entry.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -42,7 +42,7 @@ TEST(XdgAutostart, EnableWritesAQuotedEntryAndDisableRemovesIt) {
 TEST(XdgAutostart, FallsBackToHomeConfigAndReportsFailures) {
     test_support::TempHome home;
     home.set_env("XDG_CONFIG_HOME", std::nullopt);
-    auto autostart = platform::make_autostart("Lumenhaven", "/usr/bin/lumenhaven", {"--background"});
+    auto autostart = platform::make_autostart("Lumenhaven", "/usr/bin/lumenhaven", {"--background"}, "");
     ASSERT_TRUE(autostart->enable());
     EXPECT_TRUE(std::filesystem::exists(home.home() / ".config/autostart/Lumenhaven.desktop"));
     EXPECT_NE(test_support::read_file(home.home() / ".config/autostart/Lumenhaven.desktop")

@@ -85,6 +85,8 @@ framework::Context framework_context(const context::AppContext& app,
         icon.width = static_cast<int>(app.default_icon.width);
         icon.height = static_cast<int>(app.default_icon.height);
         icon.rgba.assign(app.default_icon.rgba.begin(), app.default_icon.rgba.end());
+        // The installed icon's name is the identifier, as the desktop entry's is.
+        icon.theme_name = app.identifier;
         out.icon = std::move(icon);
     }
     return out;

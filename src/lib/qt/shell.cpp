@@ -20,7 +20,6 @@
 #include "morvaine_api/error_report.h"
 #include "platform/autostart.h"
 #include "platform/mdns.h"
-#include "platform/net_interfaces.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
@@ -61,9 +60,8 @@ ShellOptions program_options(std::string identifier, std::vector<std::string> ar
 
 Shell::Shell(ShellOptions options)
     : options_(std::move(options)),
-      // Loopback interfaces are never announced on; the responder's own errors go to the error log.
-      mdns_(platform::system_mdns({platform::loopback_interface_names(), {}},
-                                  [](std::string_view) { error_log::record("mdns_error", "remote"); })),
+      // The responder's own errors go to the error log.
+      mdns_(platform::system_mdns([](std::string_view) { error_log::record("mdns_error", "remote"); })),
       reaper_(components_.add(std::make_unique<runtime::process::Reaper>(runtime_))),
       tasks_(components_.add(std::make_unique<runtime::TaskGroup>(runtime_))),
       endpoints_(runtime::Endpoints::from_environment()),
@@ -73,8 +71,9 @@ Shell::Shell(ShellOptions options)
       key_cache_(key_store_),
       handle_(options_.identifier),
       opener_(platform::system_opener(reaper_)),
+      // The binary that runs now, installed or not; the icon is the installed one's.
       autostart_(platform::make_autostart(std::string(context::product_name), options_.executable,
-                                          {std::string(background_argument)})),
+                                          {std::string(background_argument)}, options_.identifier)),
       notifications_(desktop_notifications()),
       long_lived_{[](std::string_view code, std::string_view module) { error_log::record(code, module); },
                   {},

@@ -71,8 +71,12 @@ std::string errno_text(const std::string& what, int error) {
 
 class XdgAutostart final : public Autostart {
   public:
-    XdgAutostart(std::string app_name, std::filesystem::path executable, std::vector<std::string> args)
-        : app_name_(std::move(app_name)), executable_(std::move(executable)), args_(std::move(args)) {}
+    XdgAutostart(std::string app_name, std::filesystem::path executable, std::vector<std::string> args,
+                 std::string icon_name)
+        : app_name_(std::move(app_name)),
+          executable_(std::move(executable)),
+          args_(std::move(args)),
+          icon_name_(std::move(icon_name)) {}
 
     std::expected<void, std::string> enable() override {
         auto file = entry_path();
@@ -135,9 +139,10 @@ class XdgAutostart final : public Autostart {
         for (const auto& arg : args_) {
             exec += " " + quote_argument(arg, false);
         }
+        const std::string icon = icon_name_.empty() ? "" : "Icon=" + escape_value(icon_name_) + "\n";
         return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + escape_value(app_name_) +
-               "\nComment=" + escape_value(app_name_) + " startup script\nExec=" + escape_value(exec) +
-               "\nStartupNotify=false\nTerminal=false\n";
+               "\nComment=" + escape_value(app_name_) + " startup script\nExec=" + escape_value(exec) + "\n" +
+               icon + "StartupNotify=false\nTerminal=false\n";
     }
 
     // A crash leaves either the old entry or the new one, never a torn file.
@@ -161,13 +166,15 @@ class XdgAutostart final : public Autostart {
     std::string app_name_;
     std::filesystem::path executable_;
     std::vector<std::string> args_;
+    std::string icon_name_;
 };
 
 }  // namespace
 
 std::unique_ptr<Autostart> make_autostart(std::string app_name, std::filesystem::path executable,
-                                          std::vector<std::string> args) {
-    return std::make_unique<XdgAutostart>(std::move(app_name), std::move(executable), std::move(args));
+                                          std::vector<std::string> args, std::string icon_name) {
+    return std::make_unique<XdgAutostart>(std::move(app_name), std::move(executable), std::move(args),
+                                          std::move(icon_name));
 }
 
 }  // namespace platform

@@ -3,11 +3,11 @@
 
 #include <memory>
 
+#include <avahi-client/client.h>
+#include <avahi-client/publish.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
 #include <avahi-common/thread-watch.h>
-#include <avahi-core/core.h>
-#include <avahi-core/publish.h>
 
 namespace platform::avahi_handles {
 
@@ -15,11 +15,12 @@ struct ThreadedPollFree {
     // Stops the poll's thread first when it runs.
     void operator()(AvahiThreadedPoll* poll) const { avahi_threaded_poll_free(poll); }
 };
-struct ServerFree {
-    void operator()(AvahiServer* server) const { avahi_server_free(server); }
+struct ClientFree {
+    // Also frees the client's entry groups, which withdraws their records.
+    void operator()(AvahiClient* client) const { avahi_client_free(client); }
 };
 struct EntryGroupFree {
-    void operator()(AvahiSEntryGroup* group) const { avahi_s_entry_group_free(group); }
+    void operator()(AvahiEntryGroup* group) const { avahi_entry_group_free(group); }
 };
 struct StringListFree {
     void operator()(AvahiStringList* list) const { avahi_string_list_free(list); }
@@ -29,24 +30,10 @@ struct TextFree {
 };
 
 using ThreadedPoll = std::unique_ptr<AvahiThreadedPoll, ThreadedPollFree>;
-using Server = std::unique_ptr<AvahiServer, ServerFree>;
-using EntryGroup = std::unique_ptr<AvahiSEntryGroup, EntryGroupFree>;
+using Client = std::unique_ptr<AvahiClient, ClientFree>;
+using EntryGroup = std::unique_ptr<AvahiEntryGroup, EntryGroupFree>;
 using StringList = std::unique_ptr<AvahiStringList, StringListFree>;
 // A text that Avahi allocated (an alternative name, say).
 using Text = std::unique_ptr<char, TextFree>;
-
-// A server configuration whose lists and texts are freed at the end of its scope.
-class ServerConfig {
-  public:
-    ServerConfig() { avahi_server_config_init(&config_); }
-    ~ServerConfig() { avahi_server_config_free(&config_); }
-    ServerConfig(const ServerConfig&) = delete;
-    ServerConfig& operator=(const ServerConfig&) = delete;
-    [[nodiscard]] AvahiServerConfig* get() { return &config_; }
-    AvahiServerConfig* operator->() { return &config_; }
-
-  private:
-    AvahiServerConfig config_{};
-};
 
 }  // namespace platform::avahi_handles

@@ -1,6 +1,7 @@
-// The mDNS responder on Linux: Avahi's core library embedded in the process (no daemon, no D-Bus), on its
-// own threaded poll. Every call into a server happens before the poll's thread starts, under its lock, or on
-// it.
+// The mDNS announcement on Linux: the desktop's avahi-daemon publishes the service for us over D-Bus
+// (libavahi-client), under the daemon's own host name, so the daemon keeps sole charge of the machine's
+// host records and nothing of ours binds port 5353. The client lives on its own threaded poll; every call
+// into it happens before that thread starts or on it.
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <avahi-client/client.h>
+#include <avahi-client/publish.h>
 #include <avahi-common/alternative.h>
 #include <avahi-common/domain.h>
 #include <avahi-common/error.h>
@@ -16,9 +19,6 @@
 #include <avahi-common/strlst.h>
 #include <avahi-common/thread-watch.h>
 #include <avahi-common/timeval.h>
-#include <avahi-core/core.h>
-#include <avahi-core/log.h>
-#include <avahi-core/publish.h>
 
 #include "platform/linux/avahi_handles.h"
 #include "platform/mdns.h"
@@ -27,48 +27,50 @@ namespace platform {
 
 namespace {
 
-// Avahi's log hook is one process-wide function pointer without user data.
-std::mutex log_mutex;  // guards log_sink
-std::function<void(std::string_view)> log_sink;
-
-void route_log(AvahiLogLevel level, const char* text) {
-    if (level > AVAHI_LOG_ERROR) {
-        return;  // warnings, notices and debug lines describe normal operation
-    }
-    std::lock_guard lock(log_mutex);
-    if (log_sink) {
-        log_sink(text);
-    }
-}
+using LogError = std::function<void(std::string_view)>;
 
 // What the poll thread owns for one responder. Freed on that thread by teardown(); the group goes before
-// its server.
+// its client.
 struct Registration {
     MdnsService service;
     std::string service_name;  // the instance name in use, renamed on a collision
-    avahi_handles::Server server;
+    AvahiThreadedPoll* poll = nullptr;
+    const LogError* log = nullptr;  // the provider's, which outlives every responder
+    avahi_handles::Client client;
     avahi_handles::EntryGroup group;
 };
 
-void add_service(AvahiServer* server, Registration& r);
-
-void group_changed(AvahiServer* server, AvahiSEntryGroup* group, AvahiEntryGroupState state, void* data) {
-    auto& r = *static_cast<Registration*>(data);
-    if (state != AVAHI_ENTRY_GROUP_COLLISION) {
-        return;
+void report(const Registration& r, int error) {
+    if (*r.log) {
+        (*r.log)(avahi_strerror(error));
     }
-    // Someone else announces this instance name: take Avahi's next alternative and register again.
-    const avahi_handles::Text other(avahi_alternative_service_name(r.service_name.c_str()));
-    r.service_name = other.get();
-    avahi_s_entry_group_reset(group);
-    add_service(server, r);
 }
 
-void add_service(AvahiServer* server, Registration& r) {
+void rename_service(Registration& r) {
+    const avahi_handles::Text other(avahi_alternative_service_name(r.service_name.c_str()));
+    r.service_name = other.get();
+}
+
+void add_service(AvahiClient* client, Registration& r);
+
+void group_changed(AvahiEntryGroup* group, AvahiEntryGroupState state, void* data) {
+    auto& r = *static_cast<Registration*>(data);
+    if (state == AVAHI_ENTRY_GROUP_COLLISION) {
+        // Another machine announces this instance name: take Avahi's next alternative and register again.
+        rename_service(r);
+        avahi_entry_group_reset(group);
+        add_service(avahi_entry_group_get_client(group), r);
+    } else if (state == AVAHI_ENTRY_GROUP_FAILURE) {
+        report(r, avahi_client_errno(avahi_entry_group_get_client(group)));
+    }
+}
+
+// The client passed in, not r.client: the first state change arrives while avahi_client_new still runs.
+void add_service(AvahiClient* client, Registration& r) {
     if (!r.group) {
-        r.group.reset(avahi_s_entry_group_new(server, group_changed, &r));
+        r.group.reset(avahi_entry_group_new(client, group_changed, &r));
         if (!r.group) {
-            route_log(AVAHI_LOG_ERROR, avahi_strerror(avahi_server_errno(server)));
+            report(r, avahi_client_errno(client));
             return;
         }
     }
@@ -76,51 +78,70 @@ void add_service(AvahiServer* server, Registration& r) {
     for (const auto& [key, value] : r.service.txt) {
         txt.reset(avahi_string_list_add_pair(txt.release(), key.c_str(), value.c_str()));
     }
-    // No host: the SRV record names the server's own host name, which follows host-name collisions.
-    int error = avahi_server_add_service_strlst(
-        server, r.group.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, static_cast<AvahiPublishFlags>(0),
-        r.service_name.c_str(), r.service.type.c_str(), nullptr, nullptr, r.service.port, txt.get());
+    int error = AVAHI_ERR_COLLISION;
+    // A collision here is another program on this daemon holding the name; the alternatives are tried.
+    for (int tries = 0; error == AVAHI_ERR_COLLISION && tries < 100; ++tries) {
+        // No host: the SRV record names the daemon's host name, whose records the daemon alone publishes.
+        error = avahi_entry_group_add_service_strlst(
+            r.group.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, static_cast<AvahiPublishFlags>(0),
+            r.service_name.c_str(), r.service.type.c_str(), nullptr, nullptr, r.service.port, txt.get());
+        if (error == AVAHI_ERR_COLLISION) {
+            rename_service(r);
+        }
+    }
     if (error == 0) {
-        error = avahi_s_entry_group_commit(r.group.get());
+        error = avahi_entry_group_commit(r.group.get());
     }
     if (error != 0) {
-        route_log(AVAHI_LOG_ERROR, avahi_strerror(error));
+        report(r, error);
     }
 }
 
-void server_changed(AvahiServer* server, AvahiServerState state, void* data) {
+void client_changed(AvahiClient* client, AvahiClientState state, void* data);
+
+// The daemon went away (a restart, say): a client that waits for it to come back, when the service is
+// registered again.
+void reconnect(Registration& r) {
+    (void)r.group.release();  // freed with its client
+    r.client.reset();
+    int error = 0;
+    r.client.reset(
+        avahi_client_new(avahi_threaded_poll_get(r.poll), AVAHI_CLIENT_NO_FAIL, client_changed, &r, &error));
+    if (!r.client) {
+        report(r, error);
+    }
+}
+
+void client_changed(AvahiClient* client, AvahiClientState state, void* data) {
     auto& r = *static_cast<Registration*>(data);
     switch (state) {
-        case AVAHI_SERVER_RUNNING:
-            if (!r.group || avahi_s_entry_group_is_empty(r.group.get())) {
-                add_service(server, r);
+        case AVAHI_CLIENT_S_RUNNING:
+            if (!r.group || avahi_entry_group_is_empty(r.group.get()) > 0) {
+                add_service(client, r);
             }
             break;
-        case AVAHI_SERVER_COLLISION: {
-            // Another machine holds the host name: take the next alternative; the records follow it.
-            const avahi_handles::Text other(avahi_alternative_host_name(avahi_server_get_host_name(server)));
+        case AVAHI_CLIENT_S_COLLISION:
+        case AVAHI_CLIENT_S_REGISTERING:
+            // The daemon's host name changes; the service is added again once the daemon runs.
             if (r.group) {
-                avahi_s_entry_group_reset(r.group.get());
-            }
-            if (const int error = avahi_server_set_host_name(server, other.get()); error != 0) {
-                route_log(AVAHI_LOG_ERROR, avahi_strerror(error));
+                avahi_entry_group_reset(r.group.get());
             }
             break;
-        }
-        case AVAHI_SERVER_REGISTERING:
-            if (r.group) {
-                avahi_s_entry_group_reset(r.group.get());
+        case AVAHI_CLIENT_CONNECTING:
+            // Waiting for a daemon that went away: the group it knew is gone with it.
+            r.group.reset();
+            break;
+        case AVAHI_CLIENT_FAILURE:
+            if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED) {
+                reconnect(r);
+            } else {
+                report(r, avahi_client_errno(client));
             }
-            break;
-        case AVAHI_SERVER_FAILURE:
-            route_log(AVAHI_LOG_ERROR, avahi_strerror(avahi_server_errno(server)));
-            break;
-        case AVAHI_SERVER_INVALID:
             break;
     }
 }
 
-// On the poll thread: withdraw (goodbye packets), free, and end the loop.
+// On the poll thread: withdraw the service, free, and end the loop.
 struct Teardown {
     AvahiThreadedPoll* poll;                     // owned by the provider until `finished`
     std::unique_ptr<Registration> registration;  // null when nothing was registered
@@ -134,23 +155,14 @@ void teardown(AvahiTimeout* timeout, void* data) {
     avahi_threaded_poll_quit(t->poll);
 }
 
-std::string without_local_suffix(std::string host) {
+std::string without_local_suffix(std::string name) {
     for (const std::string_view suffix : {".local.", ".local"}) {
-        if (host.ends_with(suffix)) {
-            host.resize(host.size() - suffix.size());
+        if (name.ends_with(suffix)) {
+            name.resize(name.size() - suffix.size());
             break;
         }
     }
-    return host;
-}
-
-// Owned by the configuration it is put into.
-AvahiStringList* string_list(const std::vector<std::string>& items) {
-    avahi_handles::StringList list;
-    for (const auto& item : items) {
-        list.reset(avahi_string_list_add(list.release(), item.c_str()));
-    }
-    return list.release();
+    return name;
 }
 
 struct Retired {
@@ -162,8 +174,8 @@ class AvahiProvider;
 
 class AvahiResponder final : public MdnsResponder {
   public:
-    AvahiResponder(AvahiProvider& provider, const MdnsOptions& options, avahi_handles::ThreadedPoll poll)
-        : provider_(provider), options_(options), poll_(std::move(poll)) {}
+    AvahiResponder(AvahiProvider& provider, const LogError& log, avahi_handles::ThreadedPoll poll)
+        : provider_(provider), log_(log), poll_(std::move(poll)) {}
     ~AvahiResponder() override { shut_down(); }
 
     std::expected<void, std::string> announce(const MdnsService& service) override;
@@ -171,7 +183,7 @@ class AvahiResponder final : public MdnsResponder {
 
   private:
     AvahiProvider& provider_;
-    const MdnsOptions options_;
+    const LogError& log_;
     avahi_handles::ThreadedPoll poll_;  // null once shut down
     // Made by announce(); handed to the poll's thread at shut-down once that thread runs.
     std::unique_ptr<Registration> registration_;
@@ -181,12 +193,7 @@ class AvahiResponder final : public MdnsResponder {
 
 class AvahiProvider final : public MdnsProvider {
   public:
-    AvahiProvider(MdnsOptions options, std::function<void(std::string_view)> log_error)
-        : options_(std::move(options)) {
-        std::lock_guard lock(log_mutex);
-        log_sink = std::move(log_error);
-        avahi_set_log_function(route_log);
-    }
+    explicit AvahiProvider(LogError log_error) : log_(std::move(log_error)) {}
     // The teardown of each responder runs first thing on its poll; this waits a bounded moment for it.
     ~AvahiProvider() override {
         std::lock_guard lock(mutex_);
@@ -204,7 +211,7 @@ class AvahiProvider final : public MdnsProvider {
         if (!poll) {
             return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_NO_MEMORY)));
         }
-        return std::make_unique<AvahiResponder>(*this, options_, std::move(poll));
+        return std::make_unique<AvahiResponder>(*this, log_, std::move(poll));
     }
 
     void retire(avahi_handles::ThreadedPoll poll, std::shared_ptr<std::atomic<bool>> finished) {
@@ -219,48 +226,33 @@ class AvahiProvider final : public MdnsProvider {
         std::erase_if(retired_, [](const Retired& retired) { return retired.finished->load(); });
     }
 
-    const MdnsOptions options_;
+    const LogError log_;
     std::mutex mutex_;  // guards retired_
     std::vector<Retired> retired_;
 };
 
 std::expected<void, std::string> AvahiResponder::announce(const MdnsService& service) {
-    const std::string host = without_local_suffix(service.host_name);
     if (avahi_is_valid_service_name(service.instance_name.c_str()) == 0) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_INVALID_SERVICE_NAME)));
     }
     if (avahi_is_valid_service_type_strict(without_local_suffix(service.type).c_str()) == 0) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_INVALID_SERVICE_TYPE)));
     }
-    if (avahi_is_valid_host_name(host.c_str()) == 0) {
-        return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_INVALID_HOST_NAME)));
-    }
     if (!poll_ || registration_) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_BAD_STATE)));
     }
-    auto registration = std::make_unique<Registration>(Registration{service, service.instance_name, {}, {}});
+    auto registration = std::make_unique<Registration>(
+        Registration{service, service.instance_name, poll_.get(), &log_, {}, {}});
     registration->service.type = without_local_suffix(service.type);
 
-    avahi_handles::ServerConfig config;
-    const avahi_handles::Text default_host(config->host_name);
-    config->host_name = avahi_strdup(host.c_str());
-    config->use_ipv4 = 1;
-    config->use_ipv6 = 1;
-    config->publish_addresses = 1;
-    config->publish_hinfo = 0;
-    config->publish_workstation = 0;
-    config->publish_domain = 0;
-    config->enable_wide_area = 0;
-    config->disallow_other_stacks = 0;  // share port 5353 with a desktop's own responder
-    config->allow_interfaces = string_list(options_.allow_interfaces);
-    config->deny_interfaces = string_list(options_.deny_interfaces);
-
-    // The server is made before the poll's thread starts: a watch added while that thread sits in poll()
-    // has no slot in the descriptor set it is about to dispatch, and Avahi aborts on it.
+    // The client is made before the poll's thread starts, so that its first state change (the service
+    // added when the daemon runs) happens here. No daemon on the bus: no announcement, with the client's
+    // text; the server goes on without one.
     int error = 0;
-    registration->server.reset(avahi_server_new(avahi_threaded_poll_get(poll_.get()), config.get(),
-                                                server_changed, registration.get(), &error));
-    if (!registration->server) {
+    registration->client.reset(avahi_client_new(avahi_threaded_poll_get(poll_.get()),
+                                                static_cast<AvahiClientFlags>(0), client_changed,
+                                                registration.get(), &error));
+    if (!registration->client) {
         return std::unexpected(std::string(avahi_strerror(error)));
     }
     registration_ = std::move(registration);
@@ -276,7 +268,7 @@ void AvahiResponder::shut_down() {
         return;
     }
     if (!started_) {
-        // No thread runs the poll: free what was made here and now, the server before its poll.
+        // No thread runs the poll: free what was made here and now, the client before its poll.
         registration_.reset();
         poll_.reset();
         return;
@@ -293,9 +285,8 @@ void AvahiResponder::shut_down() {
 
 }  // namespace
 
-std::unique_ptr<MdnsProvider> system_mdns(MdnsOptions options,
-                                          std::function<void(std::string_view)> log_error) {
-    return std::make_unique<AvahiProvider>(std::move(options), std::move(log_error));
+std::unique_ptr<MdnsProvider> system_mdns(std::function<void(std::string_view)> log_error) {
+    return std::make_unique<AvahiProvider>(std::move(log_error));
 }
 
 }  // namespace platform

@@ -26,7 +26,7 @@ std::string without_trailing_dot(std::string text) {
 
 class DnsSdResponder final : public MdnsResponder {
   public:
-    explicit DnsSdResponder(MdnsOptions options) : options_(std::move(options)) {}
+    DnsSdResponder() = default;
     ~DnsSdResponder() override { shut_down(); }
 
     std::expected<void, std::string> announce(const MdnsService& service) override {
@@ -60,25 +60,20 @@ class DnsSdResponder final : public MdnsResponder {
     }
 
   private:
-    const MdnsOptions options_;
     DNSServiceRef ref_ = nullptr;
 };
 
 class DnsSdProvider final : public MdnsProvider {
   public:
-    explicit DnsSdProvider(MdnsOptions options) : options_(std::move(options)) {}
     std::expected<std::unique_ptr<MdnsResponder>, std::string> make_responder() override {
-        return std::make_unique<DnsSdResponder>(options_);
+        return std::make_unique<DnsSdResponder>();
     }
-
-  private:
-    const MdnsOptions options_;
 };
 
 }  // namespace
 
-std::unique_ptr<MdnsProvider> system_mdns(MdnsOptions options, std::function<void(std::string_view)>) {
-    return std::make_unique<DnsSdProvider>(std::move(options));
+std::unique_ptr<MdnsProvider> system_mdns(std::function<void(std::string_view)> /*log_error*/) {
+    return std::make_unique<DnsSdProvider>();
 }
 
 }  // namespace platform

@@ -87,6 +87,17 @@ std::int64_t started_at(std::optional<std::int64_t> last_played, std::int64_t no
     return now_ms;
 }
 
+std::optional<Candidate> running_candidate(const std::function<std::optional<std::uint32_t>()>& steam,
+                                           const std::function<std::optional<std::string>()>& battlenet) {
+    if (const auto app = steam()) {
+        return Candidate{NowPlayingSource::steam, std::to_string(*app)};
+    }
+    if (auto uid = battlenet()) {
+        return Candidate{NowPlayingSource::battlenet, std::move(*uid)};
+    }
+    return std::nullopt;
+}
+
 Details steam_details(const SteamSources& sources, std::string_view id) {
     const auto app_id = runtime::parse_decimal<std::uint32_t>(id);
     if (!app_id) {

@@ -51,7 +51,7 @@ inline constexpr std::int64_t kLastPlayedWindowMs = 172'800'000;
 struct Deps {
     runtime::Runtime& runtime;
     const runtime::Clock& clock;
-    // The running game, asked on every third tick (blocking). Production asks Battle.net only.
+    // The running game, asked on every third tick (blocking); production's is running_candidate.
     std::function<std::optional<Candidate>()> probe;
     // A candidate's name, art and last launch (blocking).
     std::function<Details(const Candidate&)> details;
@@ -64,6 +64,12 @@ struct Deps {
 
 // The launch time when it lies before now and at most 48 hours back; else now.
 [[nodiscard]] std::int64_t started_at(std::optional<std::int64_t> last_played, std::int64_t now_ms);
+
+// The running game: the Steam game first, Battle.net's only when no Steam game runs (so its scan of the
+// installs is skipped while Steam reports one).
+[[nodiscard]] std::optional<Candidate> running_candidate(
+    const std::function<std::optional<std::uint32_t>()>& steam,
+    const std::function<std::optional<std::string>()>& battlenet);
 
 // What a Steam game's details come from.
 struct SteamSources {

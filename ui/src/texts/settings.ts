@@ -166,7 +166,7 @@ export const settingsText = {
     "The Lumenhaven Remote phone app shows what's running on this computer. It only works on your local network: nothing goes through the internet, and only phones you pair here can connect. The connection is encrypted, and your phone checks it's talking to this computer.",
   allowRemote: 'Allow Lumenhaven Remote',
   allowRemoteHint:
-    "Phones on this network that you pair can see what's running. Windows may ask whether to allow Lumenhaven on private networks; allow it, or phones can't connect.",
+    "Phones on this network that you pair can see what's running. If this computer has a firewall, it must let Lumenhaven accept connections from the local network (ports 47630–47639, and mDNS on port 5353), or phones can't connect.",
   remoteStartFailed: "Couldn't start Lumenhaven Remote.",
   noPhones: 'No phones connected',
   pairPhone: 'Pair a phone',

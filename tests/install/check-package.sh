@@ -1,0 +1,46 @@
+#!/bin/sh
+# Packs BUILD_DIR's install tree as a Debian package (CPack, as make package does) into a fresh folder and
+# checks it: the same files as make install's tree, under /usr, and dependencies that dpkg-shlibdeps found
+# for the libraries the program links. Usage: check-package.sh BUILD_DIR. Exits 77 (a CTest skip) without
+# dpkg-deb or dpkg-shlibdeps.
+set -eu
+build=$1
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is missing" >&2
+        exit 77
+    fi
+done
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+(cd "$build" && cpack -G DEB -B "$T" >"$T/cpack.log" 2>&1) || {
+    cat "$T/cpack.log" >&2
+    exit 1
+}
+deb=$(ls "$T"/lumenhaven_*_*.deb)
+
+id=com.morvaine.lumenhaven
+{
+    echo "./usr/bin/lumenhaven"
+    echo "./usr/share/applications/$id.desktop"
+    for size in 16 24 32 48 64 128 256 512; do
+        echo "./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+    done
+    echo "./usr/share/metainfo/$id.metainfo.xml"
+} | LC_ALL=C sort >"$T/expected"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort >"$T/packed"
+if ! diff -u "$T/expected" "$T/packed"; then
+    echo "the package's files differ from the list above" >&2
+    exit 1
+fi
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libavahi-client3 libqt6webenginecore6 libsystemd0 libsecret-tools; do
+    case "$depends" in
+    *"$library"*) ;;
+    *)
+        echo "Depends lacks $library: $depends" >&2
+        exit 1
+        ;;
+    esac
+done
+echo "package: $(wc -l <"$T/packed") files, Depends: $depends"
