@@ -273,6 +273,10 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
         }
     }
     ASSERT_NE(installed, nullptr);
+    // Only the tiles near the view are in the document: its name narrows the list to a few.
+    STEP(page, "search-installed",
+         page.type(role("searchbox", "Search library"), installed->name, kStep) &&
+             page.wait_for(role("button", installed->name), kStep));
     STEP(page, "details",
          page.focus(role("button", installed->name), kStep) && page.press("Enter") &&
              page.wait_for(role("dialog", installed->name), kStep));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -208,8 +209,13 @@ TEST_F(SpeedTest, FailuresStoreNothingAndSayWhyOnlyWhenTheSpecifiedLinesApply) {
             line.replace(at, 3, down_url());
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
-        // The run ended at the failing sample.
-        EXPECT_EQ(server_.request_count() - before, static_cast<std::size_t>(c.failing_sample + 1));
+        // The run ended at the failing sample. A request the client gave up on may reach the server's
+        // count only after the answer, on a loaded machine.
+        const auto expected = before + static_cast<std::size_t>(c.failing_sample + 1);
+        for (int i = 0; i < 200 && server_.request_count() < expected; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(server_.request_count(), expected);
         EXPECT_EQ(stored_rows(), 0U);
     }
     const auto log = objects_.log.lines();
