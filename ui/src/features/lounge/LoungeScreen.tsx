@@ -2,7 +2,7 @@
  * The Lounge layer over the whole window: the theme (or "Loading…"), then the details, the updates screen,
  * the menu and the now-playing overlay, each above the last. Everything here starts afresh at each opening.
  */
-import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import type { SortOption } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
 import { asSoundSet, prepareSounds, setSoundVolume } from '../../sound/playback';
@@ -95,6 +95,27 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
   const inputEnabled = !detailsGame && !updatesOpen && menu === null && !nowPlaying;
   const themeKey = asTheme(settings?.big_screen_theme);
   const Theme = themes[themeKey];
+  const selectedAppId = detailsGame ? detailsGame.app_id : null;
+  // The same element while its props stay the same: the focus report re-renders this layer on every step,
+  // and with thousands of games a theme render is the costly part of a step.
+  const theme = useMemo(
+    () =>
+      Theme && (
+        <Theme
+          pivots={pivots}
+          art={art}
+          isPending={isPending}
+          sort={sort}
+          onCycleSort={cycleSort}
+          onOpenGame={openGame}
+          onOpenMenu={openMenu}
+          onFocusGame={focusGame}
+          selectedAppId={selectedAppId}
+          inputEnabled={inputEnabled}
+        />
+      ),
+    [Theme, pivots, art, isPending, sort, cycleSort, openGame, openMenu, focusGame, selectedAppId, inputEnabled],
+  );
 
   const menuItems: MenuItem[] = [
     ...(menu?.kind === 'centred' ? [{ key: 'resume', label: loungeText.resume, run: () => setMenu(null) }] : []),
@@ -121,24 +142,7 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
 
   return (
     <div className="lounge-layer canvas" ref={layer} onContextMenu={onContextMenu}>
-      {data.loading ? (
-        <p className="lounge-loading">{loungeText.loading}</p>
-      ) : (
-        Theme && (
-          <Theme
-            pivots={pivots}
-            art={art}
-            isPending={isPending}
-            sort={sort}
-            onCycleSort={cycleSort}
-            onOpenGame={openGame}
-            onOpenMenu={openMenu}
-            onFocusGame={focusGame}
-            selectedAppId={detailsGame ? detailsGame.app_id : null}
-            inputEnabled={inputEnabled}
-          />
-        )
-      )}
+      {data.loading ? <p className="lounge-loading">{loungeText.loading}</p> : theme}
       {detailsGame && (
         <DetailsScreen
           key={detailsGame.app_id}
