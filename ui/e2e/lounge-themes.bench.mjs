@@ -2,10 +2,8 @@
 // after the menu switches to it, a focus step to the painted frame in every theme (p50/p95), one ribbon frame
 // at 1920 × 1080 and at 3840 × 2160 with pixel ratio 2, and cloth extraction per cover. Prints figures;
 // asserts nothing.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { build } from 'vite';
+import { loadavg } from 'node:os';
+import { moduleScript } from './moduleScript.mjs';
 import { signedInWithLibrary } from './scenarios.mjs';
 import { startHarness } from './support.mjs';
 
@@ -17,23 +15,6 @@ const THEMES = [
   ['shelf', 'Game shelf', '.shelf-theme', '.shelf-case.focused'],
   ['bookshelf', 'Bookshelf', '.bookshelf-theme', '.book.pulled'],
 ];
-
-/** A page module as a script of its own, handed to the window under `name`. */
-async function moduleScript(entry, name) {
-  const out = mkdtempSync(join(tmpdir(), 'lh-bench-'));
-  await build({
-    configFile: false,
-    logLevel: 'silent',
-    build: {
-      outDir: out,
-      target: 'chrome102',
-      lib: { entry: new URL(entry, import.meta.url).pathname, formats: ['iife'], name, fileName: () => 'module.js' },
-    },
-  });
-  const content = `${readFileSync(join(out, 'module.js'), 'utf8')}\nwindow.${name} = ${name};`;
-  rmSync(out, { recursive: true, force: true });
-  return { content };
-}
 
 /** Presses a key and resolves with the time until the frame after the focus moved. */
 function stepToFrame(page, key, focusedSelector) {
