@@ -2,7 +2,7 @@
  * The Lounge layer over the whole window: the theme (or "Loading…"), then the details, the updates screen,
  * the menu and the now-playing overlay, each above the last. Everything here starts afresh at each opening.
  */
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import type { SortOption } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
 import { asSoundSet, prepareSounds, setSoundVolume } from '../../sound/playback';
@@ -29,6 +29,18 @@ interface OpenDetails {
   /** The ids of the list the game was opened from; null steps through "All games". */
   list: number[] | null;
   fromRect: DOMRect | null;
+}
+
+type FocusReport = (game: GameEntry | null) => void;
+
+/**
+ * Holds the lighting's view of the focused game, so that the state it keeps per focus step re-renders only this
+ * empty piece instead of the whole layer. It binds in a layout effect, before any theme reports its focus.
+ */
+function LightingFollower({ bind }: { bind: (report: FocusReport) => void }) {
+  const focusGame = useLoungeLightingSelection();
+  useLayoutEffect(() => bind(focusGame), [bind, focusGame]);
+  return null;
 }
 
 function useSounds(volume: string | undefined, set: string | undefined) {
@@ -78,7 +90,9 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
   }, []);
   const openMenu = useCallback(() => setMenu({ kind: 'centred' }), []);
   const cycleSort = useCallback(() => setChosenSort(nextSort(sort)), [sort]);
-  const focusGame = useLoungeLightingSelection();
+  const lighting = useRef<FocusReport>(() => {});
+  const bindLighting = useCallback((report: FocusReport) => (lighting.current = report), []);
+  const focusGame = useCallback((game: GameEntry | null) => lighting.current(game), []);
 
   const step = (by: -1 | 1): boolean => {
     if (!details) return false;
@@ -142,6 +156,7 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
 
   return (
     <div className="lounge-layer canvas" ref={layer} onContextMenu={onContextMenu}>
+      <LightingFollower bind={bindLighting} />
       {data.loading ? <p className="lounge-loading">{loungeText.loading}</p> : theme}
       {detailsGame && (
         <DetailsScreen
