@@ -57,21 +57,23 @@ try {
     await page.keyboard.press('m');
     const item = page.getByRole('menu').getByRole('menuitem', { name: /^Theme: / });
     await item.waitFor({ timeout: 60_000 });
-    // The menu item shows the current theme; choosing it writes the next one in the cycle.
+    // The menu item shows the current theme; choosing it writes the next one in the cycle. It is clicked in
+    // the page, so the figure holds no wait of the driver's own (its checks that the item stands still).
     const painted = page.evaluate(
       (selector) =>
         new Promise((resolve) => {
-          const t0 = performance.now();
           const seen = new MutationObserver(() => {
             if (!document.querySelector(selector)) return;
             seen.disconnect();
             requestAnimationFrame(() => resolve(performance.now() - t0));
           });
           seen.observe(document.body, { childList: true, subtree: true });
+          const button = [...document.querySelectorAll('[role=menuitem]')].find((b) => /^Theme: /.test(b.textContent));
+          const t0 = performance.now();
+          button.click();
         }),
       root,
     );
-    await item.click();
     console.log(`${label}: first paint after the switch ${(await painted).toFixed(0)} ms`);
     await page.keyboard.press('Escape');
     await page.getByRole('menu').waitFor({ state: 'detached' });
