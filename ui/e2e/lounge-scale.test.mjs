@@ -17,9 +17,9 @@ const THEMES = {
     root: '.grid-theme',
     item: '.grid-tile',
     focused: '.grid-tile.focused',
-    // Rows of 6 tiles: the view's 3 or 4 rows and 2 rows of overscan either side, and the focused row with
-    // its neighbours, which run ahead of the view while a smooth scroll catches up.
-    most: 66,
+    // Rows of 7 tiles at this width: the view's 4 or 5 rows and 2 rows of overscan either side, and the
+    // focused row with its neighbours, which run ahead of the view while a smooth scroll catches up.
+    most: 12 * 7,
     there: ['ArrowDown', 'ArrowRight'],
     back: ['ArrowUp', 'ArrowLeft'],
   },
