@@ -2,10 +2,8 @@
 // after the menu switches to it, a focus step to the painted frame in every theme (p50/p95), one ribbon frame
 // at 1920 × 1080 and at 3840 × 2160 with pixel ratio 2, and cloth extraction per cover. Prints figures;
 // asserts nothing.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { build } from 'vite';
+import { loadavg } from 'node:os';
+import { moduleScript } from './moduleScript.mjs';
 import { signedInWithLibrary } from './scenarios.mjs';
 import { startHarness } from './support.mjs';
 
@@ -17,23 +15,6 @@ const THEMES = [
   ['shelf', 'Game shelf', '.shelf-theme', '.shelf-case.focused'],
   ['bookshelf', 'Bookshelf', '.bookshelf-theme', '.book.pulled'],
 ];
-
-/** A page module as a script of its own, handed to the window under `name`. */
-async function moduleScript(entry, name) {
-  const out = mkdtempSync(join(tmpdir(), 'lh-bench-'));
-  await build({
-    configFile: false,
-    logLevel: 'silent',
-    build: {
-      outDir: out,
-      target: 'chrome102',
-      lib: { entry: new URL(entry, import.meta.url).pathname, formats: ['iife'], name, fileName: () => 'module.js' },
-    },
-  });
-  const content = `${readFileSync(join(out, 'module.js'), 'utf8')}\nwindow.${name} = ${name};`;
-  rmSync(out, { recursive: true, force: true });
-  return { content };
-}
 
 /** Presses a key and resolves with the time until the frame after the focus moved. */
 function stepToFrame(page, key, focusedSelector) {
@@ -76,21 +57,23 @@ try {
     await page.keyboard.press('m');
     const item = page.getByRole('menu').getByRole('menuitem', { name: /^Theme: / });
     await item.waitFor({ timeout: 60_000 });
-    // The menu item shows the current theme; choosing it writes the next one in the cycle.
+    // The menu item shows the current theme; choosing it writes the next one in the cycle. It is clicked in
+    // the page, so the figure holds no wait of the driver's own (its checks that the item stands still).
     const painted = page.evaluate(
       (selector) =>
         new Promise((resolve) => {
-          const t0 = performance.now();
           const seen = new MutationObserver(() => {
             if (!document.querySelector(selector)) return;
             seen.disconnect();
             requestAnimationFrame(() => resolve(performance.now() - t0));
           });
           seen.observe(document.body, { childList: true, subtree: true });
+          const button = [...document.querySelectorAll('[role=menuitem]')].find((b) => /^Theme: /.test(b.textContent));
+          const t0 = performance.now();
+          button.click();
         }),
       root,
     );
-    await item.click();
     console.log(`${label}: first paint after the switch ${(await painted).toFixed(0)} ms`);
     await page.keyboard.press('Escape');
     await page.getByRole('menu').waitFor({ state: 'detached' });

@@ -2,10 +2,8 @@
 // copying into Web Audio buffers), the time from F11 to the Lounge layer painted over a 5,000-game library
 // with its lists computed, and the main thread's CPU time over a quiet minute of the desktop frame with and
 // without a Gamepad API for the poller. Prints figures; asserts nothing.
-import { join } from 'node:path';
-import { loadavg, tmpdir } from 'node:os';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { build } from 'vite';
+import { loadavg } from 'node:os';
+import { moduleScript } from './moduleScript.mjs';
 import { signedInWithLibrary } from './scenarios.mjs';
 import { startHarness } from './support.mjs';
 
@@ -13,31 +11,9 @@ const runs = Number(process.env.RUNS ?? 5);
 const idleSeconds = Number(process.env.IDLE_SECONDS ?? 60);
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-/** The page's sound module as a script of its own, so the benchmark calls the real prepareSounds. */
-async function soundScript() {
-  const out = mkdtempSync(join(tmpdir(), 'lh-sound-'));
-  await build({
-    configFile: false,
-    logLevel: 'silent',
-    build: {
-      outDir: out,
-      target: 'chrome102',
-      lib: {
-        entry: new URL('../src/sound/playback.ts', import.meta.url).pathname,
-        formats: ['iife'],
-        name: 'LoungeSound',
-        fileName: () => 'sound.js',
-      },
-    },
-  });
-  // Init scripts run wrapped in a function: the bundle's global is handed to the window by name.
-  const content = `${readFileSync(join(out, 'sound.js'), 'utf8')}\nwindow.LoungeSound = LoungeSound;`;
-  rmSync(out, { recursive: true, force: true });
-  return { content };
-}
-
 const harness = await startHarness();
-const sound = await soundScript();
+// The page's sound module as a script of its own, so the benchmark calls the real prepareSounds.
+const sound = await moduleScript('../src/sound/playback.ts', 'LoungeSound');
 try {
   console.log(`load average at start: ${loadavg()[0].toFixed(1)}`);
   {

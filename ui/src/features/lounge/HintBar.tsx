@@ -1,5 +1,5 @@
 /** The hint bar along a screen's bottom, and the clock of the theme headers. */
-import { useEffect, useState } from 'react';
+import { memo, useEffect, useState } from 'react';
 import { Glyph, type LogicalButton } from '../../input/glyphs';
 import { useStore } from '../../data/state/store';
 import { loungeText } from '../../texts/lounge';
@@ -33,11 +33,12 @@ export function clockText(now: Date, withDate: boolean): string {
   return `${now.toLocaleDateString(undefined, { month: 'numeric', day: 'numeric' })}  ${time}`;
 }
 
-export function Clock({ withDate = false }: { withDate?: boolean }) {
+/** Memoised: the time text takes a locale formatter, and the themes around it render on every focus step. */
+export const Clock = memo(function Clock({ withDate = false }: { withDate?: boolean }) {
   const [now, setNow] = useState(() => new Date());
   useEffect(() => {
     const timer = setInterval(() => setNow(new Date()), CLOCK_REFRESH_MS);
     return () => clearInterval(timer);
   }, []);
   return <span className="lounge-clock">{clockText(now, withDate)}</span>;
-}
+});

@@ -2,7 +2,7 @@
  * The Lounge layer over the whole window: the theme (or "Loading…"), then the details, the updates screen,
  * the menu and the now-playing overlay, each above the last. Everything here starts afresh at each opening.
  */
-import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import type { SortOption } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
 import { asSoundSet, prepareSounds, setSoundVolume } from '../../sound/playback';
@@ -29,6 +29,18 @@ interface OpenDetails {
   /** The ids of the list the game was opened from; null steps through "All games". */
   list: number[] | null;
   fromRect: DOMRect | null;
+}
+
+type FocusReport = (game: GameEntry | null) => void;
+
+/**
+ * Holds the lighting's view of the focused game, so that the state it keeps per focus step re-renders only this
+ * empty piece instead of the whole layer. It binds in a layout effect, before any theme reports its focus.
+ */
+function LightingFollower({ bind }: { bind: (report: FocusReport) => void }) {
+  const focusGame = useLoungeLightingSelection();
+  useLayoutEffect(() => bind(focusGame), [bind, focusGame]);
+  return null;
 }
 
 function useSounds(volume: string | undefined, set: string | undefined) {
@@ -78,7 +90,9 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
   }, []);
   const openMenu = useCallback(() => setMenu({ kind: 'centred' }), []);
   const cycleSort = useCallback(() => setChosenSort(nextSort(sort)), [sort]);
-  const focusGame = useLoungeLightingSelection();
+  const lighting = useRef<FocusReport>(() => {});
+  const bindLighting = useCallback((report: FocusReport) => (lighting.current = report), []);
+  const focusGame = useCallback((game: GameEntry | null) => lighting.current(game), []);
 
   const step = (by: -1 | 1): boolean => {
     if (!details) return false;
@@ -95,6 +109,27 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
   const inputEnabled = !detailsGame && !updatesOpen && menu === null && !nowPlaying;
   const themeKey = asTheme(settings?.big_screen_theme);
   const Theme = themes[themeKey];
+  const selectedAppId = detailsGame ? detailsGame.app_id : null;
+  // The same element while its props stay the same: the focus report re-renders this layer on every step,
+  // and with thousands of games a theme render is the costly part of a step.
+  const theme = useMemo(
+    () =>
+      Theme && (
+        <Theme
+          pivots={pivots}
+          art={art}
+          isPending={isPending}
+          sort={sort}
+          onCycleSort={cycleSort}
+          onOpenGame={openGame}
+          onOpenMenu={openMenu}
+          onFocusGame={focusGame}
+          selectedAppId={selectedAppId}
+          inputEnabled={inputEnabled}
+        />
+      ),
+    [Theme, pivots, art, isPending, sort, cycleSort, openGame, openMenu, focusGame, selectedAppId, inputEnabled],
+  );
 
   const menuItems: MenuItem[] = [
     ...(menu?.kind === 'centred' ? [{ key: 'resume', label: loungeText.resume, run: () => setMenu(null) }] : []),
@@ -121,24 +156,8 @@ export function LoungeScreen({ themes = THEMES }: { themes?: ThemeTable }) {
 
   return (
     <div className="lounge-layer canvas" ref={layer} onContextMenu={onContextMenu}>
-      {data.loading ? (
-        <p className="lounge-loading">{loungeText.loading}</p>
-      ) : (
-        Theme && (
-          <Theme
-            pivots={pivots}
-            art={art}
-            isPending={isPending}
-            sort={sort}
-            onCycleSort={cycleSort}
-            onOpenGame={openGame}
-            onOpenMenu={openMenu}
-            onFocusGame={focusGame}
-            selectedAppId={detailsGame ? detailsGame.app_id : null}
-            inputEnabled={inputEnabled}
-          />
-        )
-      )}
+      <LightingFollower bind={bindLighting} />
+      {data.loading ? <p className="lounge-loading">{loungeText.loading}</p> : theme}
       {detailsGame && (
         <DetailsScreen
           key={detailsGame.app_id}

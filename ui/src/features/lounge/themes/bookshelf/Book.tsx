@@ -3,7 +3,7 @@ import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
 import type { ArtRecord, GameEntry } from '../../../../data/types';
 import { Cover } from '../../Cover';
 import { bandVariant, fallbackCloth } from './bookHash';
-import { clothFor } from './clothColour';
+import { clothFor, rememberCloth, rememberedCloth } from './clothColour';
 
 export interface BookProps {
   game: GameEntry;
@@ -27,18 +27,20 @@ export interface BookProps {
 
 /** The cloth colour: the palette entry until the cover loads, then the colour taken from that image. */
 function useCloth(appId: number): [string, (url: string) => void] {
-  const [cloth, setCloth] = useState(() => fallbackCloth(appId));
+  const [cloth, setCloth] = useState(() => rememberedCloth(appId) ?? fallbackCloth(appId));
   const [url, setUrl] = useState<string | null>(null);
   useEffect(() => {
     if (url === null) return;
     let live = true;
     void clothFor(url).then((colour) => {
-      if (live && colour) setCloth(colour);
+      if (!colour) return;
+      rememberCloth(appId, colour);
+      if (live) setCloth(colour);
     });
     return () => {
       live = false;
     };
-  }, [url]);
+  }, [appId, url]);
   return [cloth, setUrl];
 }
 

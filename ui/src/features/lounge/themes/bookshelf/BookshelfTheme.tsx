@@ -1,19 +1,19 @@
 /** The bookshelf theme: each pivot a bookcase of three shelves; the focused book is pulled out and turned. */
 import { useEffect, useMemo, useRef, useState, type WheelEvent } from 'react';
 import { BrandMark } from '../../../../components/BrandMark';
-import { DIRECTIONS, useActionHandler } from '../../../../input/actions';
-import { playSound } from '../../../../sound/playback';
 import { bookshelfText, loungeText, shelfText } from '../../../../texts/lounge';
 import { Clock, HintBar } from '../../HintBar';
 import { allGames, loungePlaytime, sortHint } from '../../pivots';
 import type { ThemeProps } from '../contract';
-import { PadGlyph, useFocusReport, useMeasuredSize, useStableCallback, wrapIndex } from '../common';
+import { PadGlyph, useMeasuredSize, useStableCallback } from '../common';
+import { usePivotFocus, useThemeKeys } from '../pivotFocus';
+import { slotsOf, spanAround } from '../windowing';
 import { Book } from './Book';
 import {
   BOOK_SHELVES,
-  bookDrawn,
   bookMetrics,
   bookMove,
+  booksInView,
   caseGeometry,
   clampOffset,
   fillShelves,
@@ -40,17 +40,14 @@ function useReturning(focusedId: number | null): number | null {
 }
 
 export function BookshelfTheme(props: ThemeProps) {
-  const { pivots, art, inputEnabled, selectedAppId } = props;
-  const [bookcase, setBookcase] = useState(0);
-  const [focus, setFocus] = useState(0);
-  const [direction, setDirection] = useState<'from-right' | 'from-left'>('from-right');
+  const { pivots, art, selectedAppId } = props;
+  const focus = usePivotFocus(pivots, props.onFocusGame);
+  const { pivotIndex: bookcase, pivot, games, at, focused, slide: direction } = focus;
   const [offset, setOffset] = useState(0);
   const scene = useRef<HTMLDivElement>(null);
   const { width: W, height: H } = useMeasuredSize(scene, SCENE_FALLBACK);
   const all = allGames(pivots);
   const metrics = useMemo(() => bookMetrics(all), [all]);
-  const pivot = pivots[Math.min(bookcase, pivots.length - 1)];
-  const games = useMemo(() => pivot?.games ?? [], [pivot]);
   const geometry = caseGeometry(W, H);
   const m = geometry.unit;
   const filling = useMemo(
@@ -63,25 +60,14 @@ export function BookshelfTheme(props: ThemeProps) {
       ),
     [games, metrics, m, W, geometry.sideMargin, geometry.gap],
   );
-  const at = Math.max(0, Math.min(games.length - 1, focus));
-  const focused = games[at] ?? null;
   const scroll = clampOffset(offset, filling.contentWidth, W);
   const returning = useReturning(focused?.app_id ?? null);
-  useFocusReport(focused, props.onFocusGame);
 
   const focusTo = (next: number, follow: boolean) => {
-    setFocus(next);
+    focus.setFocus(next);
     const book = filling.books[next];
     if (follow && book) setOffset(followBook(scroll, book, geometry, filling.contentWidth, W));
   };
-
-  useEffect(() => {
-    if (selectedAppId === null) return;
-    const index = games.findIndex((g) => g.app_id === selectedAppId);
-    if (index >= 0) focusTo(index, true);
-    // Only a change of the open game moves the bookcase.
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
-  }, [selectedAppId]);
 
   const hoverBook = useStableCallback((index: number) => focusTo(index, false));
   const openBook = useStableCallback((index: number, face: HTMLElement | null) =>
@@ -89,43 +75,12 @@ export function BookshelfTheme(props: ThemeProps) {
   );
   const coverRect = () => scene.current?.querySelector('.book.pulled .book-cover-face')?.getBoundingClientRect();
 
-  useActionHandler((action) => {
-    if (DIRECTIONS.has(action) || action === 'back') {
-      const next = action === 'back' ? 0 : bookMove(action as 'left', at, filling.books);
-      if (next !== at && games.length > 0) {
-        playSound('move');
-        focusTo(next, true);
-      }
-      return;
-    }
-    switch (action) {
-      case 'prevTab':
-      case 'nextTab':
-        playSound('switch');
-        setBookcase(wrapIndex(bookcase, action === 'prevTab' ? -1 : 1, pivots.length));
-        setDirection(action === 'prevTab' ? 'from-left' : 'from-right');
-        setFocus(0);
-        setOffset(0);
-        break;
-      case 'confirm':
-        if (!focused) return;
-        playSound('open');
-        props.onOpenGame(focused, games, coverRect());
-        break;
-      case 'sort':
-        playSound('switch');
-        props.onCycleSort();
-        setFocus(0);
-        setOffset(0);
-        break;
-      case 'menu':
-        playSound('open');
-        props.onOpenMenu();
-        break;
-      default:
-        break;
-    }
-  }, inputEnabled);
+  useThemeKeys(props, focus, {
+    move: (step, from) => bookMove(step, from, filling.books),
+    focusTo,
+    onReset: () => setOffset(0),
+    openFrom: coverRect,
+  });
 
   const onWheel = (event: WheelEvent) => {
     const delta = Math.abs(event.deltaX) > Math.abs(event.deltaY) ? event.deltaX : event.deltaY;
@@ -134,6 +89,12 @@ export function BookshelfTheme(props: ThemeProps) {
 
   const span = filling.contentWidth + 2 * W;
   const focusedBook = filling.books[at];
+  // The books in view, and the focused one with every book a direction can reach from it.
+  const drawn = slotsOf([
+    ...booksInView(filling.books, geometry.sideMargin, scroll, W),
+    spanAround(at, 1, games.length),
+    ...(['up', 'down'] as const).map((way) => spanAround(bookMove(way, at, filling.books), 0, games.length)),
+  ]);
 
   return (
     <section className="lounge-screen bookshelf-theme">
@@ -176,9 +137,9 @@ export function BookshelfTheme(props: ThemeProps) {
               </div>
             ))}
           </div>
-          {filling.books.map((book, i) => {
+          {drawn.map((i) => {
+            const book = filling.books[i]!;
             const game = games[i]!;
-            if (!bookDrawn(book, geometry.sideMargin, scroll, W)) return null;
             const height = (metrics.get(game.app_id)?.height ?? 0.55) * m;
             const base = geometry.bookBase(book.shelf);
             const pulled = i === at;

@@ -1,5 +1,6 @@
 /** Book sizes over "All games", the bookcase geometry, shelf filling, scrolling and nearest-book focus. */
 import type { GameEntry } from '../../../../data/types';
+import { firstReaching, type Span } from '../windowing';
 
 export interface BookSize {
   height: number;
@@ -132,6 +133,24 @@ export function followBook(
 export function bookDrawn(book: PlacedBook, sideMargin: number, offset: number, width: number): boolean {
   const left = sideMargin + book.x;
   return left + book.thickness >= offset - width / 2 && left <= offset + 1.5 * width;
+}
+
+/**
+ * The books that `bookDrawn` keeps, as one index run per shelf: books fill the shelves in order and run left
+ * to right along each, so both ends of every run are found by halving instead of testing each book.
+ */
+export function booksInView(books: readonly PlacedBook[], sideMargin: number, offset: number, width: number): Span[] {
+  const spans: Span[] = [];
+  let start = 0;
+  for (let shelf = 0; shelf < BOOK_SHELVES; shelf++) {
+    const end = firstReaching(start, books.length, (i) => books[i]!.shelf > shelf);
+    const left = (i: number) => sideMargin + books[i]!.x;
+    const from = firstReaching(start, end, (i) => left(i) + books[i]!.thickness >= offset - width / 2);
+    const to = firstReaching(from, end, (i) => left(i) > offset + 1.5 * width);
+    if (to > from) spans.push({ from, to });
+    start = end;
+  }
+  return spans;
 }
 
 /** The focus after a direction: same-shelf neighbours, or the nearest centre on the next shelf. */

@@ -5,6 +5,7 @@ import {
   bookDrawn,
   bookMetrics,
   bookMove,
+  booksInView,
   caseGeometry,
   clampOffset,
   fillShelves,
@@ -76,6 +77,18 @@ describe('shelf filling and scrolling', () => {
     expect(followBook(2600, book, geometry, 10_000, W)).toBe(2600);
     expect(bookDrawn(book, geometry.sideMargin, 0, W)).toBe(false);
     expect(bookDrawn(book, geometry.sideMargin, 2600, W)).toBe(true);
+  });
+
+  it('finds by halving the very books that the drawing window keeps, on every shelf', () => {
+    const geometry = caseGeometry(1920, 1080);
+    const thicknesses = Array.from({ length: 5000 }, (_, i) => (0.1 + (0.14 * ((i * 37) % 100)) / 100) * geometry.unit);
+    const { books, contentWidth } = fillShelves(thicknesses, 1920, geometry.sideMargin, geometry.gap);
+    for (const offset of [0, 1234.5, contentWidth / 2, contentWidth - 1920]) {
+      const kept = books.flatMap((b, i) => (bookDrawn(b, geometry.sideMargin, offset, 1920) ? [i] : []));
+      const runs = booksInView(books, geometry.sideMargin, offset, 1920);
+      expect(runs.flatMap(({ from, to }) => Array.from({ length: to - from }, (_, k) => from + k))).toEqual(kept);
+      expect(runs.length).toBe(3);
+    }
   });
 
   it('moves up and down to the nearest centre, the earlier book on a tie', () => {

@@ -63,28 +63,44 @@ const cache = new Map<string, Promise<string | null>>();
 
 export type PixelReader = (url: string) => Promise<Uint8ClampedArray | null>;
 
-/** Draws the image at 24 × 36; an image without cross-origin permission (a tainted canvas) gives null. */
-export const readCoverPixels: PixelReader = (url) =>
-  new Promise((resolve) => {
+/** Resolves in a moment the page has to spare, so that sampling a cover never shares a frame with a focus step. */
+function idle(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof requestIdleCallback === 'function') requestIdleCallback(() => resolve(), { timeout: 1000 });
+    else setTimeout(resolve, 0);
+  });
+}
+
+/**
+ * Draws the image at 24 × 36; an image without cross-origin permission (a tainted canvas) gives null. The
+ * image decodes and scales down off the main thread (decode, createImageBitmap), and what is left, the
+ * 864-pixel read, waits for an idle moment.
+ */
+export const readCoverPixels: PixelReader = async (url) => {
+  try {
     const image = new Image();
     image.crossOrigin = 'anonymous';
     image.decoding = 'async';
-    image.onload = () => {
-      try {
-        const canvas = document.createElement('canvas');
-        canvas.width = SAMPLE_WIDTH;
-        canvas.height = SAMPLE_HEIGHT;
-        const ctx = canvas.getContext('2d', { willReadFrequently: true });
-        if (!ctx) return resolve(null);
-        ctx.drawImage(image, 0, 0, SAMPLE_WIDTH, SAMPLE_HEIGHT);
-        resolve(ctx.getImageData(0, 0, SAMPLE_WIDTH, SAMPLE_HEIGHT).data);
-      } catch {
-        resolve(null);
-      }
-    };
-    image.onerror = () => resolve(null);
     image.src = url;
-  });
+    await image.decode();
+    const bitmap = await createImageBitmap(image, {
+      resizeWidth: SAMPLE_WIDTH,
+      resizeHeight: SAMPLE_HEIGHT,
+      resizeQuality: 'medium',
+    });
+    await idle();
+    const canvas = document.createElement('canvas');
+    canvas.width = SAMPLE_WIDTH;
+    canvas.height = SAMPLE_HEIGHT;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    if (!ctx) return null;
+    ctx.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    return ctx.getImageData(0, 0, SAMPLE_WIDTH, SAMPLE_HEIGHT).data;
+  } catch {
+    return null;
+  }
+};
 
 export function clothFor(url: string, read: PixelReader = readCoverPixels): Promise<string | null> {
   let entry = cache.get(url);
@@ -100,4 +116,18 @@ export function clothFor(url: string, read: PixelReader = readCoverPixels): Prom
 
 export function knownCloth(url: string): Promise<string | null> | undefined {
   return cache.get(url);
+}
+
+/**
+ * The cloth each game's book last showed, so that a book scrolled out of the window and back starts in its
+ * colour instead of flashing the palette entry until its cover reloads.
+ */
+const clothByGame = new Map<number, string>();
+
+export function rememberCloth(appId: number, colour: string): void {
+  clothByGame.set(appId, colour);
+}
+
+export function rememberedCloth(appId: number): string | undefined {
+  return clothByGame.get(appId);
 }

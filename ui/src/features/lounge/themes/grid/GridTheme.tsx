@@ -1,21 +1,23 @@
 /** The grid theme: category tabs over a cover grid; the focused tile is enlarged and ringed. */
-import { memo, useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef } from 'react';
 import type { ArtRecord, GameEntry } from '../../../../data/types';
 import { BrandMark } from '../../../../components/BrandMark';
-import { DIRECTIONS, useActionHandler } from '../../../../input/actions';
-import { playSound } from '../../../../sound/playback';
 import { gridText, loungeText } from '../../../../texts/lounge';
 import { Cover } from '../../Cover';
 import { Clock, HintBar } from '../../HintBar';
 import { sortHint } from '../../pivots';
 import type { ThemeProps } from '../contract';
-import { PadGlyph, scrollNearest, useFocusReport, useMeasuredSize, useStableCallback, wrapIndex } from '../common';
-import { followSelection, gridColumns, gridMove, INITIAL_COLUMNS } from './gridState';
+import { PadGlyph, scrollNearest, useStableCallback } from '../common';
+import { usePivotFocus, useThemeKeys } from '../pivotFocus';
+import { gridMove } from './gridState';
+import { useGridRows } from './useGridRows';
 import './grid.css';
 
 interface TileProps {
   game: GameEntry;
   index: number;
+  row: number;
+  column: number;
   art: ArtRecord | undefined;
   pending: boolean;
   focused: boolean;
@@ -23,12 +25,23 @@ interface TileProps {
   onOpen: (index: number) => void;
 }
 
-/** One tile; memoised, so a focus step re-renders only the two tiles whose focus changed. */
-const GridTile = memo(function GridTile({ game, index, art, pending, focused, onHover, onOpen }: TileProps) {
+/** One tile in its own cell, so the rows before it need not be mounted; memoised, so a focus step re-renders only the two tiles whose focus changed. */
+const GridTile = memo(function GridTile({
+  game,
+  index,
+  row,
+  column,
+  art,
+  pending,
+  focused,
+  onHover,
+  onOpen,
+}: TileProps) {
   return (
     <button
       type="button"
       className={focused ? 'grid-tile focused' : 'grid-tile'}
+      style={{ gridRow: row + 1, gridColumn: column + 1 }}
       onMouseEnter={() => onHover(index)}
       onClick={() => onOpen(index)}
     >
@@ -40,34 +53,18 @@ const GridTile = memo(function GridTile({ game, index, art, pending, focused, on
 });
 
 export function GridTheme(props: ThemeProps) {
-  const { pivots, art, isPending, inputEnabled, selectedAppId } = props;
-  const [pivotIndex, setPivotIndex] = useState(0);
-  const [focus, setFocus] = useState(0);
+  const { pivots, art, isPending } = props;
+  const focus = usePivotFocus(pivots, props.onFocusGame);
+  const { pivotIndex, games, at, focused } = focus;
   const area = useRef<HTMLDivElement>(null);
-  const measured = useMeasuredSize(area, { width: 0, height: 0 });
-  const columns = measured.width > 0 ? gridColumns(measured.width) : INITIAL_COLUMNS;
-  const pivot = pivots[Math.min(pivotIndex, pivots.length - 1)];
-  const games = pivot?.games ?? [];
-  const at = Math.max(0, Math.min(games.length - 1, focus));
-  const focused = games[at] ?? null;
+  const { columns, rowHeight, rows, onScroll } = useGridRows(area, games.length, at);
   const tabBar = useRef<HTMLDivElement>(null);
-  useFocusReport(focused, props.onFocusGame);
 
-  const focusTo = (next: number) => {
-    if (next === at) return;
-    setFocus(next);
-    playSound('move');
-  };
-
-  useEffect(() => {
-    if (selectedAppId === null) return;
-    const target = followSelection(pivots, pivotIndex, selectedAppId);
-    if (!target) return;
-    setPivotIndex(target.pivot);
-    setFocus(target.focus);
-    // Only a change of the open game moves the grid, not a new pivot list.
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
-  }, [selectedAppId]);
+  useThemeKeys(props, focus, {
+    move: (direction, from) => gridMove(direction, from, games.length, columns),
+    focusTo: (index) => focus.setFocus(index),
+    followIntoAll: true,
+  });
 
   useEffect(() => {
     scrollNearest(area.current?.querySelector('.grid-tile.focused'));
@@ -77,43 +74,28 @@ export function GridTheme(props: ThemeProps) {
     if (tab && 'scrollIntoView' in tab) tab.scrollIntoView({ inline: 'center', block: 'nearest', behavior: 'smooth' });
   }, [pivotIndex]);
 
-  const selectPivot = (index: number) => {
-    setPivotIndex(index);
-    setFocus(0);
-  };
-
-  const hoverTile = useStableCallback((index: number) => setFocus(index));
+  const hoverTile = useStableCallback((index: number) => focus.setFocus(index));
   const openTile = useStableCallback((index: number) => props.onOpenGame(games[index]!, games));
 
-  useActionHandler((action) => {
-    if (DIRECTIONS.has(action)) return focusTo(gridMove(action, at, games.length, columns));
-    switch (action) {
-      case 'prevTab':
-      case 'nextTab':
-        playSound('switch');
-        selectPivot(wrapIndex(pivotIndex, action === 'prevTab' ? -1 : 1, pivots.length));
-        break;
-      case 'confirm':
-        if (!focused) return;
-        playSound('open');
-        props.onOpenGame(focused, games);
-        break;
-      case 'back':
-        focusTo(0);
-        break;
-      case 'sort':
-        playSound('switch');
-        props.onCycleSort();
-        setFocus(0);
-        break;
-      case 'menu':
-        playSound('open');
-        props.onOpenMenu();
-        break;
-      default:
-        break;
-    }
-  }, inputEnabled);
+  const tiles = rows.flatMap((row) =>
+    games.slice(row * columns, (row + 1) * columns).map((game, column) => {
+      const i = row * columns + column;
+      return (
+        <GridTile
+          key={game.app_id}
+          game={game}
+          index={i}
+          row={row}
+          column={column}
+          art={art(game.app_id)}
+          pending={isPending(game.app_id)}
+          focused={i === at}
+          onHover={hoverTile}
+          onOpen={openTile}
+        />
+      );
+    }),
+  );
 
   return (
     <section className="lounge-screen grid-theme">
@@ -131,7 +113,7 @@ export function GridTheme(props: ThemeProps) {
             role="tab"
             aria-selected={i === pivotIndex}
             className={i === pivotIndex ? 'grid-tab current' : 'grid-tab'}
-            onClick={() => selectPivot(i)}
+            onClick={() => focus.showPivot(i, i < pivotIndex ? 'from-left' : 'from-right')}
           >
             {p.label}
             <small>{p.games.length}</small>
@@ -139,20 +121,21 @@ export function GridTheme(props: ThemeProps) {
         ))}
         <PadGlyph button="nextTab" />
       </div>
-      <div className="grid-area" ref={area} style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}>
+      <div
+        className="grid-area"
+        ref={area}
+        onScroll={onScroll}
+        style={{
+          gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
+          // Every row keeps its height whether its tiles are mounted or not, so the scroll range stays whole.
+          gridTemplateRows:
+            rowHeight === null || games.length === 0
+              ? undefined
+              : `repeat(${Math.ceil(games.length / columns)}, ${rowHeight}px)`,
+        }}
+      >
         {games.length === 0 && <p className="theme-empty">{gridText.empty}</p>}
-        {games.map((game, i) => (
-          <GridTile
-            key={game.app_id}
-            game={game}
-            index={i}
-            art={art(game.app_id)}
-            pending={isPending(game.app_id)}
-            focused={i === at}
-            onHover={hoverTile}
-            onOpen={openTile}
-          />
-        ))}
+        {tiles}
       </div>
       <p className="grid-focused-name">{focused?.name ?? ''}</p>
       <HintBar

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { Pivot } from '../../pivots';
 import { wrapIndex } from '../common';
-import { followSelection, gridColumns, gridMove } from './gridState';
+import { followSelection } from '../followSelection';
+import { gridColumns, gridMove } from './gridState';
 import { gameEntry } from '../../../../testing/builders';
 
 const game = (app_id: number) => gameEntry(app_id, { name: `G${app_id}` });

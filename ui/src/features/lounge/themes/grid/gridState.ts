@@ -1,6 +1,5 @@
-/** The grid theme's pure rules: column count, focus movement and following the open details. */
+/** The grid theme's pure rules: column count and focus movement. */
 import type { LoungeAction } from '../../../../input/actions';
-import type { Pivot } from '../../pivots';
 
 export const TILE_TARGET_PX = 240;
 export const INITIAL_COLUMNS = 6;
@@ -26,17 +25,4 @@ export function gridMove(action: LoungeAction, index: number, count: number, col
     default:
       return index;
   }
-}
-
-/** Where the grid goes when the details open on `appId`: the current pivot, else "All games", else nowhere. */
-export function followSelection(
-  pivots: readonly Pivot[],
-  pivotIndex: number,
-  appId: number,
-): { pivot: number; focus: number } | null {
-  const here = pivots[pivotIndex]?.games.findIndex((g) => g.app_id === appId) ?? -1;
-  if (here >= 0) return { pivot: pivotIndex, focus: here };
-  const all = pivots.findIndex((p) => p.key === 'all');
-  const there = all < 0 ? -1 : pivots[all]!.games.findIndex((g) => g.app_id === appId);
-  return there >= 0 ? { pivot: all, focus: there } : null;
 }

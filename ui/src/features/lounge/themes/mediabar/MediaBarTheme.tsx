@@ -9,6 +9,8 @@ import { Clock, HintBar, type Hint } from '../../HintBar';
 import { sortHint } from '../../pivots';
 import type { ThemeProps } from '../contract';
 import { useFocusReport } from '../common';
+import { runMenuOrSort } from '../pivotFocus';
+import { clampSpan } from '../windowing';
 import { CategoryIcon } from './CategoryIcon';
 import {
   buildCategories,
@@ -32,6 +34,9 @@ import { RibbonCanvas } from './RibbonCanvas';
 import './mediabar.css';
 
 export const BACKDROP_DELAY_MS = 400;
+/** Entries shown before the focused one, and the focused one with those after it: all the lists mount. */
+const ABOVE = 2;
+const CURRENT = 6;
 
 function useBackdrop(game: GameEntry | null): GameEntry | null {
   const [backdrop, setBackdrop] = useState<GameEntry | null>(game);
@@ -108,14 +113,8 @@ export function MediaBarTheme({
           return focusedEntry?.kind === 'game' ? confirm(focusedEntry) : undefined;
         case 'back':
           return apply(leaveFolder(bar));
-        case 'sort':
-          playSound('switch');
-          return onCycleSort();
-        case 'menu':
-          playSound('open');
-          return onOpenMenu();
         default:
-          return undefined;
+          return void runMenuOrSort(action, { onOpenMenu, onCycleSort });
       }
     },
     inputEnabled && optionsFor === null,
@@ -138,8 +137,10 @@ export function MediaBarTheme({
   };
 
   const rowShift = 12 - bar.category * 10 - (folder ? 16 : 0);
-  const above = entries.slice(Math.max(0, at - 2), at);
-  const current = entries.slice(at, at + 6);
+  const aboveSpan = clampSpan(at - ABOVE, at, entries.length);
+  const above = entries.slice(aboveSpan.from, aboveSpan.to);
+  const currentSpan = clampSpan(at, at + CURRENT, entries.length);
+  const current = entries.slice(currentSpan.from, currentSpan.to);
   const listKey = `${bar.category}/${bar.folderKey ?? ''}`;
   const hints: Hint[] = [
     {

@@ -1,12 +1,14 @@
 /**
  * The animated ribbon canvas behind the media bar. The frame loop runs only while mounted; colours are read
- * from the appearance variables at most once a second; reduced motion draws one still frame at T = 0.
+ * from the appearance variables at most once a second; reduced motion draws one still frame at T = 0. A frame
+ * is drawn only when something shows: a new size or colour, or ribbons that moved a quarter of a device pixel.
  */
 import { useEffect, useRef } from 'react';
 import { prefersReducedMotion } from '../common';
-import { backingSize, paintRibbons, type RibbonColours } from './ribbon';
+import { backingSize, fastestEdge, paintRibbons, skyBackground, type RibbonColours } from './ribbon';
 
 export const COLOUR_REFRESH_MS = 1000;
+const SMALLEST_MOVE_DEVICE_PX = 0.25;
 
 function readColours(element: Element): RibbonColours {
   const style = getComputedStyle(element);
@@ -27,6 +29,7 @@ export function RibbonCanvas() {
     let colours = readColours(element);
     let coloursAt = performance.now();
     let frame = 0;
+    let painted: { t: number; look: string } | null = null;
     const start = performance.now();
     const still = prefersReducedMotion();
     const draw = (now: number) => {
@@ -41,9 +44,18 @@ export function RibbonCanvas() {
       if (element.width !== size.width || element.height !== size.height) {
         element.width = size.width;
         element.height = size.height;
+        painted = null;
       }
-      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-      if (w > 0 && h > 0) paintRibbons(ctx, w, h, still ? 0 : (now - start) / 1000, colours);
+      const t = still ? 0 : (now - start) / 1000;
+      const look = `${w}x${h}@${ratio} ${colours.top} ${colours.bottom} ${colours.accent}`;
+      const newLook = painted?.look !== look;
+      const moved = painted === null || Math.abs(t - painted.t) * fastestEdge(h) * ratio >= SMALLEST_MOVE_DEVICE_PX;
+      if (w > 0 && h > 0 && (newLook || moved)) {
+        if (newLook) element.style.backgroundImage = skyBackground(w, h, colours);
+        ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+        paintRibbons(ctx, w, h, t, colours);
+        painted = { t, look };
+      }
       if (!still) frame = requestAnimationFrame(draw);
     };
     frame = requestAnimationFrame(draw);

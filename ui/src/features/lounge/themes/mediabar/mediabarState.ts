@@ -63,13 +63,25 @@ export function openFolder(categories: readonly Category[], state: BarState): Fo
   return categories[state.category]?.folders.find((f) => f.key === state.folderKey) ?? null;
 }
 
+/** Entries per game list, built once per list: every step reads them several times, and a list can hold thousands. */
+const gameEntries = new WeakMap<readonly GameEntry[], Entry[]>();
+
+function entriesOf(games: readonly GameEntry[]): Entry[] {
+  let entries = gameEntries.get(games);
+  if (!entries) {
+    entries = games.map((game) => ({ kind: 'game', game }));
+    gameEntries.set(games, entries);
+  }
+  return entries;
+}
+
 export function currentEntries(categories: readonly Category[], state: BarState): Entry[] {
   const folder = openFolder(categories, state);
-  if (folder) return folder.games.map((game) => ({ kind: 'game', game }));
+  if (folder) return entriesOf(folder.games);
   const category = categories[state.category];
   if (!category) return [];
   if (category.key === 'genres') return category.folders.map((f) => ({ kind: 'folder', folder: f }));
-  return category.games.map((game) => ({ kind: 'game', game }));
+  return entriesOf(category.games);
 }
 
 /** The stored focus, clamped to the entries. */

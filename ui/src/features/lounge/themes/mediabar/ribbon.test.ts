@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { backingSize, RIBBONS, ribbonOutline, ribbonY } from './ribbon';
+import {
+  backingSize,
+  edgeXs,
+  MAX_SEGMENTS,
+  ribbonBand,
+  RIBBONS,
+  ribbonOutline,
+  ribbonY,
+  skyBackground,
+} from './ribbon';
 
 describe('ribbon background', () => {
   it('follows the wave formula at T = 0', () => {
@@ -33,6 +42,33 @@ describe('ribbon background', () => {
     const outline = ribbonOutline(r, 40, 100, 0);
     expect(outline.map(([x]) => x)).toEqual([0, 8, 16, 24, 32, 40, 40, 32, 24, 16, 8, 0]);
     expect(outline[6]![1] - outline[5]![1]).toBeCloseTo(0.9 * 100 * r.amp, 9);
+  });
+
+  it('draws no more than MAX_SEGMENTS segments along a wide edge, and still reaches both ends', () => {
+    const wide = edgeXs(3840);
+    expect(wide).toHaveLength(MAX_SEGMENTS + 1);
+    expect([wide[0], wide.at(-1)]).toEqual([0, 3840]);
+    expect(edgeXs(1925).at(-1)).toBe(1925);
+  });
+
+  it('keeps every ribbon point of any frame inside the band that a frame clears', () => {
+    const [w, h] = [1920, 1080];
+    const band = ribbonBand(h);
+    for (const t of [0, 1.3, 7.9, 42, 600]) {
+      for (const r of RIBBONS) {
+        for (const [, y] of ribbonOutline(r, w, h, t)) {
+          expect(y).toBeGreaterThan(band.top + 1);
+          expect(y).toBeLessThan(band.bottom - 1);
+        }
+      }
+    }
+    expect(band.bottom - band.top).toBeLessThan(0.3 * h);
+  });
+
+  it('lays the sky along the diagonal from the top-left corner', () => {
+    const colours = { top: '#111', bottom: '#222', accent: '#fff' };
+    expect(skyBackground(500, 500, colours)).toBe('linear-gradient(135.000deg, #111, #222)');
+    expect(skyBackground(1920, 0, colours)).toBe('linear-gradient(90.000deg, #111, #222)');
   });
 
   it('sizes the backing store in device pixels', () => {

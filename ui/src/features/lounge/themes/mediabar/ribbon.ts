@@ -1,4 +1,4 @@
-/** The media bar's ribbon background: the wave formula, a ribbon's outline and one painted frame. */
+/** The media bar's ribbon background: the wave formula, a ribbon's outline, the sky behind and one painted frame. */
 
 export interface Ribbon {
   amp: number;
@@ -33,22 +33,56 @@ export function ribbonY(ribbon: Ribbon, x: number, o: number, w: number, h: numb
   );
 }
 
-function stepsTo(w: number): number[] {
-  const xs: number[] = [];
-  for (let x = 0; x <= w; x += RIBBON_STEP_PX) xs.push(x);
-  return xs;
+/**
+ * The most segments along an edge. The shortest wave is 0.645 w long, so at this count a straight segment
+ * strays at most a tenth of a pixel from the curve at any size, and wide screens draw no more points than
+ * narrow ones.
+ */
+export const MAX_SEGMENTS = 96;
+
+/** The x positions along an edge: every 8 px, or wider steps once that would pass MAX_SEGMENTS; both ends included. */
+export function edgeXs(w: number): number[] {
+  const count = Math.max(1, Math.ceil(w / Math.max(RIBBON_STEP_PX, w / MAX_SEGMENTS)));
+  return Array.from({ length: count + 1 }, (_, i) => (i * w) / count);
 }
 
 /** The closed outline: along the top edge left to right, back along the lower edge right to left. */
 export function ribbonOutline(ribbon: Ribbon, w: number, h: number, t: number): Array<[number, number]> {
-  const xs = stepsTo(w);
+  const xs = edgeXs(w);
   const lower = 0.9 * h * ribbon.amp;
   const top = xs.map((x): [number, number] => [x, ribbonY(ribbon, x, 0, w, h, t)]);
   const bottom = xs.reverse().map((x): [number, number] => [x, ribbonY(ribbon, x, lower, w, h, t)]);
   return [...top, ...bottom];
 }
 
-/** One frame in CSS pixel coordinates (the caller scales the context by the pixel ratio). */
+const LINE_WIDTH = 1.2;
+
+/** The rows any ribbon can reach at any time (both sines at full swing, the lower edge, the stroke). */
+export function ribbonBand(h: number): { top: number; bottom: number } {
+  const swing = Math.max(...RIBBONS.map((r) => 1.6 * h * r.amp));
+  const lower = Math.max(...RIBBONS.map((r) => 2.5 * h * r.amp));
+  return { top: Math.floor(0.62 * h - swing - LINE_WIDTH), bottom: Math.ceil(0.62 * h + lower + LINE_WIDTH) };
+}
+
+/**
+ * The sky as a CSS background of the canvas: the same gradient from the top-left to the bottom-right corner
+ * (a CSS angle along the diagonal gives a gradient line as long as the diagonal, centred as the canvas's),
+ * painted once by the compositor instead of filling every pixel on every frame.
+ */
+export function skyBackground(w: number, h: number, colours: RibbonColours): string {
+  const angle = 90 + (Math.atan2(h, w) * 180) / Math.PI;
+  return `linear-gradient(${angle.toFixed(3)}deg, ${colours.top}, ${colours.bottom})`;
+}
+
+/** How far the fastest edge moves in a second, in CSS px, on a canvas h tall. */
+export function fastestEdge(h: number): number {
+  return Math.max(...RIBBONS.map((r) => h * r.amp * 2.6 * Math.abs(r.speed)));
+}
+
+/**
+ * One frame of ribbons in CSS pixel coordinates (the caller scales the context by the pixel ratio), over the
+ * sky that skyBackground paints behind the canvas: only the band the ribbons can reach is cleared and drawn.
+ */
 export function paintRibbons(
   ctx: CanvasRenderingContext2D,
   w: number,
@@ -56,30 +90,26 @@ export function paintRibbons(
   t: number,
   colours: RibbonColours,
 ): void {
-  const sky = ctx.createLinearGradient(0, 0, w, h);
-  sky.addColorStop(0, colours.top);
-  sky.addColorStop(1, colours.bottom);
-  ctx.globalAlpha = 1;
-  ctx.fillStyle = sky;
-  ctx.fillRect(0, 0, w, h);
-  const xs = stepsTo(w);
+  const band = ribbonBand(h);
+  ctx.clearRect(0, band.top, w, band.bottom - band.top);
+  ctx.fillStyle = colours.accent;
+  ctx.strokeStyle = colours.accent;
+  ctx.lineWidth = LINE_WIDTH;
   for (const ribbon of RIBBONS) {
     const outline = ribbonOutline(ribbon, w, h, t);
+    const edge = outline.length / 2;
     ctx.beginPath();
     outline.forEach(([x, y], i) => (i === 0 ? ctx.moveTo(x, y) : ctx.lineTo(x, y)));
     ctx.closePath();
     ctx.globalAlpha = ribbon.alpha;
-    ctx.fillStyle = colours.accent;
     ctx.fill();
     ctx.beginPath();
-    xs.forEach((x, i) => {
-      const y = outline[i]![1];
+    for (let i = 0; i < edge; i++) {
+      const [x, y] = outline[i]!;
       if (i === 0) ctx.moveTo(x, y);
       else ctx.lineTo(x, y);
-    });
+    }
     ctx.globalAlpha = Math.min(1, 2.5 * ribbon.alpha);
-    ctx.strokeStyle = colours.accent;
-    ctx.lineWidth = 1.2;
     ctx.stroke();
   }
   ctx.globalAlpha = 1;

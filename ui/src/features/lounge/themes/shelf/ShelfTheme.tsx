@@ -1,14 +1,14 @@
 /** The game shelf theme: each pivot an aisle of two shelves of game cases, scrolled by columns. */
-import { useEffect, useMemo, useRef, useState, type CSSProperties, type WheelEvent } from 'react';
+import { useMemo, useRef, useState, type CSSProperties, type WheelEvent } from 'react';
 import { BrandMark } from '../../../../components/BrandMark';
-import { DIRECTIONS, useActionHandler } from '../../../../input/actions';
-import { playSound } from '../../../../sound/playback';
 import { loungeText, shelfText } from '../../../../texts/lounge';
 import { useSettingsQuery } from '../../../../data/settings/queries';
 import { Clock, HintBar } from '../../HintBar';
 import { allGames, sortHint } from '../../pivots';
 import type { ThemeProps } from '../contract';
-import { PadGlyph, useFocusReport, useMeasuredSize, wrapIndex } from '../common';
+import { PadGlyph, useMeasuredSize } from '../common';
+import { usePivotFocus, useThemeKeys } from '../pivotFocus';
+import { clampSpan, slotsOf, spanAround } from '../windowing';
 import { useFirstSeen } from '../../../../data/library/firstSeen';
 import { GameCaseBox } from './GameCaseBox';
 import { useGlowColour } from './glow';
@@ -29,10 +29,9 @@ import './shelf.css';
 const SCENE_FALLBACK = { width: 1600, height: 720 };
 
 export function ShelfTheme(props: ThemeProps) {
-  const { pivots, art, isPending, inputEnabled, selectedAppId } = props;
-  const [aisle, setAisle] = useState(0);
-  const [focus, setFocus] = useState(0);
-  const [direction, setDirection] = useState<'from-right' | 'from-left'>('from-right');
+  const { pivots, art, isPending, selectedAppId } = props;
+  const focus = usePivotFocus(pivots, props.onFocusGame);
+  const { pivotIndex: aisle, pivot, games, at, focused, slide: direction } = focus;
   const [first, setFirst] = useState(0);
   const wheel = useRef(0);
   const scene = useRef<HTMLDivElement>(null);
@@ -43,72 +42,20 @@ export function ShelfTheme(props: ThemeProps) {
   const all = allGames(pivots);
   const picks = useMemo(() => staffPicks(all), [all]);
 
-  const pivot = pivots[Math.min(aisle, pivots.length - 1)];
-  const games = pivot?.games ?? [];
   const g = shelfGeometry(size.width, size.height, games.length);
-  const at = Math.max(0, Math.min(games.length - 1, focus));
-  const focused = games[at] ?? null;
   const firstColumn = clampFirst(first, g.columns, g.visible);
-  useFocusReport(focused, props.onFocusGame);
   const glow = useGlowColour(look, focused);
 
   const focusTo = (next: number, scroll: boolean) => {
-    setFocus(next);
+    focus.setFocus(next);
     if (scroll) setFirst(followColumn(firstColumn, placeOf(next, g.columns).column, g.columns, g.visible));
   };
 
-  useEffect(() => {
-    if (selectedAppId === null) return;
-    const index = games.findIndex((game) => game.app_id === selectedAppId);
-    if (index >= 0) focusTo(index, true);
-    // Only a change of the open game moves the shelf.
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
-  }, [selectedAppId]);
-
-  const resetAisle = (index: number, from: 'from-right' | 'from-left') => {
-    setAisle(index);
-    setDirection(from);
-    setFocus(0);
-    setFirst(0);
-  };
-
-  useActionHandler((action) => {
-    if (DIRECTIONS.has(action) || action === 'back') {
-      const next = action === 'back' ? 0 : shelfMove(action, at, games.length, g.columns);
-      if (next !== at && games.length > 0) {
-        playSound('move');
-        focusTo(next, true);
-      }
-      return;
-    }
-    switch (action) {
-      case 'prevTab':
-      case 'nextTab':
-        playSound('switch');
-        resetAisle(
-          wrapIndex(aisle, action === 'prevTab' ? -1 : 1, pivots.length),
-          action === 'prevTab' ? 'from-left' : 'from-right',
-        );
-        break;
-      case 'confirm':
-        if (!focused) return;
-        playSound('open');
-        props.onOpenGame(focused, games);
-        break;
-      case 'sort':
-        playSound('switch');
-        props.onCycleSort();
-        setFocus(0);
-        setFirst(0);
-        break;
-      case 'menu':
-        playSound('open');
-        props.onOpenMenu();
-        break;
-      default:
-        break;
-    }
-  }, inputEnabled);
+  useThemeKeys(props, focus, {
+    move: (step, from) => shelfMove(step, from, games.length, g.columns),
+    focusTo,
+    onReset: () => setFirst(0),
+  });
 
   const onWheel = (event: WheelEvent) => {
     const step = wheelStep(wheel.current, wheelDelta(event.deltaX, event.deltaY));
@@ -116,9 +63,11 @@ export function ShelfTheme(props: ThemeProps) {
     if (step.columns !== 0) setFirst(clampFirst(firstColumn + step.columns, g.columns, g.visible));
   };
 
-  const { from, to } = drawnColumns(firstColumn, g.visible);
+  const focusPlace = placeOf(at, g.columns);
+  const drawn = drawnColumns(firstColumn, g.visible);
+  const columns = slotsOf([clampSpan(drawn.from, drawn.to, g.columns), spanAround(focusPlace.column, 1, g.columns)]);
   const cases = [];
-  for (let column = Math.max(0, from); column < Math.min(g.columns, to); column++) {
+  for (const column of columns) {
     for (let shelf = 0; shelf < SHELVES; shelf++) {
       const index = shelf * g.columns + column;
       const game = games[index];
@@ -168,9 +117,9 @@ export function ShelfTheme(props: ThemeProps) {
   }
 
   const span = g.columns * g.column;
-  const focusPlace = placeOf(at, g.columns);
+  // Posts stand between every fifth column; only those beside the drawn columns are mounted.
   const posts = [];
-  for (let c = 0; c <= g.columns; c += 5) posts.push(c);
+  for (let c = 5 * Math.ceil(Math.max(0, drawn.from) / 5); c <= Math.min(g.columns, drawn.to); c += 5) posts.push(c);
   const style = { ['--glow' as string]: glow ?? 'var(--accent-300)' } as CSSProperties;
 
   return (
