@@ -395,12 +395,13 @@ TEST(BoundedMap, KeepsTheLimitAndCollectsInFinishingOrder) {
     boost::asio::io_context io;
     int open = 0;
     int most = 0;
+    // In tens of milliseconds, so that a slow machine (or a sanitizer build) keeps the order apart.
     const std::vector<int> delays = {50, 10, 30, 5, 20, 1};
     const auto results = test_support::run_awaitable(
         runtime::bounded_map(delays, 3, [&](int ms) -> boost::asio::awaitable<int> {
             most = std::max(most, ++open);
             boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
-                                            std::chrono::milliseconds(ms));
+                                            std::chrono::milliseconds(10 * ms));
             co_await timer.async_wait(boost::asio::use_awaitable);
             --open;
             co_return ms;
