@@ -51,15 +51,19 @@ void TaskGroup::spawn(Strand strand, asio::awaitable<void> task) {
         shared_->tasks.emplace(id, Task{strand, signal});
     }
     // The handler keeps the signal alive for as long as the coroutine may reach its slot.
+    // The task counts as running until its error is reported, so a join never returns before the report.
     auto ended = [shared = shared_, id, signal, &runtime = runtime_](std::exception_ptr error) {
-        std::unique_lock lock(shared->mutex);
-        shared->tasks.erase(id);
-        const bool stopped = shared->stopped;
-        shared->ended.notify_all();
-        lock.unlock();
+        bool stopped = false;
+        {
+            std::lock_guard lock(shared->mutex);
+            stopped = shared->stopped;
+        }
         if (error && !(stopped && aborted(error))) {
             runtime.report(std::move(error));
         }
+        std::lock_guard lock(shared->mutex);
+        shared->tasks.erase(id);
+        shared->ended.notify_all();
     };
     asio::co_spawn(strand, std::move(task), asio::bind_cancellation_slot(signal->slot(), std::move(ended)));
 }
