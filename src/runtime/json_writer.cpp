@@ -2,16 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/hex.h"
 #include "runtime/json.h"
 #include "runtime/unicode.h"
 
 namespace runtime::json {
 namespace {
 
-constexpr char hex_digits[] = "0123456789abcdef";
-
-// The escape nlohmann writes for `c`, or an empty view when the byte stands for itself.
-std::string_view escape_of(unsigned char c, char (&spelled)[7]) {
+// The named escape nlohmann writes for `c`; an empty view for any other byte.
+std::string_view named_escape(unsigned char c) {
     switch (c) {
         case '"':
             return "\\\"";
@@ -28,18 +27,8 @@ std::string_view escape_of(unsigned char c, char (&spelled)[7]) {
         case '\r':
             return "\\r";
         default:
-            break;
+            return {};
     }
-    if (c >= 0x20) {
-        return {};
-    }
-    spelled[0] = '\\';
-    spelled[1] = 'u';
-    spelled[2] = '0';
-    spelled[3] = '0';
-    spelled[4] = hex_digits[c >> 4];
-    spelled[5] = hex_digits[c & 0xF];
-    return {spelled, 6};
 }
 
 }  // namespace
@@ -53,14 +42,18 @@ void Writer::string(std::string_view text) {
     }
     out_ += '"';
     std::size_t plain_from = 0;
-    char spelled[7];
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::string_view escape = escape_of(static_cast<unsigned char>(text[i]), spelled);
-        if (escape.empty()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
             continue;
         }
         out_.append(text.substr(plain_from, i - plain_from));
-        out_ += escape;
+        if (const std::string_view named = named_escape(c); !named.empty()) {
+            out_ += named;
+        } else {
+            out_ += "\\u00";
+            hex::append(out_, c);
+        }
         plain_from = i + 1;
     }
     out_.append(text.substr(plain_from));
