@@ -22,6 +22,7 @@
 #include "support/fake_product.h"
 #include "support/fake_steam.h"
 #include "support/road_scenario.h"
+#include "support/steam_launch_stand_in.h"
 #include "support/tls_front.h"
 
 namespace {
@@ -461,6 +462,19 @@ TEST_F(MainRoad, SecondRunKeepsEverythingAndToursEveryScreen) {
     STEP(page, "covers",
          page.wait_until("document.querySelector('.cover-tile:not([hidden])') !== null", kStep));
     EXPECT_TRUE(page.screenshot("library"));
+
+    // A game started by Steam (a stand-in with its launch wrapper's command line) shows as the frame's
+    // "Playing" chip under its library name, and goes when it ends.
+    {
+        const auto& played = w.scenario.games.front();
+        test_support::SteamLaunchStandIn game(played.app_id);
+        ASSERT_TRUE(game.started());
+        const auto chip = role("button", "Playing " + played.name + ". Show details");
+        STEP(page, "playing", page.wait_for(chip, kStep));
+        EXPECT_TRUE(game.end().has_value());
+        // Gone after the watch's grace; the Lounge below would otherwise open under its now-playing screen.
+        STEP(page, "played", page.wait_gone(chip, kStep));
+    }
 
     STEP(page, "stats", page.click(role("tab", "Stats"), kStep) && page.wait_text("Installed games", kStep));
     EXPECT_TRUE(page.screenshot("stats"));

@@ -12,6 +12,7 @@
 #include "program_fixture.h"
 #include "support/fake_tv.h"
 #include "support/phone_sim.h"
+#include "support/steam_launch_stand_in.h"
 #include "support/tls_pin_client.h"
 
 namespace {
@@ -144,6 +145,48 @@ TEST_F(RemoteRun, PhonePairsWithTheLinkAndIsCutOffWhenRemoved) {
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->code, 4401);
     EXPECT_EQ(end->text, "unpaired");
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait(kStartLimit), std::optional<int>(0)) << program->log();
+}
+
+// A game started by Steam's launch wrapper, here a stand-in whose command line carries the wrapper's marks,
+// reaches a paired phone's state and the page's running-game command (the main road sees the page's chip).
+// The program probes this user's processes, which is one reason why every program run is serial.
+TEST_F(RemoteRun, AGameStartedBySteamReachesAPairedPhoneAndThePage) {
+    auto program = start({"--background"}, "program.log");
+    ASSERT_TRUE(program->started());
+    e2e::CdpClient cdp;
+    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    const auto served = switch_on(cdp);
+    ASSERT_TRUE(served);
+    const auto& [port, url, fingerprint] = *served;
+    test_support::PhoneHub hub;
+    test_support::Phone phone(hub, port, fingerprint);
+    ASSERT_TRUE(phone.connect());
+    ASSERT_TRUE(phone.pair(link_value(url, "c"), "Test phone", "android"));
+    ASSERT_TRUE(phone.wait_texts(2, kCallLimit)) << program->log();
+
+    test_support::SteamLaunchStandIn game(440);
+    ASSERT_TRUE(game.started());
+
+    const auto playing = [](const std::vector<test_support::Received>& received) {
+        for (const auto& message : received) {
+            if (message.kind != test_support::Received::Kind::text) {
+                continue;
+            }
+            const auto json = nlohmann::json::parse(message.text, nullptr, false);
+            if (json.is_object() && json.value("type", "") == "state" && json["nowPlaying"].is_object() &&
+                json["nowPlaying"].value("source", "") == "steam" &&
+                json["nowPlaying"].value("id", "") == "440") {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(phone.wait_until(playing, kCallLimit)) << program->log();
+    EXPECT_EQ(resolved(cdp, "steam_running_app_get"), 440);
+
+    EXPECT_TRUE(game.end().has_value());
     program->signal(SIGTERM);
     EXPECT_EQ(program->wait(kStartLimit), std::optional<int>(0)) << program->log();
 }

@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/fd.h"
 #include "support/proc_tree.h"
+#include "support/steam_launch_stand_in.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -121,29 +121,13 @@ std::optional<std::uint32_t> seen_within(uid_t owner, std::optional<std::uint32_
 // program and other tests on this machine, which probe their own user's processes, never see it.
 TEST(RunningSteamGame, ARealProcessUnderTheWrapper) {
     const uid_t owner = ::geteuid() == 0 ? kForeignUid : ::geteuid();
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    platform::Fd read_end(pipe_fds[0]);
-    platform::Fd write_end(pipe_fds[1]);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(read_end.get(), 0);
-        ::close(write_end.get());  // else the stand-in would hold its own input open
-        if (::geteuid() == 0 && (::setgid(kForeignUid) != 0 || ::setuid(kForeignUid) != 0)) {
-            ::_exit(127);
-        }
-        const char* argv[] = {"sh", "-c", "read line || :", "SteamLaunch", "AppId=440", "--", nullptr};
-        ::execv("/bin/sh", const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    read_end.reset();
+    test_support::SteamLaunchStandIn game(440, ::geteuid() == 0 ? std::optional<uid_t>(owner) : std::nullopt);
+    ASSERT_TRUE(game.started());
     EXPECT_EQ(seen_within(owner, 440U), 440U);
 
-    write_end.reset();  // end of input: the stand-in exits
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto status = game.end();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     EXPECT_EQ(seen_within(owner, std::nullopt), std::nullopt);
 }
 
