@@ -171,7 +171,7 @@ TEST_F(SpeedTest, FailuresStoreNothingAndSayWhyOnlyWhenTheSpecifiedLinesApply) {
         preview += "\xC3\xA9";
     }
     const Case cases[] = {
-        {"time-out before the head", 3, nth(3, [](FakeResponse& r) { r.delay = 4s; }), "\"timeout\"", ""},
+        {"time-out before the head", 3, nth(3, [](FakeResponse& r) { r.delay = 15s; }), "\"timeout\"", ""},
         {"time-out in the body", 2, nth(2, [](FakeResponse& r) { r.mode = FakeResponse::Mode::stall; }),
          "\"timeout\"", ""},
         {"refused connection", 1, nth(1, [](FakeResponse& r) { r.mode = FakeResponse::Mode::reset; }),
@@ -197,7 +197,8 @@ TEST_F(SpeedTest, FailuresStoreNothingAndSayWhyOnlyWhenTheSpecifiedLinesApply) {
          "[speed_test] Cloudflare returned HTTP 429 for URL?bytes=10000000 on sample 2; body preview: x" +
              preview + "\n"},
     };
-    limits_.sample_timeout = 1s;
+    // Wide enough that a sample meant to pass (10 MB over loopback) still passes on a starved machine.
+    limits_.sample_timeout = 5s;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serve({40, 160, 80, 20, 100}, c.shape);
