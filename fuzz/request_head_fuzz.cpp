@@ -12,13 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    using Outcome = remote::tv::HeadScan::Outcome;
-    const auto scan = remote::tv::scan_head(bytes);
+    using Outcome = remote::server::HeadScan::Outcome;
+    const auto scan = remote::server::scan_head(bytes);
     if (scan.outcome == Outcome::complete && scan.head_length != bytes.find("\r\n\r\n")) {
         std::abort();
     }
     const auto head = scan.outcome == Outcome::complete ? bytes.substr(0, scan.head_length) : bytes;
-    if (remote::tv::parse_head(head) && !runtime::unicode::is_valid_utf8(head)) {
+    if (remote::server::parse_head(head) && !runtime::unicode::is_valid_utf8(head)) {
         std::abort();
     }
     return 0;

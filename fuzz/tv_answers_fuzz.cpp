@@ -13,14 +13,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     for (const std::string_view tag : {"user-device-name", "friendly-device-name", "model-name"}) {
-        if (const auto text = remote::tvs::xml_tag_text(body, tag); text && text->empty()) {
+        if (const auto text = remote::tv::xml_tag_text(body, tag); text && text->empty()) {
             std::abort();
         }
     }
-    (void)remote::tvs::has_channel(body);
+    (void)remote::tv::has_channel(body);
     const std::string text(body.substr(0, 32));
-    if (const auto address = remote::tvs::parse_ipv4(text);
-        address && remote::tvs::ipv4_text(*address) != text) {
+    if (const auto address = remote::tv::parse_ipv4(text);
+        address && remote::tv::ipv4_text(*address) != text) {
         std::abort();
     }
     return 0;
