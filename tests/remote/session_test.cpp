@@ -203,11 +203,12 @@ TEST_F(RemoteSession, PingsOncePerPeriodNoneBefore) {
     auto p = session(device.token);
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(p->pings().empty());
-    std::this_thread::sleep_for(1'000ms);  // 1.2 s with a 300 ms period: four pings
+    std::this_thread::sleep_for(1'000ms);  // 1.2 s with a 300 ms period: about four pings
     const auto pings = p->pings();
     ASSERT_GE(pings.size(), 3u);
-    EXPECT_LE(pings.size(), 4u);
     EXPECT_GE(pings.front() - start, 290ms);
+    // Never more than one a period, counted up to the last one seen: a slow machine may wake late.
+    EXPECT_LE(pings.size(), static_cast<std::size_t>((pings.back() - start) / 300ms));
 }
 
 TEST_F(RemoteSession, ConnectedCountReturnsToZeroOnEveryWayOut) {

@@ -80,7 +80,9 @@ class SpeedTest : public ::testing::Test {
     test_support::TestObjects objects_{
         test_support::loopback_endpoints({{runtime::Endpoint::speed_test, server_.url()}})};
     const lib::LongLived long_lived_ = objects_.long_lived();
-    speed_test::Limits limits_{.warmup_timeout = 2s, .sample_timeout = 2s, .budget = 30s, .pause = 0ms};
+    // Time-outs wide enough that a sample meant to pass (10 MB over loopback) still passes on a starved
+    // machine or in the sanitizer build.
+    speed_test::Limits limits_{.warmup_timeout = 5s, .sample_timeout = 5s, .budget = 30s, .pause = 0ms};
 };
 
 TEST(SpeedTestFigure, TrimmedMeanDropsTheExtremesFromThreeSamplesOn) {
@@ -197,8 +199,6 @@ TEST_F(SpeedTest, FailuresStoreNothingAndSayWhyOnlyWhenTheSpecifiedLinesApply) {
          "[speed_test] Cloudflare returned HTTP 429 for URL?bytes=10000000 on sample 2; body preview: x" +
              preview + "\n"},
     };
-    // Wide enough that a sample meant to pass (10 MB over loopback) still passes on a starved machine.
-    limits_.sample_timeout = 5s;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         serve({40, 160, 80, 20, 100}, c.shape);
