@@ -76,8 +76,10 @@ SANITIZE_DIR ?= build-sanitize
 SANITIZE_JOBS ?= 4
 SANITIZE_CXX_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 # Qt WebEngine frees some of its own objects with a sized delete of another type (in its own code, which is
-# not instrumented), so the real-program tests would stop there: that one check is off.
+# not instrumented), so the real-program tests would stop there: that one check is off. Its own allocations
+# kept until exit are not reported as leaks (tests/sanitize/leaks.supp).
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:new_delete_type_mismatch=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/leaks.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 sanitize-configure:
