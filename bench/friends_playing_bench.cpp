@@ -199,8 +199,8 @@ struct Counts {
 };
 
 Counts counts(Rig& rig) {
-    return Counts{rig.steam.count(FakeSteam::owned_games), rig.steam.count(FakeSteam::player_summaries),
-                  rig.steam.count(FakeSteam::friend_list), rig.steam.count(FakeSteam::store_items),
+    return Counts{rig.steam.count(FakeSteam::kOwnedGames), rig.steam.count(FakeSteam::kPlayerSummaries),
+                  rig.steam.count(FakeSteam::kFriendList), rig.steam.count(FakeSteam::kStoreItems),
                   rig.steam.count("/api/appdetails"),      rig.product.server().request_count()};
 }
 
@@ -253,7 +253,7 @@ void measured_compute(benchmark::State& state, Rig& rig) {
     state.counters["req_appdetails"] = static_cast<double>(after.details - before.details);
     state.counters["req_crowd"] = static_cast<double>(after.crowd - before.crowd);
     state.counters["max_inflight_GetOwnedGames"] =
-        static_cast<double>(rig.steam.server().max_in_flight(FakeSteam::owned_games));
+        static_cast<double>(rig.steam.server().max_in_flight(FakeSteam::kOwnedGames));
     state.counters["max_inflight_appdetails"] =
         static_cast<double>(rig.steam.server().max_in_flight("/api/appdetails"));
     state.counters["max_inflight_crowd"] =

@@ -99,7 +99,7 @@ void BM_PollWatchPass500(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // Each pass starts from the same 200 keys, so each announces the same 500 notices.
-        (void)settings::set(*db, polls::notified_setting, stored, 1);
+        (void)settings::set(*db, polls::kNotifiedSetting, stored, 1);
         state.ResumeTiming();
         test_support::run_awaitable([&]() -> boost::asio::awaitable<int> {
             co_await polls::run_pass(tools);

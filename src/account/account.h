@@ -21,9 +21,9 @@
 namespace account {
 
 inline constexpr std::string_view kModule = "account";
-inline constexpr std::string_view changed_event = "account-changed";
-inline constexpr std::string_view cache_key = "account_features";
-inline constexpr std::chrono::seconds refresh_period{21600};
+inline constexpr std::string_view kChangedEvent = "account-changed";
+inline constexpr std::string_view kCacheKey = "account_features";
+inline constexpr std::chrono::seconds kRefreshPeriod{21600};
 
 // Where the account is kept (database, key store), published (application, feature list) and fetched from
 // (client); all of it outlives the call.

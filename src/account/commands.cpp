@@ -56,17 +56,17 @@ runtime::Failure api_failure(const morvaine_api::ApiError& error) {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::async_row;
     using runtime::Invocation;
-    using runtime::never_recorded;
+    using runtime::kNeverRecorded;
     return {
-        async_row("account_sign_out", never_recorded, {},
+        async_row("account_sign_out", kNeverRecorded, {},
                   [deps](Invocation call) { return account_sign_out(deps, std::move(call)); }),
-        async_row("account_status", never_recorded, {},
+        async_row("account_status", kNeverRecorded, {},
                   [deps](Invocation call) { return account_status(deps, std::move(call)); }),
         async_row("account_sign_in_start", kModule, {},
                   [deps](Invocation call) { return account_sign_in_start(deps, std::move(call)); }),
         async_row("account_sign_in_poll", kModule, {},
                   [deps](Invocation call) { return account_sign_in_poll(deps, std::move(call)); }),
-        async_row("account_refresh", never_recorded, {},
+        async_row("account_refresh", kNeverRecorded, {},
                   [deps](Invocation call) { return account_refresh(deps, std::move(call)); }),
     };
 }

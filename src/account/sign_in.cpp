@@ -30,7 +30,7 @@ boost::asio::awaitable<std::expected<std::string, morvaine_api::ApiError>> poll_
     // Emptied before the token is stored: whatever happens next, this code is used up.
     pending.clear();
     const runtime::Secret token(std::move(*reply->token));
-    auto store = stores.keys.set(keychain::device_token_account, token);
+    auto store = stores.keys.set(keychain::kDeviceTokenAccount, token);
     auto stored = co_await std::move(store);
     if (!stored) {
         co_return std::unexpected(morvaine_api::ApiError::key_store(std::move(stored.error())));

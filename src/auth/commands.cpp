@@ -16,11 +16,11 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::ArgType;
     using runtime::async_row;
     using runtime::Invocation;
-    using runtime::never_recorded;
+    using runtime::kNeverRecorded;
     return {
-        async_row("api_key_status", never_recorded, {},
+        async_row("api_key_status", kNeverRecorded, {},
                   [deps](Invocation call) { return api_key_status(deps, std::move(call)); }),
-        async_row("api_key_set", never_recorded, {{"key", ArgType::text}},
+        async_row("api_key_set", kNeverRecorded, {{"key", ArgType::text}},
                   [deps](Invocation call) { return api_key_set(deps, std::move(call)); }),
         async_row("api_key_clear", kModule, {},
                   [deps](Invocation call) { return api_key_clear(deps, std::move(call)); }),

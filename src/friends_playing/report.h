@@ -31,11 +31,11 @@
 
 namespace friends_playing {
 
-inline constexpr std::uint32_t multiplayer_categories[] = {38, 36, 20, 27, 1, 9, 49};
-inline constexpr std::int64_t recent_seconds = 1'209'600;    // 14 days
-inline constexpr std::int64_t report_fresh_seconds = 3'600;  // a cached report is served this long
-inline constexpr std::size_t library_reads_in_flight = 4;
-inline constexpr std::size_t download_columns_in_flight = 4;
+inline constexpr std::uint32_t kMultiplayerCategories[] = {38, 36, 20, 27, 1, 9, 49};
+inline constexpr std::int64_t kRecentSeconds = 1'209'600;   // 14 days
+inline constexpr std::int64_t kReportFreshSeconds = 3'600;  // a cached report is served this long
+inline constexpr std::size_t kLibraryReadsInFlight = 4;
+inline constexpr std::size_t kDownloadColumnsInFlight = 4;
 
 struct FriendRecord {
     std::string steam_id;

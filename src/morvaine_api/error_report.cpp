@@ -17,7 +17,7 @@ std::string error_report_body(const error_log::Report& report) {
     nlohmann::ordered_json body;
     body["error_code"] = report.error_code;
     body["module"] = report.module;
-    body["app_version"] = std::string(context::version);
+    body["app_version"] = std::string(context::kVersion);
     body["os"] = std::string(platform::os_name());
     body["reported_at"] = report.reported_at;
     return runtime::json::dump(body);

@@ -73,13 +73,13 @@ bool is_recent(std::int64_t now, std::int64_t synced_at) {
     if (__builtin_sub_overflow(now, synced_at, &age)) {
         return false;
     }
-    return age < resync_after_seconds;
+    return age < kResyncAfterSeconds;
 }
 
 morvaine_api::MachineReport build_report(std::string machine_name,
                                          const std::vector<steam_local::InstalledSteamGame>& games) {
     morvaine_api::MachineReport report{
-        std::move(machine_name), std::string(platform::os_name()), std::string(context::version), {}};
+        std::move(machine_name), std::string(platform::os_name()), std::string(context::kVersion), {}};
     for (const auto& game : games) {
         if (game.last_played) {
             report.games.push_back(morvaine_api::MachineGame{game.app_id, *game.last_played});
@@ -90,7 +90,7 @@ morvaine_api::MachineReport build_report(std::string machine_name,
 }
 
 std::expected<void, settings::SettingsError> store_last_sync(db::Db& db, std::string_view text) {
-    return settings::set(db, last_sync_key, text, db::unix_now(db.clock()));
+    return settings::set(db, kLastSyncKey, text, db::unix_now(db.clock()));
 }
 
 namespace {
@@ -149,7 +149,7 @@ boost::asio::awaitable<Pass> run(const SyncTools& tools) {
     if (!identity) {
         co_return std::unexpected(PlaySyncError(identity.error()));
     }
-    const auto last = settings::get(tools.db, last_sync_key);
+    const auto last = settings::get(tools.db, kLastSyncKey);
     if (!last) {
         co_return std::unexpected(PlaySyncError(last.error()));
     }

@@ -30,10 +30,10 @@ class Runtime;
 namespace play_sync {
 
 inline constexpr std::string_view kModule = "play_sync";
-inline constexpr std::string_view last_sync_key = "play_sync_last";
-inline constexpr std::int64_t resync_after_seconds = 86400;
-inline constexpr std::chrono::seconds first_pass_delay{30};
-inline constexpr std::chrono::seconds pass_period{1800};
+inline constexpr std::string_view kLastSyncKey = "play_sync_last";
+inline constexpr std::int64_t kResyncAfterSeconds = 86400;
+inline constexpr std::chrono::seconds kFirstPassDelay{30};
+inline constexpr std::chrono::seconds kPassPeriod{1800};
 
 enum class SyncOutcome { synced, unchanged, deleted, disabled, signed_out };
 [[nodiscard]] std::string_view to_string(SyncOutcome outcome);

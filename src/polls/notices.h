@@ -15,9 +15,9 @@
 namespace polls {
 
 // A result is announced while fewer than this many seconds have passed since the poll closed.
-inline constexpr std::int64_t result_window_seconds = 172801;
+inline constexpr std::int64_t kResultWindowSeconds = 172801;
 // The most keys the announced list keeps.
-inline constexpr std::size_t notified_limit = 200;
+inline constexpr std::size_t kNotifiedLimit = 200;
 
 struct PendingNotice {
     std::string key;  // "invite:<pollId>" or "result:<pollId>"
@@ -54,7 +54,7 @@ struct NoticeContext {
     const std::optional<std::string>& stored);
 
 // The stored keys followed by every pending key, entries equal to the one before them dropped, the last
-// `notified_limit` kept, as compact JSON.
+// `kNotifiedLimit` kept, as compact JSON.
 [[nodiscard]] std::string next_notified(const std::vector<std::string>& stored,
                                         const std::vector<PendingNotice>& pending);
 

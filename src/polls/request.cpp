@@ -75,7 +75,7 @@ boost::asio::awaitable<PollResult> request(const morvaine_api::Context& product,
     if (body) {
         text = runtime::json::dump(*body);
     }
-    std::string path(polls_path);
+    std::string path(kPollsPath);
     path += suffix;
     std::optional<runtime::Secret> bearer = std::move(token);
     auto reply = co_await product.client.exchange(std::move(method), std::move(path), std::move(bearer),

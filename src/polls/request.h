@@ -26,7 +26,7 @@ struct Context;
 
 namespace polls {
 
-inline constexpr std::string_view polls_path = "/lumenhaven/polls";
+inline constexpr std::string_view kPollsPath = "/lumenhaven/polls";
 
 using PollResult = std::expected<nlohmann::ordered_json, PollError>;
 

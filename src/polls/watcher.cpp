@@ -40,7 +40,7 @@ void announce(const WatchTools& tools, const std::vector<std::string>& known,
 }  // namespace
 
 boost::asio::awaitable<void> run_pass(const WatchTools& tools) {
-    const auto enabled = settings::get_bool(tools.db, notifications_setting);
+    const auto enabled = settings::get_bool(tools.db, kNotificationsSetting);
     if (!enabled || !*enabled) {
         co_return;
     }
@@ -58,7 +58,7 @@ boost::asio::awaitable<void> run_pass(const WatchTools& tools) {
     const NoticeContext context{own_id, installed, now, tools.polls_page};
     const auto pending = pending_notices(nlohmann::json(*list), context);
 
-    const auto stored = settings::get(tools.db, notified_setting);
+    const auto stored = settings::get(tools.db, kNotifiedSetting);
     // A list that cannot be read or never was (a fresh installation) shows nothing: what is pending now is
     // only remembered, so a first run does not announce every poll of the last days at once.
     const auto known = stored ? parse_notified(*stored) : std::nullopt;
@@ -66,11 +66,11 @@ boost::asio::awaitable<void> run_pass(const WatchTools& tools) {
         announce(tools, *known, pending);
     }
     const auto text = next_notified(known.value_or(std::vector<std::string>{}), pending);
-    (void)settings::set(tools.db, notified_setting, text, now);
+    (void)settings::set(tools.db, kNotifiedSetting, text, now);
 }
 
 std::string polls_page(const runtime::Endpoints& endpoints) {
-    return endpoints.url(runtime::Endpoint::product_web, polls_path);
+    return endpoints.url(runtime::Endpoint::product_web, kPollsPath);
 }
 
 std::unique_ptr<runtime::Periodic> spawn_watcher(std::shared_ptr<db::Db> db, WatchDeps deps,

@@ -27,9 +27,9 @@ class Clock;
 
 namespace polls {
 
-inline constexpr std::chrono::seconds watch_delay{300};
-inline constexpr std::string_view notified_setting = "poll_notified";
-inline constexpr std::string_view notifications_setting = "update_notifications";
+inline constexpr std::chrono::seconds kWatchDelay{300};
+inline constexpr std::string_view kNotifiedSetting = "poll_notified";
+inline constexpr std::string_view kNotificationsSetting = "update_notifications";
 
 struct WatchTools {
     db::Db& db;
@@ -65,6 +65,6 @@ struct WatchDeps {
 // The first pass `delay` after start, each later one `delay` after the previous ended, until the exit stops
 // the loop. What `deps` refers to outlives the task, which keeps the database open itself.
 [[nodiscard]] std::unique_ptr<runtime::Periodic> spawn_watcher(
-    std::shared_ptr<db::Db> db, WatchDeps deps, std::chrono::steady_clock::duration delay = watch_delay);
+    std::shared_ptr<db::Db> db, WatchDeps deps, std::chrono::steady_clock::duration delay = kWatchDelay);
 
 }  // namespace polls

@@ -26,8 +26,8 @@ class Runtime;
 
 namespace update_watch {
 
-inline constexpr std::string_view steam_downloads_url = "steam://open/downloads";
-inline constexpr std::string_view battlenet_url = "battlenet://";
+inline constexpr std::string_view kSteamDownloadsUrl = "steam://open/downloads";
+inline constexpr std::string_view kBattlenetUrl = "battlenet://";
 
 struct PassTools {
     db::Db& db;

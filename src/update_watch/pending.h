@@ -26,7 +26,7 @@ struct PendingUpdate {
 };
 
 // Steam's bit of StateFlags for "update required".
-inline constexpr std::uint64_t state_update_required = 2;
+inline constexpr std::uint64_t kStateUpdateRequired = 2;
 
 // Pending when fully installed, with a build id, and marked update-required; an empty name reads
 // "App <id>".

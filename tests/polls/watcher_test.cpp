@@ -201,7 +201,7 @@ class PollWatcher : public PollWorld {
         return world_.product.requests("GET", "/lumenhaven/polls").size();
     }
     [[nodiscard]] std::optional<std::string> notified() const {
-        const auto stored = settings::get(*world_.db, polls::notified_setting);
+        const auto stored = settings::get(*world_.db, polls::kNotifiedSetting);
         return stored ? *stored : std::nullopt;
     }
     [[nodiscard]] std::vector<std::string> shown_titles() const {
@@ -274,7 +274,7 @@ TEST_F(PollWatcher, AFreshInstallRemembersWhatIsPendingAndLaterAnnouncesEachNewN
 TEST_F(PollWatcher, AnUnreadableAnnouncedListShowsNothingAndIsReplaced) {
     store_token();
     sign_in();
-    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "{broken", 1));
+    ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "{broken", 1));
     serve(nlohmann::json::array({open_poll(id(1))}));
     pass();
     EXPECT_TRUE(shown_.empty());
@@ -283,7 +283,7 @@ TEST_F(PollWatcher, AnUnreadableAnnouncedListShowsNothingAndIsReplaced) {
 
 TEST_F(PollWatcher, FailuresEndThePassQuietlyAndRecordNothing) {
     sign_in();
-    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "[]", 1));
+    ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "[]", 1));
     pass();  // no device token
     store_token();
     for (const auto& reply : std::vector<test_support::FakeResponse>{{.status = 500},
@@ -302,7 +302,7 @@ TEST_F(PollWatcher, FailuresEndThePassQuietlyAndRecordNothing) {
 TEST_F(PollWatcher, AfterManyPassesTheListHoldsAtMost200Keys) {
     store_token();
     sign_in();
-    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "[]", 1));
+    ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "[]", 1));
     nlohmann::json list = nlohmann::json::array();
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 90; ++i) {
@@ -322,7 +322,7 @@ TEST_F(PollWatcher, AfterManyPassesTheListHoldsAtMost200Keys) {
 TEST_F(PollWatcher, TheLoopWaitsItsDelayShowsThroughTheNotificationThreadsAndStopsAtTheExit) {
     store_token();
     sign_in();
-    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "[]", 1));
+    ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "[]", 1));
     serve(nlohmann::json::array({open_poll(id(1))}));
     auto notifier = std::make_shared<test_support::RecordingNotifier>();
     auto notifications = std::make_shared<const update_watch::Notifications>(
@@ -362,7 +362,7 @@ class PollsOnDbus : public PollWatcher {
 TEST_F(PollsOnDbus, AClickOnAnInvitationOpensThePollsLinkWithItsIdAsOneSegment) {
     store_token();
     sign_in();
-    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "[]", 1));
+    ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "[]", 1));
     serve(nlohmann::json::array({open_poll("../x?y#z")}));
     test_support::FakeNotificationServer server(false);
     auto opener = std::make_shared<test_support::RecordingOpener>();

@@ -160,13 +160,13 @@ asio::awaitable<void> serve_client(WebSocket& ws, FrameFeed& feed,
     const auto message = co_await std::move(first);
     std::optional<std::string> device;
     if (!message) {
-        auto closing = send_frame(ws, close_code::expected_pair_or_hello.code,
-                                  close_code::expected_pair_or_hello.reason, bound);
+        auto closing = send_frame(ws, close_code::kExpectedPairOrHello.code,
+                                  close_code::kExpectedPairOrHello.reason, bound);
         co_await std::move(closing);
     } else if (const auto* hello = std::get_if<HelloMsg>(&*message)) {
         device = ctx->store->find(sha256_hex(hello->token));
         if (!device) {
-            auto closing = send_frame(ws, close_code::unpaired.code, close_code::unpaired.reason, bound);
+            auto closing = send_frame(ws, close_code::kUnpaired.code, close_code::kUnpaired.reason, bound);
             co_await std::move(closing);
         }
     } else {

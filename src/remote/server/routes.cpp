@@ -99,8 +99,8 @@ void touch_spaced(const RemoteServerCtx& ctx, const std::string& device_id) {
 }  // namespace
 
 const std::vector<TvRoute>& tv_routes() {
-    static const std::vector<TvRoute> routes{{"/v1/tv/state", &state_route}, {"/v1/tv/art", &art_route}};
-    return routes;
+    static const std::vector<TvRoute> kRoutes{{"/v1/tv/state", &state_route}, {"/v1/tv/art", &art_route}};
+    return kRoutes;
 }
 
 std::string answer(const RequestHead& head, const RemoteServerCtx& ctx) {

@@ -43,7 +43,7 @@ std::filesystem::path art_folder(const std::filesystem::path& cache_dir) {
 }
 
 std::optional<std::filesystem::path> badge(const std::filesystem::path& folder) {
-    auto path = folder / std::string(badge_file_name);
+    auto path = folder / std::string(kBadgeFileName);
     if (is_file(path)) {
         return path;
     }

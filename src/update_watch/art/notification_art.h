@@ -17,7 +17,7 @@ class HttpClient;
 
 namespace update_watch::art {
 
-inline constexpr std::string_view badge_file_name = "update-badge.png";
+inline constexpr std::string_view kBadgeFileName = "update-badge.png";
 
 struct ArtSources {
     runtime::HttpClient& http;
