@@ -18,7 +18,7 @@
 namespace backgrounds {
 namespace {
 
-constexpr std::string_view background_module = "background_store";
+constexpr std::string_view kModule = "background_store";
 
 std::unexpected<std::string> reject(std::string_view code, std::string_view module) {
     error_log::record(code, module);
@@ -26,7 +26,7 @@ std::unexpected<std::string> reject(std::string_view code, std::string_view modu
 }
 
 std::unexpected<std::string> reject(const BackgroundError& error) {
-    return reject(error_code(error), background_module);
+    return reject(error_code(error), kModule);
 }
 
 std::unexpected<std::string> reject(const settings::SettingsError& error) {

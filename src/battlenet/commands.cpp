@@ -26,7 +26,7 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
         runtime::async_row("battlenet_running_get", runtime::kNeverRecorded, {},
                            [deps](Invocation call) { return battlenet_running_get(deps, std::move(call)); }),
         runtime::async_row(
-            "open_battlenet_game", module_name,
+            "open_battlenet_game", kModule,
             {{"uid", runtime::ArgType::text}, runtime::enum_arg<GameAction>("action", kGameActionNames)},
             [deps](Invocation call) { return open_battlenet_game(deps, std::move(call)); }),
     };

@@ -20,7 +20,7 @@
 namespace error_log {
 
 // The module text of the log folder's own failures.
-inline constexpr std::string_view module_name = "error_log";
+inline constexpr std::string_view kModule = "error_log";
 inline constexpr std::uintmax_t kRotateAtBytes = 1'048'576;
 inline constexpr int kKeptRotatedFiles = 5;
 inline constexpr std::chrono::seconds kUploadInterval{300};

@@ -60,7 +60,7 @@ boost::asio::awaitable<runtime::Answer> send_for_poll(const Deps& deps, std::str
 template <class Body>
 runtime::CommandRow row(std::string_view name, std::vector<runtime::ArgSpec> args, const Deps& deps,
                         Body body) {
-    return runtime::async_row(name, module_name, std::move(args),
+    return runtime::async_row(name, kModule, std::move(args),
                               [deps, body](Invocation call) { return body(deps, std::move(call)); });
 }
 

@@ -12,7 +12,7 @@
 
 namespace polls {
 
-inline constexpr std::string_view module_name = "polls";
+inline constexpr std::string_view kModule = "polls";
 // The code every recorded poll failure is written under.
 inline constexpr std::string_view kRecordedCode = "poll_error";
 

@@ -38,7 +38,7 @@ void deliver_internal_error(const CommandResponder& responder, std::string_view 
         return;
     }
     if (record) {
-        record(texts::kInternalError, module.empty() ? dispatcher_module : module);
+        record(texts::kInternalError, module.empty() ? kModule : module);
     }
     responder.reject(json_string(texts::kInternalError));
 }

@@ -72,7 +72,7 @@ boost::asio::awaitable<void> run_pass(const PassTools& tools) {
     // Every pending key, so that what stopped being pending leaves the set and is announced again later.
     const auto text = announced_text(steam, battlenet);
     if (!settings::set(tools.db, kAnnouncedSetting, text, db::unix_now(tools.clock))) {
-        tools.record("update_notified_write_error", module_name);
+        tools.record("update_notified_write_error", kModule);
     }
 }
 

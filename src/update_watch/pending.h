@@ -13,7 +13,7 @@
 
 namespace update_watch {
 
-inline constexpr std::string_view module_name = "update_watch";
+inline constexpr std::string_view kModule = "update_watch";
 
 struct PendingUpdate {
     // "<app id>:<build id>" for Steam, "bnet:<uid>:<build config>" for Battle.net.
