@@ -161,8 +161,8 @@ struct Rig {
         morvaine_api::set_cached_api_key(objects.key_cache, runtime::Secret("BENCH-KEY"));
     }
 
-    friends_playing::ReportSources sources() {
-        return friends_playing::ReportSources{
+    friends_playing::ReportDeps sources() {
+        return friends_playing::ReportDeps{
             objects.web, [this] { return morvaine_api::api_key(objects.key_cache); }, objects.region_cache,
             crowdsource::Lookup{client, [this] { return morvaine_api::api_key(objects.key_cache); }, permits},
             []() -> boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> {
@@ -228,7 +228,7 @@ void measured_compute(benchmark::State& state, Rig& rig) {
             std::this_thread::sleep_for(200us);
         }
     });
-    const friends_playing::ReportSources sources = rig.sources();
+    const friends_playing::ReportDeps sources = rig.sources();
     db::User user{kUser, "Me", "", false, 1};
     std::size_t games = 0;
     bool ok = false;
@@ -297,7 +297,7 @@ BENCHMARK(BM_FriendsPlayingColdWriteAheadLog)
 
 void BM_FriendsPlayingWarm(benchmark::State& state) {
     Rig rig;
-    const friends_playing::ReportSources sources = rig.sources();
+    const friends_playing::ReportDeps sources = rig.sources();
     db::User user{kUser, "Me", "", false, 1};
     (void)test_support::run_awaitable(
         friends_playing::compute_report(*rig.db, sources, user, rig.ids(), db::unix_now()));

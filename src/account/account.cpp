@@ -35,7 +35,7 @@ void apply_features(runtime::AppHandle& app, FeatureList& features, std::vector<
     app.emit(kChangedEvent, "null");
 }
 
-void store_account(const AccountStores& stores, const morvaine_api::Account& account) {
+void store_account(const AccountDeps& stores, const morvaine_api::Account& account) {
     nlohmann::ordered_json cached;
     cached["steamId"] = account.steam_id;
     cached["features"] = account.features;
@@ -43,13 +43,13 @@ void store_account(const AccountStores& stores, const morvaine_api::Account& acc
     apply_features(stores.app, stores.features, account.features);
 }
 
-boost::asio::awaitable<void> clear_sign_in(const AccountStores& stores) {
+boost::asio::awaitable<void> clear_sign_in(const AccountDeps& stores) {
     (void)co_await stores.keys.remove(keychain::kDeviceTokenAccount);
     (void)settings::set(stores.db, kCacheKey, "", db::unix_now(stores.db.clock()));
     apply_features(stores.app, stores.features, {});
 }
 
-boost::asio::awaitable<void> refresh(const AccountStores& stores) {
+boost::asio::awaitable<void> refresh(const AccountDeps& stores) {
     auto token = co_await device_token(stores.keys);
     if (!token) {
         co_return;

@@ -44,7 +44,7 @@ boost::asio::awaitable<runtime::Answer> api_key_set(Deps deps, runtime::Invocati
     if (!typed) {
         co_return std::unexpected(typed.error());
     }
-    const morvaine_api::Context& product = deps.product;
+    const morvaine_api::ProductDeps& product = deps.product;
     const keychain::AsyncKeyStore keys = product.async_keys();
     const KeyCheck check = co_await set_api_key(product.web, keys, product.key_cache, std::move(*typed));
     co_return to_json(check);

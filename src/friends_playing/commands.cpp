@@ -73,8 +73,8 @@ boost::asio::awaitable<runtime::Answer> friends_playing_get(Deps deps, runtime::
         }
     }
     const std::int64_t now = db::unix_now(db->clock());
-    const ReportSources sources{deps.web, source, deps.region_cache,
-                                crowdsource::Lookup{deps.product, source, *permits}, deps.installed};
+    const ReportDeps sources{deps.web, source, deps.region_cache,
+                             crowdsource::Lookup{deps.product, source, *permits}, deps.installed};
     auto report = co_await compute_report(*db, sources, **user, key.second, now);
     if (!report) {
         co_return fail(report.error());

@@ -220,7 +220,7 @@ std::vector<std::uint32_t> unowned_app_ids(std::span<const PlayingGame> games) {
 }
 
 boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>> compute_report(
-    db::Db& db, const ReportSources& sources, const db::User& user, const std::vector<std::string>& steam_ids,
+    db::Db& db, const ReportDeps& sources, const db::User& user, const std::vector<std::string>& steam_ids,
     std::int64_t now) {
     FriendsPlayingReport report;
     report.friend_count = steam_ids.size();

@@ -103,7 +103,7 @@ class ReportCache {
 using InstalledSource = std::function<boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>>()>;
 
 // What a report computation uses; all of it outlives the computation.
-struct ReportSources {
+struct ReportDeps {
     const steam_api::Web& web;
     library::ApiKeySource api_key;
     metadata::RegionCache& region_cache;
@@ -147,7 +147,7 @@ void sort_games(std::vector<PlayingGame>& games);
 
 // The whole computation after the cache check; `now` is its fetched_at and the 14-day window's end.
 [[nodiscard]] boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>> compute_report(
-    db::Db& db, const ReportSources& sources, const db::User& user, const std::vector<std::string>& steam_ids,
+    db::Db& db, const ReportDeps& sources, const db::User& user, const std::vector<std::string>& steam_ids,
     std::int64_t now);
 
 [[nodiscard]] nlohmann::ordered_json write_report(const FriendsPlayingReport& report);

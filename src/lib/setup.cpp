@@ -101,7 +101,7 @@ void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::C
                                               [] { return steam_local::installed_games(); }));
     components.add(account::refresh_task(objects.runtime, app, db, account_deps(objects)));
     components.add(polls::spawn_watcher(
-        db, polls::WatchDeps{product_context(objects), notifications, app.identifier(),
+        db, polls::WatchDeps{product_deps(objects), notifications, app.identifier(),
                              [] { return steam_local::installed_games(); }, runtime::system_clock()}));
     auto& quit_timer = components.add(std::make_unique<commands::QuitTimer>(objects.runtime, app));
     objects.start_quit_timer = [&quit_timer] { quit_timer.arm(); };
@@ -172,7 +172,7 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppH
     publish_cached_features(objects, *managed);
     add_background_work(app, objects, components, managed);
     // The lighting thread starts here; its component goes last, so the exit stops it first.
-    auto lighting = lighting::manager::spawn(lighting_manager_parts(objects, managed));
+    auto lighting = lighting::manager::spawn(lighting_manager_deps(objects, managed));
     if (!lighting) {
         return std::unexpected(std::move(lighting.error()));
     }

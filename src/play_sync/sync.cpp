@@ -109,7 +109,7 @@ std::expected<runtime::Secret, PlaySyncError> key_for_request(morvaine_api::ApiK
     return std::move(**key);
 }
 
-boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(const SyncTools& tools) {
+boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(const SyncDeps& tools) {
     const auto guarded = [scan = tools.scan]() -> std::vector<steam_local::InstalledSteamGame> {
         try {
             return scan ? scan() : std::vector<steam_local::InstalledSteamGame>{};
@@ -120,7 +120,7 @@ boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_instal
     co_return co_await tools.runtime.run_blocking(guarded);
 }
 
-boost::asio::awaitable<Pass> withdraw(const SyncTools& tools, const std::string& client_id) {
+boost::asio::awaitable<Pass> withdraw(const SyncDeps& tools, const std::string& client_id) {
     auto key = key_for_request(tools.key_cache);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
@@ -137,7 +137,7 @@ boost::asio::awaitable<Pass> withdraw(const SyncTools& tools, const std::string&
 
 }  // namespace
 
-boost::asio::awaitable<Pass> run(const SyncTools& tools) {
+boost::asio::awaitable<Pass> run(const SyncDeps& tools) {
     const auto first_key = morvaine_api::api_key(tools.key_cache);
     if (!first_key) {
         co_return std::unexpected(PlaySyncError(first_key.error()));

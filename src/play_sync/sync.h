@@ -56,7 +56,7 @@ using InstalledScan = std::function<std::vector<steam_local::InstalledSteamGame>
 
 // What a pass works with: the database, the key, the service client, the installed-games scan and the
 // runtime whose blocking pool runs that scan. All of it outlives the pass.
-struct SyncTools {
+struct SyncDeps {
     db::Db& db;
     morvaine_api::ApiKeyCache& key_cache;
     const morvaine_api::Client& client;
@@ -68,7 +68,7 @@ struct SyncTools {
 [[nodiscard]] morvaine_api::MachineReport build_report(
     std::string machine_name, const std::vector<steam_local::InstalledSteamGame>& games);
 
-[[nodiscard]] boost::asio::awaitable<std::expected<SyncOutcome, PlaySyncError>> run(const SyncTools& tools);
+[[nodiscard]] boost::asio::awaitable<std::expected<SyncOutcome, PlaySyncError>> run(const SyncDeps& tools);
 
 [[nodiscard]] std::expected<void, settings::SettingsError> store_last_sync(db::Db& db, std::string_view text);
 

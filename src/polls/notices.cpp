@@ -80,7 +80,7 @@ std::string poll_link(std::string_view polls_page, std::string_view poll_id) {
     return link;
 }
 
-std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const NoticeContext& context) {
+std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const NoticeDeps& context) {
     std::vector<PendingNotice> pending;
     if (!list.is_array()) {
         return pending;

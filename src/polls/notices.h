@@ -29,7 +29,7 @@ struct PendingNotice {
 };
 
 // What one pass knows besides the list.
-struct NoticeContext {
+struct NoticeDeps {
     // The signed-in user's SteamID64.
     std::string_view own_id;
     // App ids of the fully installed games.
@@ -47,7 +47,7 @@ struct NoticeContext {
 // The notices due for the polls of `list` (a JSON array; anything else has none), in list order, an
 // invitation before the result of the same poll. Elements without a text pollId are skipped.
 [[nodiscard]] std::vector<PendingNotice> pending_notices(const nlohmann::json& list,
-                                                         const NoticeContext& context);
+                                                         const NoticeDeps& context);
 
 // The stored announced list: present and a JSON array of texts, else none (nothing is announced then).
 [[nodiscard]] std::optional<std::vector<std::string>> parse_notified(

@@ -63,7 +63,7 @@ PollResult classify(const morvaine_api::RawReply& reply) {
     }
 }
 
-boost::asio::awaitable<PollResult> request(const morvaine_api::Context& product, std::string method,
+boost::asio::awaitable<PollResult> request(const morvaine_api::ProductDeps& product, std::string method,
                                            std::string suffix, std::optional<nlohmann::ordered_json> body) {
     // The key-store tool is a child process: never run it on an io thread.
     const keychain::AsyncKeyStore keys = product.async_keys();

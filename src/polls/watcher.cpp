@@ -14,7 +14,7 @@ namespace polls {
 
 namespace {
 
-boost::asio::awaitable<std::set<std::uint32_t>> installed_ids(const WatchTools& tools) {
+boost::asio::awaitable<std::set<std::uint32_t>> installed_ids(const PassDeps& tools) {
     auto scan = [&tools] {
         try {
             return tools.steam_scan();
@@ -26,7 +26,7 @@ boost::asio::awaitable<std::set<std::uint32_t>> installed_ids(const WatchTools& 
     co_return fully_installed_ids(games);
 }
 
-void announce(const WatchTools& tools, const std::vector<std::string>& known,
+void announce(const PassDeps& tools, const std::vector<std::string>& known,
               const std::vector<PendingNotice>& pending) {
     const std::unordered_set<std::string_view> seen(known.begin(), known.end());
     for (const auto& notice : pending) {
@@ -39,7 +39,7 @@ void announce(const WatchTools& tools, const std::vector<std::string>& known,
 
 }  // namespace
 
-boost::asio::awaitable<void> run_pass(const WatchTools& tools) {
+boost::asio::awaitable<void> run_pass(const PassDeps& tools) {
     const auto enabled = settings::get_bool(tools.db, kNotificationsSetting);
     if (!enabled || !*enabled) {
         co_return;
@@ -55,7 +55,7 @@ boost::asio::awaitable<void> run_pass(const WatchTools& tools) {
     }
     const auto installed = co_await installed_ids(tools);
     const std::int64_t now = tools.clock.unix_now();
-    const NoticeContext context{own_id, installed, now, tools.polls_page};
+    const NoticeDeps context{own_id, installed, now, tools.polls_page};
     const auto pending = pending_notices(nlohmann::json(*list), context);
 
     const auto stored = settings::get(tools.db, kNotifiedSetting);
@@ -80,15 +80,15 @@ std::unique_ptr<runtime::Periodic> spawn_watcher(std::shared_ptr<db::Db> db, Wat
     auto shared = std::make_shared<const WatchDeps>(std::move(deps));
     auto page = polls_page(shared->product.web.endpoints);
     auto body = [db = std::move(db), shared, page = std::move(page)]() -> boost::asio::awaitable<void> {
-        const WatchTools tools{*db,
-                               shared->product,
-                               shared->steam_scan,
-                               [&notifications = shared->notifications](update_watch::NotificationRequest r) {
-                                   notifications.notify(std::move(r));
-                               },
-                               shared->app_id,
-                               page,
-                               shared->clock};
+        const PassDeps tools{*db,
+                             shared->product,
+                             shared->steam_scan,
+                             [&notifications = shared->notifications](update_watch::NotificationRequest r) {
+                                 notifications.notify(std::move(r));
+                             },
+                             shared->app_id,
+                             page,
+                             shared->clock};
         co_await run_pass(tools);
     };
     return std::make_unique<runtime::Periodic>(

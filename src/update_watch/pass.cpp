@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kNotificationsSetting = "update_notifications";
 constexpr std::string_view kAnnouncedSetting = "update_notified";
 
-boost::asio::awaitable<std::vector<PendingUpdate>> pending_steam(const PassTools& tools) {
+boost::asio::awaitable<std::vector<PendingUpdate>> pending_steam(const PassDeps& tools) {
     auto scan = [&tools] {
         try {
             return tools.steam_scan();
@@ -35,14 +35,14 @@ std::vector<std::string> announced(db::Db& db) {
     return stored ? parse_announced(*stored) : std::vector<std::string>{};
 }
 
-void announce_steam(const PassTools& tools, const std::vector<PendingUpdate>& fresh,
+void announce_steam(const PassDeps& tools, const std::vector<PendingUpdate>& fresh,
                     std::optional<std::filesystem::path> image) {
     const auto summary = summary_text(fresh);
     tools.notify(NotificationRequest{tools.app_id, summary->title, summary->body, std::move(image),
                                      std::string(kSteamDownloadsUrl)});
 }
 
-void announce_battlenet(const PassTools& tools, const std::vector<PendingUpdate>& fresh) {
+void announce_battlenet(const PassDeps& tools, const std::vector<PendingUpdate>& fresh) {
     if (const auto summary = summary_text(fresh)) {
         tools.notify(NotificationRequest{tools.app_id, "Battle.net: " + summary->title, summary->body,
                                          std::nullopt, std::string(kBattlenetUrl)});
@@ -51,7 +51,7 @@ void announce_battlenet(const PassTools& tools, const std::vector<PendingUpdate>
 
 }  // namespace
 
-boost::asio::awaitable<void> run_pass(const PassTools& tools) {
+boost::asio::awaitable<void> run_pass(const PassDeps& tools) {
     if (!settings::get_bool_or_default(tools.db, kNotificationsSetting)) {
         co_return;
     }

@@ -69,7 +69,7 @@ std::string keys_of(const std::vector<polls::PendingNotice>& notices) {
 
 TEST(PollNotices, InvitationsGoOnlyToInviteesOfOpenPollsThatOthersCreated) {
     const std::set<std::uint32_t> installed;
-    const polls::NoticeContext context{kUser, installed, kNow, kPage};
+    const polls::NoticeDeps context{kUser, installed, kNow, kPage};
     auto own = open_poll(id(1), kUser);
     auto not_invited = open_poll(id(2));
     not_invited["invitees"] = {"76561198000000009"};
@@ -103,7 +103,7 @@ TEST(PollNotices, InvitationsGoOnlyToInviteesOfOpenPollsThatOthersCreated) {
 
 TEST(PollNotices, ResultsComeForTwoDaysAfterClosingWhenTheLeaderIsAnOption) {
     const std::set<std::uint32_t> installed{440};
-    const polls::NoticeContext context{kUser, installed, kNow, kPage};
+    const polls::NoticeDeps context{kUser, installed, kNow, kPage};
     const std::int64_t two_days = 172800;
     struct Case {
         std::string what;
@@ -182,13 +182,13 @@ TEST(PollNotices, TheAnnouncedListDropsConsecutiveRepeatsAndKeepsTheNewest200) {
 class PollWatcher : public PollWorld {
   protected:
     void pass() {
-        const polls::WatchTools tools{*world_.db,
-                                      product_,
-                                      [this] { return scan_(); },
-                                      [this](update_watch::NotificationRequest r) { notify_(std::move(r)); },
-                                      "com.example.lumenhaven-test",
-                                      kPage,
-                                      clock_};
+        const polls::PassDeps tools{*world_.db,
+                                    product_,
+                                    [this] { return scan_(); },
+                                    [this](update_watch::NotificationRequest r) { notify_(std::move(r)); },
+                                    "com.example.lumenhaven-test",
+                                    kPage,
+                                    clock_};
         (void)test_support::run_awaitable([&]() -> boost::asio::awaitable<bool> {
             co_await polls::run_pass(tools);
             co_return true;
@@ -213,7 +213,7 @@ class PollWatcher : public PollWorld {
     }
 
     test_support::FakeClock clock_{kNow};
-    morvaine_api::Context product_ = world_.context();
+    morvaine_api::ProductDeps product_ = world_.context();
     std::function<std::vector<steam_local::InstalledSteamGame>()> scan_ = [] {
         steam_local::InstalledSteamGame game;
         game.app_id = 440;

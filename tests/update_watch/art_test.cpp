@@ -23,7 +23,7 @@ constexpr std::string_view kHeaderPath = "/steam/apps/570/header.jpg";
 class NotificationArt : public ::testing::Test {
   protected:
     std::optional<fs::path> art(std::optional<fs::path> cache_dir) {
-        const update_watch::art::ArtSources sources{
+        const update_watch::art::ArtDeps sources{
             http_, steam_.endpoints().base(runtime::Endpoint::steam_media), std::move(cache_dir),
             [this](std::uint32_t) { return library_header_; }, 500ms};
         return test_support::run_awaitable(update_watch::art::notification_art(sources, 570));

@@ -101,7 +101,7 @@ Shell::Shell(ShellOptions options)
               }
           },
           [this] { return update_notifications(); }) {
-    long_lived_.report_error = morvaine_api::error_reporter(handle_, product_context(long_lived_), tasks_);
+    long_lived_.report_error = morvaine_api::error_reporter(handle_, product_deps(long_lived_), tasks_);
 }
 
 Shell::~Shell() {

@@ -53,7 +53,7 @@ enum class End { next_pass, session_over };
 
 class Session {
   public:
-    Session(const RemoteServerCtx& ctx, WebSocket& ws, FrameFeed& feed,
+    Session(const RemoteServerDeps& ctx, WebSocket& ws, FrameFeed& feed,
             runtime::BroadcastReceiver<std::string> events, std::string device_id,
             const asio::any_io_executor& executor)
         : ctx_(ctx),
@@ -286,7 +286,7 @@ class Session {
         co_return co_await std::move(reply);
     }
 
-    const RemoteServerCtx& ctx_;
+    const RemoteServerDeps& ctx_;
     WebSocket& ws_;
     FrameFeed& feed_;
     runtime::BroadcastReceiver<std::string> events_;
@@ -310,7 +310,7 @@ class Session {
 
 }  // namespace
 
-asio::awaitable<void> session_loop(const RemoteServerCtx& ctx, WebSocket& ws, FrameFeed& feed,
+asio::awaitable<void> session_loop(const RemoteServerDeps& ctx, WebSocket& ws, FrameFeed& feed,
                                    runtime::BroadcastReceiver<std::string> events, std::string device_id) {
     const auto executor = co_await asio::this_coro::executor;
     ctx.store->touch(device_id);
