@@ -166,7 +166,10 @@ std::expected<void, std::string> Shell::setup(framework::App& app) {
         return std::unexpected(std::move(rows.error()));
     }
     apply_test_bridge(handle_);
-    dispatcher_.emplace(std::move(*rows), handle_, long_lived_.record, runtime_.executor());
+    // Added last, so the exit stops the calls in flight first, while what they use still runs, and refuses
+    // later ones.
+    auto& commands = components_.add(std::make_unique<runtime::TaskGroup>(runtime_, "commands"));
+    dispatcher_.emplace(std::move(*rows), handle_, long_lived_.record, commands);
     return {};
 }
 
