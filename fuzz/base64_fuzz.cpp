@@ -1,6 +1,6 @@
-// Feeds arbitrary text to the two strict base64 readers (the remote server's and the updater's). Besides
-// crashes and sanitizer reports it checks strictness: whatever a reader accepts must be the canonical
-// encoding of what it decoded, so a text has at most one meaning.
+// Feeds arbitrary text to the strict base64 reader (the remote server's, the updater's and the PEM
+// reader's). Besides crashes and sanitizer reports it checks strictness: whatever it accepts must be the
+// canonical encoding of what it decoded, so a text has at most one meaning.
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "remote/server/base64.h"
-#include "updater/base64.h"
+#include "runtime/base64.h"
 
 namespace {
 
@@ -37,10 +36,9 @@ std::string encode(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (const auto& decoded : {remote::server::decode_base64_strict(text), updater::decode_base64(text)}) {
-        if (decoded && encode(*decoded) != text) {
-            std::abort();
-        }
+    const auto decoded = runtime::decode_base64(text);
+    if (decoded && encode(*decoded) != text) {
+        std::abort();
     }
     return 0;
 }

@@ -5,8 +5,8 @@
 
 #include <openssl/evp.h>
 
+#include "runtime/base64.h"
 #include "runtime/openssl_handles.h"
-#include "updater/base64.h"
 
 namespace updater::minisign {
 
@@ -81,7 +81,7 @@ std::expected<PublicKey, UpdaterError> parse_public_key(std::string_view base64_
     const auto invalid = [](std::string detail) {
         return std::unexpected(UpdaterError{Kind::key_invalid, std::move(detail)});
     };
-    const auto file = decode_base64(base64_file);
+    const auto file = runtime::decode_base64(base64_file);
     if (!file) {
         return invalid("not base64");
     }
@@ -89,7 +89,7 @@ std::expected<PublicKey, UpdaterError> parse_public_key(std::string_view base64_
         if (line.starts_with(kUntrustedPrefix)) {
             continue;
         }
-        const auto bytes = decode_base64(line);
+        const auto bytes = runtime::decode_base64(line);
         if (!bytes || bytes->size() != kKeyLineBytes || !bytes->starts_with("Ed")) {
             return invalid("the key line is not a minisign Ed25519 key");
         }
@@ -102,7 +102,7 @@ std::expected<PublicKey, UpdaterError> parse_public_key(std::string_view base64_
 }
 
 std::expected<Signature, UpdaterError> parse_signature(std::string_view base64_file) {
-    const auto file = decode_base64(base64_file);
+    const auto file = runtime::decode_base64(base64_file);
     if (!file) {
         return std::unexpected(bad_signature("not base64"));
     }
@@ -113,7 +113,7 @@ std::expected<Signature, UpdaterError> parse_signature(std::string_view base64_f
     if (!lines[0].starts_with(kUntrustedPrefix)) {
         return std::unexpected(bad_signature("no untrusted comment line"));
     }
-    const auto line2 = decode_base64(lines[1]);
+    const auto line2 = runtime::decode_base64(lines[1]);
     if (!line2 || line2->size() != kSignatureLineBytes) {
         return std::unexpected(bad_signature("the signature line is not 74 bytes of base64"));
     }
@@ -130,7 +130,7 @@ std::expected<Signature, UpdaterError> parse_signature(std::string_view base64_f
         return std::unexpected(bad_signature("no trusted comment line"));
     }
     signature.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
-    const auto line4 = decode_base64(lines[3]);
+    const auto line4 = runtime::decode_base64(lines[3]);
     if (!line4 || line4->size() != kGlobalSignatureBytes) {
         return std::unexpected(bad_signature("the global signature is not 64 bytes of base64"));
     }

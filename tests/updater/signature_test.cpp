@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "context/updater_key.h"
+#include "runtime/base64.h"
 #include "support/fake_updater.h"
-#include "updater/base64.h"
 #include "updater/minisign.h"
 
 namespace {
@@ -154,7 +154,7 @@ TEST(Base64, DecodesOnlyCanonicalText) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(updater::decode_base64(row.text), row.bytes);
+        EXPECT_EQ(runtime::decode_base64(row.text), row.bytes);
     }
     // Bytes of every value survive the round trip through the test encoder.
     std::string all(256, '\0');
@@ -162,7 +162,7 @@ TEST(Base64, DecodesOnlyCanonicalText) {
         all[static_cast<std::size_t>(i)] = static_cast<char>(i);
     }
     for (std::size_t n : {0U, 1U, 2U, 3U, 100U, 256U}) {
-        EXPECT_EQ(updater::decode_base64(base64_of(all.substr(0, n))), all.substr(0, n));
+        EXPECT_EQ(runtime::decode_base64(base64_of(all.substr(0, n))), all.substr(0, n));
     }
 }
 

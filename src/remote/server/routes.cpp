@@ -4,7 +4,7 @@
 
 #include "remote/digest.h"
 #include "remote/messages/messages.h"
-#include "remote/server/base64.h"
+#include "runtime/base64.h"
 
 namespace remote::server {
 
@@ -72,7 +72,7 @@ std::string art_route(const RemoteServerDeps& ctx) {
     if (comma == std::string::npos) {
         return no_art();
     }
-    const auto bytes = server::decode_base64_strict(std::string_view(art->data_url).substr(comma + 1));
+    const auto bytes = runtime::decode_base64(std::string_view(art->data_url).substr(comma + 1));
     if (!bytes) {
         return no_art();
     }
