@@ -33,22 +33,13 @@ std::expected<std::optional<std::uint64_t>, db::DbError> accepted_size(db::Db& d
 
 std::expected<void, db::DbError> record_accepted(db::Db& db, std::uint32_t app_id, std::uint64_t size_bytes,
                                                  std::int64_t submitted_at) {
-    return db.with([&](db::Connection& connection) -> std::expected<void, db::DbError> {
-        auto upsert = connection.prepare(
+    return db.with([&](db::Connection& connection) {
+        return db::run_once(
+            connection,
             "INSERT INTO installation_submission (app_id, size_bytes, submitted_at) VALUES (?, ?, ?) "
             "ON CONFLICT(app_id) DO UPDATE SET size_bytes = excluded.size_bytes, "
-            "submitted_at = excluded.submitted_at");
-        if (!upsert) {
-            return std::unexpected(std::move(upsert.error()));
-        }
-        for (auto bound :
-             {upsert->bind(1, std::int64_t{app_id}), upsert->bind(2, static_cast<std::int64_t>(size_bytes)),
-              upsert->bind(3, submitted_at)}) {
-            if (!bound) {
-                return std::unexpected(std::move(bound.error()));
-            }
-        }
-        return upsert->run();
+            "submitted_at = excluded.submitted_at",
+            std::int64_t{app_id}, static_cast<std::int64_t>(size_bytes), submitted_at);
     });
 }
 

@@ -78,18 +78,12 @@ std::expected<ClientIdentity, DbError> insert_identity(Connection& connection, c
         return std::unexpected(std::move(client_id.error()));
     }
     ClientIdentity identity{std::move(*client_id), unix_now(clock), true};
-    auto insert = connection.prepare(
-        "INSERT INTO client_identity (client_id, created_at, crowdsource_opt_out) VALUES (?, ?, 1)");
-    if (!insert) {
-        return std::unexpected(std::move(insert.error()));
-    }
-    if (auto bound =
-            first_failure({insert->bind(1, identity.client_id), insert->bind(2, identity.created_at)});
-        !bound) {
-        return std::unexpected(std::move(bound.error()));
-    }
-    if (auto ran = insert->run(); !ran) {
-        return std::unexpected(std::move(ran.error()));
+    if (auto inserted = run_once(
+            connection,
+            "INSERT INTO client_identity (client_id, created_at, crowdsource_opt_out) VALUES (?, ?, 1)",
+            identity.client_id, identity.created_at);
+        !inserted) {
+        return std::unexpected(std::move(inserted.error()));
     }
     return identity;
 }
@@ -97,18 +91,9 @@ std::expected<ClientIdentity, DbError> insert_identity(Connection& connection, c
 }  // namespace
 
 std::expected<void, DbError> set_crowdsource_opt_out(Db& db, bool opt_out) {
-    return db.with([opt_out](Connection& connection) -> std::expected<void, DbError> {
-        auto update = connection.prepare("UPDATE client_identity SET crowdsource_opt_out = ?");
-        if (!update) {
-            return std::unexpected(std::move(update.error()));
-        }
-        if (auto bound = update->bind(1, std::int64_t{opt_out ? 1 : 0}); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        if (auto ran = update->run(); !ran) {
-            return std::unexpected(std::move(ran.error()));
-        }
-        return {};
+    return db.with([opt_out](Connection& connection) {
+        return run_once(connection, "UPDATE client_identity SET crowdsource_opt_out = ?",
+                        std::int64_t{opt_out ? 1 : 0});
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The shapes every table reader and writer shares over a Statement: binding and reading several columns
-// with the first failure winning, walking the rows of a select, and running one insert for many records.
+// with the first failure winning, walking the rows of a select, writing one row, and running one insert for
+// many records.
 // Like the Statement itself, these run only while the Db lock is held.
 
 #include <concepts>
@@ -34,6 +35,39 @@ template <std::integral T>
 [[nodiscard]] std::expected<void, DbError> bind_or_null(Statement& statement, int index,
                                                         const std::optional<T>& value) {
     return value ? statement.bind(index, static_cast<std::int64_t>(*value)) : statement.bind_null(index);
+}
+
+// The value at placeholder `index`: NULL for an empty optional.
+[[nodiscard]] inline std::expected<void, DbError> bind_value(Statement& statement, int index,
+                                                             std::string_view value) {
+    return statement.bind(index, value);
+}
+[[nodiscard]] inline std::expected<void, DbError> bind_value(Statement& statement, int index,
+                                                             std::int64_t value) {
+    return statement.bind(index, value);
+}
+[[nodiscard]] inline std::expected<void, DbError> bind_value(Statement& statement, int index, double value) {
+    return statement.bind(index, value);
+}
+template <class T>
+[[nodiscard]] std::expected<void, DbError> bind_value(Statement& statement, int index,
+                                                      const std::optional<T>& value) {
+    return bind_or_null(statement, index, value);
+}
+
+// Prepares `sql`, binds `values` to its placeholders in order and runs it once: the write of one row.
+template <class... Values>
+[[nodiscard]] std::expected<void, DbError> run_once(Connection& connection, std::string_view sql,
+                                                    const Values&... values) {
+    auto statement = connection.prepare(sql);
+    if (!statement) {
+        return std::unexpected(std::move(statement.error()));
+    }
+    int index = 0;
+    if (auto bound = first_failure({bind_value(*statement, ++index, values)...}); !bound) {
+        return bound;
+    }
+    return statement->run();
 }
 
 // Moves a column read into `into`, or gives its error: lets a row reader list its columns in one

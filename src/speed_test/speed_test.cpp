@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/rows.h"
 #include "runtime/async.h"
 #include "runtime/unicode.h"
 
@@ -112,18 +113,9 @@ double sample_mbps(const Sample& sample) {
 }
 
 std::expected<void, db::DbError> store(db::Db& db, double mbps, std::int64_t measured_at) {
-    return db.with([&](db::Connection& connection) -> std::expected<void, db::DbError> {
-        auto insert = connection.prepare("INSERT INTO speed_test_result (mbps, measured_at) VALUES (?, ?)");
-        if (!insert) {
-            return std::unexpected(std::move(insert.error()));
-        }
-        if (auto bound = insert->bind(1, mbps); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        if (auto bound = insert->bind(2, measured_at); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        return insert->run();
+    return db.with([&](db::Connection& connection) {
+        return db::run_once(connection, "INSERT INTO speed_test_result (mbps, measured_at) VALUES (?, ?)",
+                            mbps, measured_at);
     });
 }
 

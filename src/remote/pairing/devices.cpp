@@ -1,6 +1,7 @@
 #include "remote/pairing/devices.h"
 
 #include "db/db.h"
+#include "db/rows.h"
 #include "remote/digest.h"
 #include "remote/pairing/random.h"
 #include "runtime/managed_state.h"
@@ -69,16 +70,8 @@ std::expected<std::vector<PairedDevice>, db::DbError> list_devices(db::Db& db) {
 }
 
 std::expected<void, db::DbError> delete_device(db::Db& db, std::string_view id) {
-    return db.with([id](db::Connection& c) -> std::expected<void, db::DbError> {
-        auto remove = c.prepare("DELETE FROM remote_devices WHERE id = ?");
-        if (!remove) {
-            return std::unexpected(std::move(remove.error()));
-        }
-        if (auto bound = remove->bind(1, id); !bound) {
-            return bound;
-        }
-        return remove->run();
-    });
+    return db.with(
+        [id](db::Connection& c) { return db::run_once(c, "DELETE FROM remote_devices WHERE id = ?", id); });
 }
 
 std::expected<void, std::string> DeviceStore::insert(const PairedDevice& device,
@@ -129,18 +122,8 @@ void DeviceStore::touch(std::string_view id) const {
         return;
     }
     const std::int64_t now = db::unix_now(clock_);
-    (void)db->with([&](db::Connection& c) -> std::expected<void, db::DbError> {
-        auto update = c.prepare("UPDATE remote_devices SET last_seen_at = ? WHERE id = ?");
-        if (!update) {
-            return std::unexpected(std::move(update.error()));
-        }
-        if (auto bound = update->bind(1, now); !bound) {
-            return bound;
-        }
-        if (auto bound = update->bind(2, id); !bound) {
-            return bound;
-        }
-        return update->run();
+    (void)db->with([&](db::Connection& c) {
+        return db::run_once(c, "UPDATE remote_devices SET last_seen_at = ? WHERE id = ?", now, id);
     });
 }
 
