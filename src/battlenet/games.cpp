@@ -88,8 +88,7 @@ boost::asio::awaitable<std::vector<BattlenetGame>> installed_games_task(runtime:
 }
 
 nlohmann::ordered_json to_json(const std::vector<BattlenetGame>& games) {
-    auto list = nlohmann::ordered_json::array();
-    for (const auto& game : games) {
+    return runtime::json::array_of(games, [](const auto& game) {
         nlohmann::ordered_json entry;
         entry["uid"] = game.uid;
         entry["name"] = game.name;
@@ -99,9 +98,8 @@ nlohmann::ordered_json to_json(const std::vector<BattlenetGame>& games) {
         entry["cover_url"] = runtime::json::or_null(game.cover_url);
         entry["multiplayer"] = game.multiplayer;
         entry["update_pending"] = game.update_pending;
-        list.push_back(std::move(entry));
-    }
-    return list;
+        return entry;
+    });
 }
 
 }  // namespace battlenet

@@ -102,14 +102,12 @@ std::optional<CachedTagNames> decode_cached_tag_names(std::string_view text) {
 }
 
 nlohmann::ordered_json write_store_tags(const std::vector<StoreTag>& tags) {
-    auto out = nlohmann::ordered_json::array();
-    for (const auto& tag : tags) {
+    return runtime::json::array_of(tags, [](const auto& tag) {
         nlohmann::ordered_json o;
         o["tagid"] = tag.tagid;
         o["name"] = tag.name;
-        out.push_back(std::move(o));
-    }
-    return out;
+        return o;
+    });
 }
 
 std::string encode_cached_tag_names(const CachedTagNames& copy) {

@@ -20,13 +20,12 @@ using group::SharedGamesReport;
 std::string value_text(const SharedGamesReport& report) {
     auto games = nlohmann::ordered_json::array();
     for (const auto& g : report.games) {
-        auto owners = nlohmann::ordered_json::array();
-        for (const auto& owner : g.owners) {
+        auto owners = runtime::json::array_of(g.owners, [](const auto& owner) {
             nlohmann::ordered_json o;
             o["steam_id"] = owner.steam_id;
             o["playtime_minutes"] = owner.playtime_minutes;
-            owners.push_back(std::move(o));
-        }
+            return o;
+        });
         nlohmann::ordered_json game;
         game["app_id"] = g.app_id;
         game["name"] = g.name;
