@@ -139,12 +139,12 @@ template <class Read>
     return std::optional<RowOf<Read>>(std::move(*value));
 }
 
-// The row that `sql` (one placeholder, bound to `key`) selects, as `read` gives it; nothing when it selects
-// none.
-template <class Read>
-[[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by_key(Connection& connection,
-                                                                             std::string_view sql,
-                                                                             std::int64_t key, Read&& read) {
+namespace detail {
+
+template <class Key, class Read>
+[[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by(Connection& connection,
+                                                                         std::string_view sql, Key key,
+                                                                         Read&& read) {
     auto select = connection.prepare(sql);
     if (!select) {
         return std::unexpected(std::move(select.error()));
@@ -153,6 +153,24 @@ template <class Read>
         return std::unexpected(std::move(bound.error()));
     }
     return read_first(*select, std::forward<Read>(read));
+}
+
+}  // namespace detail
+
+// The row that `sql` (one placeholder, bound to `key`) selects, as `read` gives it; nothing when it selects
+// none.
+template <class Read>
+[[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by_key(Connection& connection,
+                                                                             std::string_view sql,
+                                                                             std::int64_t key, Read&& read) {
+    return detail::read_by(connection, sql, key, std::forward<Read>(read));
+}
+template <class Read>
+[[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by_key(Connection& connection,
+                                                                             std::string_view sql,
+                                                                             std::string_view key,
+                                                                             Read&& read) {
+    return detail::read_by(connection, sql, key, std::forward<Read>(read));
 }
 
 // Runs the statement once per item: `bind(statement, item)` (returning std::expected<void, DbError>), run,

@@ -91,28 +91,10 @@ std::optional<std::string> DeviceStore::find(std::string_view token_hash) const 
     if (!db) {
         return std::nullopt;
     }
-    auto found =
-        db->with([token_hash](db::Connection& c) -> std::expected<std::optional<std::string>, db::DbError> {
-            auto select = c.prepare("SELECT id FROM remote_devices WHERE token_hash = ?");
-            if (!select) {
-                return std::unexpected(std::move(select.error()));
-            }
-            if (auto bound = select->bind(1, token_hash); !bound) {
-                return std::unexpected(std::move(bound.error()));
-            }
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return std::nullopt;
-            }
-            auto id = select->text(0);
-            if (!id) {
-                return std::unexpected(std::move(id.error()));
-            }
-            return std::optional(std::move(*id));
-        });
+    auto found = db->with([token_hash](db::Connection& c) {
+        return db::read_by_key(c, "SELECT id FROM remote_devices WHERE token_hash = ?", token_hash,
+                               [](const db::Statement& row) { return row.text(0); });
+    });
     return found ? *found : std::nullopt;
 }
 
@@ -132,21 +114,12 @@ bool DeviceStore::exists(std::string_view id) const {
     if (!db) {
         return false;
     }
-    auto found = db->with([id](db::Connection& c) -> std::expected<bool, db::DbError> {
-        auto select = c.prepare("SELECT 1 FROM remote_devices WHERE id = ?");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        if (auto bound = select->bind(1, id); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        auto row = select->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        return *row;
+    // Any row at all: the row reader reads nothing.
+    auto found = db->with([id](db::Connection& c) {
+        return db::read_by_key(c, "SELECT 1 FROM remote_devices WHERE id = ?", id,
+                               [](const db::Statement&) -> std::expected<bool, db::DbError> { return true; });
     });
-    return found && *found;
+    return found && found->has_value();
 }
 
 std::optional<IssuedToken> issue_device_token(std::string name, std::string platform, std::int64_t now,
