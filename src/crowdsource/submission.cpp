@@ -112,25 +112,14 @@ std::expected<SubmissionStatus, db::DbError> submission_status(db::Db& db) {
     if (!identity) {
         return std::unexpected(std::move(identity.error()));
     }
-    auto last =
-        db.with([](db::Connection& connection) -> std::expected<std::optional<std::int64_t>, db::DbError> {
-            auto select = connection.prepare("SELECT MAX(submitted_at) FROM installation_submission");
-            if (!select) {
-                return std::unexpected(std::move(select.error()));
-            }
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return std::optional<std::int64_t>{};
-            }
-            return select->optional_integer(0);
-        });
+    auto last = db.with([](db::Connection& connection) {
+        return db::read_first_row(connection, "SELECT MAX(submitted_at) FROM installation_submission",
+                                  [](const db::Statement& row) { return row.optional_integer(0); });
+    });
     if (!last) {
         return std::unexpected(std::move(last.error()));
     }
-    return SubmissionStatus{identity->client_id, identity->crowdsource_opt_out, *last};
+    return SubmissionStatus{identity->client_id, identity->crowdsource_opt_out, last->value_or(std::nullopt)};
 }
 
 nlohmann::ordered_json to_json(const SubmissionSummary& summary) {

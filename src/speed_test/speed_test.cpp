@@ -175,30 +175,19 @@ boost::asio::awaitable<std::expected<SpeedTestResult, SpeedTestError>> run(db::D
 }
 
 std::expected<std::optional<SpeedMeasurement>, db::DbError> latest(db::Db& db) {
-    return db.with(
-        [](db::Connection& connection) -> std::expected<std::optional<SpeedMeasurement>, db::DbError> {
-            auto select = connection.prepare(
-                "SELECT mbps, measured_at FROM speed_test_result ORDER BY measured_at DESC LIMIT 1");
-            if (!select) {
-                return std::unexpected(std::move(select.error()));
-            }
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return std::optional<SpeedMeasurement>{};
-            }
-            auto mbps = select->real(0);
-            if (!mbps) {
-                return std::unexpected(std::move(mbps.error()));
-            }
-            auto measured_at = select->integer(1);
-            if (!measured_at) {
-                return std::unexpected(std::move(measured_at.error()));
-            }
-            return std::optional<SpeedMeasurement>(SpeedMeasurement{*mbps, *measured_at});
-        });
+    return db.with([](db::Connection& connection) {
+        return db::read_first_row(
+            connection, "SELECT mbps, measured_at FROM speed_test_result ORDER BY measured_at DESC LIMIT 1",
+            [](const db::Statement& row) -> std::expected<SpeedMeasurement, db::DbError> {
+                SpeedMeasurement measurement;
+                if (auto read = db::first_failure({db::take(row.real(0), measurement.mbps),
+                                                   db::take(row.integer(1), measurement.measured_at)});
+                    !read) {
+                    return std::unexpected(std::move(read.error()));
+                }
+                return measurement;
+            });
+    });
 }
 
 nlohmann::ordered_json finite_or_null(double value) {
