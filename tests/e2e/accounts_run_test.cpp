@@ -53,10 +53,9 @@ class AccountsRun : public e2e::KeyringProgramTest {
 };
 
 TEST_F(AccountsRun, KeySteamSignInDeviceSignInAndMachineSyncSurviveARestart) {
-    auto first = start({"--background"}, "first.log");
-    ASSERT_TRUE(first->started());
     e2e::CdpClient cdp;
-    ASSERT_TRUE(attach(cdp, *first)) << first->log();
+    auto first = start_attached(cdp, {"--background"}, "first.log");
+    ASSERT_TRUE(first);
 
     // The key is checked with Steam before it is kept: a refused one is not.
     EXPECT_EQ(invoke(cdp, "api_key_status"), R"(resolved {"present":false})");

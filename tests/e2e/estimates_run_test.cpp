@@ -171,10 +171,9 @@ class EstimatesRun : public e2e::KeyringProgramTest {
 };
 
 TEST_F(EstimatesRun, ThePageSharesSizesOnceAndEstimatesAndTheFriendsReportAnswer) {
-    auto program = start({"--background"}, "estimates.log");
-    ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
-    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    auto program = start_attached(cdp, {"--background"}, "estimates.log");
+    ASSERT_TRUE(program);
 
     // A new user's store shares nothing until asked.
     const auto fresh = resolved(cdp, "installation_sizes_status");

@@ -51,10 +51,9 @@ class GroupRun : public e2e::KeyringProgramTest {
 };
 
 TEST_F(GroupRun, AddAMemberByVanityNameAndSeeFriendsMembersAndSharedGames) {
-    auto program = start({"--background"}, "group.log");
-    ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
-    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    auto program = start_attached(cdp, {"--background"}, "group.log");
+    ASSERT_TRUE(program);
 
     // Before sign-in the group's Steam commands are refused, and recorded.
     EXPECT_EQ(invoke(cdp, "friends_list"), R"(rejected "not_signed_in")");

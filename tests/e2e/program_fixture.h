@@ -184,6 +184,17 @@ class ProgramTest : public ::testing::Test {
         return attach_page(cdp, program, port_, previous);
     }
 
+    // Starts the program and attaches `cdp` to its page; none, with the test failed, when either fails.
+    std::unique_ptr<e2e::Program> start_attached(e2e::CdpClient& cdp, std::vector<std::string> extra,
+                                                 const std::string& log_name) {
+        auto program = start(std::move(extra), log_name);
+        if (!program->started() || !attach(cdp, *program)) {
+            ADD_FAILURE() << "the program did not start or shows no page: " << program->log();
+            return nullptr;
+        }
+        return program;
+    }
+
     std::string js(e2e::CdpClient& cdp, const std::string& expression) {
         const auto result = cdp.evaluate(expression, kCallLimit);
         return result.ok && result.value.is_string() ? result.value.get<std::string>()
