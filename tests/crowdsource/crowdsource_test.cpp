@@ -78,10 +78,7 @@ class Crowdsource : public ::testing::Test {
     std::string estimate(std::uint32_t app_id) {
         return answer("download_estimate_get", R"({"appId":)" + std::to_string(app_id) + "}");
     }
-    void store_key() {
-        objects_.keys.put("steam-api-key", kKey);
-        morvaine_api::set_cached_api_key(objects_.key_cache, runtime::Secret(kKey));
-    }
+    void store_key() { objects_.store_api_key(kKey); }
     void opt_in() { ASSERT_EQ(answer("installation_sizes_opt_out", R"({"optOut":false})"), "null"); }
     void store_speed(double mbps) {
         db_test::exec(*db_, "INSERT INTO speed_test_result (mbps, measured_at) VALUES (" +

@@ -117,15 +117,8 @@ class Report : public ::testing::Test {
             R"({"scope":")" + scope + R"(","force":)" + (force ? "true" : "false") + "}");
         return reply.ok ? reply.json : "error: " + reply.json;
     }
-    void sign_in() {
-        db_test::exec(*db_, std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) "
-                                        "VALUES ('") +
-                                kUser + "', 'Me', 'https://a', 1)");
-    }
-    void store_key() {
-        objects_.keys.put("steam-api-key", kKey);
-        morvaine_api::set_cached_api_key(objects_.key_cache, runtime::Secret(kKey));
-    }
+    void sign_in() { db_test::sign_in(*db_, kUser); }
+    void store_key() { objects_.store_api_key(kKey); }
     void friends(const std::vector<std::string>& ids) {
         steam_.friend_lists({{kUser, {.status = 200, .body = FakeSteam::friend_list_body(ids)}}});
     }

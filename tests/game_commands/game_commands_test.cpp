@@ -90,11 +90,7 @@ class GameCommands : public ::testing::Test {
         fs::create_directories(home_.home() / ".steam");
         fs::create_directory_symlink(tree.steam_dir, home_.home() / ".steam/steam");
     }
-    void sign_in() {
-        db_test::exec(*db_, std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) "
-                                        "VALUES ('") +
-                                kUser + "', 'Me', 'https://a', 1)");
-    }
+    void sign_in() { db_test::sign_in(*db_, kUser); }
 
     test_support::TempHome home_;
     test_support::FakeClock clock_{kNow};

@@ -54,16 +54,8 @@ class GroupCommands : public ::testing::Test {
         const auto reply = test_support::call_and_wait(dispatcher_, name, args);
         return reply.ok ? reply.json : "error: " + reply.json;
     }
-    void sign_in() {
-        db_test::exec(*db_, std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) "
-                                        "VALUES ('") +
-                                kUser + "', 'Me', 'https://a', 1)");
-    }
-    // As api_key_set leaves it: in the key store and in the process's cache.
-    void store_key() {
-        objects_.keys.put("steam-api-key", kKey);
-        morvaine_api::set_cached_api_key(objects_.key_cache, runtime::Secret(kKey));
-    }
+    void sign_in() { db_test::sign_in(*db_, kUser); }
+    void store_key() { objects_.store_api_key(kKey); }
     void add_member(const std::string& id, const std::string& name, std::int64_t added_at = 1) {
         db_test::exec(
             *db_, "INSERT INTO group_member (steam_id, persona_name, avatar_url, added_at) VALUES ('" + id +

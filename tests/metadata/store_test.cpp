@@ -48,11 +48,7 @@ std::string items_reply(const std::vector<std::string>& items) {
 
 class MetadataStore : public test_support::DbFixture {
   protected:
-    void sign_in() {
-        db_test::exec(*db_, std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) "
-                                        "VALUES ('") +
-                                kUser + "', 'Me', 'https://a', 1)");
-    }
+    void sign_in() { db_test::sign_in(*db_, kUser); }
     void put(const AppMetadata& row) { ASSERT_TRUE(metadata::upsert_rows(*db_, std::span(&row, 1))); }
     std::optional<AppMetadata> stored(std::uint32_t id) {
         const std::uint32_t ids[] = {id};
