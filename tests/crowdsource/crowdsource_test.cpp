@@ -19,6 +19,7 @@
 #include "morvaine_api/api_key.h"
 #include "runtime/dispatcher.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
@@ -52,9 +53,7 @@ InstalledSteamGame game(std::uint32_t app_id, std::optional<std::uint64_t> size,
 class Crowdsource : public ::testing::Test {
   protected:
     Crowdsource() {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        EXPECT_TRUE(opened);
-        db_ = *opened;
+        db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
         app_.states().manage(permits_);
         io_.start();

@@ -29,9 +29,9 @@ using nlohmann::json;
 using test_support::FakeResponse;
 using test_support::FakeSteam;
 
+using e2e::kAlyx;
+using e2e::kBarney;
 using e2e::kSteamId;
-constexpr const char* kAlyx = "76561198000000101";
-constexpr const char* kBarney = "76561198000000102";
 constexpr const char* kEli = "76561198000000103";  // keeps his library hidden
 constexpr const char* kKey = "E2EKEY";
 

@@ -20,9 +20,9 @@ using e2e::kStartLimit;
 using test_support::FakeResponse;
 using test_support::FakeSteam;
 
+using e2e::kAlyx;
+using e2e::kBarney;
 using e2e::kSteamId;
-constexpr const char* kAlyx = "76561198000000101";
-constexpr const char* kBarney = "76561198000000102";
 
 class GroupRun : public e2e::KeyringProgramTest {
   protected:

@@ -40,6 +40,9 @@ inline constexpr std::string_view kAppOrigin = "lumenhaven://localhost/";
 inline constexpr std::string_view kIdentifier = "com.morvaine.lumenhaven";
 // The signed-in user of the runs; also the id the key check asks about.
 inline constexpr const char* kSteamId = "76561197960287930";
+// Two friends of that user that the group and estimate runs add.
+inline constexpr const char* kAlyx = "76561198000000101";
+inline constexpr const char* kBarney = "76561198000000102";
 // The engine resolves no name but localhost, so a page request to any outside host fails at once instead
 // of waiting on a resolver that the private network cannot reach.
 inline constexpr std::string_view kEngineFlags =

@@ -16,6 +16,7 @@
 #include "morvaine_api/api_key.h"
 #include "morvaine_api/client.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fake_product.h"
 #include "support/fake_steam.h"
@@ -111,9 +112,7 @@ std::string details(std::uint32_t app_id, const std::string& requirements) {
 class DownloadColumn : public ::testing::Test {
   protected:
     DownloadColumn() {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        EXPECT_TRUE(opened);
-        db_ = *opened;
+        db_ = test_support::open_app_db(home_, clock_);
         objects_.keys.put("steam-api-key", "K3Y");
         morvaine_api::set_cached_api_key(objects_.key_cache, runtime::Secret("K3Y"));
     }

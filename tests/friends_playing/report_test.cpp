@@ -30,6 +30,7 @@
 #include "runtime/dispatcher.h"
 #include "runtime/semaphore.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
@@ -96,9 +97,7 @@ InstalledSteamGame installed(std::uint32_t app_id, bool fully, std::uint64_t fla
 class Report : public ::testing::Test {
   protected:
     Report() {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        EXPECT_TRUE(opened);
-        db_ = *opened;
+        db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
         app_.states().manage(cache_);
         app_.states().manage(std::make_shared<crowdsource::LookupPermits>());

@@ -22,6 +22,7 @@
 #include "settings/store.h"
 #include "steam_api/web.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
@@ -70,9 +71,7 @@ class GameCommands : public ::testing::Test {
   protected:
     GameCommands() : key_store_("com.example.lumenhaven-test", std::make_unique<MemorySecrets>(secrets_)) {
         home_.set_env("XDG_CURRENT_DESKTOP", std::nullopt);
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        EXPECT_TRUE(opened);
-        db_ = *opened;
+        db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
         io_.start();
     }

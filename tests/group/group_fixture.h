@@ -16,6 +16,7 @@
 #include "morvaine_api/api_key.h"
 #include "runtime/dispatcher.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
@@ -42,9 +43,7 @@ class GroupCommands : public ::testing::Test {
   protected:
     GroupCommands() {
         home_.set_env("XDG_CURRENT_DESKTOP", std::nullopt);
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        EXPECT_TRUE(opened);
-        db_ = *opened;
+        db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
         io_.start();
     }
