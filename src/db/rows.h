@@ -139,6 +139,18 @@ template <class Read>
     return std::optional<RowOf<Read>>(std::move(*value));
 }
 
+// Every row that `sql` (no placeholder) selects, as `read` gives it.
+template <class Read>
+[[nodiscard]] std::expected<std::vector<RowOf<Read>>, DbError> read_all_rows(Connection& connection,
+                                                                             std::string_view sql,
+                                                                             Read&& read) {
+    auto select = connection.prepare(sql);
+    if (!select) {
+        return std::unexpected(std::move(select.error()));
+    }
+    return read_rows(*select, std::forward<Read>(read));
+}
+
 // The first row that `sql` (no placeholder) selects, as `read` gives it; nothing when it selects none.
 template <class Read>
 [[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_first_row(Connection& connection,

@@ -99,11 +99,8 @@ CREATE TABLE IF NOT EXISTS remote_devices (
 
 std::expected<void, DbError> add_column_if_missing(Connection& connection, std::string_view table,
                                                    std::string_view column, std::string_view declared_type) {
-    auto info = connection.prepare("PRAGMA table_info(" + std::string(table) + ")");
-    if (!info) {
-        return std::unexpected(std::move(info.error()));
-    }
-    const auto names = read_rows(*info, [](const Statement& row) { return row.text(1); });
+    const auto names = read_all_rows(connection, "PRAGMA table_info(" + std::string(table) + ")",
+                                     [](const Statement& row) { return row.text(1); });
     if (!names) {
         return std::unexpected(names.error());
     }

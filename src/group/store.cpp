@@ -33,24 +33,18 @@ nlohmann::ordered_json GroupMember::serialize() const {
 }
 
 std::expected<std::vector<GroupMember>, db::DbError> members(db::Db& db) {
-    return db.with([](db::Connection& connection) -> std::expected<std::vector<GroupMember>, db::DbError> {
-        auto select = connection.prepare(
-            "SELECT steam_id, persona_name, avatar_url, added_at FROM group_member "
-            "ORDER BY persona_name COLLATE NOCASE");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        return db::read_rows(*select, read_member_row);
+    return db.with([](db::Connection& connection) {
+        return db::read_all_rows(connection,
+                                 "SELECT steam_id, persona_name, avatar_url, added_at FROM group_member "
+                                 "ORDER BY persona_name COLLATE NOCASE",
+                                 read_member_row);
     });
 }
 
 std::expected<std::int64_t, db::DbError> member_count(db::Db& db) {
     return db.with([](db::Connection& connection) -> std::expected<std::int64_t, db::DbError> {
-        auto select = connection.prepare("SELECT COUNT(*) FROM group_member");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        auto count = db::read_first(*select, [](const db::Statement& row) { return row.integer(0); });
+        auto count = db::read_first_row(connection, "SELECT COUNT(*) FROM group_member",
+                                        [](const db::Statement& row) { return row.integer(0); });
         if (!count) {
             return std::unexpected(std::move(count.error()));
         }
