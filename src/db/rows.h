@@ -55,19 +55,32 @@ template <class T>
     return bind_or_null(statement, index, value);
 }
 
-// Prepares `sql`, binds `values` to its placeholders in order and runs it once: the write of one row.
-template <class... Values>
-[[nodiscard]] std::expected<void, DbError> run_once(Connection& connection, std::string_view sql,
-                                                    const Values&... values) {
+namespace detail {
+
+// What `use` gives for the statement of `sql`, or the failure to prepare it.
+template <class Use>
+[[nodiscard]] std::invoke_result_t<Use&, Statement&> with_statement(Connection& connection,
+                                                                    std::string_view sql, Use&& use) {
     auto statement = connection.prepare(sql);
     if (!statement) {
         return std::unexpected(std::move(statement.error()));
     }
-    int index = 0;
-    if (auto bound = first_failure({bind_value(*statement, ++index, values)...}); !bound) {
-        return bound;
-    }
-    return statement->run();
+    return use(*statement);
+}
+
+}  // namespace detail
+
+// Prepares `sql`, binds `values` to its placeholders in order and runs it once: the write of one row.
+template <class... Values>
+[[nodiscard]] std::expected<void, DbError> run_once(Connection& connection, std::string_view sql,
+                                                    const Values&... values) {
+    return detail::with_statement(connection, sql, [&](Statement& statement) {
+        int index = 0;
+        if (auto bound = first_failure({bind_value(statement, ++index, values)...}); !bound) {
+            return bound;
+        }
+        return statement.run();
+    });
 }
 
 // Moves a column read into `into`, or gives its error: lets a row reader list its columns in one
@@ -144,11 +157,8 @@ template <class Read>
 [[nodiscard]] std::expected<std::vector<RowOf<Read>>, DbError> read_all_rows(Connection& connection,
                                                                              std::string_view sql,
                                                                              Read&& read) {
-    auto select = connection.prepare(sql);
-    if (!select) {
-        return std::unexpected(std::move(select.error()));
-    }
-    return read_rows(*select, std::forward<Read>(read));
+    return detail::with_statement(connection, sql,
+                                  [&](Statement& select) { return read_rows(select, read); });
 }
 
 // The first row that `sql` (no placeholder) selects, as `read` gives it; nothing when it selects none.
@@ -156,11 +166,8 @@ template <class Read>
 [[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_first_row(Connection& connection,
                                                                                 std::string_view sql,
                                                                                 Read&& read) {
-    auto select = connection.prepare(sql);
-    if (!select) {
-        return std::unexpected(std::move(select.error()));
-    }
-    return read_first(*select, std::forward<Read>(read));
+    return detail::with_statement(connection, sql,
+                                  [&](Statement& select) { return read_first(select, read); });
 }
 
 namespace detail {
@@ -168,15 +175,14 @@ namespace detail {
 template <class Key, class Read>
 [[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by(Connection& connection,
                                                                          std::string_view sql, Key key,
-                                                                         Read&& read) {
-    auto select = connection.prepare(sql);
-    if (!select) {
-        return std::unexpected(std::move(select.error()));
-    }
-    if (auto bound = select->bind(1, key); !bound) {
-        return std::unexpected(std::move(bound.error()));
-    }
-    return read_first(*select, std::forward<Read>(read));
+                                                                         Read& read) {
+    return with_statement(connection, sql,
+                          [&](Statement& select) -> std::expected<std::optional<RowOf<Read>>, DbError> {
+                              if (auto bound = select.bind(1, key); !bound) {
+                                  return std::unexpected(std::move(bound.error()));
+                              }
+                              return read_first(select, read);
+                          });
 }
 
 }  // namespace detail
@@ -187,14 +193,14 @@ template <class Read>
 [[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by_key(Connection& connection,
                                                                              std::string_view sql,
                                                                              std::int64_t key, Read&& read) {
-    return detail::read_by(connection, sql, key, std::forward<Read>(read));
+    return detail::read_by(connection, sql, key, read);
 }
 template <class Read>
 [[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by_key(Connection& connection,
                                                                              std::string_view sql,
                                                                              std::string_view key,
                                                                              Read&& read) {
-    return detail::read_by(connection, sql, key, std::forward<Read>(read));
+    return detail::read_by(connection, sql, key, read);
 }
 
 // Runs the statement once per item: `bind(statement, item)` (returning std::expected<void, DbError>), run,
