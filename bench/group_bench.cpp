@@ -75,24 +75,37 @@ void befriend(FakeSteam& steam, std::size_t count) {
 
 const library::ApiKeySource kKey = [] { return morvaine_api::ApiKeyResult(runtime::Secret("K3Y")); };
 
-void BM_FriendsListOverLoopback(benchmark::State& state) {
-    const auto dir = test_support::make_temp_dir("group-bench");
-    auto db = open_db(dir);
-    sign_in(*db);
+// A signed-in user's database and the Steam fake with `friends` friends, reached over loopback.
+struct FriendsWorld {
+    explicit FriendsWorld(std::size_t friends) {
+        sign_in(*db);
+        befriend(steam, friends);
+    }
+    ~FriendsWorld() { std::filesystem::remove_all(dir); }
+    FriendsWorld(const FriendsWorld&) = delete;
+    FriendsWorld& operator=(const FriendsWorld&) = delete;
+
+    [[nodiscard]] double requests_per_call(const benchmark::State& state) {
+        return static_cast<double>(steam.server().request_count()) / static_cast<double>(state.iterations());
+    }
+
+    const std::filesystem::path dir = test_support::make_temp_dir("group-bench");
+    std::shared_ptr<db::Db> db = open_db(dir);
     FakeSteam steam;
-    befriend(steam, 1000);
     const runtime::Endpoints endpoints = steam.endpoints();
     runtime::HttpClient http;
     const steam_api::Web web{http, endpoints};
+};
+
+void BM_FriendsListOverLoopback(benchmark::State& state) {
+    FriendsWorld world(1000);
     std::size_t entries = 0;
     for (auto _ : state) {
-        auto list = test_support::run_awaitable(group::friends_list(*db, web, kKey));
+        auto list = test_support::run_awaitable(group::friends_list(*world.db, world.web, kKey));
         entries = list ? list->size() : 0;
     }
     state.counters["entries"] = static_cast<double>(entries);
-    state.counters["requests_per_call"] =
-        static_cast<double>(steam.server().request_count()) / static_cast<double>(state.iterations());
-    std::filesystem::remove_all(dir);
+    state.counters["requests_per_call"] = world.requests_per_call(state);
 }
 BENCHMARK(BM_FriendsListOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -117,24 +130,15 @@ void BM_FriendEntriesSortAndJson(benchmark::State& state) {
 BENCHMARK(BM_FriendEntriesSortAndJson)->Unit(benchmark::kMicrosecond);
 
 void BM_PresenceOfFriendsOverLoopback(benchmark::State& state) {
-    const auto dir = test_support::make_temp_dir("group-bench");
-    auto db = open_db(dir);
-    sign_in(*db);
-    FakeSteam steam;
-    befriend(steam, 300);
-    const runtime::Endpoints endpoints = steam.endpoints();
-    runtime::HttpClient http;
-    const steam_api::Web web{http, endpoints};
+    FriendsWorld world(300);
     std::size_t playing = 0;
     for (auto _ : state) {
-        auto entries = test_support::run_awaitable(
-            friends_playing::presence(*db, web, kKey, friends_playing::FriendsPlayingScope::friends));
+        auto entries = test_support::run_awaitable(friends_playing::presence(
+            *world.db, world.web, kKey, friends_playing::FriendsPlayingScope::friends));
         playing = entries ? entries->size() : 0;
     }
     state.counters["playing"] = static_cast<double>(playing);
-    state.counters["requests_per_call"] =
-        static_cast<double>(steam.server().request_count()) / static_cast<double>(state.iterations());
-    std::filesystem::remove_all(dir);
+    state.counters["requests_per_call"] = world.requests_per_call(state);
 }
 BENCHMARK(BM_PresenceOfFriendsOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -1,6 +1,6 @@
-// Feeds arbitrary text to the two strict base64 readers (the remote server's and the updater's). Besides
-// crashes and sanitizer reports it checks strictness: whatever a reader accepts must be the canonical
-// encoding of what it decoded, so a text has at most one meaning.
+// Feeds arbitrary text to the strict base64 reader (the remote server's, the updater's and the PEM
+// reader's). Besides crashes and sanitizer reports it checks strictness: whatever it accepts must be the
+// canonical encoding of what it decoded, so a text has at most one meaning.
 
 #include <algorithm>
 #include <array>
@@ -10,13 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "remote/server/base64.h"
-#include "updater/base64.h"
+#include "runtime/base64.h"
 
 namespace {
 
 std::string encode(std::string_view bytes) {
-    static constexpr std::string_view alphabet =
+    static constexpr std::string_view kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -27,7 +26,7 @@ std::string encode(std::string_view bytes) {
         }
         const std::uint32_t v = (b[0] << 16U) | (b[1] << 8U) | b[2];
         for (std::size_t k = 0; k < 4; ++k) {
-            out += k <= n ? alphabet[(v >> (18 - 6 * k)) & 0x3FU] : '=';
+            out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 0x3FU] : '=';
         }
     }
     return out;
@@ -37,10 +36,9 @@ std::string encode(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (const auto& decoded : {remote::server::decode_base64_strict(text), updater::decode_base64(text)}) {
-        if (decoded && encode(*decoded) != text) {
-            std::abort();
-        }
+    const auto decoded = runtime::decode_base64(text);
+    if (decoded && encode(*decoded) != text) {
+        std::abort();
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/api_key.h"
+#include "db/rows.h"
 #include "runtime/json.h"
 #include "steam_api/web.h"
 
@@ -24,35 +25,31 @@ std::expected<void, db::DbError> save_user(db::Db& db, const db::User& user) {
         if (auto deleted = c.exec("DELETE FROM user"); !deleted) {
             return deleted;
         }
-        auto insert = c.prepare(
-            "INSERT INTO user (steam_id, persona_name, avatar_url, game_details_private, created_at) "
-            "VALUES (?, ?, ?, ?, ?)");
-        if (!insert) {
-            return std::unexpected(insert.error());
-        }
-        for (auto bound : {insert->bind(1, user.steam_id), insert->bind(2, user.persona_name),
-                           insert->bind(3, user.avatar_url),
-                           insert->bind(4, std::int64_t{user.game_details_private ? 1 : 0}),
-                           insert->bind(5, user.created_at)}) {
-            if (!bound) {
-                return bound;
-            }
-        }
-        if (auto ran = insert->run(); !ran) {
-            return ran;
+        if (auto inserted = db::run_once(
+                c,
+                "INSERT INTO user (steam_id, persona_name, avatar_url, game_details_private, created_at) "
+                "VALUES (?, ?, ?, ?, ?)",
+                user.steam_id, user.persona_name, user.avatar_url,
+                std::int64_t{user.game_details_private ? 1 : 0}, user.created_at);
+            !inserted) {
+            return inserted;
         }
         return transaction->commit();
     });
 }
 
-std::string serialize(const db::User& user) {
+nlohmann::ordered_json user_json(const db::User& user) {
     nlohmann::ordered_json out;
     out["steam_id"] = user.steam_id;
     out["persona_name"] = user.persona_name;
     out["avatar_url"] = user.avatar_url;
     out["game_details_private"] = user.game_details_private;
     out["created_at"] = user.created_at;
-    return runtime::json::dump(out);
+    return out;
+}
+
+std::string serialize(const db::User& user) {
+    return runtime::json::dump(user_json(user));
 }
 
 std::optional<OwnedGamesResponse> decode_owned_games_response(std::string_view body) {
@@ -79,13 +76,7 @@ boost::asio::awaitable<std::expected<void, AuthError>> sign_out(db::Db& db,
                                                                 const keychain::AsyncKeyStore& keys,
                                                                 morvaine_api::ApiKeyCache& cache,
                                                                 bool forget_api_key) {
-    const auto deleted = db.with([](db::Connection& c) -> std::expected<void, db::DbError> {
-        auto statement = c.prepare("DELETE FROM user");
-        if (!statement) {
-            return std::unexpected(statement.error());
-        }
-        return statement->run();
-    });
+    const auto deleted = db.with([](db::Connection& c) { return db::run_once(c, "DELETE FROM user"); });
     if (!deleted) {
         co_return std::unexpected(AuthError(deleted.error()));
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include <boost/asio/awaitable.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "auth/error.h"
 #include "db/db.h"
@@ -27,7 +28,9 @@ namespace auth {
 // Replaces the stored user in one transaction: when the insert fails the previous user stays.
 [[nodiscard]] std::expected<void, db::DbError> save_user(db::Db& db, const db::User& user);
 
-// {"steam_id","persona_name","avatar_url","game_details_private","created_at"}, compact.
+// {"steam_id","persona_name","avatar_url","game_details_private","created_at"}: the page's user.
+[[nodiscard]] nlohmann::ordered_json user_json(const db::User& user);
+// user_json as compact text.
 [[nodiscard]] std::string serialize(const db::User& user);
 
 // The GetOwnedGames reply as far as the privacy check reads it.

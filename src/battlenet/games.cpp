@@ -13,10 +13,10 @@ namespace battlenet {
 namespace {
 
 // The launcher's own components are never games.
-constexpr std::array<std::string_view, 3> launcher_uids = {"agent", "battle.net", "bna"};
+constexpr std::array<std::string_view, 3> kLauncherUids = {"agent", "battle.net", "bna"};
 
 bool is_launcher_component(std::string_view uid) {
-    for (const auto skipped : launcher_uids) {
+    for (const auto skipped : kLauncherUids) {
         if (uid == skipped) {
             return true;
         }
@@ -88,8 +88,7 @@ boost::asio::awaitable<std::vector<BattlenetGame>> installed_games_task(runtime:
 }
 
 nlohmann::ordered_json to_json(const std::vector<BattlenetGame>& games) {
-    auto list = nlohmann::ordered_json::array();
-    for (const auto& game : games) {
+    return runtime::json::array_of(games, [](const auto& game) {
         nlohmann::ordered_json entry;
         entry["uid"] = game.uid;
         entry["name"] = game.name;
@@ -99,9 +98,8 @@ nlohmann::ordered_json to_json(const std::vector<BattlenetGame>& games) {
         entry["cover_url"] = runtime::json::or_null(game.cover_url);
         entry["multiplayer"] = game.multiplayer;
         entry["update_pending"] = game.update_pending;
-        list.push_back(std::move(entry));
-    }
-    return list;
+        return entry;
+    });
 }
 
 }  // namespace battlenet

@@ -1,5 +1,8 @@
 #include "commands/current_user.h"
 
+#include <nlohmann/json.hpp>
+
+#include "auth/user.h"
 #include "db/identity.h"
 #include "runtime/invocation.h"
 
@@ -18,14 +21,7 @@ runtime::Answer auth_get_current_user(runtime::Invocation& call) {
     if (!*user) {
         return nullptr;
     }
-    const db::User& u = **user;
-    nlohmann::ordered_json out;
-    out["steam_id"] = u.steam_id;
-    out["persona_name"] = u.persona_name;
-    out["avatar_url"] = u.avatar_url;
-    out["game_details_private"] = u.game_details_private;
-    out["created_at"] = u.created_at;
-    return out;
+    return auth::user_json(**user);
 }
 
 }  // namespace commands

@@ -33,29 +33,20 @@ std::expected<std::optional<std::uint64_t>, db::DbError> accepted_size(db::Db& d
 
 std::expected<void, db::DbError> record_accepted(db::Db& db, std::uint32_t app_id, std::uint64_t size_bytes,
                                                  std::int64_t submitted_at) {
-    return db.with([&](db::Connection& connection) -> std::expected<void, db::DbError> {
-        auto upsert = connection.prepare(
+    return db.with([&](db::Connection& connection) {
+        return db::run_once(
+            connection,
             "INSERT INTO installation_submission (app_id, size_bytes, submitted_at) VALUES (?, ?, ?) "
             "ON CONFLICT(app_id) DO UPDATE SET size_bytes = excluded.size_bytes, "
-            "submitted_at = excluded.submitted_at");
-        if (!upsert) {
-            return std::unexpected(std::move(upsert.error()));
-        }
-        for (auto bound :
-             {upsert->bind(1, std::int64_t{app_id}), upsert->bind(2, static_cast<std::int64_t>(size_bytes)),
-              upsert->bind(3, submitted_at)}) {
-            if (!bound) {
-                return std::unexpected(std::move(bound.error()));
-            }
-        }
-        return upsert->run();
+            "submitted_at = excluded.submitted_at",
+            std::int64_t{app_id}, static_cast<std::int64_t>(size_bytes), submitted_at);
     });
 }
 
 }  // namespace
 
 bool eligible(const steam_local::InstalledSteamGame& game) {
-    return game.size_bytes && *game.size_bytes >= min_size_bytes && *game.size_bytes <= max_size_bytes &&
+    return game.size_bytes && *game.size_bytes >= kMinSizeBytes && *game.size_bytes <= kMaxSizeBytes &&
            game.fully_installed;
 }
 
@@ -121,25 +112,14 @@ std::expected<SubmissionStatus, db::DbError> submission_status(db::Db& db) {
     if (!identity) {
         return std::unexpected(std::move(identity.error()));
     }
-    auto last =
-        db.with([](db::Connection& connection) -> std::expected<std::optional<std::int64_t>, db::DbError> {
-            auto select = connection.prepare("SELECT MAX(submitted_at) FROM installation_submission");
-            if (!select) {
-                return std::unexpected(std::move(select.error()));
-            }
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return std::optional<std::int64_t>{};
-            }
-            return select->optional_integer(0);
-        });
+    auto last = db.with([](db::Connection& connection) {
+        return db::read_first_row(connection, "SELECT MAX(submitted_at) FROM installation_submission",
+                                  [](const db::Statement& row) { return row.optional_integer(0); });
+    });
     if (!last) {
         return std::unexpected(std::move(last.error()));
     }
-    return SubmissionStatus{identity->client_id, identity->crowdsource_opt_out, *last};
+    return SubmissionStatus{identity->client_id, identity->crowdsource_opt_out, last->value_or(std::nullopt)};
 }
 
 nlohmann::ordered_json to_json(const SubmissionSummary& summary) {

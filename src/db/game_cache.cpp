@@ -66,15 +66,8 @@ std::expected<void, DbError> replace_cached_games(Db& db, std::string_view steam
         if (!transaction) {
             return std::unexpected(std::move(transaction.error()));
         }
-        auto remove = c.prepare("DELETE FROM game_cache WHERE steam_id = ?");
-        if (!remove) {
-            return std::unexpected(std::move(remove.error()));
-        }
-        if (auto bound = remove->bind(1, steam_id); !bound) {
-            return bound;
-        }
-        if (auto ran = remove->run(); !ran) {
-            return ran;
+        if (auto removed = run_once(c, "DELETE FROM game_cache WHERE steam_id = ?", steam_id); !removed) {
+            return removed;
         }
         auto insert = c.prepare(
             "INSERT INTO game_cache (steam_id, app_id, name, "

@@ -9,25 +9,23 @@
 namespace db {
 
 std::expected<std::optional<User>, DbError> read_user(Db& db) {
-    return db.with([](Connection& connection) -> std::expected<std::optional<User>, DbError> {
-        auto select = connection.prepare(
-            "SELECT steam_id, persona_name, avatar_url, game_details_private, created_at FROM user LIMIT 1");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        return read_first(*select, [](const Statement& row) -> std::expected<User, DbError> {
-            User user;
-            std::int64_t game_details_private = 0;
-            if (auto read = first_failure(
-                    {take(row.text(0), user.steam_id), take(row.text(1), user.persona_name),
-                     take(row.text(2), user.avatar_url), take(row.integer(3), game_details_private),
-                     take(row.integer(4), user.created_at)});
-                !read) {
-                return std::unexpected(std::move(read.error()));
-            }
-            user.game_details_private = game_details_private != 0;
-            return user;
-        });
+    return db.with([](Connection& connection) {
+        return read_first_row(
+            connection,
+            "SELECT steam_id, persona_name, avatar_url, game_details_private, created_at FROM user LIMIT 1",
+            [](const Statement& row) -> std::expected<User, DbError> {
+                User user;
+                std::int64_t game_details_private = 0;
+                if (auto read = first_failure(
+                        {take(row.text(0), user.steam_id), take(row.text(1), user.persona_name),
+                         take(row.text(2), user.avatar_url), take(row.integer(3), game_details_private),
+                         take(row.integer(4), user.created_at)});
+                    !read) {
+                    return std::unexpected(std::move(read.error()));
+                }
+                user.game_details_private = game_details_private != 0;
+                return user;
+            });
     });
 }
 
@@ -53,23 +51,20 @@ std::expected<std::string, DbError> new_uuid_v4() {
 namespace {
 
 std::expected<std::optional<ClientIdentity>, DbError> select_identity(Connection& connection) {
-    auto select =
-        connection.prepare("SELECT client_id, created_at, crowdsource_opt_out FROM client_identity LIMIT 1");
-    if (!select) {
-        return std::unexpected(std::move(select.error()));
-    }
-    return read_first(*select, [](const Statement& row) -> std::expected<ClientIdentity, DbError> {
-        ClientIdentity identity;
-        std::int64_t opt_out = 0;
-        if (auto read =
-                first_failure({take(row.text(0), identity.client_id),
-                               take(row.integer(1), identity.created_at), take(row.integer(2), opt_out)});
-            !read) {
-            return std::unexpected(std::move(read.error()));
-        }
-        identity.crowdsource_opt_out = opt_out != 0;
-        return identity;
-    });
+    return read_first_row(
+        connection, "SELECT client_id, created_at, crowdsource_opt_out FROM client_identity LIMIT 1",
+        [](const Statement& row) -> std::expected<ClientIdentity, DbError> {
+            ClientIdentity identity;
+            std::int64_t opt_out = 0;
+            if (auto read =
+                    first_failure({take(row.text(0), identity.client_id),
+                                   take(row.integer(1), identity.created_at), take(row.integer(2), opt_out)});
+                !read) {
+                return std::unexpected(std::move(read.error()));
+            }
+            identity.crowdsource_opt_out = opt_out != 0;
+            return identity;
+        });
 }
 
 std::expected<ClientIdentity, DbError> insert_identity(Connection& connection, const runtime::Clock& clock) {
@@ -78,18 +73,12 @@ std::expected<ClientIdentity, DbError> insert_identity(Connection& connection, c
         return std::unexpected(std::move(client_id.error()));
     }
     ClientIdentity identity{std::move(*client_id), unix_now(clock), true};
-    auto insert = connection.prepare(
-        "INSERT INTO client_identity (client_id, created_at, crowdsource_opt_out) VALUES (?, ?, 1)");
-    if (!insert) {
-        return std::unexpected(std::move(insert.error()));
-    }
-    if (auto bound =
-            first_failure({insert->bind(1, identity.client_id), insert->bind(2, identity.created_at)});
-        !bound) {
-        return std::unexpected(std::move(bound.error()));
-    }
-    if (auto ran = insert->run(); !ran) {
-        return std::unexpected(std::move(ran.error()));
+    if (auto inserted = run_once(
+            connection,
+            "INSERT INTO client_identity (client_id, created_at, crowdsource_opt_out) VALUES (?, ?, 1)",
+            identity.client_id, identity.created_at);
+        !inserted) {
+        return std::unexpected(std::move(inserted.error()));
     }
     return identity;
 }
@@ -97,18 +86,9 @@ std::expected<ClientIdentity, DbError> insert_identity(Connection& connection, c
 }  // namespace
 
 std::expected<void, DbError> set_crowdsource_opt_out(Db& db, bool opt_out) {
-    return db.with([opt_out](Connection& connection) -> std::expected<void, DbError> {
-        auto update = connection.prepare("UPDATE client_identity SET crowdsource_opt_out = ?");
-        if (!update) {
-            return std::unexpected(std::move(update.error()));
-        }
-        if (auto bound = update->bind(1, std::int64_t{opt_out ? 1 : 0}); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        if (auto ran = update->run(); !ran) {
-            return std::unexpected(std::move(ran.error()));
-        }
-        return {};
+    return db.with([opt_out](Connection& connection) {
+        return run_once(connection, "UPDATE client_identity SET crowdsource_opt_out = ?",
+                        std::int64_t{opt_out ? 1 : 0});
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The shapes every table reader and writer shares over a Statement: binding and reading several columns
-// with the first failure winning, walking the rows of a select, and running one insert for many records.
+// with the first failure winning, walking the rows of a select, writing one row, and running one insert for
+// many records.
 // Like the Statement itself, these run only while the Db lock is held.
 
 #include <concepts>
@@ -34,6 +35,52 @@ template <std::integral T>
 [[nodiscard]] std::expected<void, DbError> bind_or_null(Statement& statement, int index,
                                                         const std::optional<T>& value) {
     return value ? statement.bind(index, static_cast<std::int64_t>(*value)) : statement.bind_null(index);
+}
+
+// The value at placeholder `index`: NULL for an empty optional.
+[[nodiscard]] inline std::expected<void, DbError> bind_value(Statement& statement, int index,
+                                                             std::string_view value) {
+    return statement.bind(index, value);
+}
+[[nodiscard]] inline std::expected<void, DbError> bind_value(Statement& statement, int index,
+                                                             std::int64_t value) {
+    return statement.bind(index, value);
+}
+[[nodiscard]] inline std::expected<void, DbError> bind_value(Statement& statement, int index, double value) {
+    return statement.bind(index, value);
+}
+template <class T>
+[[nodiscard]] std::expected<void, DbError> bind_value(Statement& statement, int index,
+                                                      const std::optional<T>& value) {
+    return bind_or_null(statement, index, value);
+}
+
+namespace detail {
+
+// What `use` gives for the statement of `sql`, or the failure to prepare it.
+template <class Use>
+[[nodiscard]] std::invoke_result_t<Use&, Statement&> with_statement(Connection& connection,
+                                                                    std::string_view sql, Use&& use) {
+    auto statement = connection.prepare(sql);
+    if (!statement) {
+        return std::unexpected(std::move(statement.error()));
+    }
+    return use(*statement);
+}
+
+}  // namespace detail
+
+// Prepares `sql`, binds `values` to its placeholders in order and runs it once: the write of one row.
+template <class... Values>
+[[nodiscard]] std::expected<void, DbError> run_once(Connection& connection, std::string_view sql,
+                                                    const Values&... values) {
+    return detail::with_statement(connection, sql, [&](Statement& statement) {
+        int index = 0;
+        if (auto bound = first_failure({bind_value(statement, ++index, values)...}); !bound) {
+            return bound;
+        }
+        return statement.run();
+    });
 }
 
 // Moves a column read into `into`, or gives its error: lets a row reader list its columns in one
@@ -105,20 +152,55 @@ template <class Read>
     return std::optional<RowOf<Read>>(std::move(*value));
 }
 
+// Every row that `sql` (no placeholder) selects, as `read` gives it.
+template <class Read>
+[[nodiscard]] std::expected<std::vector<RowOf<Read>>, DbError> read_all_rows(Connection& connection,
+                                                                             std::string_view sql,
+                                                                             Read&& read) {
+    return detail::with_statement(connection, sql,
+                                  [&](Statement& select) { return read_rows(select, read); });
+}
+
+// The first row that `sql` (no placeholder) selects, as `read` gives it; nothing when it selects none.
+template <class Read>
+[[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_first_row(Connection& connection,
+                                                                                std::string_view sql,
+                                                                                Read&& read) {
+    return detail::with_statement(connection, sql,
+                                  [&](Statement& select) { return read_first(select, read); });
+}
+
+namespace detail {
+
+template <class Key, class Read>
+[[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by(Connection& connection,
+                                                                         std::string_view sql, Key key,
+                                                                         Read& read) {
+    return with_statement(connection, sql,
+                          [&](Statement& select) -> std::expected<std::optional<RowOf<Read>>, DbError> {
+                              if (auto bound = select.bind(1, key); !bound) {
+                                  return std::unexpected(std::move(bound.error()));
+                              }
+                              return read_first(select, read);
+                          });
+}
+
+}  // namespace detail
+
 // The row that `sql` (one placeholder, bound to `key`) selects, as `read` gives it; nothing when it selects
 // none.
 template <class Read>
 [[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by_key(Connection& connection,
                                                                              std::string_view sql,
                                                                              std::int64_t key, Read&& read) {
-    auto select = connection.prepare(sql);
-    if (!select) {
-        return std::unexpected(std::move(select.error()));
-    }
-    if (auto bound = select->bind(1, key); !bound) {
-        return std::unexpected(std::move(bound.error()));
-    }
-    return read_first(*select, std::forward<Read>(read));
+    return detail::read_by(connection, sql, key, read);
+}
+template <class Read>
+[[nodiscard]] std::expected<std::optional<RowOf<Read>>, DbError> read_by_key(Connection& connection,
+                                                                             std::string_view sql,
+                                                                             std::string_view key,
+                                                                             Read&& read) {
+    return detail::read_by(connection, sql, key, read);
 }
 
 // Runs the statement once per item: `bind(statement, item)` (returning std::expected<void, DbError>), run,

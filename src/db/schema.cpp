@@ -9,7 +9,7 @@
 
 namespace db {
 
-const char* const SCHEMA = R"sql(
+const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS user (
     steam_id TEXT PRIMARY KEY,
     persona_name TEXT NOT NULL,
@@ -99,11 +99,8 @@ CREATE TABLE IF NOT EXISTS remote_devices (
 
 std::expected<void, DbError> add_column_if_missing(Connection& connection, std::string_view table,
                                                    std::string_view column, std::string_view declared_type) {
-    auto info = connection.prepare("PRAGMA table_info(" + std::string(table) + ")");
-    if (!info) {
-        return std::unexpected(std::move(info.error()));
-    }
-    const auto names = read_rows(*info, [](const Statement& row) { return row.text(1); });
+    const auto names = read_all_rows(connection, "PRAGMA table_info(" + std::string(table) + ")",
+                                     [](const Statement& row) { return row.text(1); });
     if (!names) {
         return std::unexpected(names.error());
     }
@@ -190,7 +187,7 @@ std::expected<void, DbError> migrate(Connection& connection, const runtime::Cloc
         return std::unexpected(std::move(transaction.error()));
     }
     // Every early return below leaves through the transaction's ROLLBACK.
-    if (auto created = connection.exec(SCHEMA); !created) {
+    if (auto created = connection.exec(kSchema); !created) {
         return created;
     }
     for (const auto& added : kAddedColumns) {

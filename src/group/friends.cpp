@@ -23,6 +23,24 @@ std::expected<db::User, GroupError> signed_in_user(db::Db& db) {
     return std::move(**user);
 }
 
+// What every Steam call of the group needs: the signed-in user and the Web API key.
+struct SteamCaller {
+    db::User user;
+    runtime::Secret key;
+};
+
+std::expected<SteamCaller, GroupError> steam_caller(db::Db& db, const library::ApiKeySource& api_key_source) {
+    auto user = signed_in_user(db);
+    if (!user) {
+        return std::unexpected(std::move(user.error()));
+    }
+    auto key = api_key(api_key_source);
+    if (!key) {
+        return std::unexpected(std::move(key.error()));
+    }
+    return SteamCaller{std::move(*user), std::move(*key)};
+}
+
 // The candidate id of friend_add's input: 17 ASCII digits as they are, anything else through Steam's
 // vanity lookup.
 boost::asio::awaitable<std::expected<std::string, GroupError>> candidate_id(const steam_api::Web& web,
@@ -56,15 +74,12 @@ std::vector<FriendEntry> friend_entries(const std::vector<steam_api::PlayerSumma
 
 boost::asio::awaitable<std::expected<std::vector<FriendEntry>, GroupError>> friends_list(
     db::Db& db, const steam_api::Web& web, const library::ApiKeySource& api_key_source) {
-    auto user = signed_in_user(db);
-    if (!user) {
-        co_return std::unexpected(std::move(user.error()));
+    auto caller = steam_caller(db, api_key_source);
+    if (!caller) {
+        co_return std::unexpected(std::move(caller.error()));
     }
-    auto key = api_key(api_key_source);
-    if (!key) {
-        co_return std::unexpected(std::move(key.error()));
-    }
-    auto friends = co_await steam_api::get_friend_list(web, key->reveal(), user->steam_id);
+    const runtime::Secret& key = caller->key;
+    auto friends = co_await steam_api::get_friend_list(web, key.reveal(), caller->user.steam_id);
     if (!friends) {
         co_return std::unexpected(GroupError(friends.error()));
     }
@@ -76,7 +91,7 @@ boost::asio::awaitable<std::expected<std::vector<FriendEntry>, GroupError>> frie
     for (auto& f : *friends) {
         ids.push_back(std::move(f.steamid));
     }
-    auto summaries = co_await player_summaries(web, *key, std::move(ids));
+    auto summaries = co_await player_summaries(web, key, std::move(ids));
     if (!summaries) {
         co_return std::unexpected(std::move(summaries.error()));
     }
@@ -92,31 +107,28 @@ boost::asio::awaitable<std::expected<std::vector<FriendEntry>, GroupError>> frie
 
 boost::asio::awaitable<std::expected<GroupMember, GroupError>> friend_add(
     db::Db& db, const steam_api::Web& web, const library::ApiKeySource& api_key_source, std::string input) {
-    auto user = signed_in_user(db);
-    if (!user) {
-        co_return std::unexpected(std::move(user.error()));
+    auto caller = steam_caller(db, api_key_source);
+    if (!caller) {
+        co_return std::unexpected(std::move(caller.error()));
     }
-    auto key = api_key(api_key_source);
-    if (!key) {
-        co_return std::unexpected(std::move(key.error()));
-    }
+    const runtime::Secret& key = caller->key;
     const auto count = member_count(db);
     if (!count) {
         co_return std::unexpected(GroupError(count.error()));
     }
-    if (*count + 1 > group_limit) {
+    if (*count + 1 > kGroupLimit) {
         co_return std::unexpected(GroupError(GroupFull{}));
     }
     std::string trimmed(runtime::unicode::trim(input));
-    auto candidate = co_await candidate_id(web, *key, std::move(trimmed));
+    auto candidate = co_await candidate_id(web, key, std::move(trimmed));
     if (!candidate) {
         co_return std::unexpected(std::move(candidate.error()));
     }
-    if (*candidate == user->steam_id) {
+    if (*candidate == caller->user.steam_id) {
         co_return std::unexpected(GroupError(SelfAdd{}));
     }
     std::vector<std::string> one{*candidate};
-    auto players = co_await steam_api::get_player_summaries(web, key->reveal(), std::move(one));
+    auto players = co_await steam_api::get_player_summaries(web, key.reveal(), std::move(one));
     if (!players) {
         co_return std::unexpected(GroupError(players.error()));
     }

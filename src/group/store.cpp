@@ -33,24 +33,18 @@ nlohmann::ordered_json GroupMember::serialize() const {
 }
 
 std::expected<std::vector<GroupMember>, db::DbError> members(db::Db& db) {
-    return db.with([](db::Connection& connection) -> std::expected<std::vector<GroupMember>, db::DbError> {
-        auto select = connection.prepare(
-            "SELECT steam_id, persona_name, avatar_url, added_at FROM group_member "
-            "ORDER BY persona_name COLLATE NOCASE");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        return db::read_rows(*select, read_member_row);
+    return db.with([](db::Connection& connection) {
+        return db::read_all_rows(connection,
+                                 "SELECT steam_id, persona_name, avatar_url, added_at FROM group_member "
+                                 "ORDER BY persona_name COLLATE NOCASE",
+                                 read_member_row);
     });
 }
 
 std::expected<std::int64_t, db::DbError> member_count(db::Db& db) {
     return db.with([](db::Connection& connection) -> std::expected<std::int64_t, db::DbError> {
-        auto select = connection.prepare("SELECT COUNT(*) FROM group_member");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        auto count = db::read_first(*select, [](const db::Statement& row) { return row.integer(0); });
+        auto count = db::read_first_row(connection, "SELECT COUNT(*) FROM group_member",
+                                        [](const db::Statement& row) { return row.integer(0); });
         if (!count) {
             return std::unexpected(std::move(count.error()));
         }
@@ -59,34 +53,19 @@ std::expected<std::int64_t, db::DbError> member_count(db::Db& db) {
 }
 
 std::expected<void, db::DbError> upsert_member(db::Db& db, const GroupMember& member) {
-    return db.with([&member](db::Connection& connection) -> std::expected<void, db::DbError> {
-        auto insert = connection.prepare(
+    return db.with([&member](db::Connection& connection) {
+        return db::run_once(
+            connection,
             "INSERT INTO group_member (steam_id, persona_name, avatar_url, added_at) VALUES (?, ?, ?, ?) "
             "ON CONFLICT(steam_id) DO UPDATE SET persona_name = excluded.persona_name, "
-            "avatar_url = excluded.avatar_url");
-        if (!insert) {
-            return std::unexpected(std::move(insert.error()));
-        }
-        if (auto bound =
-                db::first_failure({insert->bind(1, member.steam_id), insert->bind(2, member.persona_name),
-                                   insert->bind(3, member.avatar_url), insert->bind(4, member.added_at)});
-            !bound) {
-            return bound;
-        }
-        return insert->run();
+            "avatar_url = excluded.avatar_url",
+            member.steam_id, member.persona_name, member.avatar_url, member.added_at);
     });
 }
 
 std::expected<void, db::DbError> remove_member(db::Db& db, std::string_view steam_id) {
-    return db.with([steam_id](db::Connection& connection) -> std::expected<void, db::DbError> {
-        auto remove = connection.prepare("DELETE FROM group_member WHERE steam_id = ?");
-        if (!remove) {
-            return std::unexpected(std::move(remove.error()));
-        }
-        if (auto bound = remove->bind(1, steam_id); !bound) {
-            return bound;
-        }
-        return remove->run();
+    return db.with([steam_id](db::Connection& connection) {
+        return db::run_once(connection, "DELETE FROM group_member WHERE steam_id = ?", steam_id);
     });
 }
 

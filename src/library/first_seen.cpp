@@ -45,23 +45,22 @@ std::expected<void, db::DbError> seed_first_seen(db::Db& db, std::span<const std
 }
 
 std::expected<std::vector<FirstSeen>, db::DbError> read_first_seen(db::Db& db) {
-    return db.with([](db::Connection& c) -> std::expected<std::vector<FirstSeen>, db::DbError> {
-        auto select = c.prepare("SELECT app_id, first_seen FROM game_first_seen");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        return db::read_rows(*select, [](const db::Statement& row) -> std::expected<FirstSeen, db::DbError> {
-            std::int64_t id = 0;
-            std::int64_t seen = 0;
-            if (auto read = db::first_failure({db::take(row.integer(0), id), db::take(row.integer(1), seen)});
-                !read) {
-                return std::unexpected(std::move(read.error()));
-            }
-            if (id < 0 || id > std::numeric_limits<std::uint32_t>::max()) {
-                return std::unexpected(db::IoError{"game_first_seen app_id out of range"});
-            }
-            return FirstSeen{static_cast<std::uint32_t>(id), seen};
-        });
+    return db.with([](db::Connection& c) {
+        return db::read_all_rows(
+            c, "SELECT app_id, first_seen FROM game_first_seen",
+            [](const db::Statement& row) -> std::expected<FirstSeen, db::DbError> {
+                std::int64_t id = 0;
+                std::int64_t seen = 0;
+                if (auto read =
+                        db::first_failure({db::take(row.integer(0), id), db::take(row.integer(1), seen)});
+                    !read) {
+                    return std::unexpected(std::move(read.error()));
+                }
+                if (id < 0 || id > std::numeric_limits<std::uint32_t>::max()) {
+                    return std::unexpected(db::IoError{"game_first_seen app_id out of range"});
+                }
+                return FirstSeen{static_cast<std::uint32_t>(id), seen};
+            });
     });
 }
 

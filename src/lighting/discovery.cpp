@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/json.h"
+
 namespace lighting {
 
 namespace {
@@ -23,16 +25,14 @@ nlohmann::ordered_json report_to_json(const SourceReport& report) {
     nlohmann::ordered_json out;
     out["source"] = name(report.source);
     out["status"] = status_to_json(report.status);
-    auto devices = nlohmann::ordered_json::array();
-    for (const auto& device : report.devices) {
+    out["devices"] = runtime::json::array_of(report.devices, [](const auto& device) {
         nlohmann::ordered_json entry;
         entry["id"] = device.id;
         entry["name"] = device.name;
         entry["led_count"] = device.led_count;
         entry["fans"] = device.fans;
-        devices.push_back(std::move(entry));
-    }
-    out["devices"] = std::move(devices);
+        return entry;
+    });
     return out;
 }
 
@@ -46,14 +46,12 @@ nlohmann::ordered_json discovery_to_json(const LightingDiscovery& discovery) {
         sources.push_back(report_to_json(report));
     }
     out["sources"] = std::move(sources);
-    auto groups = nlohmann::ordered_json::array();
-    for (const auto& group : discovery.govee_groups) {
+    out["govee_groups"] = runtime::json::array_of(discovery.govee_groups, [](const auto& group) {
         nlohmann::ordered_json entry;
         entry["name"] = group.name;
         entry["members"] = group.members;
-        groups.push_back(std::move(entry));
-    }
-    out["govee_groups"] = std::move(groups);
+        return entry;
+    });
     out["govee_lan"] = discovery.govee_lan;
     out["govee_key"] = discovery.govee_key;
     return out;

@@ -43,14 +43,12 @@ std::optional<std::vector<MachineGame>> games(const Json& object) {
 }
 
 nlohmann::ordered_json games_json(const std::vector<MachineGame>& games) {
-    auto out = nlohmann::ordered_json::array();
-    for (const MachineGame& game : games) {
+    return runtime::json::array_of(games, [](const MachineGame& game) {
         nlohmann::ordered_json entry;
         entry["app_id"] = game.app_id;
         entry["last_played"] = game.last_played;
-        out.push_back(std::move(entry));
-    }
-    return out;
+        return entry;
+    });
 }
 
 }  // namespace

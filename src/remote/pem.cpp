@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/base64.h"
+
 namespace remote {
 
 namespace {
@@ -45,65 +47,6 @@ std::optional<std::string_view> label_after(std::string_view line, std::string_v
     return line.substr(prefix.size(), line.size() - prefix.size() - kDashes.size());
 }
 
-int base64_value(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
-}
-
-// Standard base64 with "=" padding only at the end; none for anything else.
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-    if (text.size() % 4 != 0) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int values[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + static_cast<std::size_t>(k)];
-            if (c == '=' && last && k >= 2) {
-                ++padding;
-                values[k] = 0;
-                continue;
-            }
-            if (padding > 0) {
-                return std::nullopt;
-            }
-            values[k] = base64_value(c);
-            if (values[k] < 0) {
-                return std::nullopt;
-            }
-        }
-        const unsigned triple = (static_cast<unsigned>(values[0]) << 18) |
-                                (static_cast<unsigned>(values[1]) << 12) |
-                                (static_cast<unsigned>(values[2]) << 6) | static_cast<unsigned>(values[3]);
-        out.push_back(static_cast<std::uint8_t>(triple >> 16));
-        if (padding < 2) {
-            out.push_back(static_cast<std::uint8_t>((triple >> 8) & 0xFF));
-        }
-        if (padding < 1) {
-            out.push_back(static_cast<std::uint8_t>(triple & 0xFF));
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::optional<PemSection> first_pem_section(std::string_view text,
@@ -132,12 +75,12 @@ std::optional<PemSection> first_pem_section(std::string_view text,
         if (!end || *end != *begin) {
             return std::nullopt;
         }
-        auto der = decode_base64(body);
+        const auto der = runtime::decode_base64(body);
         if (!der || der->empty()) {
             return std::nullopt;
         }
         if (std::find(labels.begin(), labels.end(), *begin) != labels.end()) {
-            return PemSection{std::string(*begin), std::move(*der)};
+            return PemSection{std::string(*begin), std::vector<std::uint8_t>(der->begin(), der->end())};
         }
         i = j;
     }

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +19,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "runtime/doorbell.h"
+#include "runtime/subscribers.h"
 
 namespace runtime {
 
@@ -43,27 +43,13 @@ class BroadcastReceiver;
 namespace detail {
 
 template <class T>
-struct BroadcastState {
-    BroadcastState(const asio::any_io_executor& ex, std::size_t cap) : executor(ex), capacity(cap) {}
+struct BroadcastState : Subscribers {
+    BroadcastState(const asio::any_io_executor& ex, std::size_t cap) : Subscribers(ex), capacity(cap) {}
 
-    [[nodiscard]] std::vector<std::shared_ptr<Doorbell>> bells_locked() const {
-        std::vector<std::shared_ptr<Doorbell>> out;
-        out.reserve(receivers.size());
-        for (const auto& [id, bell] : receivers) {
-            out.push_back(bell);
-        }
-        return out;
-    }
-
-    const asio::any_io_executor executor;
     const std::size_t capacity;
-    std::mutex mutex;  // guards every member below
-    // The newest values; the first has sequence number `first`.
+    // Guarded by the mutex: the newest values; the first has sequence number `first`.
     std::deque<T> values;
     std::uint64_t first = 0;
-    std::size_t senders = 0;
-    std::uint64_t next_receiver = 0;
-    std::map<std::uint64_t, std::shared_ptr<Doorbell>> receivers;
 };
 
 }  // namespace detail
@@ -73,16 +59,10 @@ template <class T>
     const asio::any_io_executor& executor, std::size_t capacity);
 
 template <class T>
-class BroadcastSender {
-  public:
-    BroadcastSender(const BroadcastSender& other) : state_(other.state_) { attach(); }
-    BroadcastSender(BroadcastSender&& other) noexcept : state_(std::move(other.state_)) {}
-    BroadcastSender& operator=(BroadcastSender other) noexcept {
-        std::swap(state_, other.state_);
-        return *this;
-    }
-    ~BroadcastSender() { detach(); }
+class BroadcastSender : public detail::SenderHold<detail::BroadcastState<T>> {
+    using detail::SenderHold<detail::BroadcastState<T>>::state_;
 
+  public:
     // Hands `value` to every current receiver and returns how many there are; with none it is dropped.
     std::size_t send(T value) {
         std::vector<std::shared_ptr<detail::Doorbell>> bells;
@@ -98,9 +78,7 @@ class BroadcastSender {
             }
             bells = state_->bells_locked();
         }
-        for (const auto& bell : bells) {
-            bell->ring();
-        }
+        detail::Subscribers::ring_all(bells);
         return bells.size();
     }
 
@@ -114,31 +92,8 @@ class BroadcastSender {
   private:
     friend std::pair<BroadcastSender<T>, BroadcastReceiver<T>> make_broadcast<T>(const asio::any_io_executor&,
                                                                                  std::size_t);
-    explicit BroadcastSender(std::shared_ptr<detail::BroadcastState<T>> state) : state_(std::move(state)) {
-        attach();
-    }
-    void attach() {
-        std::lock_guard lock(state_->mutex);
-        ++state_->senders;
-    }
-    void detach() noexcept {
-        if (!state_) {
-            return;
-        }
-        std::vector<std::shared_ptr<detail::Doorbell>> bells;
-        {
-            std::lock_guard lock(state_->mutex);
-            if (--state_->senders == 0) {
-                bells = state_->bells_locked();
-            }
-        }
-        for (const auto& bell : bells) {
-            bell->ring();
-        }
-        state_.reset();
-    }
-
-    std::shared_ptr<detail::BroadcastState<T>> state_;
+    explicit BroadcastSender(std::shared_ptr<detail::BroadcastState<T>> state)
+        : detail::SenderHold<detail::BroadcastState<T>>(std::move(state)) {}
 };
 
 template <class T>
@@ -193,9 +148,8 @@ class BroadcastReceiver {
     explicit BroadcastReceiver(std::shared_ptr<detail::BroadcastState<T>> state)
         : state_(std::move(state)), bell_(std::make_shared<detail::Doorbell>(state_->executor)) {
         std::lock_guard lock(state_->mutex);
-        id_ = state_->next_receiver++;
+        id_ = state_->add_receiver_locked(bell_);
         next_ = state_->first + state_->values.size();
-        state_->receivers.emplace(id_, bell_);
     }
 
     std::optional<BroadcastResult<T>> next_locked() {
@@ -215,11 +169,9 @@ class BroadcastReceiver {
     }
 
     void detach() noexcept {
-        if (!state_) {
-            return;
+        if (state_) {
+            state_->remove_receiver(id_);
         }
-        std::lock_guard lock(state_->mutex);
-        state_->receivers.erase(id_);
     }
 
     std::shared_ptr<detail::BroadcastState<T>> state_;

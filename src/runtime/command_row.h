@@ -42,7 +42,7 @@ template <class E>
 
 // Runs on the main thread inside the dispatcher; answered before the next call is dispatched.
 using SyncBody = std::function<Answer(Invocation& call)>;
-// Runs as a detached task on the async runtime; reads its own inputs first.
+// Runs as a task of the dispatcher's task group on the async runtime; reads its own inputs first.
 using AsyncBody = std::function<boost::asio::awaitable<Answer>(Invocation call)>;
 
 struct CommandRow {
@@ -57,7 +57,7 @@ struct CommandRow {
 };
 
 // The module text of a row that never records.
-inline constexpr std::string_view never_recorded = "";
+inline constexpr std::string_view kNeverRecorded = "";
 
 [[nodiscard]] inline CommandRow sync_row(std::string_view name, std::string_view module,
                                          std::vector<ArgSpec> args, SyncBody body) {

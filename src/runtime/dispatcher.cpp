@@ -1,9 +1,10 @@
 #include "runtime/dispatcher.h"
 
 #include <exception>
+#include <string>
 #include <utility>
 
-#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include "runtime/dispatch_texts.h"
 #include "runtime/invocation.h"
@@ -13,8 +14,29 @@ namespace runtime {
 
 namespace {
 
+namespace asio = boost::asio;
+
 std::string json_string(std::string_view text) {
     return json::dump(nlohmann::json(text));
+}
+
+// The task of one async call: answers it once `work` ends, however it ends. A task that its group stopped
+// is answered without a record. It holds copies of what it needs, since a stopped task may still resume
+// after the dispatcher is gone.
+asio::awaitable<void> answer_when_done(asio::awaitable<Answer> work, CommandResponder responder,
+                                       std::string module, Recorder record) {
+    bool escaped = false;
+    try {
+        Answer answer = co_await std::move(work);
+        deliver(responder, std::move(answer), module, record);
+    } catch (...) {
+        escaped = true;
+    }
+    if (escaped) {
+        const auto state = co_await asio::this_coro::cancellation_state;
+        const bool stopped = state.cancelled() != asio::cancellation_type::none;
+        deliver_internal_error(responder, module, stopped ? Recorder{} : record);
+    }
 }
 
 }  // namespace
@@ -38,14 +60,29 @@ void deliver_internal_error(const CommandResponder& responder, std::string_view 
         return;
     }
     if (record) {
-        record(texts::internal_error, module.empty() ? dispatcher_module : module);
+        record(texts::kInternalError, module.empty() ? kModule : module);
     }
-    responder.reject(json_string(texts::internal_error));
+    responder.reject(json_string(texts::kInternalError));
 }
 
+Dispatcher::Dispatcher(std::vector<CommandRow> rows, AppHandle& app, Recorder record, TaskGroup& tasks)
+    : rows_(std::move(rows)), app_(app), record_(std::move(record)), tasks_(tasks) {
+    index_rows();
+}
+
+// What escapes a task is answered inside it, so the group has nothing to report.
 Dispatcher::Dispatcher(std::vector<CommandRow> rows, AppHandle& app, Recorder record,
-                       boost::asio::any_io_executor async_executor)
-    : rows_(std::move(rows)), app_(app), record_(std::move(record)), executor_(std::move(async_executor)) {
+                       boost::asio::any_io_executor executor)
+    : rows_(std::move(rows)),
+      app_(app),
+      record_(std::move(record)),
+      own_tasks_(std::make_unique<TaskGroup>(
+          std::move(executor), [](std::exception_ptr) {}, "commands")),
+      tasks_(*own_tasks_) {
+    index_rows();
+}
+
+void Dispatcher::index_rows() {
     by_name_.reserve(rows_.size());
     for (const auto& row : rows_) {
         by_name_.emplace(row.name, &row);
@@ -81,25 +118,16 @@ void Dispatcher::run_sync(const CommandRow& row, CommandCall call) {
 }
 
 void Dispatcher::run_async(const CommandRow& row, CommandCall call) {
-    const Recorder& record = record_;
     const std::string_view module = row.module;
     CommandResponder responder = call.responder;
     try {
         Invocation invocation(std::move(call.name), call.payload, app_, record_);
-        boost::asio::co_spawn(executor_, row.async(std::move(invocation)),
-                              [responder, module, &record](const std::exception_ptr& error, Answer answer) {
-                                  if (error) {
-                                      deliver_internal_error(responder, module, record);
-                                      return;
-                                  }
-                                  try {
-                                      deliver(responder, std::move(answer), module, record);
-                                  } catch (...) {
-                                      deliver_internal_error(responder, module, record);
-                                  }
-                              });
+        auto work = row.async(std::move(invocation));
+        if (!tasks_.spawn(answer_when_done(std::move(work), responder, std::string(module), record_))) {
+            deliver_internal_error(responder, module, Recorder{});
+        }
     } catch (...) {
-        deliver_internal_error(responder, module, record);
+        deliver_internal_error(responder, module, record_);
     }
 }
 

@@ -37,6 +37,16 @@ template <class T>
 }
 
 // An integer that fits T exactly. Floats (1999.0 too), booleans, strings and out-of-range values are refused.
+// A JSON array of `write(item)` for each of `items`, in their order.
+template <class Range, class Write>
+[[nodiscard]] nlohmann::ordered_json array_of(const Range& items, Write&& write) {
+    auto out = nlohmann::ordered_json::array();
+    for (const auto& item : items) {
+        out.push_back(write(item));
+    }
+    return out;
+}
+
 template <std::integral T, class Json>
 [[nodiscard]] std::optional<T> as_integer(const Json& value) {
     if (!value.is_number_integer()) {

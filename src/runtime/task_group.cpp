@@ -29,43 +29,52 @@ bool aborted(const std::exception_ptr& error) {
 
 }  // namespace
 
-TaskGroup::TaskGroup(Runtime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)) {}
+TaskGroup::TaskGroup(Runtime& runtime, std::string name)
+    : TaskGroup(
+          runtime.executor(), [&runtime](std::exception_ptr error) { runtime.report(std::move(error)); },
+          std::move(name)) {}
+
+TaskGroup::TaskGroup(asio::any_io_executor executor, Reporter report, std::string name)
+    : executor_(std::move(executor)), name_(std::move(name)), shared_(std::make_shared<Shared>()) {
+    shared_->report = std::move(report);
+}
 
 TaskGroup::~TaskGroup() {
     stop();
 }
 
-void TaskGroup::spawn(asio::awaitable<void> task) {
-    spawn(asio::make_strand(asio::any_io_executor(runtime_.executor())), std::move(task));
+bool TaskGroup::spawn(asio::awaitable<void> task) {
+    return spawn(asio::make_strand(executor_), std::move(task));
 }
 
-void TaskGroup::spawn(Strand strand, asio::awaitable<void> task) {
+bool TaskGroup::spawn(Strand strand, asio::awaitable<void> task) {
     auto signal = std::make_shared<asio::cancellation_signal>();
     std::uint64_t id = 0;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->stopped) {
-            return;
+            return false;
         }
         id = shared_->next_id++;
         shared_->tasks.emplace(id, Task{strand, signal});
     }
     // The handler keeps the signal alive for as long as the coroutine may reach its slot.
     // The task counts as running until its error is reported, so a join never returns before the report.
-    auto ended = [shared = shared_, id, signal, &runtime = runtime_](std::exception_ptr error) {
+    auto ended = [shared = shared_, id, signal](std::exception_ptr error) {
         bool stopped = false;
         {
             std::lock_guard lock(shared->mutex);
             stopped = shared->stopped;
         }
         if (error && !(stopped && aborted(error))) {
-            runtime.report(std::move(error));
+            shared->report(std::move(error));
         }
         std::lock_guard lock(shared->mutex);
         shared->tasks.erase(id);
         shared->ended.notify_all();
     };
     asio::co_spawn(strand, std::move(task), asio::bind_cancellation_slot(signal->slot(), std::move(ended)));
+    return true;
 }
 
 void TaskGroup::stop() {

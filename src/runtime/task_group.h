@@ -9,6 +9,8 @@
 #include <concepts>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,24 +34,30 @@ class TaskGroup final : public Component {
   public:
     using Strand = boost::asio::strand<boost::asio::any_io_executor>;
 
+    using Reporter = std::function<void(std::exception_ptr)>;
+
     // Tasks run on `runtime`'s io executor unless given a strand; what escapes one goes to the runtime's
     // error handler. `runtime` must outlive the group.
     explicit TaskGroup(Runtime& runtime, std::string name = "tasks");
+    // Tasks run on `executor` unless given a strand; what escapes one goes to `report`, which must outlive
+    // the tasks.
+    TaskGroup(boost::asio::any_io_executor executor, Reporter report, std::string name);
     // Asks the tasks still running to end; waits for none of them.
     ~TaskGroup() override;
     TaskGroup(const TaskGroup&) = delete;
     TaskGroup& operator=(const TaskGroup&) = delete;
 
-    // Starts `task` on a strand of its own. After stop() the task is dropped unstarted.
-    void spawn(boost::asio::awaitable<void> task);
+    // Starts `task` on a strand of its own. After stop() the task is dropped unstarted and the result is
+    // false.
+    bool spawn(boost::asio::awaitable<void> task);
     // Starts `task` on `strand` (a connection whose socket lives there, say).
-    void spawn(Strand strand, boost::asio::awaitable<void> task);
+    bool spawn(Strand strand, boost::asio::awaitable<void> task);
     // Starts the coroutine that `factory` makes; the factory lives as long as it, so captures are safe to
     // use across its suspensions.
     template <class Factory>
-        requires std::same_as<std::invoke_result_t<Factory&>, boost::asio::awaitable<void>>
-    void spawn(Factory factory) {
-        spawn(keep_alive(std::move(factory)));
+        requires std::same_as<std::invoke_result_t<Factory&>, boost::asio::awaitable<void>> bool
+    spawn(Factory factory) {
+        return spawn(keep_alive(std::move(factory)));
     }
 
     [[nodiscard]] std::string_view name() const override { return name_; }
@@ -82,11 +90,12 @@ class TaskGroup final : public Component {
         std::map<std::uint64_t, Task> tasks;
         std::uint64_t next_id = 0;
         bool stopped = false;
+        Reporter report;  // set once, before any task
     };
 
-    Runtime& runtime_;
+    boost::asio::any_io_executor executor_;
     std::string name_;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace runtime

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -18,6 +17,7 @@
 #include <boost/system/system_error.hpp>
 
 #include "runtime/doorbell.h"
+#include "runtime/subscribers.h"
 
 namespace runtime {
 
@@ -31,31 +31,12 @@ class WatchReceiver;
 namespace detail {
 
 template <class T>
-struct WatchState {
-    WatchState(const asio::any_io_executor& ex, T initial) : executor(ex), value(std::move(initial)) {}
+struct WatchState : Subscribers {
+    WatchState(const asio::any_io_executor& ex, T initial) : Subscribers(ex), value(std::move(initial)) {}
 
-    // Rings every registered receiver; called without the lock held.
-    static void ring_all(const std::vector<std::shared_ptr<Doorbell>>& bells) {
-        for (const auto& bell : bells) {
-            bell->ring();
-        }
-    }
-    [[nodiscard]] std::vector<std::shared_ptr<Doorbell>> bells_locked() const {
-        std::vector<std::shared_ptr<Doorbell>> out;
-        out.reserve(receivers.size());
-        for (const auto& [id, bell] : receivers) {
-            out.push_back(bell);
-        }
-        return out;
-    }
-
-    const asio::any_io_executor executor;
-    std::mutex mutex;  // guards every member below
+    // Guarded by the mutex.
     T value;
     std::uint64_t version = 0;
-    std::size_t senders = 0;
-    std::uint64_t next_receiver = 0;
-    std::map<std::uint64_t, std::shared_ptr<Doorbell>> receivers;
 };
 
 }  // namespace detail
@@ -65,16 +46,10 @@ template <class T>
                                                                      T initial);
 
 template <class T>
-class WatchSender {
-  public:
-    WatchSender(const WatchSender& other) : state_(other.state_) { attach(); }
-    WatchSender(WatchSender&& other) noexcept : state_(std::move(other.state_)) {}
-    WatchSender& operator=(WatchSender other) noexcept {
-        std::swap(state_, other.state_);
-        return *this;
-    }
-    ~WatchSender() { detach(); }
+class WatchSender : public detail::SenderHold<detail::WatchState<T>> {
+    using detail::SenderHold<detail::WatchState<T>>::state_;
 
+  public:
     // Stores `value` as the newest and wakes every receiver, even when none is left to see it.
     void send_replace(T value) {
         std::vector<std::shared_ptr<detail::Doorbell>> bells;
@@ -84,7 +59,7 @@ class WatchSender {
             ++state_->version;
             bells = state_->bells_locked();
         }
-        detail::WatchState<T>::ring_all(bells);
+        detail::Subscribers::ring_all(bells);
     }
 
     // Lets `modify(T&)` change the value in place under the lock; only when it returns true is the change
@@ -100,7 +75,7 @@ class WatchSender {
             ++state_->version;
             bells = state_->bells_locked();
         }
-        detail::WatchState<T>::ring_all(bells);
+        detail::Subscribers::ring_all(bells);
         return true;
     }
 
@@ -118,31 +93,8 @@ class WatchSender {
 
   private:
     friend std::pair<WatchSender<T>, WatchReceiver<T>> make_watch<T>(const asio::any_io_executor&, T);
-    explicit WatchSender(std::shared_ptr<detail::WatchState<T>> state) : state_(std::move(state)) {
-        attach();
-    }
-
-    void attach() {
-        std::lock_guard lock(state_->mutex);
-        ++state_->senders;
-    }
-    // The last sender closes the channel: every waiting receiver wakes and finds it closed.
-    void detach() noexcept {
-        if (!state_) {
-            return;
-        }
-        std::vector<std::shared_ptr<detail::Doorbell>> bells;
-        {
-            std::lock_guard lock(state_->mutex);
-            if (--state_->senders == 0) {
-                bells = state_->bells_locked();
-            }
-        }
-        detail::WatchState<T>::ring_all(bells);
-        state_.reset();
-    }
-
-    std::shared_ptr<detail::WatchState<T>> state_;
+    explicit WatchSender(std::shared_ptr<detail::WatchState<T>> state)
+        : detail::SenderHold<detail::WatchState<T>>(std::move(state)) {}
 };
 
 template <class T>
@@ -220,15 +172,12 @@ class WatchReceiver {
     void attach() {
         bell_ = std::make_shared<detail::Doorbell>(state_->executor);
         std::lock_guard lock(state_->mutex);
-        id_ = state_->next_receiver++;
-        state_->receivers.emplace(id_, bell_);
+        id_ = state_->add_receiver_locked(bell_);
     }
     void detach() noexcept {
-        if (!state_) {
-            return;
+        if (state_) {
+            state_->remove_receiver(id_);
         }
-        std::lock_guard lock(state_->mutex);
-        state_->receivers.erase(id_);
     }
 
     std::shared_ptr<detail::WatchState<T>> state_;

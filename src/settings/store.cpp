@@ -40,22 +40,11 @@ std::expected<std::optional<std::string>, SettingsError> get(db::Db& db, std::st
 std::expected<void, SettingsError> set(db::Db& db, std::string_view key, std::string_view value,
                                        std::int64_t updated_at) {
     return db.with([&](db::Connection& c) -> std::expected<void, SettingsError> {
-        auto upsert = c.prepare(
-            "INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?) ON CONFLICT(key) DO UPDATE SET "
-            "value = "
-            "excluded.value, updated_at = excluded.updated_at");
-        if (!upsert) {
-            return std::unexpected(std::move(upsert.error()));
-        }
-        for (auto bound : {upsert->bind(1, key), upsert->bind(2, value), upsert->bind(3, updated_at)}) {
-            if (!bound) {
-                return std::unexpected(std::move(bound.error()));
-            }
-        }
-        if (auto ran = upsert->run(); !ran) {
-            return std::unexpected(std::move(ran.error()));
-        }
-        return {};
+        return db::run_once(
+            c,
+            "INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?) ON CONFLICT(key) DO "
+            "UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
+            key, value, updated_at);
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/rows.h"
 #include "runtime/async.h"
 #include "runtime/unicode.h"
 
@@ -47,14 +48,14 @@ void write_line(const std::string& line) {
 
 std::string status_line(std::uint16_t status, const std::string& url, int number, std::string_view preview) {
     return "[speed_test] Cloudflare returned HTTP " + std::to_string(status) + " for " + url +
-           "?bytes=" + std::to_string(sample_bytes) + " on sample " + std::to_string(number) +
+           "?bytes=" + std::to_string(kSampleBytes) + " on sample " + std::to_string(number) +
            "; body preview: " + std::string(preview);
 }
 
 // The warm-up opens the way (name lookup, TLS) and is dropped as soon as the reply head is in: the first
 // piece of body aborts it. Whatever happens is ignored.
 boost::asio::awaitable<void> warm_up(const Probe& probe, const std::string& url) {
-    runtime::HttpRequest request(url + "?bytes=" + std::to_string(warmup_bytes));
+    runtime::HttpRequest request(url + "?bytes=" + std::to_string(kWarmupBytes));
     request.timeout = probe.limits.warmup_timeout;
     (void)co_await probe.http.send_streaming(std::move(request),
                                              [](const runtime::HttpChunk&) { return false; });
@@ -69,7 +70,7 @@ boost::asio::awaitable<std::expected<Sample, SpeedTestError>> take_sample(const 
                                                                           const std::string& url,
                                                                           int number) {
     const auto t0 = probe.clock.monotonic_now();
-    runtime::HttpRequest request(url + "?bytes=" + std::to_string(sample_bytes));
+    runtime::HttpRequest request(url + "?bytes=" + std::to_string(kSampleBytes));
     request.timeout = probe.limits.sample_timeout;
     auto reply = co_await probe.http.send(std::move(request));
     if (!reply) {
@@ -112,18 +113,9 @@ double sample_mbps(const Sample& sample) {
 }
 
 std::expected<void, db::DbError> store(db::Db& db, double mbps, std::int64_t measured_at) {
-    return db.with([&](db::Connection& connection) -> std::expected<void, db::DbError> {
-        auto insert = connection.prepare("INSERT INTO speed_test_result (mbps, measured_at) VALUES (?, ?)");
-        if (!insert) {
-            return std::unexpected(std::move(insert.error()));
-        }
-        if (auto bound = insert->bind(1, mbps); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        if (auto bound = insert->bind(2, measured_at); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        return insert->run();
+    return db.with([&](db::Connection& connection) {
+        return db::run_once(connection, "INSERT INTO speed_test_result (mbps, measured_at) VALUES (?, ?)",
+                            mbps, measured_at);
     });
 }
 
@@ -149,7 +141,7 @@ boost::asio::awaitable<std::expected<SpeedTestResult, SpeedTestError>> run(db::D
     const auto start = probe.clock.monotonic_now();
     SpeedTestResult result;
     Clock::duration total{};
-    for (int i = 0; i < max_samples; ++i) {
+    for (int i = 0; i < kMaxSamples; ++i) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::seconds>(probe.clock.monotonic_now() - start);
         if (elapsed >= probe.limits.budget) {
@@ -183,30 +175,19 @@ boost::asio::awaitable<std::expected<SpeedTestResult, SpeedTestError>> run(db::D
 }
 
 std::expected<std::optional<SpeedMeasurement>, db::DbError> latest(db::Db& db) {
-    return db.with(
-        [](db::Connection& connection) -> std::expected<std::optional<SpeedMeasurement>, db::DbError> {
-            auto select = connection.prepare(
-                "SELECT mbps, measured_at FROM speed_test_result ORDER BY measured_at DESC LIMIT 1");
-            if (!select) {
-                return std::unexpected(std::move(select.error()));
-            }
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return std::optional<SpeedMeasurement>{};
-            }
-            auto mbps = select->real(0);
-            if (!mbps) {
-                return std::unexpected(std::move(mbps.error()));
-            }
-            auto measured_at = select->integer(1);
-            if (!measured_at) {
-                return std::unexpected(std::move(measured_at.error()));
-            }
-            return std::optional<SpeedMeasurement>(SpeedMeasurement{*mbps, *measured_at});
-        });
+    return db.with([](db::Connection& connection) {
+        return db::read_first_row(
+            connection, "SELECT mbps, measured_at FROM speed_test_result ORDER BY measured_at DESC LIMIT 1",
+            [](const db::Statement& row) -> std::expected<SpeedMeasurement, db::DbError> {
+                SpeedMeasurement measurement;
+                if (auto read = db::first_failure({db::take(row.real(0), measurement.mbps),
+                                                   db::take(row.integer(1), measurement.measured_at)});
+                    !read) {
+                    return std::unexpected(std::move(read.error()));
+                }
+                return measurement;
+            });
+    });
 }
 
 nlohmann::ordered_json finite_or_null(double value) {

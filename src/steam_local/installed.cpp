@@ -103,8 +103,7 @@ void sort_by_name(std::vector<InstalledSteamGame>& games) {
 }
 
 nlohmann::ordered_json to_json(const std::vector<InstalledSteamGame>& games) {
-    auto out = nlohmann::ordered_json::array();
-    for (const auto& g : games) {
+    return runtime::json::array_of(games, [](const auto& g) {
         nlohmann::ordered_json o;
         o["app_id"] = g.app_id;
         o["name"] = g.name;
@@ -116,9 +115,8 @@ nlohmann::ordered_json to_json(const std::vector<InstalledSteamGame>& games) {
         o["last_played"] = runtime::json::or_null(g.last_played);
         o["bytes_to_download"] = runtime::json::or_null(g.bytes_to_download);
         o["bytes_downloaded"] = runtime::json::or_null(g.bytes_downloaded);
-        out.push_back(std::move(o));
-    }
-    return out;
+        return o;
+    });
 }
 
 }  // namespace steam_local

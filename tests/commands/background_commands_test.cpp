@@ -1,20 +1,14 @@
 // The custom background commands and error_log_reveal through the real table.
 #include <gtest/gtest.h>
 
+#include "commands/command_table_fixture.h"
 #include "db/db.h"
-#include "lib/command_table.h"
 #include "platform/opener.h"
-#include "runtime/dispatcher.h"
-#include "support/dispatch_call.h"
-#include "support/fake_app.h"
-#include "support/io_thread.h"
 #include "support/recording_opener.h"
-#include "support/temp_home.h"
-#include "support/test_objects.h"
 
 namespace {
 
-class BackgroundCommands : public ::testing::Test {
+class BackgroundCommands : public commands_test::CommandTable {
   protected:
     BackgroundCommands() {
         io_.start();  // the copy and the opener answer from a task
@@ -26,16 +20,10 @@ class BackgroundCommands : public ::testing::Test {
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args = "{}") {
-        return test_support::call_and_wait(dispatcher_, name, args);
+        return answered(name, args);
     }
 
-    test_support::TempHome home_;
-    test_support::IoThread io_;
-    test_support::FakeApp app_;
-    test_support::TestObjects objects_;
     test_support::RecordingOpener& opener_ = objects_.opener;
-    const lib::LongLived long_lived_ = objects_.long_lived();
-    runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
 TEST_F(BackgroundCommands, SetReadAndClearACustomImage) {

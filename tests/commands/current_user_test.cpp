@@ -3,36 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/command_table_fixture.h"
 #include "db/db.h"
-#include "lib/command_table.h"
-#include "runtime/dispatcher.h"
-#include "support/dispatch_call.h"
-#include "support/fake_app.h"
-#include "support/io_thread.h"
-#include "support/temp_home.h"
-#include "support/test_objects.h"
 
 namespace {
 
-class CurrentUser : public ::testing::Test {
+class CurrentUser : public commands_test::CommandTable {
   protected:
-    test_support::CallProbe::Reply call() {
-        return test_support::call_answered_at_once(dispatcher_, "auth_get_current_user", "{}");
-    }
+    test_support::CallProbe::Reply call() { return answered_at_once("auth_get_current_user"); }
 
     std::shared_ptr<db::Db> open_db() {
         auto db = db::open(home_.data_home() / "app");
         EXPECT_TRUE(db);
         return db ? *db : nullptr;
     }
-
-    test_support::TempHome home_;
-    test_support::IoThread io_;
-    test_support::FakeApp app_;
-    test_support::TestObjects objects_;
-    test_support::RecordLog& log_ = objects_.log;
-    const lib::LongLived long_lived_ = objects_.long_lived();
-    runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
 TEST_F(CurrentUser, NullBeforeSignInThenTheUserRecord) {

@@ -2,23 +2,17 @@
 // replaced.
 #include <gtest/gtest.h>
 
+#include "commands/command_table_fixture.h"
 #include "commands/shell.h"
 #include "commands/system_open.h"
-#include "lib/command_table.h"
 #include "platform/opener.h"
-#include "runtime/dispatcher.h"
-#include "support/dispatch_call.h"
-#include "support/fake_app.h"
-#include "support/io_thread.h"
 #include "support/recording_opener.h"
-#include "support/temp_home.h"
-#include "support/test_objects.h"
 
 namespace {
 
 using test_support::RecordingOpener;
 
-class ShellCommands : public ::testing::Test {
+class ShellCommands : public commands_test::CommandTable {
   protected:
     ShellCommands() {
         home_.set_env("XDG_CURRENT_DESKTOP", std::nullopt);
@@ -27,20 +21,13 @@ class ShellCommands : public ::testing::Test {
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args) {
-        return test_support::call_answered_at_once(dispatcher_, name, args);
+        return answered_at_once(name, args);
     }
     test_support::CallProbe::Reply call_and_wait(const std::string& name, const std::string& args) {
-        return test_support::call_and_wait(dispatcher_, name, args);
+        return answered(name, args);
     }
 
-    test_support::TempHome home_;
-    test_support::IoThread io_;
-    test_support::FakeApp app_;
-    test_support::TestObjects objects_;
-    test_support::RecordLog& log_ = objects_.log;
     RecordingOpener& opener_ = objects_.opener;
-    const lib::LongLived long_lived_ = objects_.long_lived();
-    runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
 TEST_F(ShellCommands, SessionGetReadsTheEnvironmentOnEveryCall) {

@@ -19,6 +19,7 @@
 #include "morvaine_api/api_key.h"
 #include "runtime/dispatcher.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
@@ -52,9 +53,7 @@ InstalledSteamGame game(std::uint32_t app_id, std::optional<std::uint64_t> size,
 class Crowdsource : public ::testing::Test {
   protected:
     Crowdsource() {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        EXPECT_TRUE(opened);
-        db_ = *opened;
+        db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
         app_.states().manage(permits_);
         io_.start();
@@ -78,10 +77,7 @@ class Crowdsource : public ::testing::Test {
     std::string estimate(std::uint32_t app_id) {
         return answer("download_estimate_get", R"({"appId":)" + std::to_string(app_id) + "}");
     }
-    void store_key() {
-        objects_.keys.put("steam-api-key", kKey);
-        morvaine_api::set_cached_api_key(objects_.key_cache, runtime::Secret(kKey));
-    }
+    void store_key() { objects_.store_api_key(kKey); }
     void opt_in() { ASSERT_EQ(answer("installation_sizes_opt_out", R"({"optOut":false})"), "null"); }
     void store_speed(double mbps) {
         db_test::exec(*db_, "INSERT INTO speed_test_result (mbps, measured_at) VALUES (" +
@@ -192,7 +188,7 @@ TEST_F(Crowdsource, ServiceAndKeyFailuresAreCountedAndOnlyTheDatabaseFailsTheRun
 }
 
 TEST(EstimateSeconds, RoundsHalfAwayAndSaturates) {
-    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     struct Case {
         double mbps;
         std::uint64_t bytes;
@@ -207,7 +203,7 @@ TEST(EstimateSeconds, RoundsHalfAwayAndSaturates) {
         {-5, 1'000'000, 0},
         {std::nan(""), 1'000'000, 0},
         {std::numeric_limits<double>::infinity(), 1'000'000, 0},
-        {1e-300, max, max},
+        {1e-300, kMax, kMax},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(crowdsource::estimate_seconds(c.mbps, c.bytes), c.seconds) << c.mbps << " " << c.bytes;

@@ -48,6 +48,12 @@ inline void exec(db::Db& db, const std::string& sql) {
     ASSERT_TRUE(result) << sql << ": " << result.error().message();
 }
 
+// The user row that a sign-in as `steam_id` leaves.
+inline void sign_in(db::Db& db, const std::string& steam_id) {
+    exec(db, "INSERT INTO user (steam_id, persona_name, avatar_url, created_at) VALUES ('" + steam_id +
+                 "', 'Me', 'https://a', 1)");
+}
+
 // Builds a database file by hand (an older program's file), outside any Db.
 inline void write_raw_file(const std::filesystem::path& file, const std::string& sql) {
     std::filesystem::create_directories(file.parent_path());

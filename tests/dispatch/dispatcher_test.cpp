@@ -1,5 +1,5 @@
 // The dispatcher over a table of probe commands: argument reading, the exact framework texts, the error
-// convention, answered-once and the sync/async modes.
+// convention, answered-once, the sync/async modes and the exit's stop of the calls in flight.
 #include "runtime/dispatcher.h"
 
 #include <array>
@@ -7,13 +7,17 @@
 #include <stdexcept>
 #include <thread>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
+#include "runtime/component.h"
 #include "runtime/invocation.h"
+#include "runtime/task_group.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 
@@ -25,7 +29,7 @@ using runtime::Invocation;
 using test_support::CallProbe;
 
 enum class Action { play, news, details, install, downloads, uninstall, controller };
-constexpr std::array<std::pair<std::string_view, Action>, 7> action_names = {
+constexpr std::array<std::pair<std::string_view, Action>, 7> kActionNames = {
     {{"play", Action::play},
      {"news", Action::news},
      {"details", Action::details},
@@ -85,7 +89,7 @@ Answer echo_opt(Invocation& call) {
     return *id ? nlohmann::ordered_json(**id) : nlohmann::ordered_json(nullptr);
 }
 Answer echo_enum(Invocation& call) {
-    const auto action = call.enumeration<Action>("action", action_names);
+    const auto action = call.enumeration<Action>("action", kActionNames);
     if (!action) {
         return std::unexpected(action.error());
     }
@@ -131,6 +135,23 @@ asio::awaitable<Answer> gated(Invocation call) {
     co_await (*gates)->gate(*id).async_wait(asio::redirect_error(asio::use_awaitable, ignored));
     co_return nlohmann::ordered_json(*id);
 }
+// Waits until its task is stopped, which ends the wait with an error.
+asio::awaitable<Answer> waits_for_stop(Invocation) {
+    asio::steady_timer never(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+    co_await never.async_wait(asio::use_awaitable);
+    co_return "woken";
+}
+// Waits at gate 9 where no stop reaches it, as a blocking job on the pool does.
+asio::awaitable<Answer> deaf_until_opened(Invocation call) {
+    const auto gates = call.state<Gates>("gates");
+    if (!gates) {
+        co_return std::unexpected(gates.error());
+    }
+    boost::system::error_code ignored;
+    co_await (*gates)->gate(9).async_wait(asio::bind_cancellation_slot(
+        asio::cancellation_slot(), asio::redirect_error(asio::use_awaitable, ignored)));
+    co_return "opened";
+}
 asio::awaitable<Answer> async_throws(Invocation) {
     throw std::logic_error("async boom");
     co_return nullptr;
@@ -159,6 +180,8 @@ std::vector<runtime::CommandRow> probe_rows() {
         runtime::async_row("gated", "", {}, gated),
         runtime::async_row("async_throws", "polls", {}, async_throws),
         runtime::async_row("async_fails", "library", {}, async_fails),
+        runtime::async_row("waits_for_stop", "polls", {}, waits_for_stop),
+        runtime::async_row("deaf_until_opened", "polls", {}, deaf_until_opened),
     };
 }
 
@@ -398,6 +421,62 @@ TEST_F(DispatcherTest, AsyncFailuresFollowTheSameConvention) {
             << c.command;
         EXPECT_EQ(probe.replies().size(), 1U);
     }
+}
+
+// The program's exit stops the component list in reverse; the group of the dispatcher's calls is in it.
+class DispatcherExitTest : public DispatcherTest {
+  protected:
+    DispatcherExitTest() {
+        gates_ = std::make_shared<Gates>(io_.executor());
+        EXPECT_TRUE(app_.states().manage(gates_));
+        start_runtime();
+    }
+
+    std::shared_ptr<Gates> gates_;
+    runtime::ComponentList exit_;
+    runtime::TaskGroup& calls_ = exit_.add(std::make_unique<runtime::TaskGroup>(
+        io_.executor(), [](std::exception_ptr) {}, "commands"));
+    runtime::Dispatcher exiting_{
+        probe_rows(), app_, [this](std::string_view code, std::string_view module) { log_(code, module); },
+        calls_};
+};
+
+TEST_F(DispatcherExitTest, EndsTheCallsInFlightAndAnswersThemOnceWithoutARecord) {
+    CallProbe first, second;
+    ASSERT_TRUE(exiting_.dispatch(first.call("waits_for_stop", "{}")));
+    ASSERT_TRUE(exiting_.dispatch(second.call("waits_for_stop", "{}")));
+
+    EXPECT_EQ(exit_.stop(std::chrono::seconds(30)), std::vector<std::string_view>{});
+    for (CallProbe* probe : {&first, &second}) {
+        const auto replies = probe->replies();
+        ASSERT_EQ(replies.size(), 1U) << "answered before the exit went on";
+        EXPECT_FALSE(replies[0].ok);
+        EXPECT_EQ(replies[0].json, json_string("internal_error"));
+    }
+
+    // A call that comes during the rest of the exit has no task to run in: it is answered at once.
+    CallProbe late;
+    EXPECT_TRUE(exiting_.dispatch(late.call("waits_for_stop", "{}")));
+    const auto late_replies = late.replies();
+    ASSERT_EQ(late_replies.size(), 1U);
+    EXPECT_EQ(late_replies[0].json, json_string("internal_error"));
+    EXPECT_TRUE(log_.lines().empty()) << "an ending program is no failure of the call";
+}
+
+TEST_F(DispatcherExitTest, ACallThatTheStopCannotReachHoldsTheExitOnlyUntilItsBound) {
+    CallProbe deaf;
+    ASSERT_TRUE(exiting_.dispatch(deaf.call("deaf_until_opened", "{}")));
+
+    EXPECT_EQ(exit_.stop(std::chrono::milliseconds(100)), std::vector<std::string_view>{"commands"});
+    EXPECT_TRUE(deaf.replies().empty());
+
+    // Left running, it still answers once when its wait ends, and only then has the group nothing running.
+    gates_->open(9);
+    const auto reply = deaf.wait();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->json, R"("opened")");
+    EXPECT_TRUE(calls_.join(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    EXPECT_EQ(deaf.replies().size(), 1U);
 }
 
 }  // namespace

@@ -35,10 +35,9 @@ class BattlenetRun : public e2e::ProgramTest {
 };
 
 TEST_F(BattlenetRun, TheOutdatedGameIsMarkedAndAnOddUidRefused) {
-    auto program = start({"--background"}, "battlenet.log");
-    ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
-    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    auto program = start_attached(cdp, {"--background"}, "battlenet.log");
+    ASSERT_TRUE(program);
 
     const std::string games = invoke(cdp, "battlenet_games_get");
     ASSERT_TRUE(games.starts_with("resolved ")) << games;

@@ -1,6 +1,7 @@
 #include "cdp_client.h"
 
 #include <cctype>
+#include <optional>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -87,6 +88,18 @@ struct CdpClient::Impl {
         }
         return !result;
     }
+
+    // The next message, parsed (a discarded value when it is no JSON); none when none came by `deadline`.
+    std::optional<nlohmann::json> read(std::chrono::steady_clock::time_point deadline) {
+        beast::flat_buffer buffer;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!run([&](auto done) { ws.async_read(buffer, [done](auto error, std::size_t) { done(error); }); },
+                 left)) {
+            return std::nullopt;
+        }
+        return nlohmann::json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+    }
 };
 
 CdpClient::CdpClient() : impl_(std::make_unique<Impl>()) {}
@@ -94,12 +107,12 @@ CdpClient::~CdpClient() = default;
 
 bool CdpClient::connect(const std::string& websocket_url, std::chrono::milliseconds limit) {
     // ws://127.0.0.1:PORT/devtools/page/ID
-    constexpr std::string_view scheme = "ws://";
-    if (!websocket_url.starts_with(scheme)) {
+    constexpr std::string_view kScheme = "ws://";
+    if (!websocket_url.starts_with(kScheme)) {
         return false;
     }
-    const auto slash = websocket_url.find('/', scheme.size());
-    const std::string authority = websocket_url.substr(scheme.size(), slash - scheme.size());
+    const auto slash = websocket_url.find('/', kScheme.size());
+    const std::string authority = websocket_url.substr(kScheme.size(), slash - kScheme.size());
     const std::string path = slash == std::string::npos ? "/" : websocket_url.substr(slash);
     const auto colon = authority.rfind(':');
     const std::string host = authority.substr(0, colon);
@@ -133,15 +146,11 @@ CdpClient::Evaluated CdpClient::call(const std::string& method, const nlohmann::
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // Events and answers to other ids may come first; they are skipped.
     while (std::chrono::steady_clock::now() < deadline) {
-        beast::flat_buffer buffer;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (!s.run(
-                [&](auto done) { s.ws.async_read(buffer, [done](auto error, std::size_t) { done(error); }); },
-                left)) {
+        auto read = s.read(deadline);
+        if (!read) {
             return {false, "read failed or timed out"};
         }
-        auto message = nlohmann::json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+        auto& message = *read;
         if (!message.is_object() || message.value("id", 0) != id) {
             s.keep(std::move(message));
             continue;
@@ -181,15 +190,11 @@ void CdpClient::pump(std::chrono::milliseconds limit) {
     Impl& s = *impl_;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-        beast::flat_buffer buffer;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (!s.run(
-                [&](auto done) { s.ws.async_read(buffer, [done](auto error, std::size_t) { done(error); }); },
-                left)) {
+        auto message = s.read(deadline);
+        if (!message) {
             return;
         }
-        s.keep(nlohmann::json::parse(beast::buffers_to_string(buffer.data()), nullptr, false));
+        s.keep(std::move(*message));
     }
 }
 

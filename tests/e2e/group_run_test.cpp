@@ -20,9 +20,9 @@ using e2e::kStartLimit;
 using test_support::FakeResponse;
 using test_support::FakeSteam;
 
+using e2e::kAlyx;
+using e2e::kBarney;
 using e2e::kSteamId;
-constexpr const char* kAlyx = "76561198000000101";
-constexpr const char* kBarney = "76561198000000102";
 
 class GroupRun : public e2e::KeyringProgramTest {
   protected:
@@ -51,10 +51,9 @@ class GroupRun : public e2e::KeyringProgramTest {
 };
 
 TEST_F(GroupRun, AddAMemberByVanityNameAndSeeFriendsMembersAndSharedGames) {
-    auto program = start({"--background"}, "group.log");
-    ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
-    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    auto program = start_attached(cdp, {"--background"}, "group.log");
+    ASSERT_TRUE(program);
 
     // Before sign-in the group's Steam commands are refused, and recorded.
     EXPECT_EQ(invoke(cdp, "friends_list"), R"(rejected "not_signed_in")");
@@ -63,7 +62,7 @@ TEST_F(GroupRun, AddAMemberByVanityNameAndSeeFriendsMembersAndSharedGames) {
     const auto added = resolved(cdp, "friend_add", {{"input", " alyxv "}});
     EXPECT_EQ(added.value("steam_id", ""), kAlyx) << added.dump();
     EXPECT_EQ(added.value("persona_name", ""), "Alyx");
-    EXPECT_EQ(steam_.requests(FakeSteam::resolve_vanity).back().param("key"), "E2EKEY");
+    EXPECT_EQ(steam_.requests(FakeSteam::kResolveVanity).back().param("key"), "E2EKEY");
 
     EXPECT_EQ(resolved(cdp, "friends_list"),
               nlohmann::json::parse(std::string(R"([{"steam_id":")") + kAlyx +

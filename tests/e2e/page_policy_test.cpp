@@ -42,10 +42,9 @@ class PagePolicy : public e2e::ProgramTest {
 };
 
 TEST_F(PagePolicy, ScriptThePageDidNotShipRunsNowhereAndThePageStillCalls) {
-    auto program = start({}, "program.log");
-    ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
-    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    auto program = start_attached(cdp, {}, "program.log");
+    ASSERT_TRUE(program);
 
     // The page ran its own script and style sheet under the policy: the first gate is painted, styled.
     EXPECT_TRUE(first_gate_shown(cdp)) << js(cdp, "document.body.innerText");

@@ -38,10 +38,9 @@ class PollsRun : public e2e::KeyringProgramTest {
 };
 
 TEST_F(PollsRun, APollIsCreatedListedAndClosedWithTheDeviceTokenAndTheStoreIsSearched) {
-    auto program = start({"--background"}, "polls.log");
-    ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
-    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    auto program = start_attached(cdp, {"--background"}, "polls.log");
+    ASSERT_TRUE(program);
 
     // Without the product account nothing reaches the service; the store needs no account.
     EXPECT_EQ(invoke(cdp, "polls_list"), R"(rejected "account_required")");

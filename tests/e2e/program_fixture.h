@@ -40,6 +40,9 @@ inline constexpr std::string_view kAppOrigin = "lumenhaven://localhost/";
 inline constexpr std::string_view kIdentifier = "com.morvaine.lumenhaven";
 // The signed-in user of the runs; also the id the key check asks about.
 inline constexpr const char* kSteamId = "76561197960287930";
+// Two friends of that user that the group and estimate runs add.
+inline constexpr const char* kAlyx = "76561198000000101";
+inline constexpr const char* kBarney = "76561198000000102";
 // The engine resolves no name but localhost, so a page request to any outside host fails at once instead
 // of waiting on a resolver that the private network cannot reach.
 inline constexpr std::string_view kEngineFlags =
@@ -107,7 +110,7 @@ inline void prepare_program_home(test_support::TempHome& home, std::uint16_t por
     home.set_env("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port));
     // Every outside service points at a closed loopback port, so nothing the program starts leaves
     // this machine.
-    for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
+    for (std::size_t i = 0; i < runtime::kEndpointCount; ++i) {
         home.set_env(runtime::override_variable(static_cast<runtime::Endpoint>(i)), "http://127.0.0.1:9");
     }
 }
@@ -182,6 +185,17 @@ class ProgramTest : public ::testing::Test {
     std::optional<std::string> attach(e2e::CdpClient& cdp, e2e::Program& program,
                                       const std::string& previous = {}) {
         return attach_page(cdp, program, port_, previous);
+    }
+
+    // Starts the program and attaches `cdp` to its page; none, with the test failed, when either fails.
+    std::unique_ptr<e2e::Program> start_attached(e2e::CdpClient& cdp, std::vector<std::string> extra,
+                                                 const std::string& log_name) {
+        auto program = start(std::move(extra), log_name);
+        if (!program->started() || !attach(cdp, *program)) {
+            ADD_FAILURE() << "the program did not start or shows no page: " << program->log();
+            return nullptr;
+        }
+        return program;
     }
 
     std::string js(e2e::CdpClient& cdp, const std::string& expression) {

@@ -59,10 +59,9 @@ class RemoteRun : public e2e::KeyringProgramTest {
 };
 
 TEST_F(RemoteRun, SwitchedOnFromThePageItServesAndComesBackAfterARestart) {
-    auto first = start({"--background"}, "first.log");
-    ASSERT_TRUE(first->started());
     e2e::CdpClient cdp;
-    ASSERT_TRUE(attach(cdp, *first)) << first->log();
+    auto first = start_attached(cdp, {"--background"}, "first.log");
+    ASSERT_TRUE(first);
 
     EXPECT_EQ(resolved(cdp, "remote_status")["running"], false);
     EXPECT_EQ(resolved(cdp, "remote_set_enabled", {{"enabled", true}}), nullptr);
@@ -113,10 +112,9 @@ TEST_F(RemoteRun, SwitchedOnFromThePageItServesAndComesBackAfterARestart) {
 }
 
 TEST_F(RemoteRun, PhonePairsWithTheLinkAndIsCutOffWhenRemoved) {
-    auto program = start({"--background"}, "program.log");
-    ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
-    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    auto program = start_attached(cdp, {"--background"}, "program.log");
+    ASSERT_TRUE(program);
     const auto served = switch_on(cdp);
     ASSERT_TRUE(served);
     const auto& [port, url, fingerprint] = *served;

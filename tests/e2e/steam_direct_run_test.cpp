@@ -35,10 +35,9 @@ TEST_F(SteamDirectRun, SwitchStatusAndQueueThroughTheBridge) {
         R"("etaSeconds":30}]})";
     debug_.frames(test_support::FakeSteamDebug::reply_with_value(queue));
 
-    auto program = start({}, "program.log");
-    ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
-    ASSERT_TRUE(attach(cdp, *program)) << program->log();
+    auto program = start_attached(cdp, {}, "program.log");
+    ASSERT_TRUE(program);
 
     EXPECT_EQ(invoke(cdp, "steam_direct_status"),
               R"(resolved {"enabled":false,"marker":false,"connected":false,"steamRunning":false})");

@@ -16,6 +16,7 @@
 #include "morvaine_api/api_key.h"
 #include "morvaine_api/client.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fake_product.h"
 #include "support/fake_steam.h"
@@ -32,7 +33,7 @@ using test_support::FakeResponse;
 constexpr std::int64_t kNowUnix = 1'700'000'000;
 
 TEST(RequirementBytes, ReadsTheFirstListedLabelsNumberAndDecimalUnit) {
-    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     struct Case {
         std::string text;
         std::optional<std::uint64_t> bytes;
@@ -60,7 +61,7 @@ TEST(RequirementBytes, ReadsTheFirstListedLabelsNumberAndDecimalUnit) {
         {"Storage: 0 GB", std::nullopt},
         {"Storage: 0.0000001 MB", std::nullopt},
         {"Memory: 8 GB RAM", std::nullopt},
-        {"Storage: 99999999999999 TB", max},
+        {"Storage: 99999999999999 TB", kMax},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_requirement_bytes(c.text), c.bytes) << c.text;
@@ -111,9 +112,7 @@ std::string details(std::uint32_t app_id, const std::string& requirements) {
 class DownloadColumn : public ::testing::Test {
   protected:
     DownloadColumn() {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        EXPECT_TRUE(opened);
-        db_ = *opened;
+        db_ = test_support::open_app_db(home_, clock_);
         objects_.keys.put("steam-api-key", "K3Y");
         morvaine_api::set_cached_api_key(objects_.key_cache, runtime::Secret("K3Y"));
     }

@@ -16,6 +16,7 @@
 #include "morvaine_api/api_key.h"
 #include "runtime/dispatcher.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
@@ -42,9 +43,7 @@ class GroupCommands : public ::testing::Test {
   protected:
     GroupCommands() {
         home_.set_env("XDG_CURRENT_DESKTOP", std::nullopt);
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        EXPECT_TRUE(opened);
-        db_ = *opened;
+        db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
         io_.start();
     }
@@ -54,16 +53,8 @@ class GroupCommands : public ::testing::Test {
         const auto reply = test_support::call_and_wait(dispatcher_, name, args);
         return reply.ok ? reply.json : "error: " + reply.json;
     }
-    void sign_in() {
-        db_test::exec(*db_, std::string("INSERT INTO user (steam_id, persona_name, avatar_url, created_at) "
-                                        "VALUES ('") +
-                                kUser + "', 'Me', 'https://a', 1)");
-    }
-    // As api_key_set leaves it: in the key store and in the process's cache.
-    void store_key() {
-        objects_.keys.put("steam-api-key", kKey);
-        morvaine_api::set_cached_api_key(objects_.key_cache, runtime::Secret(kKey));
-    }
+    void sign_in() { db_test::sign_in(*db_, kUser); }
+    void store_key() { objects_.store_api_key(kKey); }
     void add_member(const std::string& id, const std::string& name, std::int64_t added_at = 1) {
         db_test::exec(
             *db_, "INSERT INTO group_member (steam_id, persona_name, avatar_url, added_at) VALUES ('" + id +

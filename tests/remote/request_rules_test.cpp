@@ -7,11 +7,11 @@
 #include <boost/asio/ip/address.hpp>
 #include <gtest/gtest.h>
 
-#include "remote/server/base64.h"
 #include "remote/server/head.h"
 #include "remote/server/lan.h"
 #include "remote/server/pair.h"
 #include "remote/server/routes.h"
+#include "runtime/base64.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST(RemoteBase64, StrictDecoding) {
         {"=m9v", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(remote::server::decode_base64_strict(c.text), c.bytes) << c.text;
+        EXPECT_EQ(runtime::decode_base64(c.text), c.bytes) << c.text;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "runtime/dispatcher.h"
 #include "speed_test/commands.h"
 #include "support/curl_global.h"
+#include "support/db_fixture.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
@@ -39,9 +40,7 @@ std::chrono::nanoseconds sample_time(double mbps) {
 class SpeedTest : public ::testing::Test {
   protected:
     SpeedTest() {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        EXPECT_TRUE(opened);
-        db_ = *opened;
+        db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
         io_.start();
     }

@@ -13,6 +13,14 @@
 
 namespace test_support {
 
+// The program's database in `home`'s data folder, stamped by `clock`; none, with the test failed, when it
+// cannot be opened.
+inline std::shared_ptr<db::Db> open_app_db(const TempHome& home, const runtime::Clock& clock) {
+    auto opened = db::open(home.data_home() / "app", clock);
+    EXPECT_TRUE(opened) << opened.error().message();
+    return opened ? *opened : nullptr;
+}
+
 class DbFixture : public ::testing::Test {
   public:
     // Where the clock stands when a test starts.

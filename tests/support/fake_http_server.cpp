@@ -177,6 +177,21 @@ class FakeHttpServer::Impl {
         }
     }
 
+    // The head of the whole body and its first half, as a server that goes quiet or drops mid-body sends.
+    static asio::awaitable<void> send_head_and_half(tcp::socket& socket,
+                                                    const http::request<http::string_body>& request,
+                                                    const FakeResponse& reply,
+                                                    boost::system::error_code& ec) {
+        auto token = asio::redirect_error(asio::use_awaitable, ec);
+        http::response<http::empty_body> response{http::status::ok, request.version()};
+        fill_head(response, reply);
+        response.content_length(reply.body.size());
+        http::response_serializer<http::empty_body> serializer{response};
+        co_await http::async_write_header(socket, serializer, token);
+        const std::string_view half = std::string_view(reply.body).substr(0, reply.body.size() / 2);
+        co_await asio::async_write(socket, asio::buffer(half), token);
+    }
+
     // Returns whether the connection stays usable for another request.
     asio::awaitable<bool> send(tcp::socket& socket, const http::request<http::string_body>& request,
                                const FakeResponse& reply) {
@@ -213,13 +228,7 @@ class FakeHttpServer::Impl {
                 co_return !ec && request.keep_alive();
             }
             case FakeResponse::Mode::stall: {
-                http::response<http::empty_body> response{http::status::ok, request.version()};
-                fill_head(response, reply);
-                response.content_length(reply.body.size());
-                http::response_serializer<http::empty_body> serializer{response};
-                co_await http::async_write_header(socket, serializer, token);
-                const std::string_view half = std::string_view(reply.body).substr(0, reply.body.size() / 2);
-                co_await asio::async_write(socket, asio::buffer(half), token);
+                co_await send_head_and_half(socket, request, reply, ec);
                 // Silence until the client gives up and closes.
                 char byte = 0;
                 while (!ec) {
@@ -228,13 +237,7 @@ class FakeHttpServer::Impl {
                 co_return false;
             }
             case FakeResponse::Mode::cut: {
-                http::response<http::empty_body> response{http::status::ok, request.version()};
-                fill_head(response, reply);
-                response.content_length(reply.body.size());
-                http::response_serializer<http::empty_body> serializer{response};
-                co_await http::async_write_header(socket, serializer, token);
-                const std::string_view half = std::string_view(reply.body).substr(0, reply.body.size() / 2);
-                co_await asio::async_write(socket, asio::buffer(half), token);
+                co_await send_head_and_half(socket, request, reply, ec);
                 socket.set_option(asio::socket_base::linger(true, 0), ec);
                 socket.close(ec);
                 co_return false;
@@ -258,17 +261,17 @@ class FakeHttpServer::Impl {
         response.keep_alive(request.keep_alive());
         http::response_serializer<http::empty_body> serializer{response};
         co_await http::async_write_header(socket, serializer, token);
-        constexpr std::size_t piece_size = 16 * 1024;
+        constexpr std::size_t kPieceSize = 16 * 1024;
         const auto start = std::chrono::steady_clock::now();
         asio::steady_timer timer(io_);
-        for (std::size_t at = 0; !ec && at < reply.body.size(); at += piece_size) {
+        for (std::size_t at = 0; !ec && at < reply.body.size(); at += kPieceSize) {
             const auto due =
                 start + std::chrono::nanoseconds(static_cast<std::int64_t>(
                             static_cast<double>(at) * 1e9 / static_cast<double>(reply.bytes_per_second)));
             timer.expires_at(due);
             co_await timer.async_wait(token);
             ec = {};
-            const std::string_view piece = std::string_view(reply.body).substr(at, piece_size);
+            const std::string_view piece = std::string_view(reply.body).substr(at, kPieceSize);
             co_await asio::async_write(socket, asio::buffer(piece), token);
         }
         co_return !ec && request.keep_alive();

@@ -11,8 +11,7 @@
 namespace test_support {
 
 inline nlohmann::ordered_json library_value(const library::OwnedLibrary& library) {
-    auto games = nlohmann::ordered_json::array();
-    for (const auto& g : library.games) {
+    auto games = runtime::json::array_of(library.games, [](const auto& g) {
         nlohmann::ordered_json o;
         o["app_id"] = g.app_id;
         o["name"] = g.name;
@@ -21,8 +20,8 @@ inline nlohmann::ordered_json library_value(const library::OwnedLibrary& library
         o["fetched_at"] = g.fetched_at;
         o["last_played"] = runtime::json::or_null(g.last_played);
         o["playtime_2weeks"] = g.playtime_2weeks;
-        games.push_back(std::move(o));
-    }
+        return o;
+    });
     nlohmann::ordered_json out;
     out["games"] = std::move(games);
     out["fetched_at"] = library.fetched_at;

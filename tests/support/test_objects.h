@@ -55,6 +55,11 @@ class TestObjects {
 
     // References into this object; `replacement` stands in for the quiet login item when given.
     [[nodiscard]] lib::LongLived long_lived(platform::Autostart* replacement = nullptr);
+    // The Steam Web API key as api_key_set leaves it: in the key store and in the process's cache.
+    void store_api_key(const std::string& key) {
+        keys.put("steam-api-key", key);
+        morvaine_api::set_cached_api_key(key_cache, runtime::Secret(key));
+    }
     // lib::setup over these objects; the background work it starts stays in `components`.
     [[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup(
         runtime::AppHandle& app, std::span<const std::string> args, const lib::TrayStep& tray = {},

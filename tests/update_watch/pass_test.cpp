@@ -10,6 +10,7 @@
 #include "db/db.h"
 #include "runtime/async.h"
 #include "settings/store.h"
+#include "support/db_fixture.h"
 #include "support/fake_clock.h"
 #include "support/run_awaitable.h"
 #include "support/temp_home.h"
@@ -42,14 +43,10 @@ battlenet::BattlenetGame bnet_game(std::string uid, std::string name, bool pendi
 
 class UpdatePass : public ::testing::Test {
   protected:
-    UpdatePass() {
-        auto opened = db::open(home_.data_home() / "app", clock_);
-        EXPECT_TRUE(opened);
-        db_ = *opened;
-    }
+    UpdatePass() { db_ = test_support::open_app_db(home_, clock_); }
 
     void run() {
-        const update_watch::PassTools tools{
+        const update_watch::PassDeps tools{
             *db_,
             runtime_,
             [this] {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "context/updater_key.h"
+#include "runtime/base64.h"
 #include "support/fake_updater.h"
-#include "updater/base64.h"
 #include "updater/minisign.h"
 
 namespace {
@@ -108,10 +108,10 @@ TEST(Signature, PublicKeysParseOnlyFromAWellFormedKeyFile) {
     EXPECT_TRUE(comment.ends_with(printed)) << comment;
 
     // The release key compiled into the program is a well-formed key, and not the test key.
-    const auto release = updater::minisign::parse_public_key(context::updater_pubkey);
+    const auto release = updater::minisign::parse_public_key(context::kUpdaterPubkey);
     ASSERT_TRUE(release);
     EXPECT_NE(release->key_id, test_key->key_id);
-    EXPECT_EQ(context::updater_pubkey.size(), 152U);
+    EXPECT_EQ(context::kUpdaterPubkey.size(), 152U);
 
     const std::string key_line =
         updater_fixture("test.pub").substr(updater_fixture("test.pub").find('\n') + 1);
@@ -154,7 +154,7 @@ TEST(Base64, DecodesOnlyCanonicalText) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(updater::decode_base64(row.text), row.bytes);
+        EXPECT_EQ(runtime::decode_base64(row.text), row.bytes);
     }
     // Bytes of every value survive the round trip through the test encoder.
     std::string all(256, '\0');
@@ -162,7 +162,7 @@ TEST(Base64, DecodesOnlyCanonicalText) {
         all[static_cast<std::size_t>(i)] = static_cast<char>(i);
     }
     for (std::size_t n : {0U, 1U, 2U, 3U, 100U, 256U}) {
-        EXPECT_EQ(updater::decode_base64(base64_of(all.substr(0, n))), all.substr(0, n));
+        EXPECT_EQ(runtime::decode_base64(base64_of(all.substr(0, n))), all.substr(0, n));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/json.h"
 #include "runtime/managed_state.h"
 
 namespace lighting::manager {
@@ -17,14 +18,12 @@ nlohmann::ordered_json status_to_json(const LightingStatus& status) {
         sources.push_back(name(source));
     }
     out["sources"] = std::move(sources);
-    auto problems = nlohmann::ordered_json::array();
-    for (const auto& problem : status.problems) {
+    out["problems"] = runtime::json::array_of(status.problems, [](const auto& problem) {
         nlohmann::ordered_json entry;
         entry["source"] = name(problem.source);
         entry["reason"] = problem.reason;
-        problems.push_back(std::move(entry));
-    }
-    out["problems"] = std::move(problems);
+        return entry;
+    });
     return out;
 }
 

@@ -147,22 +147,12 @@ std::expected<void, db::DbError> store_app_theme(db::Db& db, std::uint32_t app_i
                                                  const std::optional<Theme>& theme) {
     const auto text = theme ? std::optional(runtime::json::dump(theme_to_json(*theme))) : std::nullopt;
     const auto now = db::unix_now(db.clock());
-    return db.with([&](db::Connection& c) -> DbResult<void> {
-        auto upsert = c.prepare(
-            "INSERT INTO game_lighting (app_id, theme_json, updated_at) VALUES (?, ?, ?) "
-            "ON CONFLICT(app_id) DO UPDATE SET theme_json = excluded.theme_json, "
-            "updated_at = excluded.updated_at");
-        if (!upsert) {
-            return std::unexpected(std::move(upsert.error()));
-        }
-        for (auto bound :
-             {upsert->bind(1, std::int64_t{app_id}),
-              text ? upsert->bind(2, std::string_view(*text)) : upsert->bind_null(2), upsert->bind(3, now)}) {
-            if (!bound) {
-                return bound;
-            }
-        }
-        return upsert->run();
+    return db.with([&](db::Connection& c) {
+        return db::run_once(c,
+                            "INSERT INTO game_lighting (app_id, theme_json, updated_at) VALUES (?, ?, ?) "
+                            "ON CONFLICT(app_id) DO UPDATE SET theme_json = excluded.theme_json, "
+                            "updated_at = excluded.updated_at",
+                            std::int64_t{app_id}, text, now);
     });
 }
 

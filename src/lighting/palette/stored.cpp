@@ -33,20 +33,11 @@ std::optional<std::vector<std::string>> cached_auto_palette(db::Db& db, std::uin
 bool store_auto_palette(db::Db& db, std::uint32_t app_id, const std::vector<std::string>& colors) {
     const auto text = runtime::json::dump(nlohmann::json(colors));
     const auto now = db::unix_now(db.clock());
-    const auto stored = db.with([&](db::Connection& c) -> std::expected<void, db::DbError> {
-        auto upsert = c.prepare(
-            "INSERT INTO game_lighting (app_id, auto_palette, updated_at) VALUES (?, ?, ?) "
-            "ON CONFLICT(app_id) DO UPDATE SET auto_palette = excluded.auto_palette");
-        if (!upsert) {
-            return std::unexpected(std::move(upsert.error()));
-        }
-        for (auto bound : {upsert->bind(1, std::int64_t{app_id}), upsert->bind(2, std::string_view(text)),
-                           upsert->bind(3, now)}) {
-            if (!bound) {
-                return std::unexpected(std::move(bound.error()));
-            }
-        }
-        return upsert->run();
+    const auto stored = db.with([&](db::Connection& c) {
+        return db::run_once(c,
+                            "INSERT INTO game_lighting (app_id, auto_palette, updated_at) VALUES (?, ?, ?) "
+                            "ON CONFLICT(app_id) DO UPDATE SET auto_palette = excluded.auto_palette",
+                            std::int64_t{app_id}, text, now);
     });
     return stored.has_value();
 }

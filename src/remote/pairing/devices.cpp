@@ -1,6 +1,7 @@
 #include "remote/pairing/devices.h"
 
 #include "db/db.h"
+#include "db/rows.h"
 #include "remote/digest.h"
 #include "remote/pairing/random.h"
 #include "runtime/managed_state.h"
@@ -69,16 +70,8 @@ std::expected<std::vector<PairedDevice>, db::DbError> list_devices(db::Db& db) {
 }
 
 std::expected<void, db::DbError> delete_device(db::Db& db, std::string_view id) {
-    return db.with([id](db::Connection& c) -> std::expected<void, db::DbError> {
-        auto remove = c.prepare("DELETE FROM remote_devices WHERE id = ?");
-        if (!remove) {
-            return std::unexpected(std::move(remove.error()));
-        }
-        if (auto bound = remove->bind(1, id); !bound) {
-            return bound;
-        }
-        return remove->run();
-    });
+    return db.with(
+        [id](db::Connection& c) { return db::run_once(c, "DELETE FROM remote_devices WHERE id = ?", id); });
 }
 
 std::expected<void, std::string> DeviceStore::insert(const PairedDevice& device,
@@ -98,28 +91,10 @@ std::optional<std::string> DeviceStore::find(std::string_view token_hash) const 
     if (!db) {
         return std::nullopt;
     }
-    auto found =
-        db->with([token_hash](db::Connection& c) -> std::expected<std::optional<std::string>, db::DbError> {
-            auto select = c.prepare("SELECT id FROM remote_devices WHERE token_hash = ?");
-            if (!select) {
-                return std::unexpected(std::move(select.error()));
-            }
-            if (auto bound = select->bind(1, token_hash); !bound) {
-                return std::unexpected(std::move(bound.error()));
-            }
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return std::nullopt;
-            }
-            auto id = select->text(0);
-            if (!id) {
-                return std::unexpected(std::move(id.error()));
-            }
-            return std::optional(std::move(*id));
-        });
+    auto found = db->with([token_hash](db::Connection& c) {
+        return db::read_by_key(c, "SELECT id FROM remote_devices WHERE token_hash = ?", token_hash,
+                               [](const db::Statement& row) { return row.text(0); });
+    });
     return found ? *found : std::nullopt;
 }
 
@@ -129,18 +104,8 @@ void DeviceStore::touch(std::string_view id) const {
         return;
     }
     const std::int64_t now = db::unix_now(clock_);
-    (void)db->with([&](db::Connection& c) -> std::expected<void, db::DbError> {
-        auto update = c.prepare("UPDATE remote_devices SET last_seen_at = ? WHERE id = ?");
-        if (!update) {
-            return std::unexpected(std::move(update.error()));
-        }
-        if (auto bound = update->bind(1, now); !bound) {
-            return bound;
-        }
-        if (auto bound = update->bind(2, id); !bound) {
-            return bound;
-        }
-        return update->run();
+    (void)db->with([&](db::Connection& c) {
+        return db::run_once(c, "UPDATE remote_devices SET last_seen_at = ? WHERE id = ?", now, id);
     });
 }
 
@@ -149,21 +114,12 @@ bool DeviceStore::exists(std::string_view id) const {
     if (!db) {
         return false;
     }
-    auto found = db->with([id](db::Connection& c) -> std::expected<bool, db::DbError> {
-        auto select = c.prepare("SELECT 1 FROM remote_devices WHERE id = ?");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        if (auto bound = select->bind(1, id); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        auto row = select->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        return *row;
+    // Any row at all: the row reader reads nothing.
+    auto found = db->with([id](db::Connection& c) {
+        return db::read_by_key(c, "SELECT 1 FROM remote_devices WHERE id = ?", id,
+                               [](const db::Statement&) -> std::expected<bool, db::DbError> { return true; });
     });
-    return found && *found;
+    return found && found->has_value();
 }
 
 std::optional<IssuedToken> issue_device_token(std::string name, std::string platform, std::int64_t now,

@@ -1,16 +1,16 @@
 #pragma once
-// Strict base64 (standard alphabet, "=" padding): the form minisign writes and the updater's key setting
-// uses.
+// Strict standard base64 (RFC 4648 alphabet): the canonical "=" padding is required and stray bits in the
+// last character are refused, so every text has at most one meaning. The one base64 reader of the program.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace updater {
+namespace runtime {
 
 // The decoded bytes, or nothing for any text that is not canonical base64: a length that is not a multiple
 // of 4, a byte outside the alphabet (whitespace included), padding anywhere but at the end, or set bits in
-// the unused low bits before the padding (so every byte string has exactly one accepted text).
+// the unused low bits before the padding.
 [[nodiscard]] std::optional<std::string> decode_base64(std::string_view text);
 
-}  // namespace updater
+}  // namespace runtime

@@ -1,29 +1,29 @@
-#include "remote/server/base64.h"
+#include "runtime/base64.h"
 
 #include <array>
 #include <cstdint>
 
-namespace remote::server {
+namespace runtime {
 
 namespace {
 
-constexpr std::uint8_t kInvalid = 0xFF;
+constexpr std::uint8_t kNotADigit = 0xFF;
 
-constexpr std::array<std::uint8_t, 256> make_table() {
+constexpr std::array<std::uint8_t, 256> digit_value_table() {
     std::array<std::uint8_t, 256> table{};
-    table.fill(kInvalid);
-    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < alphabet.size(); ++i) {
-        table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+    table.fill(kNotADigit);
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+        table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
     }
     return table;
 }
 
-constexpr auto kTable = make_table();
+constexpr auto kDigitValues = digit_value_table();
 
 }  // namespace
 
-std::optional<std::string> decode_base64_strict(std::string_view text) {
+std::optional<std::string> decode_base64(std::string_view text) {
     if (text.size() % 4 != 0) {
         return std::nullopt;
     }
@@ -42,8 +42,8 @@ std::optional<std::string> decode_base64_strict(std::string_view text) {
                 group <<= 6;
                 continue;
             }
-            const std::uint8_t value = kTable[static_cast<unsigned char>(text[at + i])];
-            if (value == kInvalid) {
+            const std::uint8_t value = kDigitValues[static_cast<unsigned char>(text[at + i])];
+            if (value == kNotADigit) {
                 return std::nullopt;
             }
             group = (group << 6) | value;
@@ -63,4 +63,4 @@ std::optional<std::string> decode_base64_strict(std::string_view text) {
     return out;
 }
 
-}  // namespace remote::server
+}  // namespace runtime
