@@ -35,7 +35,9 @@ SteamLaunchStandIn::SteamLaunchStandIn(std::uint32_t app_id, std::optional<uid_t
     input_ = std::move(write_end);
 }
 
-SteamLaunchStandIn::~SteamLaunchStandIn() { end(); }
+SteamLaunchStandIn::~SteamLaunchStandIn() {
+    end();
+}
 
 std::optional<int> SteamLaunchStandIn::end() {
     if (pid_ <= 0) {
