@@ -5,7 +5,7 @@
 // A big answer goes in pieces: `piece` signals with the leading parts of its text, then `resolved` with the
 // rest, which the page joins and parses once. The channel copies a signal's text into Qt's JSON values and
 // writes it out again inside its message, and its cost grows much faster than the text beyond a few hundred
-// kilobytes: a round trip of 512 KiB took 40-48 ms as one text and 13-14 ms in pieces.
+// kilobytes: a round trip of 512 KiB took 26-48 ms as one text and 13-14 ms in pieces.
 
 #include <QObject>
 #include <QPointer>
