@@ -59,10 +59,7 @@ void BM_AppMetadataGet5000(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto cached = metadata::cached_with_stale_ids(*db, ids);
-        nlohmann::ordered_json out;
-        out["entries"] = metadata::write_entries(cached->rows);
-        out["needs_fetch"] = metadata::write_ids(cached->needs_fetch);
-        const std::string text = runtime::json::dump(out);
+        const std::string text = metadata::write_entries(cached->rows, "needs_fetch", cached->needs_fetch);
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }

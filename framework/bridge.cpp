@@ -35,9 +35,20 @@ Bridge::Bridge(const CallGate& gate, std::string window_label, QWebEnginePage* p
 
 runtime::CommandResponder Bridge::responder_for(int id) {
     QPointer<Bridge> self(this);
-    return runtime::CommandResponder([self, id](bool ok, const std::string& json_text) {
-        // Answers may come from any thread; the signal must leave from the GUI thread, and queueing
+    return runtime::CommandResponder([self, id](bool ok, std::string json_text) {
+        // Answers may come from any thread; the signals must leave from the GUI thread, and queueing
         // every answer keeps answers and events in the order they were posted.
+        if (json_text.size() > piece_bytes) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, id, ok, text = std::move(json_text)] {
+                    if (self) {
+                        self->answer(id, ok, text);
+                    }
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         QMetaObject::invokeMethod(
             self.data(),
             [self, id, ok, text = QString::fromStdString(json_text)] {
@@ -47,6 +58,20 @@ runtime::CommandResponder Bridge::responder_for(int id) {
             },
             Qt::QueuedConnection);
     });
+}
+
+void Bridge::answer(int id, bool ok, const std::string& json_text) {
+    std::string_view rest = json_text;
+    while (rest.size() > piece_bytes) {
+        // Each piece ends before a character, never inside one: UTF-8 continuation bytes are 10xxxxxx.
+        std::size_t end = piece_bytes;
+        while ((static_cast<unsigned char>(rest[end]) & 0xC0U) == 0x80U) {
+            --end;
+        }
+        Q_EMIT piece(id, QString::fromUtf8(rest.data(), static_cast<qsizetype>(end)));
+        rest.remove_prefix(end);
+    }
+    Q_EMIT resolved(id, ok, QString::fromUtf8(rest.data(), static_cast<qsizetype>(rest.size())));
 }
 
 void Bridge::invoke(const QString& key, int id, const QString& command, const QString& kind,

@@ -1,10 +1,16 @@
 #pragma once
 // The one object the page's script talks to over the web channel. Everything the page may do goes through
 // invoke(); answers and events come back as signals, always on the GUI thread and in the order posted.
+//
+// A big answer goes in pieces: `piece` signals with the leading parts of its text, then `resolved` with the
+// rest, which the page joins and parses once. The channel copies a signal's text into Qt's JSON values and
+// writes it out again inside its message, and its cost grows much faster than the text beyond a few hundred
+// kilobytes: a round trip of 512 KiB took 26-48 ms as one text and 13-14 ms in pieces.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -29,6 +35,9 @@ class Bridge final : public QObject {
     Q_INVOKABLE void invoke(const QString& key, int id, const QString& command, const QString& kind,
                             const QString& payload);
 
+    // Texts longer than this many bytes go in pieces of at most this size.
+    static constexpr std::size_t piece_bytes = 48 * 1024;
+
     // GUI thread only (the app queues events from other threads before they get here).
     void send_event(const std::string& name, const std::string& json);
 
@@ -37,10 +46,12 @@ class Bridge final : public QObject {
 
   Q_SIGNALS:
     void resolved(int id, bool ok, const QString& json);
+    void piece(int id, const QString& text);
     void event(const QString& name, const QString& json);
 
   private:
     runtime::CommandResponder responder_for(int id);
+    void answer(int id, bool ok, const std::string& json_text);
 
     const CallGate& gate_;
     std::string window_label_;

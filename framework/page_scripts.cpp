@@ -7,7 +7,9 @@ namespace {
 
 // The page side of the bridge. The protocol with framework::Bridge:
 //   bridge.invoke(key, id, command, kind, payload): kind "json" with JSON text, or "bytes" with base64;
-//   bridge.resolved(id, ok, json): settles call `id` with the parsed JSON (resolve when ok, else reject);
+//   bridge.piece(id, text): a leading part of call `id`'s answer, kept until the rest comes;
+//   bridge.resolved(id, ok, json): settles call `id` with the parsed JSON of its pieces and `json` joined
+//   (resolve when ok, else reject);
 //   bridge.event(name, json): delivers an event's parsed payload to the page's handlers for `name`.
 // listen(name, handler) registers through "plugin:event|listen" (so the permission table applies) and
 // resolves to an unlisten function. The key stays inside this closure.
@@ -15,6 +17,7 @@ constexpr const char* kIpcShim = R"JS(
   let bridge = null;
   const waiting = [];
   const pending = new Map();
+  const pieces = new Map();
   const listeners = new Map();
   let nextId = 1;
 
@@ -61,7 +64,18 @@ constexpr const char* kIpcShim = R"JS(
 
   new QWebChannel(qt.webChannelTransport, (channel) => {
     bridge = channel.objects.bridge;
+    bridge.piece.connect((id, text) => {
+      const parts = pieces.get(id);
+      if (parts) parts.push(text);
+      else pieces.set(id, [text]);
+    });
     bridge.resolved.connect((id, ok, json) => {
+      const parts = pieces.get(id);
+      if (parts) {
+        pieces.delete(id);
+        parts.push(json);
+        json = parts.join('');
+      }
       const call = pending.get(id);
       if (!call) return;
       pending.delete(id);

@@ -2,9 +2,9 @@
 // 1,000 sync and 1,000 async calls (page -> bridge -> dispatcher -> page, timed in the page; the sync call is
 // the real ping, the async one a no-op run as a task on the async runtime), 50 round trips of the real
 // library_get answering 5,000 cached games from the database (the road scenario's library, fetched once
-// from the loopback Steam fake), and the resident memory of the program and its web-engine processes once
-// idle. Run with QT_QPA_PLATFORM=offscreen when there is no display (and QTWEBENGINE_DISABLE_SANDBOX=1 as
-// root).
+// from the loopback Steam fake), 200 of answers of 15, 128 and 512 KiB, and the resident memory of the
+// program and its web-engine processes once idle. Run with QT_QPA_PLATFORM=offscreen when there is no display
+// (and QTWEBENGINE_DISABLE_SANDBOX=1 as root).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -75,6 +75,16 @@ boost::asio::awaitable<runtime::Answer> library_get_value(library::Deps deps, ru
     co_return runtime::Answer(test_support::library_value(*result));
 }
 
+// A JSON array of short texts of about `bytes` bytes.
+std::string filler_text(std::size_t bytes) {
+    std::string text = "[";
+    while (text.size() + 32 < bytes) {
+        text += "\"Half-Life 2: Episode Two 0123\",";
+    }
+    text += "\"end\"]";
+    return text;
+}
+
 // The real ping row beside an async no-op (the program's table has no async command without side effects),
 // and the library's rows.
 std::vector<runtime::CommandRow> bench_rows(const library::Deps& library, const std::string& answer_text) {
@@ -87,6 +97,16 @@ std::vector<runtime::CommandRow> bench_rows(const library::Deps& library, const 
                                      [answer_text](runtime::Invocation&) -> runtime::Answer {
                                          return runtime::Reply::written(answer_text);
                                      }));
+    // Answers of one message, of a few pieces and of many.
+    static constexpr std::pair<const char*, std::size_t> kSized[] = {
+        {"text_15k", 15}, {"text_128k", 128}, {"text_512k", 512}};
+    for (const auto& [name, kib] : kSized) {
+        rows.push_back(
+            runtime::sync_row(name, runtime::kNeverRecorded, {},
+                              [text = filler_text(kib * 1024)](runtime::Invocation&) -> runtime::Answer {
+                                  return runtime::Reply::written(text);
+                              }));
+    }
     rows.push_back(runtime::sync_row("ping", runtime::kNeverRecorded, {}, commands::ping));
     rows.push_back(runtime::async_row("noop_async", runtime::kNeverRecorded, {}, noop_async));
     return rows;
@@ -158,6 +178,22 @@ void measure(QWebEnginePage* page, const QString& expression, std::function<void
     poll->start(50);
 }
 
+// 200 round trips of each of `commands` in turn, each answering a text of the size its name gives.
+void measure_sizes(QWebEnginePage* page, std::vector<std::string> commands, std::function<void()> then) {
+    if (commands.empty()) {
+        then();
+        return;
+    }
+    const std::string command = commands.front();
+    commands.erase(commands.begin());
+    measure(page, QString::fromStdString(e2e::invoke_loop_script(command, "", 200)),
+            [page, command, commands, then](std::vector<double> times) {
+                std::printf("answer %s, 200 calls: median %.3f ms, p99 %.3f ms\n", command.c_str(),
+                            e2e::percentile(times, 0.5), e2e::percentile(times, 0.99));
+                measure_sizes(page, commands, then);
+            });
+}
+
 // library_get from the cache: one call first fetches and caches the library, then 50 are timed; then the
 // same answer built as a JSON value.
 void measure_library(QWebEnginePage* page, std::function<void()> then) {
@@ -175,12 +211,12 @@ void measure_library(QWebEnginePage* page, std::function<void()> then) {
                             e2e::percentile(value, 0.5), e2e::percentile(value, 0.99));
                         measure(page,
                                 QString::fromStdString(e2e::invoke_loop_script("library_text_alone", "", 50)),
-                                [then](std::vector<double> alone) {
+                                [page, then](std::vector<double> alone) {
                                     std::printf(
                                         "the same answer's text with no database read, 50 calls: median "
                                         "%.3f ms, p99 %.3f ms\n",
                                         e2e::percentile(alone, 0.5), e2e::percentile(alone, 0.99));
-                                    then();
+                                    measure_sizes(page, {"text_15k", "text_128k", "text_512k"}, then);
                                 });
                     });
         });

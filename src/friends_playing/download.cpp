@@ -11,6 +11,7 @@
 #include "db/rows.h"
 #include "platform/os.h"
 #include "runtime/json.h"
+#include "runtime/json_writer.h"
 #include "runtime/unicode.h"
 #include "runtime/unicode_case.h"
 
@@ -220,25 +221,30 @@ boost::asio::awaitable<PlayingDownload> download_column(db::Db& db, const crowds
     co_return DownloadNeedsSpeedTest{*bytes, SizeSource::requirement};
 }
 
-void write_size_source(nlohmann::ordered_json& object, SizeSource source) {
-    object["size_source"] = source == SizeSource::crowd ? "crowd" : "requirement";
+namespace {
+
+std::string_view size_source_text(SizeSource source) {
+    return source == SizeSource::crowd ? "crowd" : "requirement";
 }
 
-nlohmann::ordered_json to_json(const PlayingDownload& download) {
-    nlohmann::ordered_json out;
+}  // namespace
+
+void write_download(runtime::json::Writer& out, const PlayingDownload& download) {
+    using namespace std::string_view_literals;
+    out.begin_object();
     if (const auto* ready = std::get_if<DownloadReady>(&download)) {
-        out["status"] = "ready";
-        out["size_bytes"] = ready->size_bytes;
-        write_size_source(out, ready->size_source);
-        out["estimate_seconds"] = ready->estimate_seconds;
+        out.member("status", "ready"sv);
+        out.member("size_bytes", ready->size_bytes);
+        out.member("size_source", size_source_text(ready->size_source));
+        out.member("estimate_seconds", ready->estimate_seconds);
     } else if (const auto* needs = std::get_if<DownloadNeedsSpeedTest>(&download)) {
-        out["status"] = "needs_speed_test";
-        out["size_bytes"] = needs->size_bytes;
-        write_size_source(out, needs->size_source);
+        out.member("status", "needs_speed_test"sv);
+        out.member("size_bytes", needs->size_bytes);
+        out.member("size_source", size_source_text(needs->size_source));
     } else {
-        out["status"] = "size_unknown";
+        out.member("status", "size_unknown"sv);
     }
-    return out;
+    out.end_object();
 }
 
 }  // namespace friends_playing

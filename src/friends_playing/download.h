@@ -11,11 +11,14 @@
 #include <variant>
 
 #include <boost/asio/awaitable.hpp>
-#include <nlohmann/json_fwd.hpp>
 
 #include "crowdsource/estimate.h"
 #include "db/db.h"
 #include "steam_api/web.h"
+
+namespace runtime::json {
+class Writer;
+}
 
 namespace friends_playing {
 
@@ -60,11 +63,8 @@ inline constexpr std::string_view kAppDetailsPath = "/api/appdetails";
                                                                       const steam_api::Web& web,
                                                                       std::uint32_t app_id);
 
-// Writes the member "size_source" ("crowd" or "requirement") into `object`.
-void write_size_source(nlohmann::ordered_json& object, SizeSource source);
-
 // {"status":"ready","size_bytes","size_source","estimate_seconds"}, {"status":"needs_speed_test",
-// "size_bytes","size_source"} or {"status":"size_unknown"}.
-[[nodiscard]] nlohmann::ordered_json to_json(const PlayingDownload& download);
+// "size_bytes","size_source"} or {"status":"size_unknown"}; size_source is "crowd" or "requirement".
+void write_download(runtime::json::Writer& out, const PlayingDownload& download);
 
 }  // namespace friends_playing

@@ -9,6 +9,7 @@
 #include "metadata/prices.h"
 #include "runtime/bounded.h"
 #include "runtime/json.h"
+#include "runtime/json_writer.h"
 #include "runtime/unicode_case.h"
 #include "speed_test/speed_test.h"
 
@@ -43,36 +44,57 @@ void sort_friends(std::vector<PlayingFriend>& friends) {
     }
 }
 
-nlohmann::ordered_json friend_json(const PlayingFriend& f) {
-    nlohmann::ordered_json out;
-    out["steam_id"] = f.steam_id;
-    out["persona_name"] = f.persona_name;
-    out["avatar_url"] = f.avatar_url;
-    out["last_played"] = runtime::json::or_null(f.last_played);
-    out["minutes_2weeks"] = f.minutes_2weeks;
-    out["playtime_minutes"] = f.playtime_minutes;
-    out["playing_now"] = f.playing_now;
-    return out;
+void write_friend(runtime::json::Writer& out, const PlayingFriend& f) {
+    out.begin_object();
+    out.member("steam_id", f.steam_id);
+    out.member("persona_name", f.persona_name);
+    out.member("avatar_url", f.avatar_url);
+    out.member("last_played", f.last_played);
+    out.member("minutes_2weeks", f.minutes_2weeks);
+    out.member("playtime_minutes", f.playtime_minutes);
+    out.member("playing_now", f.playing_now);
+    out.end_object();
 }
 
-nlohmann::ordered_json game_json(const PlayingGame& game) {
-    nlohmann::ordered_json out;
-    out["app_id"] = game.app_id;
-    out["name"] = game.name;
-    auto friends = nlohmann::ordered_json::array();
+void write_game(runtime::json::Writer& out, const PlayingGame& game) {
+    out.begin_object();
+    out.member("app_id", game.app_id);
+    out.member("name", game.name);
+    out.key("friends");
+    out.begin_array();
     for (const auto& f : game.friends) {
-        friends.push_back(friend_json(f));
+        write_friend(out, f);
     }
-    out["friends"] = std::move(friends);
-    out["minutes_2weeks"] = game.minutes_2weeks;
-    out["owned"] = game.owned;
-    out["installed"] = game.installed;
-    out["update_pending"] = game.update_pending;
-    out["price"] = game.price ? metadata::write_app_metadata(*game.price) : nlohmann::ordered_json(nullptr);
-    out["download"] = game.download ? to_json(*game.download) : nlohmann::ordered_json(nullptr);
-    out["cover_url"] = runtime::json::or_null(game.cover_url);
-    out["header_url"] = runtime::json::or_null(game.header_url);
-    return out;
+    out.end_array();
+    out.member("minutes_2weeks", game.minutes_2weeks);
+    out.member("owned", game.owned);
+    out.member("installed", game.installed);
+    out.member("update_pending", game.update_pending);
+    out.key("price");
+    game.price ? metadata::write_app_metadata(out, *game.price) : out.null();
+    out.key("download");
+    game.download ? write_download(out, *game.download) : out.null();
+    out.member("cover_url", game.cover_url);
+    out.member("header_url", game.header_url);
+    out.end_object();
+}
+
+// Room for the whole text up front: member names and numbers take about 330 bytes a game, 160 a friend
+// and 700 a price besides the texts.
+std::size_t report_bytes(const FriendsPlayingReport& report) {
+    std::size_t bytes = 128;
+    const auto size = [](const std::optional<std::string>& text) { return text ? text->size() : 0; };
+    for (const auto& game : report.games) {
+        bytes +=
+            330 + game.name.size() + size(game.cover_url) + size(game.header_url) + (game.price ? 700 : 0);
+        for (const auto& f : game.friends) {
+            bytes += 160 + f.steam_id.size() + f.persona_name.size() + f.avatar_url.size();
+        }
+    }
+    for (const auto& name : report.hidden_names) {
+        bytes += 3 + name.size();
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -352,21 +374,30 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
     co_return report;
 }
 
-nlohmann::ordered_json write_report(const FriendsPlayingReport& report) {
-    nlohmann::ordered_json out;
-    auto games = nlohmann::ordered_json::array();
+std::string write_report(const FriendsPlayingReport& report) {
+    runtime::json::Writer out(report_bytes(report));
+    out.begin_object();
+    out.key("games");
+    out.begin_array();
     for (const auto& game : report.games) {
-        games.push_back(game_json(game));
+        write_game(out, game);
     }
-    out["games"] = std::move(games);
-    out["friend_count"] = report.friend_count;
-    nlohmann::ordered_json hidden;
-    hidden["count"] = report.hidden_count;
-    hidden["names"] = report.hidden_names;
-    out["hidden_friends"] = std::move(hidden);
-    out["failed_friends"] = report.failed_count;
-    out["fetched_at"] = report.fetched_at;
-    return out;
+    out.end_array();
+    out.member("friend_count", report.friend_count);
+    out.key("hidden_friends");
+    out.begin_object();
+    out.member("count", report.hidden_count);
+    out.key("names");
+    out.begin_array();
+    for (const auto& name : report.hidden_names) {
+        out.string(name);
+    }
+    out.end_array();
+    out.end_object();
+    out.member("failed_friends", report.failed_count);
+    out.member("fetched_at", report.fetched_at);
+    out.end_object();
+    return std::move(out).take();
 }
 
 }  // namespace friends_playing

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
-#include <nlohmann/json_fwd.hpp>
 
 #include "db/app_metadata.h"
 #include "db/game_cache.h"
@@ -150,6 +149,7 @@ void sort_games(std::vector<PlayingGame>& games);
     db::Db& db, const ReportDeps& sources, const db::User& user, const std::vector<std::string>& steam_ids,
     std::int64_t now);
 
-[[nodiscard]] nlohmann::ordered_json write_report(const FriendsPlayingReport& report);
+// The report's compact JSON text, members in the answer's order.
+[[nodiscard]] std::string write_report(const FriendsPlayingReport& report);
 
 }  // namespace friends_playing

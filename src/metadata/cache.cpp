@@ -4,9 +4,20 @@
 #include <unordered_set>
 
 #include "runtime/json.h"
+#include "runtime/json_writer.h"
 
 namespace metadata {
 namespace {
+
+// Room for one record's text: the member names and numbers take about 260 bytes besides the texts.
+std::size_t record_bytes(const AppMetadata& r) {
+    std::size_t bytes = 280;
+    for (const auto* text : {&r.category_ids, &r.price_currency, &r.cover_url, &r.header_url, &r.tag_ids,
+                             &r.hero_url, &r.price_region}) {
+        bytes += *text ? (*text)->size() : 0;
+    }
+    return bytes;
+}
 
 std::expected<std::string, JsonError> id_list_text(const std::vector<std::uint32_t>& ids) {
     try {
@@ -190,38 +201,52 @@ std::expected<void, db::DbError> upsert_rows(db::Db& db, std::span<const AppMeta
     return db::upsert_app_metadata(db, rows);
 }
 
-nlohmann::ordered_json write_app_metadata(const AppMetadata& r) {
-    nlohmann::ordered_json o;
-    o["app_id"] = r.app_id;
-    o["is_multiplayer"] = runtime::json::or_null(r.is_multiplayer);
-    o["category_ids"] = runtime::json::or_null(r.category_ids);
-    o["fetched_at"] = r.fetched_at;
-    o["price_cents"] = runtime::json::or_null(r.price_cents);
-    o["price_currency"] = runtime::json::or_null(r.price_currency);
-    o["discount_percent"] = runtime::json::or_null(r.discount_percent);
-    o["price_fetched_at"] = runtime::json::or_null(r.price_fetched_at);
-    o["cover_url"] = runtime::json::or_null(r.cover_url);
-    o["header_url"] = runtime::json::or_null(r.header_url);
-    o["tag_ids"] = runtime::json::or_null(r.tag_ids);
-    o["hero_url"] = runtime::json::or_null(r.hero_url);
-    o["price_region"] = runtime::json::or_null(r.price_region);
-    return o;
+void write_app_metadata(runtime::json::Writer& out, const AppMetadata& r) {
+    out.begin_object();
+    out.member("app_id", r.app_id);
+    out.member("is_multiplayer", r.is_multiplayer);
+    out.member("category_ids", r.category_ids);
+    out.member("fetched_at", r.fetched_at);
+    out.member("price_cents", r.price_cents);
+    out.member("price_currency", r.price_currency);
+    out.member("discount_percent", r.discount_percent);
+    out.member("price_fetched_at", r.price_fetched_at);
+    out.member("cover_url", r.cover_url);
+    out.member("header_url", r.header_url);
+    out.member("tag_ids", r.tag_ids);
+    out.member("hero_url", r.hero_url);
+    out.member("price_region", r.price_region);
+    out.end_object();
 }
 
-nlohmann::ordered_json write_entries(std::span<const AppMetadata> rows) {
-    auto out = nlohmann::ordered_json::array();
+std::string write_app_metadata(const AppMetadata& row) {
+    runtime::json::Writer out(record_bytes(row));
+    write_app_metadata(out, row);
+    return std::move(out).take();
+}
+
+std::string write_entries(std::span<const AppMetadata> rows, std::string_view ids_key,
+                          std::span<const std::uint32_t> ids) {
+    std::size_t bytes = 64 + ids_key.size() + 11 * ids.size();
     for (const auto& row : rows) {
-        out.push_back(write_app_metadata(row));
+        bytes += record_bytes(row);
     }
-    return out;
-}
-
-nlohmann::ordered_json write_ids(std::span<const std::uint32_t> ids) {
-    auto out = nlohmann::ordered_json::array();
+    runtime::json::Writer out(bytes);
+    out.begin_object();
+    out.key("entries");
+    out.begin_array();
+    for (const auto& row : rows) {
+        write_app_metadata(out, row);
+    }
+    out.end_array();
+    out.key(ids_key);
+    out.begin_array();
     for (const std::uint32_t id : ids) {
-        out.push_back(id);
+        out.number(id);
     }
-    return out;
+    out.end_array();
+    out.end_object();
+    return std::move(out).take();
 }
 
 }  // namespace metadata

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "db/app_metadata.h"
 #include "metadata/error.h"
 #include "metadata/store_items.h"
+
+namespace runtime::json {
+class Writer;
+}
 
 namespace metadata {
 
@@ -55,9 +60,11 @@ struct RefreshResult {
 [[nodiscard]] std::expected<void, db::DbError> upsert_rows(db::Db& db, std::span<const AppMetadata> rows);
 
 // The record as one object, members in field order, absent values null.
-[[nodiscard]] nlohmann::ordered_json write_app_metadata(const AppMetadata& row);
-[[nodiscard]] nlohmann::ordered_json write_entries(std::span<const AppMetadata> rows);
-[[nodiscard]] nlohmann::ordered_json write_ids(std::span<const std::uint32_t> ids);
+void write_app_metadata(runtime::json::Writer& out, const AppMetadata& row);
+[[nodiscard]] std::string write_app_metadata(const AppMetadata& row);
+// {"entries":[the records],"<ids_key>":[the ids]}: the answer of the cache and refresh commands.
+[[nodiscard]] std::string write_entries(std::span<const AppMetadata> rows, std::string_view ids_key,
+                                        std::span<const std::uint32_t> ids);
 
 // The rows indexed by app id (the first row of an id wins).
 [[nodiscard]] std::unordered_map<std::uint32_t, AppMetadata> index_rows(std::vector<AppMetadata> rows);

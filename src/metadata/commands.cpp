@@ -17,14 +17,6 @@ runtime::Failure failure(const MetadataError& error) {
     return runtime::module_failure(std::string(error_code(error)));
 }
 
-nlohmann::ordered_json entries_with(std::span<const AppMetadata> rows, std::string_view ids_key,
-                                    std::span<const std::uint32_t> ids) {
-    nlohmann::ordered_json out;
-    out["entries"] = write_entries(rows);
-    out[std::string(ids_key)] = write_ids(ids);
-    return out;
-}
-
 }  // namespace
 
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
@@ -54,7 +46,7 @@ runtime::Answer app_metadata_get(runtime::Invocation& call) {
     if (!cached) {
         return std::unexpected(failure(MetadataError(cached.error())));
     }
-    return entries_with(cached->rows, "needs_fetch", cached->needs_fetch);
+    return runtime::Reply::written(write_entries(cached->rows, "needs_fetch", cached->needs_fetch));
 }
 
 boost::asio::awaitable<runtime::Answer> app_metadata_refresh(Deps deps, runtime::Invocation call) {
@@ -67,7 +59,7 @@ boost::asio::awaitable<runtime::Answer> app_metadata_refresh(Deps deps, runtime:
     if (!result) {
         co_return std::unexpected(failure(result.error()));
     }
-    co_return runtime::Answer(entries_with(result->rows, "failed", result->failed));
+    co_return runtime::Answer(runtime::Reply::written(write_entries(result->rows, "failed", result->failed)));
 }
 
 boost::asio::awaitable<runtime::Answer> app_price_refresh(Deps deps, runtime::Invocation call) {
@@ -85,10 +77,10 @@ boost::asio::awaitable<runtime::Answer> app_price_refresh(Deps deps, runtime::In
     }
     if (rows->empty()) {
         // Nothing cached and the store did not answer: a row that says so, not stored.
-        co_return runtime::Answer(
-            write_app_metadata(empty_price_row(app_id, region, db::unix_now(db->clock()))));
+        co_return runtime::Answer(runtime::Reply::written(
+            write_app_metadata(empty_price_row(app_id, region, db::unix_now(db->clock())))));
     }
-    co_return runtime::Answer(write_app_metadata(rows->back()));
+    co_return runtime::Answer(runtime::Reply::written(write_app_metadata(rows->back())));
 }
 
 boost::asio::awaitable<runtime::Answer> store_about_get(Deps deps, runtime::Invocation call) {

@@ -52,13 +52,15 @@ class Writer {
 
     // The value, or null when there is none.
     template <std::integral T>
+        requires(!std::same_as<T, bool>)
     void number_or_null(const std::optional<T>& value) {
         value ? number(*value) : null();
     }
+    void boolean_or_null(const std::optional<bool>& value) { value ? boolean(*value) : null(); }
     void string_or_null(const std::optional<std::string>& text) { text ? string(*text) : null(); }
 
-    // A member with a plain value: text, a boolean, an integer, or an optional of text or an integer
-    // (null when absent).
+    // A member with a plain value: text, a boolean, an integer, or an optional of one of them (null when
+    // absent).
     void member(std::string_view name, std::string_view text) {
         key(name);
         string(text);
@@ -83,7 +85,11 @@ class Writer {
     template <std::integral T>
     void member(std::string_view name, const std::optional<T>& value) {
         key(name);
-        number_or_null(value);
+        if constexpr (std::same_as<T, bool>) {
+            boolean_or_null(value);
+        } else {
+            number_or_null(value);
+        }
     }
 
     [[nodiscard]] std::string take() && { return std::move(out_); }

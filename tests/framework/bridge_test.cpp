@@ -1,4 +1,6 @@
 // The invoke bridge through a real web engine page: calls, answers, events and the permission table.
+#include "framework/bridge.h"
+
 #include <QFile>
 #include <QTest>
 #include <thread>
@@ -61,6 +63,29 @@ TEST_F(BridgeFixture, ManyCallsInFlightAreAnsweredEachToItsOwnPromise) {
         for (std::size_t i = 0; i < 50; ++i) {
             EXPECT_EQ(all->value[i], "n" + std::to_string(i));
         }
+    });
+}
+
+TEST_F(BridgeFixture, BigAnswersArriveWholeAcrossTheirPieces) {
+    auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        // Characters of one to four bytes, and answers shifted by one byte each, so that piece boundaries
+        // meet every byte of a character; four big answers in flight at once, each joined from its own
+        // pieces.
+        auto all = eval(running.window("main")->page(), R"JS((() => {
+            const big = 'a\u00e9\u20ac\u{1F600}"\\'.repeat(30000);
+            const texts = ['', 'x', 'xx', 'xxx'].map((shift) => shift + big);
+            const ipc = window.__LUMENHAVEN_IPC__;
+            return Promise.all(texts.map((s) => ipc.invoke('echo', {s})))
+                .then((answers) => answers.map((a, i) => JSON.parse(a.data).s === texts[i])
+                    .concat([new TextEncoder().encode(JSON.stringify(answers[0])).length]));
+        })())JS");
+        ASSERT_TRUE(all);
+        ASSERT_TRUE(all->ok);
+        EXPECT_EQ(all->value, (nlohmann::json{true, true, true, true, all->value[4]}));
+        // Many pieces: the answer is several times the piece size.
+        EXPECT_GT(all->value[4].get<std::size_t>(), 4 * framework::Bridge::piece_bytes);
     });
 }
 

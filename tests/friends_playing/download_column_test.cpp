@@ -6,7 +6,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "crowdsource/estimate.h"
 #include "db/db.h"
@@ -15,6 +14,7 @@
 #include "friends_playing/report.h"
 #include "morvaine_api/api_key.h"
 #include "morvaine_api/client.h"
+#include "runtime/json_writer.h"
 #include "support/curl_global.h"
 #include "support/db_fixture.h"
 #include "support/fake_clock.h"
@@ -66,20 +66,6 @@ TEST(RequirementBytes, ReadsTheFirstListedLabelsNumberAndDecimalUnit) {
     for (const auto& c : cases) {
         EXPECT_EQ(parse_requirement_bytes(c.text), c.bytes) << c.text;
     }
-}
-
-TEST(SizeSourceMember, WritesItsTextAfterTheMembersBefore) {
-    nlohmann::ordered_json object;
-    object["size_bytes"] = 1;
-    friends_playing::write_size_source(object, friends_playing::SizeSource::requirement);
-    EXPECT_EQ(object.dump(), R"({"size_bytes":1,"size_source":"requirement"})");
-    nlohmann::ordered_json crowd;
-    crowd["size_bytes"] = 1;
-    friends_playing::write_size_source(crowd, friends_playing::SizeSource::crowd);
-    EXPECT_EQ(crowd.dump(), R"({"size_bytes":1,"size_source":"crowd"})");
-    nlohmann::ordered_json empty = nlohmann::ordered_json::object();
-    friends_playing::write_size_source(empty, friends_playing::SizeSource::crowd);
-    EXPECT_EQ(empty.dump(), R"({"size_source":"crowd"})");
 }
 
 TEST(UnownedAppIds, KeepsReportOrderAndRepeats) {
@@ -244,8 +230,10 @@ TEST_F(DownloadColumn, TheCrowdComesFirstAndTheRequirementFillsIn) {
     EXPECT_EQ(
         column(10),
         (friends_playing::PlayingDownload(DownloadReady{10'000'000'000, SizeSource::requirement, 941})));
+    runtime::json::Writer text;
+    friends_playing::write_download(text, column(10));
     EXPECT_EQ(
-        friends_playing::to_json(column(10)).dump(),
+        std::move(text).take(),
         R"({"status":"ready","size_bytes":10000000000,"size_source":"requirement","estimate_seconds":941})");
 }
 

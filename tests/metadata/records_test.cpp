@@ -172,12 +172,12 @@ TEST(ItemRule, CategoriesTagsAndArt) {
 TEST(AppMetadataJson, KeysInFieldOrderAndNulls) {
     const auto priced_only = metadata::empty_price_row(10, "DE", 1700000000);
     EXPECT_EQ(
-        runtime::json::dump(metadata::write_app_metadata(priced_only)),
+        metadata::write_app_metadata(priced_only),
         R"({"app_id":10,"is_multiplayer":null,"category_ids":null,"fetched_at":0,"price_cents":null,)"
         R"("price_currency":"EUR","discount_percent":null,"price_fetched_at":1700000000,"cover_url":null,)"
         R"("header_url":null,"tag_ids":null,"hero_url":null,"price_region":"DE"})");
     AppMetadata full{7, false, "[2]", 3, 1999, "USD", 15, 4, "c", "h", "[19]", "e", "US"};
-    EXPECT_EQ(runtime::json::dump(metadata::write_app_metadata(full)),
+    EXPECT_EQ(metadata::write_app_metadata(full),
               R"({"app_id":7,"is_multiplayer":false,"category_ids":"[2]","fetched_at":3,"price_cents":1999,)"
               R"("price_currency":"USD","discount_percent":15,"price_fetched_at":4,"cover_url":"c",)"
               R"("header_url":"h","tag_ids":"[19]","hero_url":"e","price_region":"US"})");
