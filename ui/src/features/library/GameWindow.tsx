@@ -73,7 +73,9 @@ export function GameWindow({ view, games, facts, runningAppId, coveredTop, onOpe
       aria-label={libraryText.gamesLabel}
       {...windowed.listProps}
     >
-      {windowed.rows.map((row) =>
+      {/* Flat keyed children: an array per row would key its entries by the row's slot among the mounted
+          rows, so the kept focused entry would be mounted anew, losing the focus, whenever its slot moved. */}
+      {windowed.rows.flatMap((row) =>
         view === 'covers' ? (
           <div
             key={row.index}
