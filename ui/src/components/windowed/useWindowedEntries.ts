@@ -66,8 +66,19 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
 
   const columns = columnsFor(width);
   const rowCount = Math.ceil(items.length / columns);
-  const indexOfKey = useMemo(() => new Map(items.map((item, i) => [String(keyOf(item)), i])), [items, keyOf]);
-  const activeIndex = (activeKey === null ? undefined : indexOfKey.get(activeKey)) ?? 0;
+  // Keys are looked up one at a time (the active entry, a key press) rather than indexed: a map of every
+  // key would cost a pass and an allocation per entry on each new list, for a lookup or two.
+  const indexOfKey = useCallback(
+    (key: string): number | undefined => {
+      const index = items.findIndex((item) => String(keyOf(item)) === key);
+      return index < 0 ? undefined : index;
+    },
+    [items, keyOf],
+  );
+  const activeIndex = useMemo(
+    () => (activeKey === null ? undefined : indexOfKey(activeKey)) ?? 0,
+    [activeKey, indexOfKey],
+  );
   const activeRow = Math.floor(activeIndex / columns);
 
   const measurePlace = useCallback(() => {
@@ -121,7 +132,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   /** Moves the focus to the entry with `key`, scrolling it into the window; false when it is not listed. */
   const focusKey = useCallback(
     (key: string | number) => {
-      const index = indexOfKey.get(String(key));
+      const index = indexOfKey(String(key));
       if (index === undefined) return false;
       setActiveKey(String(key));
       pendingFocus.current = String(key);
@@ -133,7 +144,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
 
   const onKeyDown = (event: KeyboardEvent<E>) => {
     const key = (event.target as HTMLElement).dataset.entryKey;
-    const from = key === undefined ? undefined : indexOfKey.get(key);
+    const from = key === undefined ? undefined : indexOfKey(key);
     if (from === undefined) return;
     const rows = virtualizer.getVirtualItems();
     const seenRow = rows.length > 0 ? virtualizer.getTotalSize() / Math.max(1, rowCount) : rowHeight(width, columns);

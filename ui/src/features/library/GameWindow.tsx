@@ -35,7 +35,7 @@ export interface GameWindowHandle {
 export interface GameWindowProps {
   view: ViewMode;
   games: readonly GameEntry[];
-  facts: ReadonlyMap<number, EntryFacts>;
+  factsOf: (entry: GameEntry) => EntryFacts;
   runningAppId: number | null;
   /** The height the sticky toolbar covers at the top of the scrolling box. */
   coveredTop: () => number;
@@ -45,7 +45,7 @@ export interface GameWindowProps {
 }
 
 /** Mounted anew for each view, so the rows' measured heights of one view never stand in for the other's. */
-export function GameWindow({ view, games, facts, runningAppId, coveredTop, onOpen, onMenu, ref }: GameWindowProps) {
+export function GameWindow({ view, games, factsOf, runningAppId, coveredTop, onOpen, onMenu, ref }: GameWindowProps) {
   const windowed = useWindowedEntries({
     items: games,
     keyOf: gameKey,
@@ -59,7 +59,7 @@ export function GameWindow({ view, games, facts, runningAppId, coveredTop, onOpe
     <Item
       key={entry.app_id}
       entry={entry}
-      facts={facts.get(entry.app_id)!}
+      facts={factsOf(entry)}
       isRunning={entry.app_id === runningAppId}
       tabbable={windowed.isTabbable(index)}
       onOpen={onOpen}

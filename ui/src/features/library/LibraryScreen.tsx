@@ -8,6 +8,7 @@ import { Placeholder } from '../../components/ArtTile';
 import { RefreshIcon } from '../../components/icons';
 import { lazyPart } from '../../components/lazyPart';
 import { useLibraryRefresh, useLibraryStatus } from '../../data/library/queries';
+import { prepareDateFormat } from '../../formats/values';
 import { libraryText } from '../../texts/library';
 import { text } from '../../texts/page';
 
@@ -58,6 +59,9 @@ function LibraryContent({ search }: { search: string }) {
   useEffect(() => {
     // A chunk that fails here fails again on use, where its error text shows.
     view.load().catch(() => {});
+    if (typeof requestIdleCallback !== 'function') return;
+    const handle = requestIdleCallback(() => prepareDateFormat());
+    return () => cancelIdleCallback(handle);
   }, []);
   switch (status.state) {
     case 'loading':

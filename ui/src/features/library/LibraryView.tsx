@@ -119,7 +119,7 @@ export function LibraryView({ search }: { search: string }) {
             ref={gameWindow}
             view={view}
             games={model.shown}
-            facts={model.facts}
+            factsOf={model.factsOf}
             runningAppId={runningAppId}
             coveredTop={coveredTop}
             onOpen={openDetails}
@@ -142,7 +142,7 @@ export function LibraryView({ search }: { search: string }) {
           canUninstall={menu.installed && menu.appId !== runningAppId}
         />
       )}
-      <LibraryDetails choice={details} games={model.games} facts={model.facts} onClose={closeDetails} />
+      <LibraryDetails choice={details} games={model.games} factsOf={model.factsOf} onClose={closeDetails} />
     </div>
   );
 }
