@@ -101,7 +101,7 @@ describe('Library, game details and Stats in chromium against the fake program',
       assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '13');
       await tile.click({ button: 'right' });
       await page.getByRole('menuitem', { name: 'Copy store URL' }).click();
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'https://store.steampowered.com/app/13/');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'https://store.steam.example/app/13/');
 
       await tile.focus();
       await page.keyboard.press('Enter');

@@ -16,7 +16,7 @@ import {
   UpdatesIcon,
 } from '../components/icons';
 import { useAppearance } from '../appearance/useAppearance';
-import { pendingUpdateCount, STEAM_COMMUNITY_BASE } from '../data/library/games';
+import { pendingUpdateCount, steamPrivacyPage } from '../data/library/games';
 import type { TabName } from '../data/types';
 import { GroupScreen, loadGroup } from '../features/group';
 import { loadDetails } from '../features/details';
@@ -106,7 +106,7 @@ function PrivateBanner() {
       <button
         type="button"
         className="link-button"
-        onClick={() => void openExternal(`${STEAM_COMMUNITY_BASE}/my/edit/settings`).catch(() => {})}
+        onClick={() => void openExternal(steamPrivacyPage()).catch(() => {})}
       >
         {text.bannerButton}
         <ExternalIcon />
