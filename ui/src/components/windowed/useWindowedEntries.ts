@@ -21,6 +21,8 @@ export interface WindowedOptions<T> {
   gap?: number | undefined;
   /** The height a sticky bar covers at the top of the scrolling box, kept clear when scrolling to an entry. */
   coveredTop?: (() => number) | undefined;
+  /** Rows mounted beyond each side of the view; tall rows of many entries need fewer. */
+  overscanRows?: number | undefined;
 }
 
 export interface WindowedRow<T> {
@@ -55,6 +57,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   rowHeight,
   gap = 0,
   coveredTop,
+  overscanRows = OVERSCAN_ROWS,
 }: WindowedOptions<T>) {
   const listRef = useRef<E>(null);
   const [scrollBox, setScrollBox] = useState<HTMLElement | null>(null);
@@ -102,7 +105,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     count: rowCount,
     getScrollElement: () => scrollBox,
     estimateSize: () => rowHeight(width, columns),
-    overscan: OVERSCAN_ROWS,
+    overscan: overscanRows,
     gap,
     observeElementRect: observeLaidOutRect,
     // A row that is not laid out (in a hidden tab) keeps its estimate rather than counting as empty.

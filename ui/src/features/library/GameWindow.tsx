@@ -52,6 +52,8 @@ export function GameWindow({ view, games, factsOf, runningAppId, coveredTop, onO
     columnsFor: view === 'covers' ? coverColumns : undefined,
     rowHeight: view === 'covers' ? coverRowHeight : listRowHeight,
     coveredTop,
+    // A row of covers is a screenful's third, of up to a dozen tiles with their art and estimates.
+    overscanRows: view === 'covers' ? 1 : undefined,
   });
   useImperativeHandle(ref, () => ({ focusGame: windowed.focusKey }), [windowed.focusKey]);
   const Item = view === 'covers' ? CoverTile : GameRow;
