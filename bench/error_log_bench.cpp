@@ -17,8 +17,8 @@
 namespace {
 
 void BM_ErrorLogRecordEightThreads(benchmark::State& state) {
-    constexpr int threads = 8;
-    constexpr int per_thread = 10'000;
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 10'000;
     for (auto _ : state) {
         const auto dir = test_support::make_temp_dir("error-log-bench");
         std::atomic<int> uploads{0};
@@ -27,15 +27,15 @@ void BM_ErrorLogRecordEightThreads(benchmark::State& state) {
                                               .app_version = "0.6.0",
                                               .os = "linux",
                                               .uploader = [&](error_log::Report) { ++uploads; }});
-        std::vector<std::vector<std::int64_t>> latencies(threads);
+        std::vector<std::vector<std::int64_t>> latencies(kThreads);
         const auto start = std::chrono::steady_clock::now();
         std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t) {
+        for (int t = 0; t < kThreads; ++t) {
             workers.emplace_back([&, t] {
                 const std::string code = "code_" + std::to_string(t);
                 auto& mine = latencies[static_cast<std::size_t>(t)];
-                mine.reserve(per_thread);
-                for (int i = 0; i < per_thread; ++i) {
+                mine.reserve(kPerThread);
+                for (int i = 0; i < kPerThread; ++i) {
                     const auto before = std::chrono::steady_clock::now();
                     log->record(code, "bench");
                     mine.push_back((std::chrono::steady_clock::now() - before).count());
@@ -76,7 +76,7 @@ void BM_ErrorLogRecordEightThreads(benchmark::State& state) {
                                                   .os = "linux",
                                                   .timestamp = 1'700'000'000});
         state.counters["mib_written"] =
-            static_cast<double>(line.size() * all.size()) / static_cast<double>(error_log::rotate_at_bytes);
+            static_cast<double>(line.size() * all.size()) / static_cast<double>(error_log::kRotateAtBytes);
         state.SetIterationTime(seconds);
         log.reset();
         std::filesystem::remove_all(dir);

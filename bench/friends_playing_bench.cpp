@@ -161,8 +161,8 @@ struct Rig {
         morvaine_api::set_cached_api_key(objects.key_cache, runtime::Secret("BENCH-KEY"));
     }
 
-    friends_playing::ReportSources sources() {
-        return friends_playing::ReportSources{
+    friends_playing::ReportDeps sources() {
+        return friends_playing::ReportDeps{
             objects.web, [this] { return morvaine_api::api_key(objects.key_cache); }, objects.region_cache,
             crowdsource::Lookup{client, [this] { return morvaine_api::api_key(objects.key_cache); }, permits},
             []() -> boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> {
@@ -199,8 +199,8 @@ struct Counts {
 };
 
 Counts counts(Rig& rig) {
-    return Counts{rig.steam.count(FakeSteam::owned_games), rig.steam.count(FakeSteam::player_summaries),
-                  rig.steam.count(FakeSteam::friend_list), rig.steam.count(FakeSteam::store_items),
+    return Counts{rig.steam.count(FakeSteam::kOwnedGames), rig.steam.count(FakeSteam::kPlayerSummaries),
+                  rig.steam.count(FakeSteam::kFriendList), rig.steam.count(FakeSteam::kStoreItems),
                   rig.steam.count("/api/appdetails"),      rig.product.server().request_count()};
 }
 
@@ -228,7 +228,7 @@ void measured_compute(benchmark::State& state, Rig& rig) {
             std::this_thread::sleep_for(200us);
         }
     });
-    const friends_playing::ReportSources sources = rig.sources();
+    const friends_playing::ReportDeps sources = rig.sources();
     db::User user{kUser, "Me", "", false, 1};
     std::size_t games = 0;
     bool ok = false;
@@ -253,7 +253,7 @@ void measured_compute(benchmark::State& state, Rig& rig) {
     state.counters["req_appdetails"] = static_cast<double>(after.details - before.details);
     state.counters["req_crowd"] = static_cast<double>(after.crowd - before.crowd);
     state.counters["max_inflight_GetOwnedGames"] =
-        static_cast<double>(rig.steam.server().max_in_flight(FakeSteam::owned_games));
+        static_cast<double>(rig.steam.server().max_in_flight(FakeSteam::kOwnedGames));
     state.counters["max_inflight_appdetails"] =
         static_cast<double>(rig.steam.server().max_in_flight("/api/appdetails"));
     state.counters["max_inflight_crowd"] =
@@ -297,7 +297,7 @@ BENCHMARK(BM_FriendsPlayingColdWriteAheadLog)
 
 void BM_FriendsPlayingWarm(benchmark::State& state) {
     Rig rig;
-    const friends_playing::ReportSources sources = rig.sources();
+    const friends_playing::ReportDeps sources = rig.sources();
     db::User user{kUser, "Me", "", false, 1};
     (void)test_support::run_awaitable(
         friends_playing::compute_report(*rig.db, sources, user, rig.ids(), db::unix_now()));

@@ -24,7 +24,7 @@ namespace {
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 
-constexpr int request_count = 1000;
+constexpr int kRequestCount = 1000;
 
 // When the server's handler last ran; the hop figures run one request at a time.
 std::atomic<Clock::rep> handler_ran{0};
@@ -77,9 +77,9 @@ void BM_CurlEasyOneAtATime(benchmark::State& state) {
         curl_easy_setopt(easy, CURLOPT_USERAGENT, "lumenhaven/0.6.0");
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
         std::vector<std::int64_t> latencies;
-        latencies.reserve(request_count);
+        latencies.reserve(kRequestCount);
         const auto start = Clock::now();
-        for (int i = 0; i < request_count; ++i) {
+        for (int i = 0; i < kRequestCount; ++i) {
             const auto begin = Clock::now();
             if (curl_easy_perform(easy) != CURLE_OK) {
                 state.SkipWithError("easy request failed");
@@ -108,7 +108,7 @@ void BM_HttpClient(benchmark::State& state) {
     for (auto _ : state) {
         asio::io_context io;
         std::vector<std::int64_t> latencies;
-        latencies.reserve(request_count);
+        latencies.reserve(kRequestCount);
         int next = 0;
         int failures = 0;
         const auto start = Clock::now();
@@ -116,7 +116,7 @@ void BM_HttpClient(benchmark::State& state) {
             asio::co_spawn(
                 io,
                 [&]() -> asio::awaitable<void> {
-                    while (next < request_count) {
+                    while (next < kRequestCount) {
                         ++next;
                         const auto begin = Clock::now();
                         const auto result = co_await client.send(runtime::HttpRequest(url));
@@ -199,7 +199,7 @@ void BM_CurlEasyHops(benchmark::State& state) {
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &stamp_body);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(&body));
         Hops hops;
-        for (int i = 0; i < request_count; ++i) {
+        for (int i = 0; i < kRequestCount; ++i) {
             const auto sent = Clock::now();
             if (curl_easy_perform(easy) != CURLE_OK) {
                 state.SkipWithError("easy request failed");
@@ -223,7 +223,7 @@ void BM_HttpClientHops(benchmark::State& state) {
         asio::co_spawn(
             io,
             [&]() -> asio::awaitable<void> {
-                for (int i = 0; i < request_count; ++i) {
+                for (int i = 0; i < kRequestCount; ++i) {
                     Clock::time_point body;
                     const auto sent = Clock::now();
                     const auto result = co_await client.send_streaming(runtime::HttpRequest(url),

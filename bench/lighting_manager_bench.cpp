@@ -110,7 +110,7 @@ void BM_ManagerIdleGateClosed(benchmark::State& state) {
         return;
     }
     auto read_config = [db = *db] { return settings::lighting_config(*db, [] { return false; }); };
-    auto spawned = spawn(ProgramParts{*db, read_config, {}, null_opener()});
+    auto spawned = spawn(ProgramDeps{*db, read_config, {}, null_opener()});
     if (!spawned) {
         state.SkipWithError("thread");
         return;

@@ -115,7 +115,7 @@ void BM_MetadataRefresh5000At20ms(benchmark::State& state) {
         written = result->rows.size();
     }
     state.counters["requests_per_refresh"] =
-        static_cast<double>(steam.count(test_support::FakeSteam::store_items)) /
+        static_cast<double>(steam.count(test_support::FakeSteam::kStoreItems)) /
         static_cast<double>(state.iterations());
     state.counters["rows"] = static_cast<double>(written);
     std::filesystem::remove_all(dir);

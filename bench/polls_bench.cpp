@@ -80,7 +80,7 @@ void BM_PollWatchPass500(benchmark::State& state) {
     test_support::TestObjects objects(product.endpoints());
     objects.keys.put("device-token", "tok");
     const auto context =
-        morvaine_api::context(objects.web, objects.keys.store, objects.key_cache, objects.runtime);
+        morvaine_api::product_deps(objects.web, objects.keys.store, objects.key_cache, objects.runtime);
     const auto data = test_support::make_temp_dir("poll-pass-db");
     auto db = db::open(data).value();
     db_test::exec(*db,
@@ -88,18 +88,18 @@ void BM_PollWatchPass500(benchmark::State& state) {
                       kUser + "', 'Me', '', 1)");
     const auto games = installed_games(1000);
     int shown = 0;
-    const polls::WatchTools tools{*db,
-                                  context,
-                                  [&games] { return games; },
-                                  [&shown](update_watch::NotificationRequest) { ++shown; },
-                                  "bench",
-                                  "https://web.example/lumenhaven/polls",
-                                  runtime::system_clock()};
+    const polls::PassDeps tools{*db,
+                                context,
+                                [&games] { return games; },
+                                [&shown](update_watch::NotificationRequest) { ++shown; },
+                                "bench",
+                                "https://web.example/lumenhaven/polls",
+                                runtime::system_clock()};
     const std::string stored = announced_200();
     for (auto _ : state) {
         state.PauseTiming();
         // Each pass starts from the same 200 keys, so each announces the same 500 notices.
-        (void)settings::set(*db, polls::notified_setting, stored, 1);
+        (void)settings::set(*db, polls::kNotifiedSetting, stored, 1);
         state.ResumeTiming();
         test_support::run_awaitable([&]() -> boost::asio::awaitable<int> {
             co_await polls::run_pass(tools);
@@ -120,7 +120,7 @@ void BM_PollNotices500(benchmark::State& state) {
     const auto list = poll_list(now);
     const auto installed = polls::fully_installed_ids(installed_games(1000));
     const auto stored = polls::parse_notified(announced_200()).value();
-    const polls::NoticeContext context{kUser, installed, now, "https://web.example/lumenhaven/polls"};
+    const polls::NoticeDeps context{kUser, installed, now, "https://web.example/lumenhaven/polls"};
     for (auto _ : state) {
         const auto pending = polls::pending_notices(list, context);
         benchmark::DoNotOptimize(polls::next_notified(stored, pending));

@@ -42,7 +42,7 @@ void BM_RemoteStartToListening(benchmark::State& state) {
     test_support::MemoryKeys keys;
     test_support::FakeMdns mdns;
     auto made = remote::generate_identity();
-    keys.put(std::string(keychain::remote_tls_account), remote::write_stored_identity(*made).reveal());
+    keys.put(std::string(keychain::kRemoteTlsAccount), remote::write_stored_identity(*made).reveal());
     // A wide loopback range: a stopped listener closes a moment later, so a quick restart takes the next.
     remote::Remote remote(remote::RemoteDeps{app,
                                              rt,

@@ -55,7 +55,7 @@ void BM_UpdatePass500(benchmark::State& state) {
     auto db = db::open(data).value();
     runtime::Runtime runtime(test_support::small_runtime());
     int shown = 0;
-    const update_watch::PassTools tools{
+    const update_watch::PassDeps tools{
         *db,
         runtime,
         [] { return steam_local::installed_games_in(steam_folder()); },

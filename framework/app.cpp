@@ -287,8 +287,8 @@ void App::send_event(const std::string& name, const std::string& json) {
 }
 
 void App::route(Window& window, runtime::CommandCall call) {
-    constexpr std::string_view prefix = "plugin:";
-    if (!std::string_view(call.name).starts_with(prefix)) {
+    constexpr std::string_view kPrefix = "plugin:";
+    if (!std::string_view(call.name).starts_with(kPrefix)) {
         if (invoke_) {
             invoke_(std::move(call));
         } else {
@@ -304,7 +304,7 @@ void App::route(Window& window, runtime::CommandCall call) {
         call.responder.reject(nlohmann::json(text).dump());
         return;
     }
-    const std::string_view key = std::string_view(call.name).substr(prefix.size());
+    const std::string_view key = std::string_view(call.name).substr(kPrefix.size());
     const auto bar = key.find('|');
     const std::string_view plugin = key.substr(0, bar);
     const std::string_view command = bar == std::string_view::npos ? std::string_view() : key.substr(bar + 1);

@@ -16,7 +16,7 @@
 namespace {
 
 std::string encode(std::string_view bytes) {
-    static constexpr std::string_view alphabet =
+    static constexpr std::string_view kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -27,7 +27,7 @@ std::string encode(std::string_view bytes) {
         }
         const std::uint32_t v = (b[0] << 16U) | (b[1] << 8U) | b[2];
         for (std::size_t k = 0; k < 4; ++k) {
-            out += k <= n ? alphabet[(v >> (18 - 6 * k)) & 0x3FU] : '=';
+            out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 0x3FU] : '=';
         }
     }
     return out;

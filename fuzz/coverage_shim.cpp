@@ -10,11 +10,11 @@ extern "C" void __sanitizer_cov_8bit_counters_init(std::uint8_t* start, std::uin
 
 namespace {
 
-constexpr std::size_t counter_count = 1U << 16U;
-std::uint8_t counters[counter_count];
+constexpr std::size_t kCounterCount = 1U << 16U;
+std::uint8_t counters[kCounterCount];
 
 const bool registered = [] {
-    __sanitizer_cov_8bit_counters_init(counters, counters + counter_count);
+    __sanitizer_cov_8bit_counters_init(counters, counters + kCounterCount);
     return true;
 }();
 
@@ -22,7 +22,7 @@ const bool registered = [] {
 
 extern "C" void __sanitizer_cov_trace_pc() {
     const auto pc = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-    ++counters[(pc ^ (pc >> 16U)) & (counter_count - 1)];
+    ++counters[(pc ^ (pc >> 16U)) & (kCounterCount - 1)];
 }
 
 // g++ also traces floating-point comparisons, which libFuzzer has no hook for: they carry no hint worth

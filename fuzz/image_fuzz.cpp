@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (const auto image = lighting::palette::decode_rgb(bytes)) {
         const std::uint64_t pixels = std::uint64_t{image->width} * image->height;
-        if (image->width == 0 || image->height == 0 || image->width > lighting::palette::max_decoded_side ||
-            image->height > lighting::palette::max_decoded_side ||
-            pixels > lighting::palette::max_decoded_pixels || image->pixels.size() != pixels * 3) {
+        if (image->width == 0 || image->height == 0 || image->width > lighting::palette::kMaxDecodedSide ||
+            image->height > lighting::palette::kMaxDecodedSide ||
+            pixels > lighting::palette::kMaxDecodedPixels || image->pixels.size() != pixels * 3) {
             std::abort();
         }
     }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_tree(parsed.entries);
     }
     if (const auto game = steam_local::game_from_manifest(text)) {
-        if (game->fully_installed != ((game->state_flags & steam_local::state_fully_installed) != 0)) {
+        if (game->fully_installed != ((game->state_flags & steam_local::kStateFullyInstalled) != 0)) {
             std::abort();
         }
     }

@@ -11,10 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    constexpr std::uint16_t port = 41500;
-    const auth::openid::Expected expected{port, "state",
+    constexpr std::uint16_t kPort = 41500;
+    const auth::openid::Expected expected{kPort, "state",
                                           auth::openid::provider_at("https://steamcommunity.com/openid")};
-    if (const auto callback = auth::openid::parse_callback(port, auth::openid::request_target(bytes))) {
+    if (const auto callback = auth::openid::parse_callback(kPort, auth::openid::request_target(bytes))) {
         (void)auth::openid::check_authentication_body(callback->params);
         if (const auto steam_id = auth::openid::check_assertion(*callback, expected);
             steam_id &&

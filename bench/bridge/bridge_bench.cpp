@@ -80,15 +80,15 @@ boost::asio::awaitable<runtime::Answer> library_get_value(library::Deps deps, ru
 std::vector<runtime::CommandRow> bench_rows(const library::Deps& library, const std::string& answer_text) {
     auto rows = library::commands(library);
     rows.push_back(runtime::async_row(
-        "library_get_value", runtime::never_recorded, {},
+        "library_get_value", runtime::kNeverRecorded, {},
         [library](runtime::Invocation call) { return library_get_value(library, std::move(call)); }));
     // The same answer's text with no database read: what the bridge and the page alone cost.
-    rows.push_back(runtime::sync_row("library_text_alone", runtime::never_recorded, {},
+    rows.push_back(runtime::sync_row("library_text_alone", runtime::kNeverRecorded, {},
                                      [answer_text](runtime::Invocation&) -> runtime::Answer {
                                          return runtime::Reply::written(answer_text);
                                      }));
-    rows.push_back(runtime::sync_row("ping", runtime::never_recorded, {}, commands::ping));
-    rows.push_back(runtime::async_row("noop_async", runtime::never_recorded, {}, noop_async));
+    rows.push_back(runtime::sync_row("ping", runtime::kNeverRecorded, {}, commands::ping));
+    rows.push_back(runtime::async_row("noop_async", runtime::kNeverRecorded, {}, noop_async));
     return rows;
 }
 

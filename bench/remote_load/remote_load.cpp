@@ -107,7 +107,7 @@ class LoadServer {
         const auto executor = runtime_.executor();
         auto commands = std::make_shared<runtime::Channel<remote::MediaCommand>>(executor, 64);
         commands->close();
-        ctx_ = std::make_shared<const remote::RemoteServerCtx>(remote::RemoteServerCtx{
+        ctx_ = std::make_shared<const remote::RemoteServerDeps>(remote::RemoteServerDeps{
             "host-load",
             "Load",
             *tls,
@@ -189,7 +189,7 @@ class LoadServer {
     runtime::BroadcastSender<std::string> events{
         runtime::make_broadcast<std::string>(runtime_.executor(), remote::kEventCapacity).first};
     std::shared_ptr<std::atomic<std::uint64_t>> connected = std::make_shared<std::atomic<std::uint64_t>>(0);
-    std::shared_ptr<const remote::RemoteServerCtx> ctx_;
+    std::shared_ptr<const remote::RemoteServerDeps> ctx_;
     std::uint16_t port = 0;
 };
 

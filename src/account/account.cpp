@@ -16,12 +16,12 @@ std::string device_name(db::Db& db) {
 }
 
 boost::asio::awaitable<std::optional<runtime::Secret>> device_token(const keychain::AsyncKeyStore& keys) {
-    auto token = co_await keys.get(keychain::device_token_account);
+    auto token = co_await keys.get(keychain::kDeviceTokenAccount);
     co_return std::move(token).value_or(std::nullopt);
 }
 
 std::optional<morvaine_api::Account> cached_account(db::Db& db) {
-    const auto stored = settings::get(db, cache_key);
+    const auto stored = settings::get(db, kCacheKey);
     if (!stored || !*stored || (*stored)->empty()) {
         return std::nullopt;
     }
@@ -32,24 +32,24 @@ void apply_features(runtime::AppHandle& app, FeatureList& features, std::vector<
     if (features.set(std::move(list))) {
         lighting::manager::send_reload(app.states());
     }
-    app.emit(changed_event, "null");
+    app.emit(kChangedEvent, "null");
 }
 
-void store_account(const AccountStores& stores, const morvaine_api::Account& account) {
+void store_account(const AccountDeps& stores, const morvaine_api::Account& account) {
     nlohmann::ordered_json cached;
     cached["steamId"] = account.steam_id;
     cached["features"] = account.features;
-    (void)settings::set(stores.db, cache_key, runtime::json::dump(cached), db::unix_now(stores.db.clock()));
+    (void)settings::set(stores.db, kCacheKey, runtime::json::dump(cached), db::unix_now(stores.db.clock()));
     apply_features(stores.app, stores.features, account.features);
 }
 
-boost::asio::awaitable<void> clear_sign_in(const AccountStores& stores) {
-    (void)co_await stores.keys.remove(keychain::device_token_account);
-    (void)settings::set(stores.db, cache_key, "", db::unix_now(stores.db.clock()));
+boost::asio::awaitable<void> clear_sign_in(const AccountDeps& stores) {
+    (void)co_await stores.keys.remove(keychain::kDeviceTokenAccount);
+    (void)settings::set(stores.db, kCacheKey, "", db::unix_now(stores.db.clock()));
     apply_features(stores.app, stores.features, {});
 }
 
-boost::asio::awaitable<void> refresh(const AccountStores& stores) {
+boost::asio::awaitable<void> refresh(const AccountDeps& stores) {
     auto token = co_await device_token(stores.keys);
     if (!token) {
         co_return;

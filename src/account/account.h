@@ -21,13 +21,13 @@
 namespace account {
 
 inline constexpr std::string_view kModule = "account";
-inline constexpr std::string_view changed_event = "account-changed";
-inline constexpr std::string_view cache_key = "account_features";
-inline constexpr std::chrono::seconds refresh_period{21600};
+inline constexpr std::string_view kChangedEvent = "account-changed";
+inline constexpr std::string_view kCacheKey = "account_features";
+inline constexpr std::chrono::seconds kRefreshPeriod{21600};
 
 // Where the account is kept (database, key store), published (application, feature list) and fetched from
 // (client); all of it outlives the call.
-struct AccountStores {
+struct AccountDeps {
     runtime::AppHandle& app;
     db::Db& db;
     keychain::AsyncKeyStore keys;
@@ -46,12 +46,12 @@ struct AccountStores {
 // Publishes a feature list: replaces it and emits "account-changed" (also when it did not change).
 void apply_features(runtime::AppHandle& app, FeatureList& features, std::vector<std::string> list);
 // Caches the account (a failed write is ignored) and publishes its features.
-void store_account(const AccountStores& stores, const morvaine_api::Account& account);
+void store_account(const AccountDeps& stores, const morvaine_api::Account& account);
 // The local sign-out: token deleted, cache emptied, empty list published. Never fails.
-[[nodiscard]] boost::asio::awaitable<void> clear_sign_in(const AccountStores& stores);
+[[nodiscard]] boost::asio::awaitable<void> clear_sign_in(const AccountDeps& stores);
 // One refresh: nothing without a token; the account stored on success; signed out on 401; other errors
 // change nothing.
-[[nodiscard]] boost::asio::awaitable<void> refresh(const AccountStores& stores);
+[[nodiscard]] boost::asio::awaitable<void> refresh(const AccountDeps& stores);
 
 // {"signedIn","steamId","deviceName","features","enabledFeatures","channel"}.
 [[nodiscard]] boost::asio::awaitable<nlohmann::ordered_json> status(db::Db& db,

@@ -21,7 +21,7 @@ struct OwnedStores {
     runtime::AppHandle& app;
     Deps deps;
 
-    [[nodiscard]] AccountStores stores() { return AccountStores{app, *db, deps.keys, deps.features, client}; }
+    [[nodiscard]] AccountDeps stores() { return AccountDeps{app, *db, deps.keys, deps.features, client}; }
 };
 
 std::optional<OwnedStores> own_stores(runtime::AppHandle& app, const Deps& deps) {
@@ -56,17 +56,17 @@ runtime::Failure api_failure(const morvaine_api::ApiError& error) {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::async_row;
     using runtime::Invocation;
-    using runtime::never_recorded;
+    using runtime::kNeverRecorded;
     return {
-        async_row("account_sign_out", never_recorded, {},
+        async_row("account_sign_out", kNeverRecorded, {},
                   [deps](Invocation call) { return account_sign_out(deps, std::move(call)); }),
-        async_row("account_status", never_recorded, {},
+        async_row("account_status", kNeverRecorded, {},
                   [deps](Invocation call) { return account_status(deps, std::move(call)); }),
         async_row("account_sign_in_start", kModule, {},
                   [deps](Invocation call) { return account_sign_in_start(deps, std::move(call)); }),
         async_row("account_sign_in_poll", kModule, {},
                   [deps](Invocation call) { return account_sign_in_poll(deps, std::move(call)); }),
-        async_row("account_refresh", never_recorded, {},
+        async_row("account_refresh", kNeverRecorded, {},
                   [deps](Invocation call) { return account_refresh(deps, std::move(call)); }),
     };
 }
@@ -84,7 +84,7 @@ boost::asio::awaitable<runtime::Answer> account_refresh(Deps deps, runtime::Invo
     if (!opened) {
         co_return std::unexpected(opened.error());
     }
-    const AccountStores stores = opened->stores();
+    const AccountDeps stores = opened->stores();
     co_await refresh(stores);
     co_return nullptr;
 }
@@ -95,7 +95,7 @@ boost::asio::awaitable<runtime::Answer> account_sign_in_start(Deps deps, runtime
         co_return std::unexpected(read.error());
     }
     auto& [opened, pending] = *read;
-    const AccountStores stores = opened.stores();
+    const AccountDeps stores = opened.stores();
     const auto code = co_await start_sign_in(stores, *pending);
     if (!code) {
         co_return std::unexpected(api_failure(code.error()));
@@ -109,7 +109,7 @@ boost::asio::awaitable<runtime::Answer> account_sign_in_poll(Deps deps, runtime:
         co_return std::unexpected(read.error());
     }
     auto& [opened, pending] = *read;
-    const AccountStores stores = opened.stores();
+    const AccountDeps stores = opened.stores();
     const auto polled = co_await poll_sign_in(stores, *pending);
     if (!polled) {
         co_return std::unexpected(api_failure(polled.error()));
@@ -124,7 +124,7 @@ boost::asio::awaitable<runtime::Answer> account_sign_out(Deps deps, runtime::Inv
     if (!opened) {
         co_return std::unexpected(opened.error());
     }
-    const AccountStores stores = opened->stores();
+    const AccountDeps stores = opened->stores();
     co_await clear_sign_in(stores);
     co_return nullptr;
 }

@@ -10,7 +10,7 @@ std::unique_ptr<runtime::Periodic> refresh_task(runtime::Runtime& runtime, runti
     // The body is kept by the loop for its whole life, so the stores it reaches stay valid across runs.
     auto body = [db = std::move(db), deps, client = morvaine_api::Client(deps.web.http, deps.web.endpoints),
                  &app]() -> boost::asio::awaitable<void> {
-        const AccountStores stores{app, *db, deps.keys, deps.features, client};
+        const AccountDeps stores{app, *db, deps.keys, deps.features, client};
         co_await refresh(stores);
     };
     return std::make_unique<runtime::Periodic>(

@@ -13,6 +13,6 @@ namespace account {
 // `runtime`, `app` and what `deps` refers to outlive the task; it keeps the database open itself.
 [[nodiscard]] std::unique_ptr<runtime::Periodic> refresh_task(
     runtime::Runtime& runtime, runtime::AppHandle& app, std::shared_ptr<db::Db> db, const Deps& deps,
-    std::chrono::steady_clock::duration period = refresh_period);
+    std::chrono::steady_clock::duration period = kRefreshPeriod);
 
 }  // namespace account

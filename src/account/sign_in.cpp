@@ -3,7 +3,7 @@
 namespace account {
 
 boost::asio::awaitable<std::expected<morvaine_api::DeviceCode, morvaine_api::ApiError>> start_sign_in(
-    const AccountStores& stores, PendingSignIn& pending) {
+    const AccountDeps& stores, PendingSignIn& pending) {
     auto code = co_await stores.client.request_device_code(device_name(stores.db));
     if (code) {
         pending.replace(code->device_code);
@@ -12,7 +12,7 @@ boost::asio::awaitable<std::expected<morvaine_api::DeviceCode, morvaine_api::Api
 }
 
 boost::asio::awaitable<std::expected<std::string, morvaine_api::ApiError>> poll_sign_in(
-    const AccountStores& stores, PendingSignIn& pending) {
+    const AccountDeps& stores, PendingSignIn& pending) {
     auto code = pending.code();
     if (!code) {
         co_return "expired";
@@ -30,7 +30,7 @@ boost::asio::awaitable<std::expected<std::string, morvaine_api::ApiError>> poll_
     // Emptied before the token is stored: whatever happens next, this code is used up.
     pending.clear();
     const runtime::Secret token(std::move(*reply->token));
-    auto store = stores.keys.set(keychain::device_token_account, token);
+    auto store = stores.keys.set(keychain::kDeviceTokenAccount, token);
     auto stored = co_await std::move(store);
     if (!stored) {
         co_return std::unexpected(morvaine_api::ApiError::key_store(std::move(stored.error())));

@@ -11,7 +11,7 @@ boost::asio::awaitable<std::expected<void, keychain::KeychainError>> store_api_k
     const keychain::AsyncKeyStore& keys, morvaine_api::ApiKeyCache& cache, runtime::Secret key) {
     // The call is made in a statement of its own: g++ 12 may destroy a by-value argument twice when the
     // call sits in the co_await's full-expression.
-    auto write = keys.set(keychain::steam_api_key_account, key);
+    auto write = keys.set(keychain::kSteamApiKeyAccount, key);
     auto written = co_await std::move(write);
     if (written) {
         morvaine_api::set_cached_api_key(cache, std::move(key));
@@ -21,7 +21,7 @@ boost::asio::awaitable<std::expected<void, keychain::KeychainError>> store_api_k
 
 boost::asio::awaitable<std::expected<void, keychain::KeychainError>> clear_api_key(
     const keychain::AsyncKeyStore& keys, morvaine_api::ApiKeyCache& cache) {
-    auto removed = co_await keys.remove(keychain::steam_api_key_account);
+    auto removed = co_await keys.remove(keychain::kSteamApiKeyAccount);
     if (removed) {
         morvaine_api::set_cached_api_key(cache, std::nullopt);
     }
@@ -34,7 +34,7 @@ boost::asio::awaitable<KeyCheck> set_api_key(const steam_api::Web& web, const ke
     if (key.empty()) {
         co_return KeyCheck{false, "empty_key"};
     }
-    std::vector<std::string> ids{std::string(probe_steam_id)};
+    std::vector<std::string> ids{std::string(kProbeSteamId)};
     const auto players = co_await steam_api::get_player_summaries(web, key.reveal(), std::move(ids));
     if (!players) {
         co_return KeyCheck{false, std::string(steam_api::error_code(players.error()))};

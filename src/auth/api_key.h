@@ -17,7 +17,7 @@
 namespace auth {
 
 // A public profile that every working key can read; only used to test a key.
-inline constexpr std::string_view probe_steam_id = "76561197960287930";
+inline constexpr std::string_view kProbeSteamId = "76561197960287930";
 
 // Writes the key store item, then (only after that succeeded) the cache.
 [[nodiscard]] boost::asio::awaitable<std::expected<void, keychain::KeychainError>> store_api_key(

@@ -16,11 +16,11 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::ArgType;
     using runtime::async_row;
     using runtime::Invocation;
-    using runtime::never_recorded;
+    using runtime::kNeverRecorded;
     return {
-        async_row("api_key_status", never_recorded, {},
+        async_row("api_key_status", kNeverRecorded, {},
                   [deps](Invocation call) { return api_key_status(deps, std::move(call)); }),
-        async_row("api_key_set", never_recorded, {{"key", ArgType::text}},
+        async_row("api_key_set", kNeverRecorded, {{"key", ArgType::text}},
                   [deps](Invocation call) { return api_key_set(deps, std::move(call)); }),
         async_row("api_key_clear", kModule, {},
                   [deps](Invocation call) { return api_key_clear(deps, std::move(call)); }),
@@ -44,7 +44,7 @@ boost::asio::awaitable<runtime::Answer> api_key_set(Deps deps, runtime::Invocati
     if (!typed) {
         co_return std::unexpected(typed.error());
     }
-    const morvaine_api::Context& product = deps.product;
+    const morvaine_api::ProductDeps& product = deps.product;
     const keychain::AsyncKeyStore keys = product.async_keys();
     const KeyCheck check = co_await set_api_key(product.web, keys, product.key_cache, std::move(*typed));
     co_return to_json(check);

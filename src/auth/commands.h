@@ -19,7 +19,7 @@ namespace auth {
 
 struct Deps {
     // The Steam Web API, the key store and the process's key cache.
-    morvaine_api::Context product;
+    morvaine_api::ProductDeps product;
     // The response nonces this process has accepted.
     openid::NonceLedger& nonces;
     // Owns the callback servers of the sign-ins under way.

@@ -29,7 +29,7 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 
-constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
+constexpr auto kTupleAwaitable = asio::as_tuple(asio::use_awaitable);
 
 std::string page(std::string_view title, std::string_view heading, std::string_view paragraph) {
     std::string out = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>";
@@ -47,7 +47,7 @@ std::string page(std::string_view title, std::string_view heading, std::string_v
     return out;
 }
 
-// Reads until the first line feed, request_limit bytes or the end of the stream. None when the deadline
+// Reads until the first line feed, kRequestLimit bytes or the end of the stream. None when the deadline
 // passed first; an empty optional error for a read failure (the attempt then ends without page or event).
 struct Read {
     bool timed_out = false;
@@ -57,12 +57,12 @@ struct Read {
 
 asio::awaitable<Read> read_request(tcp::socket& socket, asio::steady_timer& deadline) {
     Read read;
-    std::vector<char> buffer(request_limit);
-    while (read.bytes.size() < request_limit && read.bytes.find('\n') == std::string::npos) {
+    std::vector<char> buffer(kRequestLimit);
+    while (read.bytes.size() < kRequestLimit && read.bytes.find('\n') == std::string::npos) {
         auto outcome =
-            co_await (socket.async_read_some(asio::buffer(buffer.data(), request_limit - read.bytes.size()),
-                                             tuple_awaitable) ||
-                      deadline.async_wait(tuple_awaitable));
+            co_await (socket.async_read_some(asio::buffer(buffer.data(), kRequestLimit - read.bytes.size()),
+                                             kTupleAwaitable) ||
+                      deadline.async_wait(kTupleAwaitable));
         if (outcome.index() == 1) {
             read.timed_out = true;
             co_return read;
@@ -84,7 +84,7 @@ asio::awaitable<Read> read_request(tcp::socket& socket, asio::steady_timer& dead
 // lenient dump replaces bad bytes instead of throwing inside the callback task, where the event would
 // be lost.
 void emit_error(runtime::AppHandle& app, std::string_view text) {
-    app.emit(error_event, runtime::json::dump(nlohmann::json(std::string(text))));
+    app.emit(kErrorEvent, runtime::json::dump(nlohmann::json(std::string(text))));
 }
 
 asio::awaitable<std::expected<db::User, AuthError>> handle(const Attempt& attempt,
@@ -114,7 +114,7 @@ asio::awaitable<void> serve(tcp::acceptor acceptor, Attempt attempt, openid::Exp
     deadline.expires_after(limit);
     tcp::socket socket(executor);
     auto accepted =
-        co_await (acceptor.async_accept(socket, tuple_awaitable) || deadline.async_wait(tuple_awaitable));
+        co_await (acceptor.async_accept(socket, kTupleAwaitable) || deadline.async_wait(kTupleAwaitable));
     if (stopping(co_await asio::this_coro::cancellation_state)) {
         co_return;
     }
@@ -139,11 +139,11 @@ asio::awaitable<void> serve(tcp::acceptor acceptor, Attempt attempt, openid::Exp
     }
     const auto outcome = co_await handle(attempt, expected, read.bytes);
     const std::string reply = page_reply(outcome.has_value());
-    co_await asio::async_write(socket, asio::buffer(reply), tuple_awaitable);
+    co_await asio::async_write(socket, asio::buffer(reply), kTupleAwaitable);
     boost::system::error_code ignored;
     socket.shutdown(tcp::socket::shutdown_send, ignored);
     if (outcome) {
-        attempt.app.emit(signed_in_event, serialize(*outcome));
+        attempt.app.emit(kSignedInEvent, serialize(*outcome));
     } else {
         emit_error(attempt.app, error_code(outcome.error()));
     }

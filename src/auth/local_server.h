@@ -26,18 +26,18 @@ class TaskGroup;
 namespace auth::local_server {
 
 // How long an attempt waits for the browser, connection and request line together.
-inline constexpr std::chrono::seconds callback_deadline{300};
+inline constexpr std::chrono::seconds kCallbackDeadline{300};
 // The most bytes read while waiting for the request line.
-inline constexpr std::size_t request_limit = 8192;
+inline constexpr std::size_t kRequestLimit = 8192;
 
-inline constexpr std::string_view signed_in_event = "auth://signed-in";
-inline constexpr std::string_view error_event = "auth://error";
+inline constexpr std::string_view kSignedInEvent = "auth://signed-in";
+inline constexpr std::string_view kErrorEvent = "auth://error";
 
 // What one attempt works with; everything is shared with or owned by the application and outlives it.
 struct Attempt {
     runtime::AppHandle& app;
     std::shared_ptr<db::Db> db;
-    morvaine_api::Context context;
+    morvaine_api::ProductDeps context;
     openid::NonceLedger& nonces;
     openid::Provider provider;
 };
@@ -47,7 +47,7 @@ struct Attempt {
 // `tasks` is stopped.
 [[nodiscard]] std::expected<std::string, boost::system::error_code> start(
     runtime::TaskGroup& tasks, const boost::asio::any_io_executor& executor, Attempt attempt,
-    std::chrono::steady_clock::duration deadline = callback_deadline);
+    std::chrono::steady_clock::duration deadline = kCallbackDeadline);
 
 // The complete HTTP reply (status line, headers, page) for the success or the failure page.
 [[nodiscard]] std::string page_reply(bool success);

@@ -139,7 +139,7 @@ Params parse_form(std::string_view query) {
 }
 
 std::string return_to(std::uint16_t port, std::string_view state) {
-    return "http://localhost:" + std::to_string(port) + std::string(callback_path) +
+    return "http://localhost:" + std::to_string(port) + std::string(kCallbackPath) +
            "?state=" + std::string(state);
 }
 
@@ -149,12 +149,12 @@ std::string realm(std::uint16_t port) {
 
 std::string login_url(const Provider& provider, std::uint16_t port, std::string_view state) {
     const std::array<std::pair<std::string_view, std::string>, 6> params{{
-        {"openid.ns", std::string(ns_uri)},
+        {"openid.ns", std::string(kNsUri)},
         {"openid.mode", "checkid_setup"},
         {"openid.return_to", return_to(port, state)},
         {"openid.realm", realm(port)},
-        {"openid.identity", std::string(identifier_select)},
-        {"openid.claimed_id", std::string(identifier_select)},
+        {"openid.identity", std::string(kIdentifierSelect)},
+        {"openid.claimed_id", std::string(kIdentifierSelect)},
     }};
     std::string url = provider.endpoint;
     char separator = provider.endpoint.find('?') == std::string::npos ? '?' : '&';
@@ -251,7 +251,7 @@ std::expected<std::string, OpenIdError> check_assertion(const CallbackUrl& callb
     }
     const std::string* state = find(p, "state");
     const std::string* back_to = find(p, "openid.return_to");
-    if (callback.path != callback_path || state == nullptr || *state != expected.state ||
+    if (callback.path != kCallbackPath || state == nullptr || *state != expected.state ||
         back_to == nullptr || *back_to != return_to(expected.port, expected.state)) {
         return std::unexpected(failure(OpenIdError::Kind::invalid_callback));
     }
@@ -271,7 +271,7 @@ std::expected<std::string, OpenIdError> check_assertion(const CallbackUrl& callb
     if (signed_list == nullptr || nonce == nullptr || nonce->empty() || find(p, "openid.sig") == nullptr) {
         return std::unexpected(failure(OpenIdError::Kind::bad_signature));
     }
-    for (const std::string_view field : required_signed) {
+    for (const std::string_view field : kRequiredSigned) {
         if (!lists(*signed_list, field)) {
             return std::unexpected(failure(OpenIdError::Kind::bad_signature));
         }

@@ -18,11 +18,11 @@
 
 namespace auth::openid {
 
-inline constexpr std::string_view callback_path = "/auth/callback";
-inline constexpr std::string_view ns_uri = "http://specs.openid.net/auth/2.0";
-inline constexpr std::string_view identifier_select = "http://specs.openid.net/auth/2.0/identifier_select";
+inline constexpr std::string_view kCallbackPath = "/auth/callback";
+inline constexpr std::string_view kNsUri = "http://specs.openid.net/auth/2.0";
+inline constexpr std::string_view kIdentifierSelect = "http://specs.openid.net/auth/2.0/identifier_select";
 // Fields the provider's signature must cover for the assertion to mean anything to us.
-inline constexpr std::string_view required_signed[] = {"op_endpoint", "claimed_id",     "identity",
+inline constexpr std::string_view kRequiredSigned[] = {"op_endpoint", "claimed_id",     "identity",
                                                        "return_to",   "response_nonce", "assoc_handle"};
 
 // Decoded query parameters; a name given twice keeps its last value.

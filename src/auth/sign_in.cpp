@@ -10,7 +10,7 @@ namespace auth {
 
 namespace {
 
-constexpr std::string_view owned_games_path = "/IPlayerService/GetOwnedGames/v1/";
+constexpr std::string_view kOwnedGamesPath = "/IPlayerService/GetOwnedGames/v1/";
 
 }  // namespace
 
@@ -42,7 +42,7 @@ boost::asio::awaitable<std::expected<std::string, OpenIdError>> verify(runtime::
 boost::asio::awaitable<bool> library_is_private(const steam_api::Web& web, runtime::Secret key,
                                                 std::string steam_id) {
     const std::array<runtime::url::QueryParam, 2> query{{{"key", key.reveal()}, {"steamid", steam_id}}};
-    const auto body = co_await steam_api::get(web, runtime::Endpoint::steam_api, owned_games_path, query,
+    const auto body = co_await steam_api::get(web, runtime::Endpoint::steam_api, kOwnedGamesPath, query,
                                               steam_api::StatusRule::key_401_403);
     if (!body || !*body) {
         co_return false;
@@ -52,7 +52,7 @@ boost::asio::awaitable<bool> library_is_private(const steam_api::Web& web, runti
 }
 
 boost::asio::awaitable<std::expected<db::User, AuthError>> complete_sign_in(
-    db::Db& db, const morvaine_api::Context& context, std::string steam_id) {
+    db::Db& db, const morvaine_api::ProductDeps& context, std::string steam_id) {
     auto key = morvaine_api::api_key(context.key_cache);
     if (!key) {
         co_return std::unexpected(AuthError(std::move(key.error())));

@@ -27,6 +27,6 @@ namespace auth {
 
 // Looks the user up with the stored key, probes the privacy of their games and replaces the stored user.
 [[nodiscard]] boost::asio::awaitable<std::expected<db::User, AuthError>> complete_sign_in(
-    db::Db& db, const morvaine_api::Context& context, std::string steam_id);
+    db::Db& db, const morvaine_api::ProductDeps& context, std::string steam_id);
 
 }  // namespace auth

@@ -30,7 +30,7 @@ std::string_view error_code(const BackgroundError& error) {
 }
 
 std::expected<std::optional<std::string>, BackgroundError> custom_background_file(std::string_view value) {
-    if (!value.starts_with(settings::custom_background_prefix)) {
+    if (!value.starts_with(settings::kCustomBackgroundPrefix)) {
         return std::nullopt;
     }
     const auto name = settings::custom_background_name(value);
@@ -66,8 +66,8 @@ std::optional<std::string> accepted_extension(std::string_view extension) {
         trimmed.remove_prefix(1);
     }
     std::string normalised = runtime::unicode::to_lower_ascii(trimmed);
-    if (std::find(settings::background_extensions.begin(), settings::background_extensions.end(),
-                  normalised) == settings::background_extensions.end()) {
+    if (std::find(settings::kBackgroundExtensions.begin(), settings::kBackgroundExtensions.end(),
+                  normalised) == settings::kBackgroundExtensions.end()) {
         return std::nullopt;
     }
     return normalised;

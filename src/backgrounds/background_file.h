@@ -13,7 +13,7 @@
 
 namespace backgrounds {
 
-inline constexpr std::uintmax_t max_background_bytes = 52'428'800;
+inline constexpr std::uintmax_t kMaxBackgroundBytes = 52'428'800;
 
 struct BackgroundError {
     enum class Kind { io, too_large, unsupported_format, malformed_value };

@@ -18,7 +18,7 @@
 namespace backgrounds {
 namespace {
 
-constexpr std::string_view background_module = "background_store";
+constexpr std::string_view kModule = "background_store";
 
 std::unexpected<std::string> reject(std::string_view code, std::string_view module) {
     error_log::record(code, module);
@@ -26,7 +26,7 @@ std::unexpected<std::string> reject(std::string_view code, std::string_view modu
 }
 
 std::unexpected<std::string> reject(const BackgroundError& error) {
-    return reject(error_code(error), background_module);
+    return reject(error_code(error), kModule);
 }
 
 std::unexpected<std::string> reject(const settings::SettingsError& error) {
@@ -69,7 +69,7 @@ std::expected<std::string, BackgroundError> copy_chosen_image(const std::filesys
     if (::stat(source.c_str(), &info) != 0) {
         return std::unexpected(io_error(std::error_code(errno, std::generic_category())));
     }
-    if (static_cast<std::uintmax_t>(info.st_size) > max_background_bytes) {
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxBackgroundBytes) {
         return std::unexpected(BackgroundError{BackgroundError::Kind::too_large, ""});
     }
     const auto folder = background_folder(app_data_dir);
@@ -132,7 +132,7 @@ std::expected<void, std::string> theme_background_set_custom(const AppDataDirRes
         return reject(name.error());
     }
     if (auto stored = settings::set_checked(db, "theme_background",
-                                            std::string(settings::custom_background_prefix) + *name);
+                                            std::string(settings::kCustomBackgroundPrefix) + *name);
         !stored) {
         // No roll-back: the copy stays, unnamed by any setting.
         return reject(stored.error());

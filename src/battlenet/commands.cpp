@@ -21,13 +21,13 @@ VersionService version_service(const Deps& deps, VersionCache& cache) {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     return {
-        runtime::async_row("battlenet_games_get", runtime::never_recorded, {},
+        runtime::async_row("battlenet_games_get", runtime::kNeverRecorded, {},
                            [deps](Invocation call) { return battlenet_games_get(deps, std::move(call)); }),
-        runtime::async_row("battlenet_running_get", runtime::never_recorded, {},
+        runtime::async_row("battlenet_running_get", runtime::kNeverRecorded, {},
                            [deps](Invocation call) { return battlenet_running_get(deps, std::move(call)); }),
         runtime::async_row(
-            "open_battlenet_game", module_name,
-            {{"uid", runtime::ArgType::text}, runtime::enum_arg<GameAction>("action", game_action_names)},
+            "open_battlenet_game", kModule,
+            {{"uid", runtime::ArgType::text}, runtime::enum_arg<GameAction>("action", kGameActionNames)},
             [deps](Invocation call) { return open_battlenet_game(deps, std::move(call)); }),
     };
 }
@@ -58,7 +58,7 @@ boost::asio::awaitable<runtime::Answer> battlenet_running_get(Deps deps, runtime
 // The launcher's page starts a process and "play" waits for the opener: both stay off the main thread.
 boost::asio::awaitable<runtime::Answer> open_battlenet_game(Deps deps, runtime::Invocation call) {
     const auto inputs =
-        runtime::inputs(call.text("uid"), call.enumeration<GameAction>("action", game_action_names));
+        runtime::inputs(call.text("uid"), call.enumeration<GameAction>("action", kGameActionNames));
     if (!inputs) {
         co_return std::unexpected(inputs.error());
     }

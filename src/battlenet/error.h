@@ -5,7 +5,7 @@
 
 namespace battlenet {
 
-inline constexpr std::string_view module_name = "battlenet";
+inline constexpr std::string_view kModule = "battlenet";
 
 enum class Error {
     bad_uid,        // a uid with a character other than ASCII letters, digits and "_"

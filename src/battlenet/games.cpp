@@ -13,10 +13,10 @@ namespace battlenet {
 namespace {
 
 // The launcher's own components are never games.
-constexpr std::array<std::string_view, 3> launcher_uids = {"agent", "battle.net", "bna"};
+constexpr std::array<std::string_view, 3> kLauncherUids = {"agent", "battle.net", "bna"};
 
 bool is_launcher_component(std::string_view uid) {
-    for (const auto skipped : launcher_uids) {
+    for (const auto skipped : kLauncherUids) {
         if (uid == skipped) {
             return true;
         }

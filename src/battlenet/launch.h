@@ -20,7 +20,7 @@ namespace battlenet {
 
 enum class GameAction { play, details };
 
-inline constexpr std::pair<std::string_view, GameAction> game_action_names[] = {
+inline constexpr std::pair<std::string_view, GameAction> kGameActionNames[] = {
     {"play", GameAction::play},
     {"details", GameAction::details},
 };

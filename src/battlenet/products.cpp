@@ -7,7 +7,7 @@ namespace battlenet {
 
 namespace {
 
-constexpr std::array<Product, 28> table{{
+constexpr std::array<Product, 28> kTable{{
     {"wow", "World of Warcraft", "wow", true},
     {"wow_classic", "World of Warcraft Classic", "wow_classic", true},
     {"wow_classic_era", "World of Warcraft Classic Era", "wow_classic", true},
@@ -41,13 +41,13 @@ constexpr std::array<Product, 28> table{{
 }  // namespace
 
 std::span<const Product> products() {
-    return table;
+    return kTable;
 }
 
 std::optional<Product> find_product(std::string_view uid) {
     const auto it =
-        std::find_if(table.begin(), table.end(), [uid](const Product& p) { return p.uid == uid; });
-    if (it == table.end()) {
+        std::find_if(kTable.begin(), kTable.end(), [uid](const Product& p) { return p.uid == uid; });
+    if (it == kTable.end()) {
         return std::nullopt;
     }
     return *it;

@@ -10,7 +10,7 @@ std::optional<std::optional<std::string>> VersionCache::fresh(std::string_view k
         return std::nullopt;
     }
     const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - it->second.looked_up);
-    if (age >= version_fresh_for) {
+    if (age >= kVersionFreshFor) {
         return std::nullopt;
     }
     return it->second.latest;

@@ -14,7 +14,7 @@
 
 namespace battlenet {
 
-inline constexpr std::chrono::seconds version_fresh_for{1800};
+inline constexpr std::chrono::seconds kVersionFreshFor{1800};
 
 class VersionCache {
   public:

@@ -32,7 +32,7 @@ bool is_lookup_uid(std::string_view uid) {
 boost::asio::awaitable<std::optional<std::string>> fetch_latest(runtime::HttpClient& http, std::string url,
                                                                 std::string region) {
     runtime::HttpRequest request(std::move(url));
-    request.timeout = version_request_limit;
+    request.timeout = kVersionRequestLimit;
     const auto reply = co_await http.send(std::move(request));
     if (!reply || reply->status < 200 || reply->status > 299) {
         co_return std::nullopt;

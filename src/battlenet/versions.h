@@ -21,7 +21,7 @@ class Runtime;
 
 namespace battlenet {
 
-inline constexpr std::chrono::seconds version_request_limit{10};
+inline constexpr std::chrono::seconds kVersionRequestLimit{10};
 
 struct VersionService {
     runtime::HttpClient& http;

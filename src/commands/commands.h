@@ -20,7 +20,7 @@ class Runtime;
 namespace commands {
 
 // The module text of the opener's failures.
-inline constexpr std::string_view module_name = "commands";
+inline constexpr std::string_view kModule = "commands";
 
 struct Deps {
     platform::Opener& opener;

@@ -15,13 +15,13 @@ class Runtime;
 
 namespace commands {
 
-inline constexpr std::chrono::milliseconds quit_delay{5000};
+inline constexpr std::chrono::milliseconds kQuitDelay{5000};
 
 class QuitTimer final : public runtime::Component {
   public:
     // `runtime` and `app` must outlive this object.
     QuitTimer(runtime::Runtime& runtime, runtime::AppHandle& app,
-              std::chrono::milliseconds delay = quit_delay);
+              std::chrono::milliseconds delay = kQuitDelay);
     // Cancels a running countdown; never waits.
     ~QuitTimer() override;
     QuitTimer(const QuitTimer&) = delete;

@@ -12,8 +12,8 @@ namespace commands {
 
 runtime::Answer ping(runtime::Invocation& /*call*/) {
     nlohmann::ordered_json out;
-    out["version"] = context::version;
-    out["name"] = context::product_name;
+    out["version"] = context::kVersion;
+    out["name"] = context::kProductName;
     return out;
 }
 
@@ -46,12 +46,12 @@ std::string tray_tooltip(const std::optional<std::string>& name) {
     if (name) {
         const std::string_view trimmed = runtime::unicode::trim(*name);
         if (!trimmed.empty()) {
-            std::string text(context::product_name);
+            std::string text(context::kProductName);
             text.append(": playing ").append(trimmed);
             return text;
         }
     }
-    return std::string(context::product_name);
+    return std::string(context::kProductName);
 }
 
 runtime::Answer tray_playing_set(runtime::Invocation& call) {

@@ -57,7 +57,7 @@ boost::asio::awaitable<runtime::Answer> open_steam_game(Deps deps, runtime::Invo
     if (!app_id) {
         co_return std::unexpected(app_id.error());
     }
-    const auto action = call.enumeration<SteamAction>("action", steam_action_names);
+    const auto action = call.enumeration<SteamAction>("action", kSteamActionNames);
     if (!action) {
         co_return std::unexpected(action.error());
     }

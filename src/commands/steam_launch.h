@@ -20,7 +20,7 @@ namespace commands {
 enum class SteamAction { details, play, install, downloads, news, controller, uninstall };
 
 // The seven action names in declaration order (the order the unknown-name message lists them in).
-inline constexpr std::pair<std::string_view, SteamAction> steam_action_names[] = {
+inline constexpr std::pair<std::string_view, SteamAction> kSteamActionNames[] = {
     {"details", SteamAction::details},     {"play", SteamAction::play},
     {"install", SteamAction::install},     {"downloads", SteamAction::downloads},
     {"news", SteamAction::news},           {"controller", SteamAction::controller},

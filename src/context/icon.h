@@ -13,8 +13,8 @@ struct Icon {
     std::span<const std::uint8_t> rgba;
 };
 
-inline constexpr std::uint32_t icon_size = 32;
-inline constexpr std::size_t icon_bytes = std::size_t{icon_size} * icon_size * 4;
+inline constexpr std::uint32_t kIconSize = 32;
+inline constexpr std::size_t kIconBytes = std::size_t{kIconSize} * kIconSize * 4;
 
 [[nodiscard]] Icon default_icon();
 

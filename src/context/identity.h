@@ -7,12 +7,12 @@
 
 namespace context {
 
-inline constexpr std::string_view product_name = "Lumenhaven";
-inline const std::string_view& version = runtime::version;
+inline constexpr std::string_view kProductName = "Lumenhaven";
+inline const std::string_view& kVersion = runtime::kVersion;
 // Reverse-domain identifier: names the data, config and cache folders and the key-store service.
-inline constexpr std::string_view identifier = "com.morvaine.lumenhaven";
-inline constexpr std::string_view description = "Steam companion for groups of friends";
-inline constexpr std::string_view package_name = "lumenhaven";
-inline constexpr std::string_view authors = "Morvaine";
+inline constexpr std::string_view kIdentifier = "com.morvaine.lumenhaven";
+inline constexpr std::string_view kDescription = "Steam companion for groups of friends";
+inline constexpr std::string_view kPackageName = "lumenhaven";
+inline constexpr std::string_view kAuthors = "Morvaine";
 
 }  // namespace context

@@ -44,7 +44,7 @@ std::optional<std::string_view> sniff(std::string_view content) {
 }
 
 std::string_view by_extension(std::string_view path) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> types = {{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kTypes = {{
         {"css", "text/css"},
         {"less", "text/css"},
         {"sass", "text/css"},
@@ -67,7 +67,7 @@ std::string_view by_extension(std::string_view path) {
     const auto dot = name.rfind('.');
     if (dot != std::string_view::npos) {
         const std::string extension = runtime::unicode::to_lower_ascii(name.substr(dot + 1));
-        for (const auto& [ext, type] : types) {
+        for (const auto& [ext, type] : kTypes) {
             if (ext == extension) {
                 return type;
             }

@@ -11,7 +11,7 @@ namespace {
 // core:window:allow-set-focus, core:window:allow-set-fullscreen, core:window:allow-unminimize,
 // dialog:allow-open, opener:default and opener:allow-open-url, process:default and process:allow-restart,
 // updater:default. Nothing of autostart, fs or window-state.
-constexpr std::array<GrantedCommand, 104> granted = {{
+constexpr std::array<GrantedCommand, 104> kGranted = {{
     // app
     {"plugin:app|bundle_type"},
     {"plugin:app|framework_version"},
@@ -131,9 +131,9 @@ constexpr std::array<GrantedCommand, 104> granted = {{
     {"plugin:updater|install"},
 }};
 
-constexpr std::array<std::string_view, 0> denied{};
+constexpr std::array<std::string_view, 0> kDenied{};
 
-constexpr std::array<std::string_view, 4> opener_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
+constexpr std::array<std::string_view, 4> kOpenerScope = {"mailto:*", "tel:*", "http://*", "https://*"};
 
 bool listed(std::span<const std::string_view> keys, std::string_view command) {
     return std::find(keys.begin(), keys.end(), command) != keys.end();
@@ -142,23 +142,23 @@ bool listed(std::span<const std::string_view> keys, std::string_view command) {
 }  // namespace
 
 std::span<const GrantedCommand> granted_plugin_commands() {
-    return granted;
+    return kGranted;
 }
 
 std::span<const std::string_view> denied_plugin_commands() {
-    return denied;
+    return kDenied;
 }
 
 bool command_allowed(std::string_view command, std::string_view window_label, bool local_content) {
     if (!command.starts_with("plugin:")) {
         return true;
     }
-    if (listed(denied, command)) {
+    if (listed(kDenied, command)) {
         return false;
     }
-    const bool granted_here = std::any_of(granted.begin(), granted.end(),
+    const bool granted_here = std::any_of(kGranted.begin(), kGranted.end(),
                                           [&](const GrantedCommand& g) { return g.key == command; });
-    return granted_here && local_content && glob_match(granted_window_pattern, window_label);
+    return granted_here && local_content && glob_match(kGrantedWindowPattern, window_label);
 }
 
 std::string not_allowed_by_acl(std::string_view command) {
@@ -174,11 +174,11 @@ std::string not_supported(std::string_view command) {
 }
 
 std::span<const std::string_view> opener_url_scope() {
-    return opener_scope;
+    return kOpenerScope;
 }
 
 bool opener_url_allowed(std::string_view url) {
-    return std::any_of(opener_scope.begin(), opener_scope.end(),
+    return std::any_of(kOpenerScope.begin(), kOpenerScope.end(),
                        [&](std::string_view pattern) { return glob_match(pattern, url); });
 }
 

@@ -17,7 +17,7 @@ struct GrantedCommand {
     int grants = 1;
 };
 
-inline constexpr std::string_view granted_window_pattern = "main";
+inline constexpr std::string_view kGrantedWindowPattern = "main";
 
 // The 104 granted keys.
 [[nodiscard]] std::span<const GrantedCommand> granted_plugin_commands();

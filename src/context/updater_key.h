@@ -6,11 +6,11 @@
 
 namespace context {
 
-inline constexpr std::string_view updater_pubkey =
+inline constexpr std::string_view kUpdaterPubkey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRjRDN0VFOEIwNUNFRkFBOApSV1NvK3M0RmkrN0g5TGFITGErWlg3"
     "ZWQwN3I1bE5FbEhHd0k3c29wWCt1d3dWNmpwTHVrUFQ5UAo=";
 
 // Path of the update manifest under the product web service's base address.
-inline constexpr std::string_view updater_manifest_path = "/lumenhaven/updates/latest.json";
+inline constexpr std::string_view kUpdaterManifestPath = "/lumenhaven/updates/latest.json";
 
 }  // namespace context

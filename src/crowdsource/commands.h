@@ -17,7 +17,7 @@ class Invocation;
 
 namespace crowdsource {
 
-inline constexpr std::string_view module_name = "crowdsource";
+inline constexpr std::string_view kModule = "crowdsource";
 
 struct Deps {
     morvaine_api::Client client;

@@ -79,7 +79,7 @@ boost::asio::awaitable<std::expected<DownloadEstimate, db::DbError>> download_es
         }
         co_return unavailable(lookup_failure_code(size.error()));
     }
-    if (size->sample_count < min_samples) {
+    if (size->sample_count < kMinSamples) {
         co_return DownloadEstimate(SizeUnknown{app_id, mbps});
     }
     if (!mbps) {

@@ -21,14 +21,14 @@
 
 namespace crowdsource {
 
-inline constexpr std::size_t lookup_permits = 6;
+inline constexpr std::size_t kLookupPermits = 6;
 // Fewer samples than this and the service's median is not trusted.
-inline constexpr std::uint32_t min_samples = 3;
+inline constexpr std::uint32_t kMinSamples = 3;
 
 // The process's lookup permits: one instance, a managed state made at start-up.
 class LookupPermits {
   public:
-    LookupPermits() : semaphore_(lookup_permits) {}
+    LookupPermits() : semaphore_(kLookupPermits) {}
     [[nodiscard]] runtime::Semaphore& semaphore() { return semaphore_; }
 
   private:

@@ -55,7 +55,7 @@ std::expected<void, db::DbError> record_accepted(db::Db& db, std::uint32_t app_i
 }  // namespace
 
 bool eligible(const steam_local::InstalledSteamGame& game) {
-    return game.size_bytes && *game.size_bytes >= min_size_bytes && *game.size_bytes <= max_size_bytes &&
+    return game.size_bytes && *game.size_bytes >= kMinSizeBytes && *game.size_bytes <= kMaxSizeBytes &&
            game.fully_installed;
 }
 

@@ -19,8 +19,8 @@
 
 namespace crowdsource {
 
-inline constexpr std::uint64_t min_size_bytes = 1'048'576;        // 1 MiB
-inline constexpr std::uint64_t max_size_bytes = 536'870'912'000;  // 500 GiB
+inline constexpr std::uint64_t kMinSizeBytes = 1'048'576;        // 1 MiB
+inline constexpr std::uint64_t kMaxSizeBytes = 536'870'912'000;  // 500 GiB
 
 struct SubmissionSummary {
     std::uint32_t submitted = 0;

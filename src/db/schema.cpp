@@ -9,7 +9,7 @@
 
 namespace db {
 
-const char* const SCHEMA = R"sql(
+const char* const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS user (
     steam_id TEXT PRIMARY KEY,
     persona_name TEXT NOT NULL,
@@ -190,7 +190,7 @@ std::expected<void, DbError> migrate(Connection& connection, const runtime::Cloc
         return std::unexpected(std::move(transaction.error()));
     }
     // Every early return below leaves through the transaction's ROLLBACK.
-    if (auto created = connection.exec(SCHEMA); !created) {
+    if (auto created = connection.exec(kSchema); !created) {
         return created;
     }
     for (const auto& added : kAddedColumns) {

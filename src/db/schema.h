@@ -14,7 +14,7 @@
 namespace db {
 
 // Thirteen tables and one index, each created only when missing.
-extern const char* const SCHEMA;
+extern const char* const kSchema;
 
 struct AddedColumn {
     std::string_view table;

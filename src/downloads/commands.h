@@ -18,7 +18,7 @@ class Invocation;
 
 namespace downloads {
 
-inline constexpr std::string_view module_name = "downloads";
+inline constexpr std::string_view kModule = "downloads";
 
 struct Deps {
     morvaine_api::Client client;

@@ -71,7 +71,7 @@ bool ErrorLog::write_and_throttle(std::string_view code, std::string_view module
     const auto log_file = current_file();
     const auto size = size_on_disk(log_file);
     // A failed rotation drops this line; the throttle and hand-over still run.
-    if (!size || *size < rotate_at_bytes || rotate(log_file)) {
+    if (!size || *size < kRotateAtBytes || rotate(log_file)) {
         append(log_file, format_line({.app_version = options_.app_version,
                                       .client_id = options_.client_id,
                                       .error_code = code,
@@ -85,7 +85,7 @@ bool ErrorLog::write_and_throttle(std::string_view code, std::string_view module
     const auto now = options_.clock->monotonic_now();
     const auto last = last_upload_.find(code);
     if (last != last_upload_.end()) {
-        if (now < last->second || now - last->second < upload_interval) {
+        if (now < last->second || now - last->second < kUploadInterval) {
             return false;
         }
         last->second = now;

@@ -20,10 +20,10 @@
 namespace error_log {
 
 // The module text of the log folder's own failures.
-inline constexpr std::string_view module_name = "error_log";
-inline constexpr std::uintmax_t rotate_at_bytes = 1'048'576;
-inline constexpr int kept_rotated_files = 5;
-inline constexpr std::chrono::seconds upload_interval{300};
+inline constexpr std::string_view kModule = "error_log";
+inline constexpr std::uintmax_t kRotateAtBytes = 1'048'576;
+inline constexpr int kKeptRotatedFiles = 5;
+inline constexpr std::chrono::seconds kUploadInterval{300};
 
 // What the upload receives about one error, captured at the time of the record call.
 struct Report {
@@ -54,8 +54,8 @@ class ErrorLog {
     // Creates the "logs" folder (with missing parents); null when that fails.
     [[nodiscard]] static std::unique_ptr<ErrorLog> open(Options options);
 
-    // Appends the line (rotating first when the file has reached rotate_at_bytes) and hands the code over to
-    // the uploader at most once per upload_interval. Every failure is swallowed.
+    // Appends the line (rotating first when the file has reached kRotateAtBytes) and hands the code over to
+    // the uploader at most once per kUploadInterval. Every failure is swallowed.
     void record(std::string_view code, std::string_view module) noexcept;
 
     [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }

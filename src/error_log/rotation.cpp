@@ -20,13 +20,13 @@ bool rotate(const std::filesystem::path& log_file) {
         return false;
     }
     std::error_code error;
-    const auto oldest = rotated_name(log_file, kept_rotated_files);
+    const auto oldest = rotated_name(log_file, kKeptRotatedFiles);
     if (std::filesystem::exists(oldest, error)) {
         if (!std::filesystem::remove(oldest, error)) {
             return false;
         }
     }
-    for (int n = kept_rotated_files - 1; n >= 1; --n) {
+    for (int n = kKeptRotatedFiles - 1; n >= 1; --n) {
         const auto from = rotated_name(log_file, n);
         if (!std::filesystem::exists(from, error)) {
             continue;

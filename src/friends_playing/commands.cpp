@@ -11,10 +11,10 @@ namespace friends_playing {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     return {
         runtime::async_row(
-            "friends_playing_presence", module_name, {{"scope", runtime::ArgType::text}},
+            "friends_playing_presence", kModule, {{"scope", runtime::ArgType::text}},
             [deps](runtime::Invocation call) { return friends_playing_presence(deps, std::move(call)); }),
         runtime::async_row(
-            "friends_playing_get", module_name,
+            "friends_playing_get", kModule,
             {{"scope", runtime::ArgType::text}, {"force", runtime::ArgType::boolean}},
             [deps](runtime::Invocation call) { return friends_playing_get(deps, std::move(call)); }),
     };
@@ -73,8 +73,8 @@ boost::asio::awaitable<runtime::Answer> friends_playing_get(Deps deps, runtime::
         }
     }
     const std::int64_t now = db::unix_now(db->clock());
-    const ReportSources sources{deps.web, source, deps.region_cache,
-                                crowdsource::Lookup{deps.product, source, *permits}, deps.installed};
+    const ReportDeps sources{deps.web, source, deps.region_cache,
+                             crowdsource::Lookup{deps.product, source, *permits}, deps.installed};
     auto report = co_await compute_report(*db, sources, **user, key.second, now);
     if (!report) {
         co_return fail(report.error());

@@ -117,7 +117,7 @@ std::optional<std::string> minimum_text(const nlohmann::json& root, std::uint32_
 std::optional<std::uint64_t> parse_requirement_bytes(std::string_view text) {
     const std::string lowered = runtime::unicode::to_lower_full(text);
     std::size_t at = std::string::npos;
-    for (const auto label : storage_labels) {
+    for (const auto label : kStorageLabels) {
         if (const auto found = lowered.find(label); found != std::string::npos) {
             at = found + label.size();
             break;
@@ -171,10 +171,10 @@ boost::asio::awaitable<std::optional<std::uint64_t>> storage_requirement(db::Db&
                                                                          const steam_api::Web& web,
                                                                          std::uint32_t app_id) {
     if (auto stored = read_stored(db, app_id);
-        stored && *stored && db::unix_now(db.clock()) - (*stored)->fetched_at <= requirement_fresh_seconds) {
+        stored && *stored && db::unix_now(db.clock()) - (*stored)->fetched_at <= kRequirementFreshSeconds) {
         co_return (*stored)->bytes;
     }
-    runtime::HttpRequest request(web.endpoints.url(runtime::Endpoint::steam_store, app_details_path) +
+    runtime::HttpRequest request(web.endpoints.url(runtime::Endpoint::steam_store, kAppDetailsPath) +
                                  "?appids=" + std::to_string(app_id) + "&filters=basic");
     auto reply = co_await web.http.send(std::move(request));
     if (!reply || reply->status < 200 || reply->status > 299) {

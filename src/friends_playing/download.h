@@ -39,11 +39,11 @@ struct DownloadSizeUnknown {
 using PlayingDownload = std::variant<DownloadReady, DownloadNeedsSpeedTest, DownloadSizeUnknown>;
 
 // Searched in this order; the first label found anywhere in the text is used.
-inline constexpr std::array<std::string_view, 5> storage_labels = {
+inline constexpr std::array<std::string_view, 5> kStorageLabels = {
     "storage:", "hard drive:", "hard disk space:", "hard disk:", "disk space:"};
 // A stored requirement is used while now - fetched_at is at most this (a future time counts as fresh).
-inline constexpr std::int64_t requirement_fresh_seconds = 2'591'999;
-inline constexpr std::string_view app_details_path = "/api/appdetails";
+inline constexpr std::int64_t kRequirementFreshSeconds = 2'591'999;
+inline constexpr std::string_view kAppDetailsPath = "/api/appdetails";
 
 // The byte count that a requirements text states after its storage label, in decimal TB, GB or MB; none
 // when no label, no readable number or no known unit follows, or when it comes to 0.

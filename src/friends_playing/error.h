@@ -12,7 +12,7 @@
 
 namespace friends_playing {
 
-inline constexpr std::string_view module_name = "friends_playing";
+inline constexpr std::string_view kModule = "friends_playing";
 
 struct NotSignedIn {};
 struct NoApiKey {};

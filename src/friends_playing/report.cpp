@@ -80,7 +80,7 @@ nlohmann::ordered_json game_json(const PlayingGame& game) {
 std::optional<FriendsPlayingReport> ReportCache::fresh(const Key& key, std::int64_t now) const {
     const std::lock_guard lock(mutex_);
     const auto it = entries_.find(key);
-    if (it == entries_.end() || now - it->second.fetched_at >= report_fresh_seconds) {
+    if (it == entries_.end() || now - it->second.fetched_at >= kReportFreshSeconds) {
         return std::nullopt;
     }
     return it->second;
@@ -95,7 +95,7 @@ boost::asio::awaitable<std::vector<FriendLibrary>> fetch_libraries(
     db::Db& db, const steam_api::Web& web, const library::ApiKeySource& api_key,
     const std::vector<std::string>& steam_ids) {
     co_return co_await runtime::bounded_map(
-        steam_ids, library_reads_in_flight,
+        steam_ids, kLibraryReadsInFlight,
         [&](const std::string& steam_id) -> boost::asio::awaitable<FriendLibrary> {
             auto library = co_await library::owned_games(db, web, api_key, steam_id, false);
             FriendLibrary out{steam_id, LibraryOutcome::failed, {}};
@@ -113,7 +113,7 @@ std::map<std::uint32_t, AppGroup> group_by_app(const std::vector<FriendRecord>& 
         for (const auto& game : record.games) {
             const bool playing_now = record.in_game && *record.in_game == game.app_id;
             const bool recent = game.playtime_2weeks != 0 ||
-                                (game.last_played && now - *game.last_played < recent_seconds) || playing_now;
+                                (game.last_played && now - *game.last_played < kRecentSeconds) || playing_now;
             if (!recent) {
                 continue;
             }
@@ -158,7 +158,7 @@ bool is_multiplayer(const std::optional<std::string>& category_ids) {
         if (!id) {
             return false;
         }
-        found = found || std::ranges::find(multiplayer_categories, *id) != std::end(multiplayer_categories);
+        found = found || std::ranges::find(kMultiplayerCategories, *id) != std::end(kMultiplayerCategories);
     }
     return found;
 }
@@ -220,7 +220,7 @@ std::vector<std::uint32_t> unowned_app_ids(std::span<const PlayingGame> games) {
 }
 
 boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>> compute_report(
-    db::Db& db, const ReportSources& sources, const db::User& user, const std::vector<std::string>& steam_ids,
+    db::Db& db, const ReportDeps& sources, const db::User& user, const std::vector<std::string>& steam_ids,
     std::int64_t now) {
     FriendsPlayingReport report;
     report.friend_count = steam_ids.size();
@@ -337,7 +337,7 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
         }
     }
     auto columns = co_await runtime::bounded_map(
-        download_ids, download_columns_in_flight,
+        download_ids, kDownloadColumnsInFlight,
         [&](std::uint32_t app_id) -> boost::asio::awaitable<std::pair<std::uint32_t, PlayingDownload>> {
             co_return std::pair(app_id, co_await download_column(db, sources.lookup, sources.web, app_id));
         });

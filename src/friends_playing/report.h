@@ -31,11 +31,11 @@
 
 namespace friends_playing {
 
-inline constexpr std::uint32_t multiplayer_categories[] = {38, 36, 20, 27, 1, 9, 49};
-inline constexpr std::int64_t recent_seconds = 1'209'600;    // 14 days
-inline constexpr std::int64_t report_fresh_seconds = 3'600;  // a cached report is served this long
-inline constexpr std::size_t library_reads_in_flight = 4;
-inline constexpr std::size_t download_columns_in_flight = 4;
+inline constexpr std::uint32_t kMultiplayerCategories[] = {38, 36, 20, 27, 1, 9, 49};
+inline constexpr std::int64_t kRecentSeconds = 1'209'600;   // 14 days
+inline constexpr std::int64_t kReportFreshSeconds = 3'600;  // a cached report is served this long
+inline constexpr std::size_t kLibraryReadsInFlight = 4;
+inline constexpr std::size_t kDownloadColumnsInFlight = 4;
 
 struct FriendRecord {
     std::string steam_id;
@@ -103,7 +103,7 @@ class ReportCache {
 using InstalledSource = std::function<boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>>()>;
 
 // What a report computation uses; all of it outlives the computation.
-struct ReportSources {
+struct ReportDeps {
     const steam_api::Web& web;
     library::ApiKeySource api_key;
     metadata::RegionCache& region_cache;
@@ -147,7 +147,7 @@ void sort_games(std::vector<PlayingGame>& games);
 
 // The whole computation after the cache check; `now` is its fetched_at and the 14-day window's end.
 [[nodiscard]] boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>> compute_report(
-    db::Db& db, const ReportSources& sources, const db::User& user, const std::vector<std::string>& steam_ids,
+    db::Db& db, const ReportDeps& sources, const db::User& user, const std::vector<std::string>& steam_ids,
     std::int64_t now);
 
 [[nodiscard]] nlohmann::ordered_json write_report(const FriendsPlayingReport& report);

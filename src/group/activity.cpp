@@ -18,7 +18,7 @@
 namespace group {
 namespace {
 
-constexpr const char* unnamed_game = "a game";
+constexpr const char* kUnnamedGame = "a game";
 
 std::set<std::uint32_t> fully_installed_ids(const std::vector<steam_local::InstalledSteamGame>& games) {
     std::set<std::uint32_t> ids;
@@ -40,7 +40,7 @@ std::vector<GroupPlayingEntry> playing_entries(const std::vector<steam_api::Play
         }
         const bool named = s.gameextrainfo && !runtime::unicode::trim(*s.gameextrainfo).empty();
         entries.push_back(GroupPlayingEntry{s.steamid, runtime::parse_decimal<std::uint32_t>(*s.gameid),
-                                            named ? *s.gameextrainfo : std::string(unnamed_game)});
+                                            named ? *s.gameextrainfo : std::string(kUnnamedGame)});
     }
     return entries;
 }

@@ -22,13 +22,13 @@ runtime::Failure failure(const GroupError& error) {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     return {
-        runtime::async_row("friends_list", module_name, {},
+        runtime::async_row("friends_list", kModule, {},
                            [deps](Invocation call) { return friends_list_command(deps, std::move(call)); }),
-        runtime::async_row("friend_add", module_name, {{"input", runtime::ArgType::text}},
+        runtime::async_row("friend_add", kModule, {{"input", runtime::ArgType::text}},
                            [deps](Invocation call) { return friend_add_command(deps, std::move(call)); }),
-        runtime::async_row("group_playing_get", module_name, {},
+        runtime::async_row("group_playing_get", kModule, {},
                            [deps](Invocation call) { return group_playing_get(deps, std::move(call)); }),
-        runtime::async_row("group_shared_games", module_name, {},
+        runtime::async_row("group_shared_games", kModule, {},
                            [deps](Invocation call) { return group_shared_games(deps, std::move(call)); }),
     };
 }

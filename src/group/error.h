@@ -11,7 +11,7 @@
 
 namespace group {
 
-inline constexpr std::string_view module_name = "group";
+inline constexpr std::string_view kModule = "group";
 
 struct NotSignedIn {};
 struct NoApiKey {};

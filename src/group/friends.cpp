@@ -104,7 +104,7 @@ boost::asio::awaitable<std::expected<GroupMember, GroupError>> friend_add(
     if (!count) {
         co_return std::unexpected(GroupError(count.error()));
     }
-    if (*count + 1 > group_limit) {
+    if (*count + 1 > kGroupLimit) {
         co_return std::unexpected(GroupError(GroupFull{}));
     }
     std::string trimmed(runtime::unicode::trim(input));

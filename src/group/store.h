@@ -16,7 +16,7 @@
 
 namespace group {
 
-inline constexpr std::int64_t group_limit = 15;
+inline constexpr std::int64_t kGroupLimit = 15;
 
 struct GroupMember {
     std::string steam_id;

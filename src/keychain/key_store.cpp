@@ -49,9 +49,9 @@ std::expected<std::optional<runtime::Secret>, KeychainError> KeyStore::get(std::
 
 std::expected<void, KeychainError> KeyStore::set(std::string_view account,
                                                  const runtime::Secret& secret) const {
-    if (secret.size() > max_secret_bytes) {
+    if (secret.size() > kMaxSecretBytes) {
         return std::unexpected(KeychainError::tool("secret too long: " + std::to_string(secret.size()) +
-                                                   " bytes, at most " + std::to_string(max_secret_bytes)));
+                                                   " bytes, at most " + std::to_string(kMaxSecretBytes)));
     }
     return from_store(backend_->write(service_, account, secret.reveal()));
 }

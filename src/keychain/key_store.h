@@ -20,13 +20,13 @@ class SecretStore;
 namespace keychain {
 
 // The accounts in use.
-inline constexpr std::string_view steam_api_key_account = "steam-api-key";
-inline constexpr std::string_view device_token_account = "device-token";
-inline constexpr std::string_view remote_tls_account = "remote-tls";
+inline constexpr std::string_view kSteamApiKeyAccount = "steam-api-key";
+inline constexpr std::string_view kDeviceTokenAccount = "device-token";
+inline constexpr std::string_view kRemoteTlsAccount = "remote-tls";
 
 // secret-tool reads at most 8192 bytes of a secret and silently stores the cut-off rest, so longer secrets
 // are refused, on every platform alike.
-inline constexpr std::size_t max_secret_bytes = 8191;
+inline constexpr std::size_t kMaxSecretBytes = 8191;
 
 class KeyStore {
   public:

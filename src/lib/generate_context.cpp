@@ -12,7 +12,7 @@ context::WindowConfig main_window() {
     context::WindowConfig w;
     w.label = "main";
     w.url = "index.html";
-    w.title = std::string(context::product_name);
+    w.title = std::string(context::kProductName);
     w.width = 1200;
     w.height = 800;
     w.min_width = 900;
@@ -27,11 +27,11 @@ context::WindowConfig main_window() {
 nlohmann::ordered_json plugin_settings() {
     // The release endpoint, never an environment override: updates must come from the product's own server.
     std::string endpoint(runtime::default_base(runtime::Endpoint::product_api));
-    endpoint += context::updater_manifest_path;
+    endpoint += context::kUpdaterManifestPath;
     nlohmann::ordered_json updater;
     updater["active"] = true;
     updater["endpoints"] = nlohmann::ordered_json::array({endpoint});
-    updater["pubkey"] = context::updater_pubkey;
+    updater["pubkey"] = context::kUpdaterPubkey;
     nlohmann::ordered_json plugins;
     plugins["updater"] = std::move(updater);
     return plugins;
@@ -41,9 +41,9 @@ nlohmann::ordered_json plugin_settings() {
 
 context::AppContext generate_context(std::span<const context::EmbeddedFile> page_files) {
     context::AppContext ctx;
-    ctx.product_name = context::product_name;
-    ctx.version = context::version;
-    ctx.identifier = context::identifier;
+    ctx.product_name = context::kProductName;
+    ctx.version = context::kVersion;
+    ctx.identifier = context::kIdentifier;
 
     ctx.windows.push_back(main_window());
     ctx.security.asset_scope = {"$APPDATA/backgrounds/*"};
@@ -61,12 +61,12 @@ context::AppContext generate_context(std::span<const context::EmbeddedFile> page
     ctx.plugins = plugin_settings();
 
     ctx.assets = context::AssetTable(page_files);
-    ctx.package.name = context::product_name;
+    ctx.package.name = context::kProductName;
     // A constant that always parses.
-    ctx.package.version = context::parse_semver(context::version).value_or(context::SemVer{});
-    ctx.package.authors = context::authors;
-    ctx.package.description = context::description;
-    ctx.package.package_name = context::package_name;
+    ctx.package.version = context::parse_semver(context::kVersion).value_or(context::SemVer{});
+    ctx.package.authors = context::kAuthors;
+    ctx.package.description = context::kDescription;
+    ctx.package.package_name = context::kPackageName;
 
     ctx.default_icon = context::default_icon();
     return ctx;

@@ -16,8 +16,9 @@
 
 namespace lib {
 
-morvaine_api::Context product_context(const LongLived& objects) {
-    return morvaine_api::context(objects.steam_web, objects.key_store, objects.key_cache, objects.runtime);
+morvaine_api::ProductDeps product_deps(const LongLived& objects) {
+    return morvaine_api::product_deps(objects.steam_web, objects.key_store, objects.key_cache,
+                                      objects.runtime);
 }
 
 commands::Deps commands_deps(const LongLived& objects) {
@@ -38,11 +39,11 @@ account::Deps account_deps(const LongLived& objects) {
 }
 
 auth::Deps auth_deps(const LongLived& objects) {
-    return auth::Deps{product_context(objects), objects.nonces, objects.tasks};
+    return auth::Deps{product_deps(objects), objects.nonces, objects.tasks};
 }
 
 play_sync::Deps play_sync_deps(const LongLived& objects) {
-    return play_sync::Deps{product_context(objects), objects.record};
+    return play_sync::Deps{product_deps(objects), objects.record};
 }
 
 battlenet::Deps battlenet_deps(const LongLived& objects) {
@@ -91,7 +92,7 @@ downloads::Deps downloads_deps(const LongLived& objects) {
 }
 
 polls::Deps polls_deps(const LongLived& objects) {
-    return polls::Deps{product_context(objects)};
+    return polls::Deps{product_deps(objects)};
 }
 
 lighting::Deps lighting_deps(const LongLived& objects) {
@@ -101,15 +102,15 @@ lighting::Deps lighting_deps(const LongLived& objects) {
                           objects.runtime, objects.steam_web.http};
 }
 
-lighting::manager::ProgramParts lighting_manager_parts(const LongLived& objects, std::shared_ptr<db::Db> db) {
+lighting::manager::ProgramDeps lighting_manager_deps(const LongLived& objects, std::shared_ptr<db::Db> db) {
     auto work = lighting::manager::auto_palette_work(db, objects.steam_web.http, objects.runtime);
     auto read_config = [db, gate = lighting_deps(objects).gate] {
         return settings::lighting_config(*db, gate);
     };
     auto tasks = std::make_shared<runtime::TaskGroup>(objects.runtime);
-    return lighting::manager::ProgramParts{std::move(db), std::move(read_config),
-                                           lighting::manager::palette_spawner(tasks, std::move(work)),
-                                           lighting::manager::null_opener(), tasks};
+    return lighting::manager::ProgramDeps{std::move(db), std::move(read_config),
+                                          lighting::manager::palette_spawner(tasks, std::move(work)),
+                                          lighting::manager::null_opener(), tasks};
 }
 
 namespace {

@@ -23,7 +23,7 @@
 
 namespace lib {
 
-[[nodiscard]] morvaine_api::Context product_context(const LongLived& objects);
+[[nodiscard]] morvaine_api::ProductDeps product_deps(const LongLived& objects);
 [[nodiscard]] commands::Deps commands_deps(const LongLived& objects);
 [[nodiscard]] library::Deps library_deps(const LongLived& objects);
 [[nodiscard]] metadata::Deps metadata_deps(const LongLived& objects);
@@ -42,8 +42,8 @@ namespace lib {
 // The gate asks the account's features on every call.
 [[nodiscard]] lighting::Deps lighting_deps(const LongLived& objects);
 // The manager thread's parts over the managed Db: the same gate and the automatic palette tasks.
-[[nodiscard]] lighting::manager::ProgramParts lighting_manager_parts(const LongLived& objects,
-                                                                     std::shared_ptr<db::Db> db);
+[[nodiscard]] lighting::manager::ProgramDeps lighting_manager_deps(const LongLived& objects,
+                                                                   std::shared_ptr<db::Db> db);
 // The remote server's needs; `app` is the handle the server looks the Db up through.
 [[nodiscard]] remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app);
 

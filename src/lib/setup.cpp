@@ -43,7 +43,7 @@ void start_error_log(db::Db& db, const std::filesystem::path& app_data, const Lo
     error_log::Options options;
     options.app_data_dir = app_data;
     options.client_id = identity->client_id;
-    options.app_version = std::string(context::version);
+    options.app_version = std::string(context::kVersion);
     options.os = std::string(platform::os_name());
     options.uploader = objects.report_error;
     error_log::init(std::move(options));
@@ -54,7 +54,7 @@ void start_error_log(db::Db& db, const std::filesystem::path& app_data, const Lo
 // key-store step that runs on the window's thread, while there is no window to freeze yet.
 void load_api_key(const LongLived& objects) {
     if (const auto key = morvaine_api::api_key(objects.key_cache); key && *key) {
-        if (objects.key_store.set(keychain::steam_api_key_account, **key)) {
+        if (objects.key_store.set(keychain::kSteamApiKeyAccount, **key)) {
             morvaine_api::set_cached_api_key(objects.key_cache, **key);
         }
     }
@@ -62,7 +62,7 @@ void load_api_key(const LongLived& objects) {
 
 // The cached account's features when a device token is stored, else none; no event at start-up.
 void publish_cached_features(const LongLived& objects, db::Db& db) {
-    if (objects.key_store.get(keychain::device_token_account).value_or(std::nullopt)) {
+    if (objects.key_store.get(keychain::kDeviceTokenAccount).value_or(std::nullopt)) {
         if (auto cached = account::cached_account(db)) {
             (void)objects.features.set(std::move(cached->features));
         }
@@ -101,7 +101,7 @@ void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::C
                                               [] { return steam_local::installed_games(); }));
     components.add(account::refresh_task(objects.runtime, app, db, account_deps(objects)));
     components.add(polls::spawn_watcher(
-        db, polls::WatchDeps{product_context(objects), notifications, app.identifier(),
+        db, polls::WatchDeps{product_deps(objects), notifications, app.identifier(),
                              [] { return steam_local::installed_games(); }, runtime::system_clock()}));
     auto& quit_timer = components.add(std::make_unique<commands::QuitTimer>(objects.runtime, app));
     objects.start_quit_timer = [&quit_timer] { quit_timer.arm(); };
@@ -121,7 +121,7 @@ void add_remote(runtime::AppHandle& app, const LongLived& objects, runtime::Comp
 
 bool started_in_background(std::span<const std::string> args) {
     return std::any_of(args.begin(), args.end(),
-                       [](const std::string& a) { return a == background_argument; });
+                       [](const std::string& a) { return a == kBackgroundArgument; });
 }
 
 std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppHandle& app,
@@ -172,7 +172,7 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppH
     publish_cached_features(objects, *managed);
     add_background_work(app, objects, components, managed);
     // The lighting thread starts here; its component goes last, so the exit stops it first.
-    auto lighting = lighting::manager::spawn(lighting_manager_parts(objects, managed));
+    auto lighting = lighting::manager::spawn(lighting_manager_deps(objects, managed));
     if (!lighting) {
         return std::unexpected(std::move(lighting.error()));
     }

@@ -18,7 +18,7 @@
 namespace lib {
 
 // The argument of a start by the login item; the window then stays hidden.
-inline constexpr std::string_view background_argument = "--background";
+inline constexpr std::string_view kBackgroundArgument = "--background";
 
 // Builds the tray icon; the Qt side supplies it. Its error is fatal like every other setup error.
 using TrayStep = std::function<std::expected<void, std::string>()>;

@@ -11,7 +11,7 @@
 
 namespace library {
 
-inline constexpr std::string_view module_name = "library";
+inline constexpr std::string_view kModule = "library";
 
 struct NotSignedIn {};
 struct NoApiKey {};

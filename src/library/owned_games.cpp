@@ -111,7 +111,7 @@ boost::asio::awaitable<std::expected<OwnedLibrary, LibraryError>> owned_games(db
     // without taking the Db lock a second time.
     const auto newest = newest_fetch(*cached);
     const std::int64_t now = db::unix_now(db.clock());
-    if (newest && now - *newest <= cache_fresh_seconds - 1 && !force_refresh && !cached->empty()) {
+    if (newest && now - *newest <= kCacheFreshSeconds - 1 && !force_refresh && !cached->empty()) {
         co_return OwnedLibrary{std::move(*cached), *newest, LibrarySource::cache};
     }
 
@@ -128,7 +128,7 @@ boost::asio::awaitable<std::expected<OwnedLibrary, LibraryError>> owned_games(db
                                               {"include_appinfo", "1"},
                                               {"include_played_free_games", "1"},
                                               {"include_free_sub", "1"}};
-    auto body = co_await steam_api::get(web, runtime::Endpoint::steam_api, owned_games_path, query,
+    auto body = co_await steam_api::get(web, runtime::Endpoint::steam_api, kOwnedGamesPath, query,
                                         steam_api::StatusRule::key_401_403);
     std::optional<std::vector<OwnedGame>> owned;
     std::optional<steam_api::SteamApiError> failure;

@@ -31,8 +31,8 @@ struct OwnedLibrary {
 };
 
 // A cache younger than this many seconds answers without a request.
-inline constexpr std::int64_t cache_fresh_seconds = 3600;
-inline constexpr std::string_view owned_games_path = "/IPlayerService/GetOwnedGames/v1/";
+inline constexpr std::int64_t kCacheFreshSeconds = 3600;
+inline constexpr std::string_view kOwnedGamesPath = "/IPlayerService/GetOwnedGames/v1/";
 
 // Reads the Web API key when a fetch is due (morvaine_api::api_key over the key
 // store in production).

@@ -111,8 +111,8 @@ bool gains_in_range(const Correction& correction) {
 }
 
 std::expected<Target, std::string> target_from_json(const nlohmann::json& value) {
-    static constexpr std::array<std::string_view, 3> keys{"source", "device_id", "fan"};
-    const auto fields = json_read::record_fields(value, keys, 3, "a target");
+    static constexpr std::array<std::string_view, 3> kKeys{"source", "device_id", "fan"};
+    const auto fields = json_read::record_fields(value, kKeys, 3, "a target");
     if (!fields) {
         return std::unexpected(fields.error());
     }
@@ -125,8 +125,8 @@ std::expected<Target, std::string> target_from_json_text(std::string_view text) 
 }
 
 std::expected<Correction, std::string> correction_from_json(const nlohmann::json& value) {
-    static constexpr std::array<std::string_view, 4> keys{"source", "device_id", "fan", "gain"};
-    const auto fields = json_read::record_fields(value, keys, 4, "a correction");
+    static constexpr std::array<std::string_view, 4> kKeys{"source", "device_id", "fan", "gain"};
+    const auto fields = json_read::record_fields(value, kKeys, 4, "a correction");
     if (!fields) {
         return std::unexpected(fields.error());
     }
@@ -147,8 +147,8 @@ std::expected<Correction, std::string> correction_from_json_text(std::string_vie
 }
 
 std::expected<CalibrationView, std::string> calibration_view_from_json(const nlohmann::json& value) {
-    static constexpr std::array<std::string_view, 3> keys{"color", "corrections", "only"};
-    const auto fields = json_read::record_fields(value, keys, 2, "a calibration view");
+    static constexpr std::array<std::string_view, 3> kKeys{"color", "corrections", "only"};
+    const auto fields = json_read::record_fields(value, kKeys, 2, "a calibration view");
     if (!fields) {
         return std::unexpected(fields.error());
     }

@@ -20,12 +20,12 @@ Rgb apply_gain(Rgb color, float factor) {
 }
 
 std::string format_hex_color(Rgb color) {
-    static constexpr std::array<char, 16> digits{'0', '1', '2', '3', '4', '5', '6', '7',
-                                                 '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+    static constexpr std::array<char, 16> kDigits{'0', '1', '2', '3', '4', '5', '6', '7',
+                                                  '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
     std::string out = "#";
     for (const std::uint8_t channel : {color.red, color.green, color.blue}) {
-        out.push_back(digits[channel >> 4U]);
-        out.push_back(digits[channel & 0x0FU]);
+        out.push_back(kDigits[channel >> 4U]);
+        out.push_back(kDigits[channel & 0x0FU]);
     }
     return out;
 }

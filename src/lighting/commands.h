@@ -18,7 +18,7 @@ class Runtime;
 namespace lighting {
 
 // The error log's module text of a failed database write.
-inline constexpr std::string_view module_name = "lighting";
+inline constexpr std::string_view kModule = "lighting";
 
 struct Deps {
     // Asked on every call; nothing keeps its answer.

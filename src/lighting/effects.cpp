@@ -28,8 +28,8 @@ std::size_t period_index(float t, float period, std::size_t n) {
 }
 
 Rgb breathing(const std::vector<Rgb>& colors, float t) {
-    const Rgb color = colors[period_index(t, breath_seconds, colors.size())];
-    const float phase = 2.0F * std::numbers::pi_v<float> * std::fmod(t, breath_seconds) / breath_seconds;
+    const Rgb color = colors[period_index(t, kBreathSeconds, colors.size())];
+    const float phase = 2.0F * std::numbers::pi_v<float> * std::fmod(t, kBreathSeconds) / kBreathSeconds;
     const float level = (0.5F - 0.5F * std::cos(phase)) * 0.85F + 0.15F;
     return apply_gain(color, level);
 }
@@ -40,10 +40,10 @@ float mix(std::uint8_t from, std::uint8_t to, float k) {
 }
 
 Rgb cycle(const std::vector<Rgb>& colors, float t) {
-    const std::size_t k = period_index(t, cycle_step_seconds, colors.size());
+    const std::size_t k = period_index(t, kCycleStepSeconds, colors.size());
     const Rgb from = colors[k];
     const Rgb to = colors[(k + 1) % colors.size()];
-    const float steps = t / cycle_step_seconds;
+    const float steps = t / kCycleStepSeconds;
     const float f = steps - std::trunc(steps);
     return Rgb{round_clamp_u8(mix(from.red, to.red, f)), round_clamp_u8(mix(from.green, to.green, f)),
                round_clamp_u8(mix(from.blue, to.blue, f))};
@@ -76,10 +76,10 @@ Rgb effect_color(const Theme& theme, float t) {
 }
 
 Rgb fade_color(Rgb from, Rgb to, float elapsed) {
-    if (elapsed >= fade_seconds) {
+    if (elapsed >= kFadeSeconds) {
         return to;
     }
-    const float k = elapsed > 0.0F ? elapsed / fade_seconds : 0.0F;
+    const float k = elapsed > 0.0F ? elapsed / kFadeSeconds : 0.0F;
     return Rgb{round_clamp_u8(mix(from.red, to.red, k)), round_clamp_u8(mix(from.green, to.green, k)),
                round_clamp_u8(mix(from.blue, to.blue, k))};
 }
@@ -91,7 +91,7 @@ TickColor tick_color(const Theme& theme, EffectInstant effect_start, const std::
         return TickColor{color};
     }
     const float elapsed = seconds_since(fade->started, now);
-    return TickColor{fade_color(fade->from, color, elapsed), elapsed >= fade_seconds};
+    return TickColor{fade_color(fade->from, color, elapsed), elapsed >= kFadeSeconds};
 }
 
 }  // namespace lighting

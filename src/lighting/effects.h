@@ -11,9 +11,9 @@ namespace lighting {
 
 using EffectInstant = std::chrono::steady_clock::time_point;
 
-inline constexpr float breath_seconds = 4.0F;
-inline constexpr float cycle_step_seconds = 3.0F;
-inline constexpr float fade_seconds = 0.6F;
+inline constexpr float kBreathSeconds = 4.0F;
+inline constexpr float kCycleStepSeconds = 3.0F;
+inline constexpr float kFadeSeconds = 0.6F;
 
 // Seconds from `start` to `now` as a 32-bit float (whole seconds plus nanoseconds / 1e9); 0 when `now` is
 // earlier.
@@ -24,7 +24,7 @@ inline constexpr float fade_seconds = 0.6F;
 // 3 s; the other effects show the first colour. Colours that do not parse are skipped; none left: black.
 [[nodiscard]] Rgb effect_color(const Theme& theme, float t);
 
-// `elapsed` seconds into the fade from `from` to `to`: linear over fade_seconds, then `to`.
+// `elapsed` seconds into the fade from `from` to `to`: linear over kFadeSeconds, then `to`.
 [[nodiscard]] Rgb fade_color(Rgb from, Rgb to, float elapsed);
 
 // A fade in progress: the colour published when the theme changed, and when that was.

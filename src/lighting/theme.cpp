@@ -108,8 +108,8 @@ bool theme_is_valid(const Theme& theme) {
 }
 
 std::expected<Theme, std::string> theme_from_json(const nlohmann::json& value) {
-    static constexpr std::array<std::string_view, 4> keys{"effect", "colors", "brightness", "vividness"};
-    const auto fields = json_read::record_fields(value, keys, 3, "a theme");
+    static constexpr std::array<std::string_view, 4> kKeys{"effect", "colors", "brightness", "vividness"};
+    const auto fields = json_read::record_fields(value, kKeys, 3, "a theme");
     if (!fields) {
         return std::unexpected(fields.error());
     }

@@ -138,9 +138,9 @@ nlohmann::json about_request(std::uint32_t app_id) {
     nlohmann::json id;
     id["appid"] = app_id;
     request["ids"] = nlohmann::json::array({id});
-    request["context"]["language"] = request_language;
-    request["context"]["country_code"] = metadata_country;
-    request["context"]["steam_realm"] = store_realm;
+    request["context"]["language"] = kRequestLanguage;
+    request["context"]["country_code"] = kMetadataCountry;
+    request["context"]["steam_realm"] = kStoreRealm;
     request["data_request"]["include_basic_info"] = true;
     return request;
 }

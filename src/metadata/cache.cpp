@@ -22,13 +22,13 @@ std::string expand_asset(std::string_view asset_base, std::string_view format, s
     std::string out(asset_base);
     std::size_t start = 0;
     while (true) {
-        const auto at = format.find(filename_placeholder, start);
+        const auto at = format.find(kFilenamePlaceholder, start);
         if (at == std::string_view::npos) {
             out.append(format.substr(start));
             return out;
         }
         out.append(format.substr(start, at - start)).append(file);
-        start = at + filename_placeholder.size();
+        start = at + kFilenamePlaceholder.size();
     }
 }
 
@@ -85,7 +85,7 @@ std::expected<CachedWithStale, db::DbError> cached_with_stale_ids(db::Db& db,
     const std::int64_t now = db::unix_now(db.clock());
     std::unordered_set<std::uint32_t> fresh;
     for (const auto& row : *rows) {
-        if (now - row.fetched_at <= metadata_fresh_seconds) {
+        if (now - row.fetched_at <= kMetadataFreshSeconds) {
             fresh.insert(row.app_id);
         }
     }
@@ -113,7 +113,7 @@ std::expected<AppMetadata, JsonError> row_from_item(const StoreItem& item, std::
     std::ranges::sort(categories);
     categories.erase(std::unique(categories.begin(), categories.end()), categories.end());
     row.is_multiplayer = std::ranges::any_of(categories, [](std::uint32_t c) {
-        return std::ranges::find(multiplayer_categories, c) != std::end(multiplayer_categories);
+        return std::ranges::find(kMultiplayerCategories, c) != std::end(kMultiplayerCategories);
     });
     auto category_text = id_list_text(categories);
     if (!category_text) {
@@ -150,11 +150,11 @@ boost::asio::awaitable<std::expected<RefreshResult, MetadataError>> refresh(db::
     }
     const auto existing = index_rows(std::move(*read));
     const std::string asset_base = web.endpoints.url(runtime::Endpoint::steam_assets, "/store_item_assets/");
-    for (std::size_t start = 0; start < ids.size(); start += ids_per_request) {
-        const std::size_t end = std::min(ids.size(), start + ids_per_request);
+    for (std::size_t start = 0; start < ids.size(); start += kIdsPerRequest) {
+        const std::size_t end = std::min(ids.size(), start + kIdsPerRequest);
         std::vector<std::uint32_t> chunk(ids.begin() + static_cast<std::ptrdiff_t>(start),
                                          ids.begin() + static_cast<std::ptrdiff_t>(end));
-        std::string country(metadata_country);
+        std::string country(kMetadataCountry);
         auto items = co_await get_items(web, chunk, std::move(country), false);
         if (!items) {
             // The chunk's error is dropped: its ids are reported as failed and the refresh goes on.

@@ -22,9 +22,9 @@ using db::AppMetadata;
 
 // A record is fresh while now - fetched_at is at most this (30 days less one second); a future time is
 // fresh.
-inline constexpr std::int64_t metadata_fresh_seconds = 2'591'999;
-inline constexpr std::uint32_t multiplayer_categories[] = {1, 9, 20, 27, 36, 37, 38, 39, 49};
-inline constexpr std::string_view filename_placeholder = "${FILENAME}";
+inline constexpr std::int64_t kMetadataFreshSeconds = 2'591'999;
+inline constexpr std::uint32_t kMultiplayerCategories[] = {1, 9, 20, 27, 36, 37, 38, 39, 49};
+inline constexpr std::string_view kFilenamePlaceholder = "${FILENAME}";
 
 struct CachedWithStale {
     std::vector<AppMetadata> rows;           // every cached row of a requested id, fresh or stale

@@ -10,7 +10,7 @@
 
 namespace metadata {
 
-inline constexpr std::string_view module_name = "metadata";
+inline constexpr std::string_view kModule = "metadata";
 
 // A list that could not be written as JSON text.
 struct JsonError {

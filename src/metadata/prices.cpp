@@ -47,8 +47,8 @@ std::string_view currency_for_region(std::string_view region) {
 }
 
 bool price_is_fresh(const AppMetadata* row, std::string_view region, std::int64_t now) {
-    return row != nullptr && row->price_fetched_at && now - *row->price_fetched_at <= price_fresh_seconds &&
-           row->price_region.value_or(std::string(fallback_region)) == region && row->price_cents.has_value();
+    return row != nullptr && row->price_fetched_at && now - *row->price_fetched_at <= kPriceFreshSeconds &&
+           row->price_region.value_or(std::string(kFallbackRegion)) == region && row->price_cents.has_value();
 }
 
 AppMetadata empty_price_row(std::uint32_t app_id, std::string_view region, std::int64_t now) {
@@ -93,8 +93,8 @@ boost::asio::awaitable<std::expected<std::vector<AppMetadata>, MetadataError>> r
         }
     }
     std::vector<AppMetadata> rows;
-    for (std::size_t start = 0; start < stale.size(); start += ids_per_request) {
-        const std::size_t end = std::min(stale.size(), start + ids_per_request);
+    for (std::size_t start = 0; start < stale.size(); start += kIdsPerRequest) {
+        const std::size_t end = std::min(stale.size(), start + kIdsPerRequest);
         std::vector<std::uint32_t> chunk(stale.begin() + static_cast<std::ptrdiff_t>(start),
                                          stale.begin() + static_cast<std::ptrdiff_t>(end));
         auto items = co_await get_items(web, chunk, region, true);

@@ -15,8 +15,8 @@
 namespace metadata {
 
 // A price is fresh while now - price_fetched_at is at most this (one day less one second).
-inline constexpr std::int64_t price_fresh_seconds = 86'399;
-inline constexpr std::string_view fallback_region = "US";
+inline constexpr std::int64_t kPriceFreshSeconds = 86'399;
+inline constexpr std::string_view kFallbackRegion = "US";
 
 // The ISO 4217 currency of a two-letter store region; "USD" for anything the table lacks.
 [[nodiscard]] std::string_view currency_for_region(std::string_view region);

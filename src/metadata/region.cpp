@@ -10,12 +10,12 @@ namespace metadata {
 
 boost::asio::awaitable<std::string> price_region(db::Db& db, const steam_api::Web& web,
                                                  const ApiKeyReader& api_key, RegionCache& cache) {
-    const std::string fallback(fallback_region);
+    const std::string fallback(kFallbackRegion);
     if (auto setting = settings::get_store_region(db); setting && *setting) {
         co_return std::move(**setting);
     }
     if (const auto cached = cache.get();
-        cached && db::unix_now(db.clock()) - cached->time <= region_cache_seconds) {
+        cached && db::unix_now(db.clock()) - cached->time <= kRegionCacheSeconds) {
         co_return cached->country.value_or(fallback);
     }
     const auto user = db::read_user(db);

@@ -17,7 +17,7 @@
 namespace metadata {
 
 // A remembered lookup is used while now - its time is at most this (one day less one second).
-inline constexpr std::int64_t region_cache_seconds = 86'399;
+inline constexpr std::int64_t kRegionCacheSeconds = 86'399;
 
 // The last country lookup of this process. One instance, owned by the composition root.
 class RegionCache {

@@ -186,9 +186,9 @@ json items_request(std::span<const std::uint32_t> ids, std::string_view country,
         entry["appid"] = id;
         list.push_back(std::move(entry));
     }
-    request["context"]["language"] = request_language;
+    request["context"]["language"] = kRequestLanguage;
     request["context"]["country_code"] = country;
-    request["context"]["steam_realm"] = store_realm;
+    request["context"]["steam_realm"] = kStoreRealm;
     auto& data = request["data_request"];
     data["include_categories"] = true;
     data["include_assets"] = true;
@@ -231,7 +231,7 @@ boost::asio::awaitable<std::expected<std::vector<StoreItem>, steam_api::SteamApi
     // nlohmann::json keeps object members sorted by key, which is the order the store request is sent in.
     const std::string text = runtime::json::dump(input);
     const runtime::url::QueryParam query[] = {{"input_json", text}};
-    auto body = co_await steam_api::get(web, runtime::Endpoint::steam_api, store_items_path, query,
+    auto body = co_await steam_api::get(web, runtime::Endpoint::steam_api, kStoreItemsPath, query,
                                         steam_api::StatusRule::no_key);
     if (!body) {
         co_return std::unexpected(std::move(body.error()));

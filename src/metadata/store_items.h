@@ -18,11 +18,11 @@
 
 namespace metadata {
 
-inline constexpr std::string_view store_items_path = "IStoreBrowseService/GetItems/v1/";
-inline constexpr std::size_t ids_per_request = 50;
-inline constexpr std::string_view request_language = "english";
-inline constexpr std::string_view metadata_country = "US";
-inline constexpr int store_realm = 1;
+inline constexpr std::string_view kStoreItemsPath = "IStoreBrowseService/GetItems/v1/";
+inline constexpr std::size_t kIdsPerRequest = 50;
+inline constexpr std::string_view kRequestLanguage = "english";
+inline constexpr std::string_view kMetadataCountry = "US";
+inline constexpr int kStoreRealm = 1;
 
 struct BestPurchaseOption {
     std::optional<std::int64_t> final_price_in_cents;

@@ -61,7 +61,7 @@ MetadataError settings_failure(const settings::SettingsError& error) {
     if (const db::DbError* cause = error.db()) {
         return MetadataError(*cause);
     }
-    return MetadataError(db::DbError(db::IoError{"settings store refused " + std::string(tag_names_key)}));
+    return MetadataError(db::DbError(db::IoError{"settings store refused " + std::string(kTagNamesKey)}));
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ std::string encode_cached_tag_names(const CachedTagNames& copy) {
 
 boost::asio::awaitable<std::expected<std::vector<StoreTag>, MetadataError>> store_tags(
     db::Db& db, const steam_api::Web& web) {
-    auto stored = settings::get(db, tag_names_key);
+    auto stored = settings::get(db, kTagNamesKey);
     if (!stored) {
         co_return std::unexpected(settings_failure(stored.error()));
     }
@@ -130,13 +130,12 @@ boost::asio::awaitable<std::expected<std::vector<StoreTag>, MetadataError>> stor
     if (*stored) {
         copy = decode_cached_tag_names(**stored);
     }
-    if (copy && db::unix_now(db.clock()) - copy->fetched_at < tag_names_fresh_seconds &&
-        !copy->tags.empty()) {
+    if (copy && db::unix_now(db.clock()) - copy->fetched_at < kTagNamesFreshSeconds && !copy->tags.empty()) {
         co_return std::move(copy->tags);
     }
 
     const runtime::url::QueryParam query[] = {{"language", "english"}};
-    auto body = co_await steam_api::get(web, runtime::Endpoint::steam_api, tag_list_path, query,
+    auto body = co_await steam_api::get(web, runtime::Endpoint::steam_api, kTagListPath, query,
                                         steam_api::StatusRule::no_key);
     std::optional<std::vector<StoreTag>> fetched;
     std::optional<steam_api::SteamApiError> failure;
@@ -149,7 +148,7 @@ boost::asio::awaitable<std::expected<std::vector<StoreTag>, MetadataError>> stor
     if (fetched && !fetched->empty()) {
         const std::int64_t now = db::unix_now(db.clock());
         CachedTagNames fresh{now, std::move(*fetched)};
-        if (auto written = settings::set(db, tag_names_key, encode_cached_tag_names(fresh), now); !written) {
+        if (auto written = settings::set(db, kTagNamesKey, encode_cached_tag_names(fresh), now); !written) {
             co_return std::unexpected(settings_failure(written.error()));
         }
         co_return std::move(fresh.tags);

@@ -18,10 +18,10 @@
 
 namespace metadata {
 
-inline constexpr std::string_view tag_list_path = "IStoreService/GetTagList/v1/";
-inline constexpr std::string_view tag_names_key = "store_tag_names";
+inline constexpr std::string_view kTagListPath = "IStoreService/GetTagList/v1/";
+inline constexpr std::string_view kTagNamesKey = "store_tag_names";
 // A copy is fresh while now - fetched_at is below this (7 days).
-inline constexpr std::int64_t tag_names_fresh_seconds = 604'800;
+inline constexpr std::int64_t kTagNamesFreshSeconds = 604'800;
 
 struct StoreTag {
     std::uint32_t tagid = 0;

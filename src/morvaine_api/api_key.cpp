@@ -10,7 +10,7 @@ ApiKeyResult ApiKeyCache::get() {
         }
     }
     // Two callers that both find the cache empty may both read the store; both then hold the same key.
-    auto read = store_.get(keychain::steam_api_key_account);
+    auto read = store_.get(keychain::kSteamApiKeyAccount);
     if (!read) {
         return read;
     }

@@ -110,7 +110,7 @@ boost::asio::awaitable<ApiResult<DeviceCode>> Client::request_device_code(std::s
     nlohmann::ordered_json body;
     body["name"] = std::move(name);
     body["platform"] = std::string(platform::os_name());
-    Call call("POST", std::string(device_code_path));
+    Call call("POST", std::string(kDeviceCodePath));
     call.body = runtime::json::dump(body);
     auto reply = co_await send(std::move(call));
     co_return decoded<DeviceCode>(std::move(reply), decode_device_code);
@@ -119,14 +119,14 @@ boost::asio::awaitable<ApiResult<DeviceCode>> Client::request_device_code(std::s
 boost::asio::awaitable<ApiResult<DeviceTokenReply>> Client::poll_device_token(std::string device_code) const {
     nlohmann::ordered_json body;
     body["deviceCode"] = std::move(device_code);
-    Call call("POST", std::string(device_token_path));
+    Call call("POST", std::string(kDeviceTokenPath));
     call.body = runtime::json::dump(body);
     auto reply = co_await send(std::move(call));
     co_return decoded<DeviceTokenReply>(std::move(reply), decode_device_token);
 }
 
 boost::asio::awaitable<ApiResult<Account>> Client::fetch_account(runtime::Secret token) const {
-    Call call("GET", std::string(account_path));
+    Call call("GET", std::string(kAccountPath));
     call.bearer = std::move(token);
     auto reply = co_await send(std::move(call));
     co_return decoded<Account>(std::move(reply), decode_account);
@@ -134,7 +134,7 @@ boost::asio::awaitable<ApiResult<Account>> Client::fetch_account(runtime::Secret
 
 boost::asio::awaitable<ApiResult<void>> Client::put_machine(runtime::Secret key, std::string client_id,
                                                             MachineReport report) const {
-    Call call("PUT", std::string(machine_path));
+    Call call("PUT", std::string(kMachinePath));
     call.bearer = std::move(key);
     call.client_id = std::move(client_id);
     call.body = encode_machine_report(report);
@@ -143,7 +143,7 @@ boost::asio::awaitable<ApiResult<void>> Client::put_machine(runtime::Secret key,
 }
 
 boost::asio::awaitable<ApiResult<MachinesResponse>> Client::list_machines(runtime::Secret key) const {
-    Call call("GET", std::string(machines_path));
+    Call call("GET", std::string(kMachinesPath));
     call.bearer = std::move(key);
     auto reply = co_await send(std::move(call));
     co_return decoded<MachinesResponse>(std::move(reply), decode_machines);
@@ -151,7 +151,7 @@ boost::asio::awaitable<ApiResult<MachinesResponse>> Client::list_machines(runtim
 
 boost::asio::awaitable<ApiResult<void>> Client::delete_machine(runtime::Secret key,
                                                                std::string client_id) const {
-    std::string path(machines_path);
+    std::string path(kMachinesPath);
     path.append("/").append(runtime::percent_encoding::encode_component(client_id));
     Call call("DELETE", std::move(path));
     call.bearer = std::move(key);
@@ -161,7 +161,7 @@ boost::asio::awaitable<ApiResult<void>> Client::delete_machine(runtime::Secret k
 
 boost::asio::awaitable<ApiResult<void>> Client::post_error_report(runtime::Secret key, std::string client_id,
                                                                   std::string body) const {
-    Call call("POST", std::string(error_report_path));
+    Call call("POST", std::string(kErrorReportPath));
     call.bearer = std::move(key);
     call.client_id = std::move(client_id);
     call.body = std::move(body);
@@ -172,7 +172,7 @@ boost::asio::awaitable<ApiResult<void>> Client::post_error_report(runtime::Secre
 boost::asio::awaitable<ApiResult<void>> Client::post_installation(runtime::Secret key, std::string client_id,
                                                                   std::uint32_t app_id,
                                                                   std::uint64_t size_bytes) const {
-    Call call("POST", std::string(installation_path));
+    Call call("POST", std::string(kInstallationPath));
     call.bearer = std::move(key);
     call.client_id = std::move(client_id);
     call.body = encode_installation_report(app_id, size_bytes, platform::os_name());
@@ -182,7 +182,7 @@ boost::asio::awaitable<ApiResult<void>> Client::post_installation(runtime::Secre
 
 boost::asio::awaitable<ApiResult<InstallationSize>> Client::fetch_installation_size(
     runtime::Secret key, std::uint32_t app_id) const {
-    Call call("GET", std::string(installation_path) + "/" + std::to_string(app_id));
+    Call call("GET", std::string(kInstallationPath) + "/" + std::to_string(app_id));
     call.bearer = std::move(key);
     auto reply = co_await send(std::move(call));
     co_return decoded<InstallationSize>(std::move(reply), decode_installation_size);

@@ -24,13 +24,13 @@
 
 namespace morvaine_api {
 
-inline constexpr std::string_view device_code_path = "/lumenhaven/device/code";
-inline constexpr std::string_view device_token_path = "/lumenhaven/device/token";
-inline constexpr std::string_view account_path = "/lumenhaven/account";
-inline constexpr std::string_view machine_path = "/lumenhaven/machine";
-inline constexpr std::string_view machines_path = "/lumenhaven/machines";
-inline constexpr std::string_view error_report_path = "/lumenhaven/error";
-inline constexpr std::string_view installation_path = "/lumenhaven/installation";
+inline constexpr std::string_view kDeviceCodePath = "/lumenhaven/device/code";
+inline constexpr std::string_view kDeviceTokenPath = "/lumenhaven/device/token";
+inline constexpr std::string_view kAccountPath = "/lumenhaven/account";
+inline constexpr std::string_view kMachinePath = "/lumenhaven/machine";
+inline constexpr std::string_view kMachinesPath = "/lumenhaven/machines";
+inline constexpr std::string_view kErrorReportPath = "/lumenhaven/error";
+inline constexpr std::string_view kInstallationPath = "/lumenhaven/installation";
 
 template <class T>
 using ApiResult = std::expected<T, ApiError>;

@@ -2,9 +2,9 @@
 
 namespace morvaine_api {
 
-Context context(const steam_api::Web& web, const keychain::KeyStore& keys, ApiKeyCache& key_cache,
-                runtime::Runtime& runtime) {
-    return Context{Client(web.http, web.endpoints), web, keys, key_cache, runtime};
+ProductDeps product_deps(const steam_api::Web& web, const keychain::KeyStore& keys, ApiKeyCache& key_cache,
+                         runtime::Runtime& runtime) {
+    return ProductDeps{Client(web.http, web.endpoints), web, keys, key_cache, runtime};
 }
 
 }  // namespace morvaine_api

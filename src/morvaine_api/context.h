@@ -16,7 +16,7 @@ class Runtime;
 namespace morvaine_api {
 
 // Everything it refers to outlives every call and task.
-struct Context {
+struct ProductDeps {
     Client client;
     steam_api::Web web;
     const keychain::KeyStore& keys;
@@ -28,7 +28,7 @@ struct Context {
 };
 
 // The context over the Steam web plumbing's HTTP client and base addresses.
-[[nodiscard]] Context context(const steam_api::Web& web, const keychain::KeyStore& keys,
-                              ApiKeyCache& key_cache, runtime::Runtime& runtime);
+[[nodiscard]] ProductDeps product_deps(const steam_api::Web& web, const keychain::KeyStore& keys,
+                                       ApiKeyCache& key_cache, runtime::Runtime& runtime);
 
 }  // namespace morvaine_api

@@ -17,13 +17,13 @@ std::string error_report_body(const error_log::Report& report) {
     nlohmann::ordered_json body;
     body["error_code"] = report.error_code;
     body["module"] = report.module;
-    body["app_version"] = std::string(context::version);
+    body["app_version"] = std::string(context::kVersion);
     body["os"] = std::string(platform::os_name());
     body["reported_at"] = report.reported_at;
     return runtime::json::dump(body);
 }
 
-boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, Context context,
+boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, ProductDeps context,
                                                error_log::Report report) {
     const auto db = app.states().get<db::Db>();
     if (!db) {
@@ -43,7 +43,7 @@ boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, Context 
                                                     error_report_body(report));
 }
 
-error_log::Uploader error_reporter(runtime::AppHandle& app, const Context& context,
+error_log::Uploader error_reporter(runtime::AppHandle& app, const ProductDeps& context,
                                    runtime::TaskGroup& tasks) {
     return [&app, context, &tasks](error_log::Report report) {
         tasks.spawn(send_error_report(app, context, std::move(report)));

@@ -22,12 +22,12 @@ namespace morvaine_api {
 
 // One report; reads the database through the application and the key through the context, and ends
 // silently on any failure.
-[[nodiscard]] boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, Context context,
+[[nodiscard]] boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, ProductDeps context,
                                                              error_log::Report report);
 
 // The log's uploader: starts `send_error_report` as a task of `tasks`. `app`, `tasks` and what `context`
 // refers to must outlive the runtime's tasks.
-[[nodiscard]] error_log::Uploader error_reporter(runtime::AppHandle& app, const Context& context,
+[[nodiscard]] error_log::Uploader error_reporter(runtime::AppHandle& app, const ProductDeps& context,
                                                  runtime::TaskGroup& tasks);
 
 }  // namespace morvaine_api

@@ -14,7 +14,7 @@
 namespace platform {
 
 // Permission bits of a file only its owner may read and write.
-inline constexpr unsigned owner_only = 0600;
+inline constexpr unsigned kOwnerOnly = 0600;
 
 // A replacement being written. Dropped before commit(), it removes its temporary file and the target stays
 // as it was.

@@ -12,7 +12,7 @@ bool is_unreserved(unsigned char c) {
 }  // namespace
 
 std::string file_uri(const std::filesystem::path& path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string uri = "file://";
     for (const char c : path.string()) {
         const auto byte = static_cast<unsigned char>(c);
@@ -20,8 +20,8 @@ std::string file_uri(const std::filesystem::path& path) {
             uri += c;
         } else {
             uri += '%';
-            uri += hex[byte >> 4];
-            uri += hex[byte & 0xFU];
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xFU];
         }
     }
     return uri;

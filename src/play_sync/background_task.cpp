@@ -8,7 +8,7 @@ std::unique_ptr<runtime::Periodic> background_task(std::shared_ptr<db::Db> db, c
                                                    std::chrono::steady_clock::duration period) {
     // The body is kept by the loop for its whole life, so what a pass reaches stays valid across passes.
     auto body = [db = std::move(db), deps, scan = std::move(scan)]() -> boost::asio::awaitable<void> {
-        const SyncTools tools{*db, deps.product.key_cache, deps.product.client, scan, deps.product.runtime};
+        const SyncDeps tools{*db, deps.product.key_cache, deps.product.client, scan, deps.product.runtime};
         const auto outcome = co_await run(tools);
         if (!outcome && deps.record) {
             deps.record(error_code(outcome.error()), kModule);

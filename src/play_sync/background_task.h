@@ -15,7 +15,7 @@ namespace play_sync {
 // product context's runtime, whose blocking pool also runs `scan`.
 [[nodiscard]] std::unique_ptr<runtime::Periodic> background_task(
     std::shared_ptr<db::Db> db, const Deps& deps, InstalledScan scan,
-    std::chrono::steady_clock::duration first_delay = first_pass_delay,
-    std::chrono::steady_clock::duration period = pass_period);
+    std::chrono::steady_clock::duration first_delay = kFirstPassDelay,
+    std::chrono::steady_clock::duration period = kPassPeriod);
 
 }  // namespace play_sync

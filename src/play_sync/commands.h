@@ -18,7 +18,7 @@ namespace play_sync {
 
 struct Deps {
     // The product service, the key cache and the runtime that scans the installed games.
-    morvaine_api::Context product;
+    morvaine_api::ProductDeps product;
     // Records a failed background pass.
     runtime::Recorder record;
 };

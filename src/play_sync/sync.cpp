@@ -73,13 +73,13 @@ bool is_recent(std::int64_t now, std::int64_t synced_at) {
     if (__builtin_sub_overflow(now, synced_at, &age)) {
         return false;
     }
-    return age < resync_after_seconds;
+    return age < kResyncAfterSeconds;
 }
 
 morvaine_api::MachineReport build_report(std::string machine_name,
                                          const std::vector<steam_local::InstalledSteamGame>& games) {
     morvaine_api::MachineReport report{
-        std::move(machine_name), std::string(platform::os_name()), std::string(context::version), {}};
+        std::move(machine_name), std::string(platform::os_name()), std::string(context::kVersion), {}};
     for (const auto& game : games) {
         if (game.last_played) {
             report.games.push_back(morvaine_api::MachineGame{game.app_id, *game.last_played});
@@ -90,7 +90,7 @@ morvaine_api::MachineReport build_report(std::string machine_name,
 }
 
 std::expected<void, settings::SettingsError> store_last_sync(db::Db& db, std::string_view text) {
-    return settings::set(db, last_sync_key, text, db::unix_now(db.clock()));
+    return settings::set(db, kLastSyncKey, text, db::unix_now(db.clock()));
 }
 
 namespace {
@@ -109,7 +109,7 @@ std::expected<runtime::Secret, PlaySyncError> key_for_request(morvaine_api::ApiK
     return std::move(**key);
 }
 
-boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(const SyncTools& tools) {
+boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(const SyncDeps& tools) {
     const auto guarded = [scan = tools.scan]() -> std::vector<steam_local::InstalledSteamGame> {
         try {
             return scan ? scan() : std::vector<steam_local::InstalledSteamGame>{};
@@ -120,7 +120,7 @@ boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_instal
     co_return co_await tools.runtime.run_blocking(guarded);
 }
 
-boost::asio::awaitable<Pass> withdraw(const SyncTools& tools, const std::string& client_id) {
+boost::asio::awaitable<Pass> withdraw(const SyncDeps& tools, const std::string& client_id) {
     auto key = key_for_request(tools.key_cache);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
@@ -137,7 +137,7 @@ boost::asio::awaitable<Pass> withdraw(const SyncTools& tools, const std::string&
 
 }  // namespace
 
-boost::asio::awaitable<Pass> run(const SyncTools& tools) {
+boost::asio::awaitable<Pass> run(const SyncDeps& tools) {
     const auto first_key = morvaine_api::api_key(tools.key_cache);
     if (!first_key) {
         co_return std::unexpected(PlaySyncError(first_key.error()));
@@ -149,7 +149,7 @@ boost::asio::awaitable<Pass> run(const SyncTools& tools) {
     if (!identity) {
         co_return std::unexpected(PlaySyncError(identity.error()));
     }
-    const auto last = settings::get(tools.db, last_sync_key);
+    const auto last = settings::get(tools.db, kLastSyncKey);
     if (!last) {
         co_return std::unexpected(PlaySyncError(last.error()));
     }

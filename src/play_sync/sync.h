@@ -30,10 +30,10 @@ class Runtime;
 namespace play_sync {
 
 inline constexpr std::string_view kModule = "play_sync";
-inline constexpr std::string_view last_sync_key = "play_sync_last";
-inline constexpr std::int64_t resync_after_seconds = 86400;
-inline constexpr std::chrono::seconds first_pass_delay{30};
-inline constexpr std::chrono::seconds pass_period{1800};
+inline constexpr std::string_view kLastSyncKey = "play_sync_last";
+inline constexpr std::int64_t kResyncAfterSeconds = 86400;
+inline constexpr std::chrono::seconds kFirstPassDelay{30};
+inline constexpr std::chrono::seconds kPassPeriod{1800};
 
 enum class SyncOutcome { synced, unchanged, deleted, disabled, signed_out };
 [[nodiscard]] std::string_view to_string(SyncOutcome outcome);
@@ -56,7 +56,7 @@ using InstalledScan = std::function<std::vector<steam_local::InstalledSteamGame>
 
 // What a pass works with: the database, the key, the service client, the installed-games scan and the
 // runtime whose blocking pool runs that scan. All of it outlives the pass.
-struct SyncTools {
+struct SyncDeps {
     db::Db& db;
     morvaine_api::ApiKeyCache& key_cache;
     const morvaine_api::Client& client;
@@ -68,7 +68,7 @@ struct SyncTools {
 [[nodiscard]] morvaine_api::MachineReport build_report(
     std::string machine_name, const std::vector<steam_local::InstalledSteamGame>& games);
 
-[[nodiscard]] boost::asio::awaitable<std::expected<SyncOutcome, PlaySyncError>> run(const SyncTools& tools);
+[[nodiscard]] boost::asio::awaitable<std::expected<SyncOutcome, PlaySyncError>> run(const SyncDeps& tools);
 
 [[nodiscard]] std::expected<void, settings::SettingsError> store_last_sync(db::Db& db, std::string_view text);
 

@@ -22,7 +22,7 @@ namespace {
 using runtime::ArgType;
 using runtime::Invocation;
 
-constexpr std::string_view store_search_path = "/api/storesearch/";
+constexpr std::string_view kStoreSearchPath = "/api/storesearch/";
 
 runtime::Answer answer(PollResult result) {
     if (!result) {
@@ -60,7 +60,7 @@ boost::asio::awaitable<runtime::Answer> send_for_poll(const Deps& deps, std::str
 template <class Body>
 runtime::CommandRow row(std::string_view name, std::vector<runtime::ArgSpec> args, const Deps& deps,
                         Body body) {
-    return runtime::async_row(name, module_name, std::move(args),
+    return runtime::async_row(name, kModule, std::move(args),
                               [deps, body](Invocation call) { return body(deps, std::move(call)); });
 }
 
@@ -175,8 +175,8 @@ boost::asio::awaitable<runtime::Answer> store_search(Deps deps, Invocation call)
     }
     const std::array<runtime::url::QueryParam, 3> query{{{"term", trimmed}, {"l", "english"}, {"cc", "US"}}};
     const auto& web = deps.product.web;
-    runtime::HttpRequest get(runtime::url::with_query(
-        web.endpoints.url(runtime::Endpoint::steam_store, store_search_path), query));
+    runtime::HttpRequest get(
+        runtime::url::with_query(web.endpoints.url(runtime::Endpoint::steam_store, kStoreSearchPath), query));
     auto reply = co_await web.http.send(std::move(get));
     // The store answers its errors in JSON too; the body is read whatever the status.
     const auto parsed = reply ? runtime::json::parse(reply->body, runtime::json::Duplicates::keep_last)

@@ -20,7 +20,7 @@ namespace polls {
 struct Deps {
     // The product service's client, the key store with the device token, the Steam store's base address
     // and the runtime whose blocking pool reads the key store and scans the installed games.
-    morvaine_api::Context product;
+    morvaine_api::ProductDeps product;
 };
 
 // Everything `deps` refers to outlives the rows.

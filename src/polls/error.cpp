@@ -22,7 +22,7 @@ bool is_recorded(const PollError& error) {
 
 runtime::Failure failure(const PollError& error) {
     if (is_recorded(error)) {
-        return runtime::Failure{error_code(error), std::string(recorded_code)};
+        return runtime::Failure{error_code(error), std::string(kRecordedCode)};
     }
     return runtime::refusal(error_code(error));
 }

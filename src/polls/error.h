@@ -12,9 +12,9 @@
 
 namespace polls {
 
-inline constexpr std::string_view module_name = "polls";
+inline constexpr std::string_view kModule = "polls";
 // The code every recorded poll failure is written under.
-inline constexpr std::string_view recorded_code = "poll_error";
+inline constexpr std::string_view kRecordedCode = "poll_error";
 
 // No device token in the key store, or the key store failed.
 struct AccountRequired {};

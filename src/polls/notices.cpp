@@ -11,9 +11,9 @@ namespace polls {
 
 namespace {
 
-constexpr std::string_view invitation_body = "Suggest games and vote in Lumenhaven.";
-constexpr std::string_view installed_body = "You have it installed. Ready to play.";
-constexpr std::string_view not_installed_body =
+constexpr std::string_view kInvitationBody = "Suggest games and vote in Lumenhaven.";
+constexpr std::string_view kInstalledBody = "You have it installed. Ready to play.";
+constexpr std::string_view kNotInstalledBody =
     "You don't have it installed yet; install it before the session.";
 
 std::string text_or(const nlohmann::json& object, std::string_view key, std::string_view fallback) {
@@ -53,7 +53,7 @@ std::string creator_name(const nlohmann::json& poll, const std::string& creator)
 
 bool closed_recently(const nlohmann::json& poll, std::int64_t now) {
     const auto closed_at = runtime::json::integer_field<std::int64_t>(poll, "closedAt");
-    return closed_at && now - *closed_at / 1000 < result_window_seconds &&
+    return closed_at && now - *closed_at / 1000 < kResultWindowSeconds &&
            runtime::json::text_field(poll, "status") == std::optional<std::string>("closed");
 }
 
@@ -80,7 +80,7 @@ std::string poll_link(std::string_view polls_page, std::string_view poll_id) {
     return link;
 }
 
-std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const NoticeContext& context) {
+std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const NoticeDeps& context) {
     std::vector<PendingNotice> pending;
     if (!list.is_array()) {
         return pending;
@@ -96,7 +96,7 @@ std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const Not
         if (invited(poll, context.own_id, creator)) {
             pending.push_back(PendingNotice{"invite:" + *poll_id,
                                             creator_name(poll, creator) + " invited you to " + title,
-                                            std::string(invitation_body), link});
+                                            std::string(kInvitationBody), link});
         }
         if (!closed_recently(poll, context.now)) {
             continue;
@@ -109,7 +109,7 @@ std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const Not
             const bool installed = *leader <= std::numeric_limits<std::uint32_t>::max() &&
                                    context.installed.contains(static_cast<std::uint32_t>(*leader));
             pending.push_back(PendingNotice{"result:" + *poll_id, title + ": " + *winner + " won",
-                                            std::string(installed ? installed_body : not_installed_body),
+                                            std::string(installed ? kInstalledBody : kNotInstalledBody),
                                             link});
         }
     }
@@ -149,7 +149,7 @@ std::string next_notified(const std::vector<std::string>& stored, const std::vec
     for (const auto& notice : pending) {
         add(notice.key);
     }
-    const std::size_t first = keys.size() > notified_limit ? keys.size() - notified_limit : 0;
+    const std::size_t first = keys.size() > kNotifiedLimit ? keys.size() - kNotifiedLimit : 0;
     nlohmann::json out = nlohmann::json::array();
     for (std::size_t i = first; i < keys.size(); ++i) {
         out.push_back(std::string(keys[i]));

@@ -15,9 +15,9 @@
 namespace polls {
 
 // A result is announced while fewer than this many seconds have passed since the poll closed.
-inline constexpr std::int64_t result_window_seconds = 172801;
+inline constexpr std::int64_t kResultWindowSeconds = 172801;
 // The most keys the announced list keeps.
-inline constexpr std::size_t notified_limit = 200;
+inline constexpr std::size_t kNotifiedLimit = 200;
 
 struct PendingNotice {
     std::string key;  // "invite:<pollId>" or "result:<pollId>"
@@ -29,7 +29,7 @@ struct PendingNotice {
 };
 
 // What one pass knows besides the list.
-struct NoticeContext {
+struct NoticeDeps {
     // The signed-in user's SteamID64.
     std::string_view own_id;
     // App ids of the fully installed games.
@@ -47,14 +47,14 @@ struct NoticeContext {
 // The notices due for the polls of `list` (a JSON array; anything else has none), in list order, an
 // invitation before the result of the same poll. Elements without a text pollId are skipped.
 [[nodiscard]] std::vector<PendingNotice> pending_notices(const nlohmann::json& list,
-                                                         const NoticeContext& context);
+                                                         const NoticeDeps& context);
 
 // The stored announced list: present and a JSON array of texts, else none (nothing is announced then).
 [[nodiscard]] std::optional<std::vector<std::string>> parse_notified(
     const std::optional<std::string>& stored);
 
 // The stored keys followed by every pending key, entries equal to the one before them dropped, the last
-// `notified_limit` kept, as compact JSON.
+// `kNotifiedLimit` kept, as compact JSON.
 [[nodiscard]] std::string next_notified(const std::vector<std::string>& stored,
                                         const std::vector<PendingNotice>& pending);
 

@@ -63,7 +63,7 @@ PollResult classify(const morvaine_api::RawReply& reply) {
     }
 }
 
-boost::asio::awaitable<PollResult> request(const morvaine_api::Context& product, std::string method,
+boost::asio::awaitable<PollResult> request(const morvaine_api::ProductDeps& product, std::string method,
                                            std::string suffix, std::optional<nlohmann::ordered_json> body) {
     // The key-store tool is a child process: never run it on an io thread.
     const keychain::AsyncKeyStore keys = product.async_keys();
@@ -75,7 +75,7 @@ boost::asio::awaitable<PollResult> request(const morvaine_api::Context& product,
     if (body) {
         text = runtime::json::dump(*body);
     }
-    std::string path(polls_path);
+    std::string path(kPollsPath);
     path += suffix;
     std::optional<runtime::Secret> bearer = std::move(token);
     auto reply = co_await product.client.exchange(std::move(method), std::move(path), std::move(bearer),

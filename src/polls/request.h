@@ -21,12 +21,12 @@ namespace db {
 class Db;
 }
 namespace morvaine_api {
-struct Context;
+struct ProductDeps;
 }
 
 namespace polls {
 
-inline constexpr std::string_view polls_path = "/lumenhaven/polls";
+inline constexpr std::string_view kPollsPath = "/lumenhaven/polls";
 
 using PollResult = std::expected<nlohmann::ordered_json, PollError>;
 
@@ -41,7 +41,7 @@ using PollResult = std::expected<nlohmann::ordered_json, PollError>;
 // METHOD "/lumenhaven/polls" + suffix with the device token as bearer, read anew from the key store on the
 // blocking pool. Without a token (or when the key store fails) nothing is sent: AccountRequired. With a
 // body, it goes as JSON.
-[[nodiscard]] boost::asio::awaitable<PollResult> request(const morvaine_api::Context& product,
+[[nodiscard]] boost::asio::awaitable<PollResult> request(const morvaine_api::ProductDeps& product,
                                                          std::string method, std::string suffix,
                                                          std::optional<nlohmann::ordered_json> body);
 

@@ -14,7 +14,7 @@ namespace polls {
 
 namespace {
 
-boost::asio::awaitable<std::set<std::uint32_t>> installed_ids(const WatchTools& tools) {
+boost::asio::awaitable<std::set<std::uint32_t>> installed_ids(const PassDeps& tools) {
     auto scan = [&tools] {
         try {
             return tools.steam_scan();
@@ -26,7 +26,7 @@ boost::asio::awaitable<std::set<std::uint32_t>> installed_ids(const WatchTools& 
     co_return fully_installed_ids(games);
 }
 
-void announce(const WatchTools& tools, const std::vector<std::string>& known,
+void announce(const PassDeps& tools, const std::vector<std::string>& known,
               const std::vector<PendingNotice>& pending) {
     const std::unordered_set<std::string_view> seen(known.begin(), known.end());
     for (const auto& notice : pending) {
@@ -39,8 +39,8 @@ void announce(const WatchTools& tools, const std::vector<std::string>& known,
 
 }  // namespace
 
-boost::asio::awaitable<void> run_pass(const WatchTools& tools) {
-    const auto enabled = settings::get_bool(tools.db, notifications_setting);
+boost::asio::awaitable<void> run_pass(const PassDeps& tools) {
+    const auto enabled = settings::get_bool(tools.db, kNotificationsSetting);
     if (!enabled || !*enabled) {
         co_return;
     }
@@ -55,10 +55,10 @@ boost::asio::awaitable<void> run_pass(const WatchTools& tools) {
     }
     const auto installed = co_await installed_ids(tools);
     const std::int64_t now = tools.clock.unix_now();
-    const NoticeContext context{own_id, installed, now, tools.polls_page};
+    const NoticeDeps context{own_id, installed, now, tools.polls_page};
     const auto pending = pending_notices(nlohmann::json(*list), context);
 
-    const auto stored = settings::get(tools.db, notified_setting);
+    const auto stored = settings::get(tools.db, kNotifiedSetting);
     // A list that cannot be read or never was (a fresh installation) shows nothing: what is pending now is
     // only remembered, so a first run does not announce every poll of the last days at once.
     const auto known = stored ? parse_notified(*stored) : std::nullopt;
@@ -66,11 +66,11 @@ boost::asio::awaitable<void> run_pass(const WatchTools& tools) {
         announce(tools, *known, pending);
     }
     const auto text = next_notified(known.value_or(std::vector<std::string>{}), pending);
-    (void)settings::set(tools.db, notified_setting, text, now);
+    (void)settings::set(tools.db, kNotifiedSetting, text, now);
 }
 
 std::string polls_page(const runtime::Endpoints& endpoints) {
-    return endpoints.url(runtime::Endpoint::product_web, polls_path);
+    return endpoints.url(runtime::Endpoint::product_web, kPollsPath);
 }
 
 std::unique_ptr<runtime::Periodic> spawn_watcher(std::shared_ptr<db::Db> db, WatchDeps deps,
@@ -80,15 +80,15 @@ std::unique_ptr<runtime::Periodic> spawn_watcher(std::shared_ptr<db::Db> db, Wat
     auto shared = std::make_shared<const WatchDeps>(std::move(deps));
     auto page = polls_page(shared->product.web.endpoints);
     auto body = [db = std::move(db), shared, page = std::move(page)]() -> boost::asio::awaitable<void> {
-        const WatchTools tools{*db,
-                               shared->product,
-                               shared->steam_scan,
-                               [&notifications = shared->notifications](update_watch::NotificationRequest r) {
-                                   notifications.notify(std::move(r));
-                               },
-                               shared->app_id,
-                               page,
-                               shared->clock};
+        const PassDeps tools{*db,
+                             shared->product,
+                             shared->steam_scan,
+                             [&notifications = shared->notifications](update_watch::NotificationRequest r) {
+                                 notifications.notify(std::move(r));
+                             },
+                             shared->app_id,
+                             page,
+                             shared->clock};
         co_await run_pass(tools);
     };
     return std::make_unique<runtime::Periodic>(

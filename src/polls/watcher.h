@@ -27,14 +27,14 @@ class Clock;
 
 namespace polls {
 
-inline constexpr std::chrono::seconds watch_delay{300};
-inline constexpr std::string_view notified_setting = "poll_notified";
-inline constexpr std::string_view notifications_setting = "update_notifications";
+inline constexpr std::chrono::seconds kWatchDelay{300};
+inline constexpr std::string_view kNotifiedSetting = "poll_notified";
+inline constexpr std::string_view kNotificationsSetting = "update_notifications";
 
-struct WatchTools {
+struct PassDeps {
     db::Db& db;
     // The poll list's requests; its runtime's blocking pool runs the key store and the installed scan.
-    const morvaine_api::Context& product;
+    const morvaine_api::ProductDeps& product;
     // The installed Steam games; a scan that throws counts as none.
     std::function<std::vector<steam_local::InstalledSteamGame>()> steam_scan;
     // Shows one notification without waiting for it.
@@ -48,10 +48,10 @@ struct WatchTools {
 };
 
 // One pass as the header describes it.
-[[nodiscard]] boost::asio::awaitable<void> run_pass(const WatchTools& tools);
+[[nodiscard]] boost::asio::awaitable<void> run_pass(const PassDeps& tools);
 
 struct WatchDeps {
-    morvaine_api::Context product;
+    morvaine_api::ProductDeps product;
     // Shows the notifications; a component of its own, stopped after this loop.
     update_watch::NotificationThreads& notifications;
     std::string app_id;
@@ -65,6 +65,6 @@ struct WatchDeps {
 // The first pass `delay` after start, each later one `delay` after the previous ended, until the exit stops
 // the loop. What `deps` refers to outlives the task, which keeps the database open itself.
 [[nodiscard]] std::unique_ptr<runtime::Periodic> spawn_watcher(
-    std::shared_ptr<db::Db> db, WatchDeps deps, std::chrono::steady_clock::duration delay = watch_delay);
+    std::shared_ptr<db::Db> db, WatchDeps deps, std::chrono::steady_clock::duration delay = kWatchDelay);
 
 }  // namespace polls

@@ -7,16 +7,16 @@ namespace remote {
 
 std::vector<runtime::CommandRow> commands() {
     using runtime::ArgType;
-    using runtime::never_recorded;
+    using runtime::kNeverRecorded;
     // remote_set_enabled's start failure is recorded by the start itself; nothing else here records.
     return {
-        runtime::async_row("remote_status", never_recorded, {}, remote_status),
-        runtime::async_row("remote_set_enabled", never_recorded, {{"enabled", ArgType::boolean}},
+        runtime::async_row("remote_status", kNeverRecorded, {}, remote_status),
+        runtime::async_row("remote_set_enabled", kNeverRecorded, {{"enabled", ArgType::boolean}},
                            remote_set_enabled),
-        runtime::async_row("remote_pair_start", never_recorded, {}, remote_pair_start),
-        runtime::sync_row("remote_pair_cancel", never_recorded, {}, remote_pair_cancel),
-        runtime::async_row("remote_devices_list", never_recorded, {}, remote_devices_list),
-        runtime::async_row("remote_device_remove", never_recorded, {{"id", ArgType::text}},
+        runtime::async_row("remote_pair_start", kNeverRecorded, {}, remote_pair_start),
+        runtime::sync_row("remote_pair_cancel", kNeverRecorded, {}, remote_pair_cancel),
+        runtime::async_row("remote_devices_list", kNeverRecorded, {}, remote_devices_list),
+        runtime::async_row("remote_device_remove", kNeverRecorded, {{"id", ArgType::text}},
                            remote_device_remove),
     };
 }

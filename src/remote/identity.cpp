@@ -76,7 +76,7 @@ std::optional<RemoteIdentity> identity_from_pem(const StoredIdentity& stored) {
 }
 
 std::expected<RemoteIdentity, std::string> load_or_create_tls_identity(const keychain::KeyStore& key_store) {
-    auto item = key_store.get(keychain::remote_tls_account);
+    auto item = key_store.get(keychain::kRemoteTlsAccount);
     if (!item) {
         return std::unexpected(item.error().message());
     }
@@ -95,7 +95,7 @@ std::expected<RemoteIdentity, std::string> load_or_create_tls_identity(const key
     if (!identity) {
         return std::unexpected("generated certificate did not parse");
     }
-    if (auto stored = key_store.set(keychain::remote_tls_account, write_stored_identity(*made)); !stored) {
+    if (auto stored = key_store.set(keychain::kRemoteTlsAccount, write_stored_identity(*made)); !stored) {
         return std::unexpected(stored.error().message());
     }
     return std::move(*identity);

@@ -61,7 +61,7 @@ std::expected<std::unique_ptr<platform::MdnsResponder>, std::string> announce(co
 
 struct Channels {
     runtime::WatchSender<bool> shutdown;
-    std::shared_ptr<const RemoteServerCtx> ctx;
+    std::shared_ptr<const RemoteServerDeps> ctx;
 };
 
 // Steps 5 to 9: the channels, the media thread, the context and the tasks.
@@ -83,7 +83,7 @@ Channels launch(Remote& remote, const RemoteIdentity& identity, const std::strin
 
     server::release_media({media_commands, std::move(media), std::move(art), shutdown_seen});
 
-    auto ctx = std::make_shared<const RemoteServerCtx>(RemoteServerCtx{
+    auto ctx = std::make_shared<const RemoteServerDeps>(RemoteServerDeps{
         identity.host_id, name, std::move(tls),
         std::make_shared<const pairing::DeviceStore>(deps.app.states().get<db::Db>(), deps.clock),
         remote.pairing, now_playing_seen, std::move(lighting_seen), std::move(media_seen),

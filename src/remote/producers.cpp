@@ -25,8 +25,7 @@ now_playing::Deps now_playing_deps(const ProducerDeps& deps) {
             return now_playing::battlenet_details(battlenet::installed_games(places), candidate.id);
         }
         const auto db = app.states().get<db::Db>();
-        return now_playing::steam_details(now_playing::SteamSources{db.get(), steam_dir, assets},
-                                          candidate.id);
+        return now_playing::steam_details(now_playing::SteamDeps{db.get(), steam_dir, assets}, candidate.id);
     };
     return now_playing::Deps{deps.runtime, deps.clock, std::move(probe), std::move(details),
                              now_playing::kTick};

@@ -113,7 +113,7 @@ struct ConnectionOptions {
 };
 
 // What every connection of one start shares; immutable once built (receivers are copied before use).
-struct RemoteServerCtx {
+struct RemoteServerDeps {
     std::string host_id;
     std::string name;
     std::shared_ptr<boost::asio::ssl::context> tls;

@@ -30,13 +30,13 @@ namespace asio = boost::asio;
 
 // Threads of the blocking pool. Scans and image work are bound by one disk and a few cores, so more threads
 // would only queue on those; the bound also keeps a burst of jobs from starving the io threads.
-inline constexpr std::size_t blocking_pool_limit = 4;
+inline constexpr std::size_t kBlockingPoolLimit = 4;
 
 struct RuntimeOptions {
     // Worker threads of the io_context; 0 means the hardware thread count. Never fewer than 2, so one task
     // that blocks briefly cannot stall every other.
     std::size_t io_threads = 0;
-    std::size_t blocking_threads = blocking_pool_limit;
+    std::size_t blocking_threads = kBlockingPoolLimit;
     // Receives every exception that escapes a spawned task or a handler. Called on a worker thread, possibly
     // from several at once; must not block. Unset: such exceptions are dropped.
     std::function<void(std::exception_ptr)> on_task_error = {};

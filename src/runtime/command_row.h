@@ -57,7 +57,7 @@ struct CommandRow {
 };
 
 // The module text of a row that never records.
-inline constexpr std::string_view never_recorded = "";
+inline constexpr std::string_view kNeverRecorded = "";
 
 [[nodiscard]] inline CommandRow sync_row(std::string_view name, std::string_view module,
                                          std::vector<ArgSpec> args, SyncBody body) {

@@ -16,6 +16,6 @@ namespace runtime::texts {
 [[nodiscard]] std::string state_not_managed(std::string_view command, std::string_view key);
 
 // The answer to a call whose body threw.
-inline constexpr std::string_view internal_error = "internal_error";
+inline constexpr std::string_view kInternalError = "internal_error";
 
 }  // namespace runtime::texts

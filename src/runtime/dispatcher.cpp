@@ -38,9 +38,9 @@ void deliver_internal_error(const CommandResponder& responder, std::string_view 
         return;
     }
     if (record) {
-        record(texts::internal_error, module.empty() ? dispatcher_module : module);
+        record(texts::kInternalError, module.empty() ? kModule : module);
     }
-    responder.reject(json_string(texts::internal_error));
+    responder.reject(json_string(texts::kInternalError));
 }
 
 Dispatcher::Dispatcher(std::vector<CommandRow> rows, AppHandle& app, Recorder record,

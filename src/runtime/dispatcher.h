@@ -17,7 +17,7 @@
 namespace runtime {
 
 // Module text under which an exception from a row without a module text is recorded.
-inline constexpr std::string_view dispatcher_module = "commands";
+inline constexpr std::string_view kModule = "commands";
 
 class Dispatcher {
   public:

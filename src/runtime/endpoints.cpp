@@ -15,7 +15,7 @@ struct Row {
 };
 
 // Rows are in enum order; index = enum value.
-constexpr std::array<Row, endpoint_count> table{{
+constexpr std::array<Row, kEndpointCount> kTable{{
     {Endpoint::steam_api, "STEAM_API", "https://api.steampowered.com"},
     {Endpoint::steam_store, "STEAM_STORE", "https://store.steampowered.com"},
     {Endpoint::steam_media, "STEAM_MEDIA", "https://cdn.akamai.steamstatic.com"},
@@ -34,8 +34,8 @@ constexpr std::array<Row, endpoint_count> table{{
 }};
 
 constexpr bool table_in_enum_order() {
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (static_cast<std::size_t>(table[i].endpoint) != i) {
+    for (std::size_t i = 0; i < kTable.size(); ++i) {
+        if (static_cast<std::size_t>(kTable[i].endpoint) != i) {
             return false;
         }
     }
@@ -44,7 +44,7 @@ constexpr bool table_in_enum_order() {
 static_assert(table_in_enum_order());
 
 const Row& row(Endpoint endpoint) {
-    return table[static_cast<std::size_t>(endpoint)];
+    return kTable[static_cast<std::size_t>(endpoint)];
 }
 
 std::string without_trailing_slashes(std::string text) {
@@ -70,7 +70,7 @@ std::string override_variable(Endpoint endpoint) {
 
 Endpoints Endpoints::from(const EnvLookup& lookup) {
     Endpoints endpoints;
-    for (const Row& r : table) {
+    for (const Row& r : kTable) {
         std::string base(r.base);
         if (const auto value = lookup(override_variable(r.endpoint));
             value && url::is_loopback_base(*value)) {

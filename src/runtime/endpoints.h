@@ -29,7 +29,7 @@ enum class Endpoint {
     achievement_guides,  // achievement-guide site
 };
 
-inline constexpr std::size_t endpoint_count = 14;
+inline constexpr std::size_t kEndpointCount = 14;
 
 // "STEAM_API", "PRODUCT_API", ...: the <NAME> of the override variable.
 [[nodiscard]] std::string_view endpoint_name(Endpoint endpoint);
@@ -53,7 +53,7 @@ class Endpoints {
     [[nodiscard]] std::string url(Endpoint endpoint, std::string_view path) const;
 
   private:
-    std::array<std::string, endpoint_count> bases_;
+    std::array<std::string, kEndpointCount> bases_;
 };
 
 }  // namespace runtime

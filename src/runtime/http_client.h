@@ -100,7 +100,7 @@ struct HttpChunk {
 using HttpChunkCallback = std::function<bool(const HttpChunk& chunk)>;
 
 struct HttpClientOptions {
-    std::string user_agent = "lumenhaven/" + std::string(version);
+    std::string user_agent = "lumenhaven/" + std::string(kVersion);
     std::chrono::milliseconds timeout{10'000};
 };
 

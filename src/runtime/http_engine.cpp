@@ -11,11 +11,11 @@ namespace runtime {
 namespace {
 
 // The thread sleeps at most this long when curl has no timer; new work and stop wake it at once.
-constexpr int idle_wait_ms = 1000;
+constexpr int kIdleWaitMs = 1000;
 // At most this many finished easy handles are kept for reuse.
-constexpr std::size_t max_idle_handles = 64;
+constexpr std::size_t kMaxIdleHandles = 64;
 // Ready descriptors taken from the poller per wait.
-constexpr std::size_t events_per_wait = 64;
+constexpr std::size_t kEventsPerWait = 64;
 
 platform::Poller new_poller() {
     auto poller = platform::Poller::create();
@@ -132,7 +132,7 @@ void HttpClient::Impl::run() {
         const int wait_ms = wait_ms_locked();
         wakes_at_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
         curl_lock.unlock();
-        std::array<platform::Readiness, events_per_wait> events{};
+        std::array<platform::Readiness, kEventsPerWait> events{};
         const std::size_t ready = poller_.wait(events, std::chrono::milliseconds(wait_ms));
         curl_lock.lock();
         // Nobody wakes a thread that holds the lock; callers then leave new work to the next wait.
@@ -144,11 +144,11 @@ void HttpClient::Impl::run() {
 
 int HttpClient::Impl::wait_ms_locked() {
     if (!timer_due_) {
-        return idle_wait_ms;
+        return kIdleWaitMs;
     }
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(*timer_due_ - std::chrono::steady_clock::now());
-    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, idle_wait_ms));
+    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, kIdleWaitMs));
 }
 
 void HttpClient::Impl::dispatch_locked(std::span<const platform::Readiness> ready) {
@@ -204,7 +204,7 @@ void HttpClient::Impl::collect_finished_locked() {
         running_.erase(found);
         curl_multi_remove_handle(multi_.get(), easy);
         transfer->finish(code);
-        if (idle_.size() < max_idle_handles) {
+        if (idle_.size() < kMaxIdleHandles) {
             if (curl::Easy handle = transfer->take_easy()) {
                 idle_.push_back(std::move(handle));
             }

@@ -11,7 +11,7 @@ namespace runtime::http {
 
 namespace {
 
-constexpr long max_redirects = 10;
+constexpr long kMaxRedirects = 10;
 
 std::string_view trim_header_space(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -47,7 +47,7 @@ bool Transfer::prepare(const HttpClientOptions& options, CURLSH* share, curl::Ea
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(limit));
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, max_redirects);
+    set(CURLOPT_MAXREDIRS, kMaxRedirects);
     // Plain http is for test peers on this machine only; redirects out of the internet stay on TLS.
     set(CURLOPT_REDIR_PROTOCOLS_STR, loopback ? "http,https" : "https");
     set(CURLOPT_SSL_VERIFYPEER, 1L);

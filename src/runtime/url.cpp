@@ -72,8 +72,8 @@ bool is_loopback_host(std::string_view host) {
         if (inet_pton(AF_INET6, inner.c_str(), v6.data()) != 1) {
             return false;
         }
-        constexpr std::array<unsigned char, 16> loopback6{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        return v6 == loopback6;
+        constexpr std::array<unsigned char, 16> kLoopback6{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        return v6 == kLoopback6;
     }
     std::array<unsigned char, 4> v4{};
     return inet_pton(AF_INET, lower.c_str(), v4.data()) == 1 && v4[0] == 127;

@@ -6,6 +6,6 @@
 
 namespace runtime {
 
-extern const std::string_view version;
+extern const std::string_view kVersion;
 
 }  // namespace runtime

@@ -30,25 +30,25 @@ bool is_uuid_text(std::string_view text) {
     if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
         return is_hyphenated(text.substr(1, 36));
     }
-    constexpr std::string_view urn = "urn:uuid:";
-    if (text.starts_with(urn)) {
-        return is_hyphenated(text.substr(urn.size()));
+    constexpr std::string_view kUrn = "urn:uuid:";
+    if (text.starts_with(kUrn)) {
+        return is_hyphenated(text.substr(kUrn.size()));
     }
     return is_hyphenated(text);
 }
 
 std::optional<std::string_view> custom_background_name(std::string_view value) {
-    if (!value.starts_with(custom_background_prefix)) {
+    if (!value.starts_with(kCustomBackgroundPrefix)) {
         return std::nullopt;
     }
-    const std::string_view name = value.substr(custom_background_prefix.size());
+    const std::string_view name = value.substr(kCustomBackgroundPrefix.size());
     const auto dot = name.find('.');
     if (dot == std::string_view::npos || !is_uuid_text(name.substr(0, dot))) {
         return std::nullopt;
     }
     const std::string_view extension = name.substr(dot + 1);
-    if (std::find(background_extensions.begin(), background_extensions.end(), extension) ==
-        background_extensions.end()) {
+    if (std::find(kBackgroundExtensions.begin(), kBackgroundExtensions.end(), extension) ==
+        kBackgroundExtensions.end()) {
         return std::nullopt;
     }
     return name;

@@ -9,7 +9,7 @@
 
 namespace speed_test {
 
-inline constexpr std::string_view module_name = "speed_test";
+inline constexpr std::string_view kModule = "speed_test";
 
 struct Network {};
 struct Status {

@@ -47,14 +47,14 @@ void write_line(const std::string& line) {
 
 std::string status_line(std::uint16_t status, const std::string& url, int number, std::string_view preview) {
     return "[speed_test] Cloudflare returned HTTP " + std::to_string(status) + " for " + url +
-           "?bytes=" + std::to_string(sample_bytes) + " on sample " + std::to_string(number) +
+           "?bytes=" + std::to_string(kSampleBytes) + " on sample " + std::to_string(number) +
            "; body preview: " + std::string(preview);
 }
 
 // The warm-up opens the way (name lookup, TLS) and is dropped as soon as the reply head is in: the first
 // piece of body aborts it. Whatever happens is ignored.
 boost::asio::awaitable<void> warm_up(const Probe& probe, const std::string& url) {
-    runtime::HttpRequest request(url + "?bytes=" + std::to_string(warmup_bytes));
+    runtime::HttpRequest request(url + "?bytes=" + std::to_string(kWarmupBytes));
     request.timeout = probe.limits.warmup_timeout;
     (void)co_await probe.http.send_streaming(std::move(request),
                                              [](const runtime::HttpChunk&) { return false; });
@@ -69,7 +69,7 @@ boost::asio::awaitable<std::expected<Sample, SpeedTestError>> take_sample(const 
                                                                           const std::string& url,
                                                                           int number) {
     const auto t0 = probe.clock.monotonic_now();
-    runtime::HttpRequest request(url + "?bytes=" + std::to_string(sample_bytes));
+    runtime::HttpRequest request(url + "?bytes=" + std::to_string(kSampleBytes));
     request.timeout = probe.limits.sample_timeout;
     auto reply = co_await probe.http.send(std::move(request));
     if (!reply) {
@@ -149,7 +149,7 @@ boost::asio::awaitable<std::expected<SpeedTestResult, SpeedTestError>> run(db::D
     const auto start = probe.clock.monotonic_now();
     SpeedTestResult result;
     Clock::duration total{};
-    for (int i = 0; i < max_samples; ++i) {
+    for (int i = 0; i < kMaxSamples; ++i) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::seconds>(probe.clock.monotonic_now() - start);
         if (elapsed >= probe.limits.budget) {

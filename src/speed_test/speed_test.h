@@ -21,9 +21,9 @@
 
 namespace speed_test {
 
-inline constexpr std::uint64_t warmup_bytes = 1'000'000;
-inline constexpr std::uint64_t sample_bytes = 10'000'000;
-inline constexpr int max_samples = 5;
+inline constexpr std::uint64_t kWarmupBytes = 1'000'000;
+inline constexpr std::uint64_t kSampleBytes = 10'000'000;
+inline constexpr int kMaxSamples = 5;
 
 // The run's limits. The defaults are the product's; tests shorten them.
 struct Limits {

@@ -114,8 +114,8 @@ boost::asio::awaitable<std::expected<std::vector<PlayerSummary>, SteamApiError>>
     const Web& web, std::string key, std::vector<std::string> steam_ids) {
     const std::string ids = join_ids(steam_ids);
     const runtime::url::QueryParam query[] = {{"key", key}, {"steamids", ids}};
-    auto body = co_await get(web, runtime::Endpoint::steam_api, player_summaries_path, query,
-                             StatusRule::key_401_403);
+    auto body =
+        co_await get(web, runtime::Endpoint::steam_api, kPlayerSummariesPath, query, StatusRule::key_401_403);
     if (!body) {
         co_return std::unexpected(body.error());
     }
@@ -131,7 +131,7 @@ boost::asio::awaitable<std::expected<std::vector<Friend>, SteamApiError>> get_fr
     const runtime::url::QueryParam query[] = {
         {"key", key}, {"steamid", steam_id}, {"relationship", "friend"}};
     auto body =
-        co_await get(web, runtime::Endpoint::steam_api, friend_list_path, query, StatusRule::friend_list);
+        co_await get(web, runtime::Endpoint::steam_api, kFriendListPath, query, StatusRule::friend_list);
     if (!body) {
         co_return std::unexpected(body.error());
     }

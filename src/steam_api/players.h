@@ -38,8 +38,8 @@ struct Friend {
     bool operator==(const Friend&) const = default;
 };
 
-inline constexpr std::string_view player_summaries_path = "/ISteamUser/GetPlayerSummaries/v2/";
-inline constexpr std::string_view friend_list_path = "/ISteamUser/GetFriendList/v1/";
+inline constexpr std::string_view kPlayerSummariesPath = "/ISteamUser/GetPlayerSummaries/v2/";
+inline constexpr std::string_view kFriendListPath = "/ISteamUser/GetFriendList/v1/";
 
 // The profiles of `steam_ids` in one request (the list is not split), in reply
 // order; unknown ids are simply missing. 401 and 403 mean the key was refused.

@@ -8,8 +8,8 @@ namespace steam_api {
 boost::asio::awaitable<std::expected<std::vector<PlayerSummary>, SteamApiError>> player_summaries_in_slices(
     const Web& web, std::string key, std::vector<std::string> steam_ids) {
     std::vector<PlayerSummary> players;
-    for (std::size_t start = 0; start < steam_ids.size(); start += summaries_per_request) {
-        const std::size_t end = std::min(steam_ids.size(), start + summaries_per_request);
+    for (std::size_t start = 0; start < steam_ids.size(); start += kSummariesPerRequest) {
+        const std::size_t end = std::min(steam_ids.size(), start + kSummariesPerRequest);
         std::vector<std::string> slice(std::make_move_iterator(steam_ids.begin() + start),
                                        std::make_move_iterator(steam_ids.begin() + end));
         auto reply = co_await get_player_summaries(web, key, std::move(slice));

@@ -12,7 +12,7 @@
 
 namespace steam_api {
 
-inline constexpr std::size_t summaries_per_request = 100;
+inline constexpr std::size_t kSummariesPerRequest = 100;
 
 // The ids cut in order into slices of at most 100, one request after another; the players of every reply
 // in reply order. The first failing request ends it with its error (nothing gathered is kept). No ids, no

@@ -26,7 +26,7 @@ boost::asio::awaitable<std::expected<VanityResponse, SteamApiError>> resolve_van
     const Web& web, std::string key, std::string vanity_name) {
     const runtime::url::QueryParam query[] = {{"key", key}, {"vanityurl", vanity_name}};
     auto body =
-        co_await get(web, runtime::Endpoint::steam_api, resolve_vanity_path, query, StatusRule::key_401_403);
+        co_await get(web, runtime::Endpoint::steam_api, kResolveVanityPath, query, StatusRule::key_401_403);
     if (!body) {
         co_return std::unexpected(body.error());
     }

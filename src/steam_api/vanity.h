@@ -14,7 +14,7 @@
 
 namespace steam_api {
 
-inline constexpr std::string_view resolve_vanity_path = "/ISteamUser/ResolveVanityURL/v1/";
+inline constexpr std::string_view kResolveVanityPath = "/ISteamUser/ResolveVanityURL/v1/";
 
 // The reply's "response": success 1 with a steamid means the name is known.
 struct VanityResponse {

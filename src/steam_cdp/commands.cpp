@@ -16,7 +16,7 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     using runtime::sync_row;
     return {
-        async_row("steam_direct_status", runtime::never_recorded, {},
+        async_row("steam_direct_status", runtime::kNeverRecorded, {},
                   [deps](Invocation call) { return steam_direct_status(deps, std::move(call)); }),
         // The settings write failure records under the settings store's module through the call itself.
         sync_row("steam_direct_set", kModule, {{"enabled", ArgType::boolean}}, steam_direct_set),

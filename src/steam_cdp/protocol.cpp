@@ -59,11 +59,11 @@ std::optional<std::pair<std::string, std::string>> loopback_host_port(std::strin
 }  // namespace
 
 std::optional<DebuggerAddress> debugger_address(std::string_view url) {
-    constexpr std::string_view scheme = "ws://";
-    if (url.size() < scheme.size() || !equals_ignoring_case(url.substr(0, scheme.size()), scheme)) {
+    constexpr std::string_view kScheme = "ws://";
+    if (url.size() < kScheme.size() || !equals_ignoring_case(url.substr(0, kScheme.size()), kScheme)) {
         return std::nullopt;
     }
-    const auto rest = url.substr(scheme.size());
+    const auto rest = url.substr(kScheme.size());
     const auto path_start = rest.find_first_of("/?#");
     const auto authority = rest.substr(0, path_start);
     // Userinfo could make a URL look local while naming another host.

@@ -24,7 +24,7 @@ using tcp = asio::ip::tcp;
 using Socket = websocket::stream<beast::tcp_stream>;
 using Result = std::expected<nlohmann::json, SteamCdpError>;
 
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
 std::unexpected<SteamCdpError> not_connected() {
     return std::unexpected(SteamCdpError{SteamCdpError::Kind::NotConnected});
@@ -43,12 +43,12 @@ struct Exchange {
 asio::awaitable<bool> open(Exchange& x) {
     tcp::resolver resolver(co_await asio::this_coro::executor);
     auto [resolve_error, endpoints] =
-        co_await resolver.async_resolve(x.address.host, x.address.port, use_tuple);
+        co_await resolver.async_resolve(x.address.host, x.address.port, kUseTuple);
     if (resolve_error || x.expired) {
         co_return false;
     }
     auto [connect_error, endpoint] =
-        co_await beast::get_lowest_layer(x.ws).async_connect(endpoints, use_tuple);
+        co_await beast::get_lowest_layer(x.ws).async_connect(endpoints, kUseTuple);
     if (connect_error || x.expired) {
         co_return false;
     }
@@ -59,7 +59,7 @@ asio::awaitable<bool> open(Exchange& x) {
     x.ws.set_option(websocket::stream_base::decorator(
         [](websocket::request_type& request) { request.erase(beast::http::field::user_agent); }));
     auto [handshake_error] =
-        co_await x.ws.async_handshake(x.address.host_header, x.address.target, use_tuple);
+        co_await x.ws.async_handshake(x.address.host_header, x.address.target, kUseTuple);
     co_return !handshake_error && !x.expired;
 }
 
@@ -68,7 +68,7 @@ asio::awaitable<Result> read_reply(Exchange& x) {
     beast::flat_buffer buffer;
     for (;;) {
         buffer.clear();
-        auto [read_error, size] = co_await x.ws.async_read(buffer, use_tuple);
+        auto [read_error, size] = co_await x.ws.async_read(buffer, kUseTuple);
         if (read_error || x.expired) {
             co_return not_connected();
         }
@@ -90,7 +90,7 @@ asio::awaitable<void> run(Exchange& x) {
         co_return;
     }
     x.ws.text(true);
-    auto [write_error, written] = co_await x.ws.async_write(asio::buffer(x.request), use_tuple);
+    auto [write_error, written] = co_await x.ws.async_write(asio::buffer(x.request), kUseTuple);
     if (write_error || x.expired) {
         co_return;
     }
@@ -103,11 +103,11 @@ asio::awaitable<void> run(Exchange& x) {
     // Beast's close also waits for the peer's close frame; the deadline bounds that wait, and neither its
     // outcome nor a silent peer changes the value already read.
     const websocket::close_reason no_close_frame_body;
-    co_await x.ws.async_close(no_close_frame_body, use_tuple);
+    co_await x.ws.async_close(no_close_frame_body, kUseTuple);
 }
 
 asio::awaitable<void> expire(Exchange& x, asio::steady_timer& timer) {
-    auto [wait_error] = co_await timer.async_wait(use_tuple);
+    auto [wait_error] = co_await timer.async_wait(kUseTuple);
     if (wait_error) {
         co_return;
     }

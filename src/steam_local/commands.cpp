@@ -11,8 +11,8 @@ namespace steam_local {
 
 std::vector<runtime::CommandRow> commands() {
     return {
-        runtime::async_row("steam_running_app_get", runtime::never_recorded, {}, steam_running_app_get),
-        runtime::async_row("installed_games_get", runtime::never_recorded, {}, installed_games_get),
+        runtime::async_row("steam_running_app_get", runtime::kNeverRecorded, {}, steam_running_app_get),
+        runtime::async_row("installed_games_get", runtime::kNeverRecorded, {}, installed_games_get),
     };
 }
 

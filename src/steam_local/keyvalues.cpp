@@ -122,7 +122,7 @@ class Lexer {
 
 // Reads pairs until a closing brace (inside an object) or the end of the text (at top level).
 bool parse_pairs(Lexer& lexer, std::size_t depth, std::vector<Entry>& entries, ParseError& error) {
-    if (depth > max_depth) {
+    if (depth > kMaxDepth) {
         error = ParseError::too_deep;
         return false;
     }

@@ -5,7 +5,7 @@
 //    words, braces, // comments to the end of the line; LF or CRLF; a leading UTF-8 byte-order mark;
 //  - a file is a sequence of key/value pairs, a value being a string or a braced sequence of pairs;
 //  - the whole file fails on invalid UTF-8, an unterminated string, unbalanced braces, a key without a
-//    value, or nesting deeper than max_depth.
+//    value, or nesting deeper than kMaxDepth.
 // Lookups are case-sensitive and the first of repeated keys wins.
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 namespace steam_local::keyvalues {
 
-inline constexpr std::size_t max_depth = 64;
+inline constexpr std::size_t kMaxDepth = 64;
 
 enum class ParseError { invalid_utf8, unterminated_string, unbalanced_braces, missing_value, too_deep };
 

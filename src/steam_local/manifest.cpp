@@ -57,7 +57,7 @@ std::optional<InstalledSteamGame> game_from_manifest(std::string_view text) {
     game.last_updated = root->find_text("LastUpdated") != nullptr
                             ? number<std::int64_t>(*root, "LastUpdated")
                             : number<std::int64_t>(*root, "lastupdated");
-    game.fully_installed = (game.state_flags & state_fully_installed) != 0;
+    game.fully_installed = (game.state_flags & kStateFullyInstalled) != 0;
     game.build_id = number<std::uint64_t>(*root, "buildid");
     game.bytes_to_download = number<std::uint64_t>(*root, "BytesToDownload");
     game.bytes_downloaded = number<std::uint64_t>(*root, "BytesDownloaded");

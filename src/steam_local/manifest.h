@@ -25,7 +25,7 @@ struct InstalledSteamGame {
 };
 
 // Bit of StateFlags that Steam sets once every byte of the app is on disk.
-inline constexpr std::uint64_t state_fully_installed = 4;
+inline constexpr std::uint64_t kStateFullyInstalled = 4;
 
 // The app id of a file named exactly "appmanifest_<decimal u32>.acf" (a leading "+" allowed); none for any
 // other name.

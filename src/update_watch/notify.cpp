@@ -14,14 +14,14 @@ void show_notification(const Notifications& notifications, const NotificationReq
     const platform::Notification notification{request.app_id, request.title, request.body, request.image};
     const auto response = notifications.notifier->show(notification, std::move(stop));
     if (!response) {
-        notifications.record("update_notify_error", module_name);
+        notifications.record("update_notify_error", kModule);
         return;
     }
     if (*response != platform::NotificationResponse::clicked) {
         return;
     }
     if (!commands::open_with_system(*notifications.opener, request.url)) {
-        notifications.record("open_steam_downloads_error", module_name);
+        notifications.record("open_steam_downloads_error", kModule);
     }
 }
 
@@ -83,7 +83,7 @@ void NotificationThreads::notify(NotificationRequest request) {
             try {
                 show_notification(*notifications_, request, std::move(stop));
             } catch (...) {
-                notifications_->record("update_notify_error", module_name);
+                notifications_->record("update_notify_error", kModule);
             }
             std::lock_guard done_lock(mutex_);
             shown.done = true;
@@ -91,7 +91,7 @@ void NotificationThreads::notify(NotificationRequest request) {
         });
     } catch (const std::system_error&) {
         shown_.pop_back();
-        notifications_->record("update_notify_error", module_name);
+        notifications_->record("update_notify_error", kModule);
     }
 }
 

@@ -9,10 +9,10 @@ namespace update_watch {
 
 namespace {
 
-constexpr std::string_view notifications_setting = "update_notifications";
-constexpr std::string_view announced_setting = "update_notified";
+constexpr std::string_view kNotificationsSetting = "update_notifications";
+constexpr std::string_view kAnnouncedSetting = "update_notified";
 
-boost::asio::awaitable<std::vector<PendingUpdate>> pending_steam(const PassTools& tools) {
+boost::asio::awaitable<std::vector<PendingUpdate>> pending_steam(const PassDeps& tools) {
     auto scan = [&tools] {
         try {
             return tools.steam_scan();
@@ -31,28 +31,28 @@ boost::asio::awaitable<std::vector<PendingUpdate>> pending_steam(const PassTools
 }
 
 std::vector<std::string> announced(db::Db& db) {
-    const auto stored = settings::get(db, announced_setting);
+    const auto stored = settings::get(db, kAnnouncedSetting);
     return stored ? parse_announced(*stored) : std::vector<std::string>{};
 }
 
-void announce_steam(const PassTools& tools, const std::vector<PendingUpdate>& fresh,
+void announce_steam(const PassDeps& tools, const std::vector<PendingUpdate>& fresh,
                     std::optional<std::filesystem::path> image) {
     const auto summary = summary_text(fresh);
     tools.notify(NotificationRequest{tools.app_id, summary->title, summary->body, std::move(image),
-                                     std::string(steam_downloads_url)});
+                                     std::string(kSteamDownloadsUrl)});
 }
 
-void announce_battlenet(const PassTools& tools, const std::vector<PendingUpdate>& fresh) {
+void announce_battlenet(const PassDeps& tools, const std::vector<PendingUpdate>& fresh) {
     if (const auto summary = summary_text(fresh)) {
         tools.notify(NotificationRequest{tools.app_id, "Battle.net: " + summary->title, summary->body,
-                                         std::nullopt, std::string(battlenet_url)});
+                                         std::nullopt, std::string(kBattlenetUrl)});
     }
 }
 
 }  // namespace
 
-boost::asio::awaitable<void> run_pass(const PassTools& tools) {
-    if (!settings::get_bool_or_default(tools.db, notifications_setting)) {
+boost::asio::awaitable<void> run_pass(const PassDeps& tools) {
+    if (!settings::get_bool_or_default(tools.db, kNotificationsSetting)) {
         co_return;
     }
     const auto steam = co_await pending_steam(tools);
@@ -71,8 +71,8 @@ boost::asio::awaitable<void> run_pass(const PassTools& tools) {
 
     // Every pending key, so that what stopped being pending leaves the set and is announced again later.
     const auto text = announced_text(steam, battlenet);
-    if (!settings::set(tools.db, announced_setting, text, db::unix_now(tools.clock))) {
-        tools.record("update_notified_write_error", module_name);
+    if (!settings::set(tools.db, kAnnouncedSetting, text, db::unix_now(tools.clock))) {
+        tools.record("update_notified_write_error", kModule);
     }
 }
 

@@ -26,10 +26,10 @@ class Runtime;
 
 namespace update_watch {
 
-inline constexpr std::string_view steam_downloads_url = "steam://open/downloads";
-inline constexpr std::string_view battlenet_url = "battlenet://";
+inline constexpr std::string_view kSteamDownloadsUrl = "steam://open/downloads";
+inline constexpr std::string_view kBattlenetUrl = "battlenet://";
 
-struct PassTools {
+struct PassDeps {
     db::Db& db;
     // Its blocking pool runs the Steam scan.
     runtime::Runtime& runtime;
@@ -49,6 +49,6 @@ struct PassTools {
 };
 
 // Does nothing while the setting update_notifications is off (a failed read counts as on).
-[[nodiscard]] boost::asio::awaitable<void> run_pass(const PassTools& tools);
+[[nodiscard]] boost::asio::awaitable<void> run_pass(const PassDeps& tools);
 
 }  // namespace update_watch

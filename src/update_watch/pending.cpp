@@ -9,7 +9,7 @@
 namespace update_watch {
 
 std::optional<PendingUpdate> pending_steam_update(const steam_local::InstalledSteamGame& game) {
-    if (!game.fully_installed || !game.build_id || (game.state_flags & state_update_required) == 0) {
+    if (!game.fully_installed || !game.build_id || (game.state_flags & kStateUpdateRequired) == 0) {
         return std::nullopt;
     }
     std::string name = game.name.empty() ? "App " + std::to_string(game.app_id) : game.name;

@@ -13,7 +13,7 @@
 
 namespace update_watch {
 
-inline constexpr std::string_view module_name = "update_watch";
+inline constexpr std::string_view kModule = "update_watch";
 
 struct PendingUpdate {
     // "<app id>:<build id>" for Steam, "bnet:<uid>:<build config>" for Battle.net.
@@ -26,7 +26,7 @@ struct PendingUpdate {
 };
 
 // Steam's bit of StateFlags for "update required".
-inline constexpr std::uint64_t state_update_required = 2;
+inline constexpr std::uint64_t kStateUpdateRequired = 2;
 
 // Pending when fully installed, with a build id, and marked update-required; an empty name reads
 // "App <id>".

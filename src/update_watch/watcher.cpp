@@ -12,17 +12,17 @@ namespace update_watch {
 
 namespace {
 
-art::ArtSources art_sources(const WatchDeps& deps) {
-    return art::ArtSources{deps.battlenet.http, deps.battlenet.endpoints.base(runtime::Endpoint::steam_media),
-                           deps.cache_dir,
-                           [](std::uint32_t app_id) {
-                               return lighting::palette::find_library_art(app_id, "library_header.jpg");
-                           },
-                           std::chrono::milliseconds(10'000)};
+art::ArtDeps art_sources(const WatchDeps& deps) {
+    return art::ArtDeps{deps.battlenet.http, deps.battlenet.endpoints.base(runtime::Endpoint::steam_media),
+                        deps.cache_dir,
+                        [](std::uint32_t app_id) {
+                            return lighting::palette::find_library_art(app_id, "library_header.jpg");
+                        },
+                        std::chrono::milliseconds(10'000)};
 }
 
-PassTools pass_tools(db::Db& db, const WatchDeps& deps, const art::ArtSources& art) {
-    return PassTools{
+PassDeps pass_tools(db::Db& db, const WatchDeps& deps, const art::ArtDeps& art) {
+    return PassDeps{
         db,
         deps.battlenet.runtime,
         deps.steam_scan,
@@ -47,9 +47,9 @@ std::unique_ptr<runtime::Periodic> spawn_watcher(std::shared_ptr<db::Db> db, Wat
     auto& runtime = deps.battlenet.runtime;
     // Shared by every pass; the loop keeps the body, and so this, for its whole life.
     auto shared = std::make_shared<const WatchDeps>(std::move(deps));
-    auto art = std::make_shared<const art::ArtSources>(art_sources(*shared));
+    auto art = std::make_shared<const art::ArtDeps>(art_sources(*shared));
     auto body = [db = std::move(db), shared, art]() -> boost::asio::awaitable<void> {
-        const PassTools tools = pass_tools(*db, *shared, *art);
+        const PassDeps tools = pass_tools(*db, *shared, *art);
         co_await run_pass(tools);
     };
     return std::make_unique<runtime::Periodic>(

@@ -25,8 +25,8 @@ class Db;
 
 namespace update_watch {
 
-inline constexpr std::chrono::seconds first_pass_delay{60};
-inline constexpr std::chrono::seconds pass_period{1800};
+inline constexpr std::chrono::seconds kFirstPassDelay{60};
+inline constexpr std::chrono::seconds kPassPeriod{1800};
 
 struct WatchDeps {
     // The Battle.net scan and version service; its runtime runs the loop and its HTTP client the art
@@ -45,7 +45,7 @@ struct WatchDeps {
 // What `deps` refers to outlives the task, which keeps the database open itself.
 [[nodiscard]] std::unique_ptr<runtime::Periodic> spawn_watcher(
     std::shared_ptr<db::Db> db, WatchDeps deps,
-    std::chrono::steady_clock::duration first_delay = first_pass_delay,
-    std::chrono::steady_clock::duration period = pass_period);
+    std::chrono::steady_clock::duration first_delay = kFirstPassDelay,
+    std::chrono::steady_clock::duration period = kPassPeriod);
 
 }  // namespace update_watch

@@ -11,19 +11,19 @@ namespace updater {
 
 namespace {
 
-constexpr std::uint8_t invalid = 0xFF;
+constexpr std::uint8_t kInvalid = 0xFF;
 
 constexpr std::array<std::uint8_t, 256> make_table() {
-    std::array<std::uint8_t, 256> table{};
-    table.fill(invalid);
-    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < alphabet.size(); ++i) {
-        table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::uint8_t>(i);
+    std::array<std::uint8_t, 256> kTable{};
+    kTable.fill(kInvalid);
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+        kTable[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::uint8_t>(i);
     }
-    return table;
+    return kTable;
 }
 
-constexpr auto table = make_table();
+constexpr auto kTable = make_table();
 
 }  // namespace
 
@@ -41,8 +41,8 @@ std::optional<std::string> decode_base64(std::string_view text) {
     std::uint32_t bits = 0;
     int bit_count = 0;
     for (std::size_t i = 0; i < data_chars; ++i) {
-        const std::uint8_t value = table[static_cast<unsigned char>(text[i])];
-        if (value == invalid) {
+        const std::uint8_t value = kTable[static_cast<unsigned char>(text[i])];
+        if (value == kInvalid) {
             return std::nullopt;
         }
         bits = (bits << 6) | value;

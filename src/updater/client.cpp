@@ -70,7 +70,7 @@ Client::Client(runtime::HttpClient& http, Settings settings, std::string current
 boost::asio::awaitable<std::expected<std::optional<Update>, UpdaterError>> Client::check() {
     runtime::HttpRequest request(settings_.endpoint);
     request.headers.emplace_back("Accept", "application/json");
-    request.timeout = manifest_timeout;
+    request.timeout = kManifestTimeout;
     const runtime::HttpResult reply = co_await http_.send(std::move(request));
     if (!reply) {
         co_return std::unexpected(
@@ -96,14 +96,14 @@ boost::asio::awaitable<std::expected<std::string, UpdaterError>> Client::downloa
                 return false;
             }
             const auto length = announced_length(chunk.headers);
-            if (length && *length > max_artifact_bytes) {
+            if (length && *length > kMaxArtifactBytes) {
                 transfer.too_large = true;
                 return false;
             }
             transfer.started = true;
             sink(DownloadEvent{DownloadEvent::Kind::started, length});
         }
-        if (transfer.body.size() + chunk.data.size() > max_artifact_bytes) {
+        if (transfer.body.size() + chunk.data.size() > kMaxArtifactBytes) {
             transfer.too_large = true;
             return false;
         }
@@ -113,7 +113,7 @@ boost::asio::awaitable<std::expected<std::string, UpdaterError>> Client::downloa
     };
     runtime::HttpRequest request(update.artifact.url);
     request.headers.emplace_back("Accept", "application/octet-stream");
-    request.timeout = download_timeout;
+    request.timeout = kDownloadTimeout;
     const runtime::HttpResult reply = co_await http_.send_streaming(std::move(request), on_chunk);
     if (transfer.refused_status != 0) {
         co_return std::unexpected(

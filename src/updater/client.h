@@ -23,10 +23,10 @@ class HttpClient;
 namespace updater {
 
 // No update may be larger; the artifact is held in memory until it is verified and written.
-inline constexpr std::uint64_t max_artifact_bytes = 512ULL * 1024 * 1024;
-inline constexpr std::chrono::seconds manifest_timeout{30};
+inline constexpr std::uint64_t kMaxArtifactBytes = 512ULL * 1024 * 1024;
+inline constexpr std::chrono::seconds kManifestTimeout{30};
 // Whole download, connect to last byte.
-inline constexpr std::chrono::minutes download_timeout{30};
+inline constexpr std::chrono::minutes kDownloadTimeout{30};
 
 struct DownloadEvent {
     enum class Kind { started, progress, finished };

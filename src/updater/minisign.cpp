@@ -14,11 +14,11 @@ namespace {
 
 using Kind = UpdaterError::Kind;
 
-constexpr std::string_view untrusted_prefix = "untrusted comment:";
-constexpr std::string_view trusted_prefix = "trusted comment: ";
-constexpr std::size_t key_line_bytes = 42;
-constexpr std::size_t signature_line_bytes = 74;
-constexpr std::size_t global_signature_bytes = 64;
+constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::size_t kKeyLineBytes = 42;
+constexpr std::size_t kSignatureLineBytes = 74;
+constexpr std::size_t kGlobalSignatureBytes = 64;
 
 // Lines split at "\n" with one trailing "\r" removed; a final newline ends the last line, it does not
 // start an empty one.
@@ -86,11 +86,11 @@ std::expected<PublicKey, UpdaterError> parse_public_key(std::string_view base64_
         return invalid("not base64");
     }
     for (const std::string_view line : lines_of(*file)) {
-        if (line.starts_with(untrusted_prefix)) {
+        if (line.starts_with(kUntrustedPrefix)) {
             continue;
         }
         const auto bytes = decode_base64(line);
-        if (!bytes || bytes->size() != key_line_bytes || !bytes->starts_with("Ed")) {
+        if (!bytes || bytes->size() != kKeyLineBytes || !bytes->starts_with("Ed")) {
             return invalid("the key line is not a minisign Ed25519 key");
         }
         PublicKey key;
@@ -110,11 +110,11 @@ std::expected<Signature, UpdaterError> parse_signature(std::string_view base64_f
     if (lines.size() != 4) {
         return std::unexpected(bad_signature("expected 4 lines"));
     }
-    if (!lines[0].starts_with(untrusted_prefix)) {
+    if (!lines[0].starts_with(kUntrustedPrefix)) {
         return std::unexpected(bad_signature("no untrusted comment line"));
     }
     const auto line2 = decode_base64(lines[1]);
-    if (!line2 || line2->size() != signature_line_bytes) {
+    if (!line2 || line2->size() != kSignatureLineBytes) {
         return std::unexpected(bad_signature("the signature line is not 74 bytes of base64"));
     }
     Signature signature;
@@ -126,12 +126,12 @@ std::expected<Signature, UpdaterError> parse_signature(std::string_view base64_f
     }
     copy_bytes(std::string_view(*line2).substr(2, 8), signature.key_id);
     copy_bytes(std::string_view(*line2).substr(10, 64), signature.signature);
-    if (!lines[2].starts_with(trusted_prefix)) {
+    if (!lines[2].starts_with(kTrustedPrefix)) {
         return std::unexpected(bad_signature("no trusted comment line"));
     }
-    signature.trusted_comment = std::string(lines[2].substr(trusted_prefix.size()));
+    signature.trusted_comment = std::string(lines[2].substr(kTrustedPrefix.size()));
     const auto line4 = decode_base64(lines[3]);
-    if (!line4 || line4->size() != global_signature_bytes) {
+    if (!line4 || line4->size() != kGlobalSignatureBytes) {
         return std::unexpected(bad_signature("the global signature is not 64 bytes of base64"));
     }
     copy_bytes(*line4, signature.global_signature);

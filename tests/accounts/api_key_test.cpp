@@ -13,12 +13,12 @@ using test_support::FakeSteam;
 
 TEST(ApiKeyCommands, ValidatesTheTrimmedKeyThenStoresItAndTheCacheAnswersStatus) {
     World w;
-    w.steam.reply(FakeSteam::player_summaries, 200, players_reply("76561197960287930"));
+    w.steam.reply(FakeSteam::kPlayerSummaries, 200, players_reply("76561197960287930"));
 
     const auto set = w.call("api_key_set", R"({"key":" \t ABCDEF\u3000\n"})");
     EXPECT_TRUE(set.ok);
     EXPECT_EQ(set.json, R"({"valid":true,"error":null})");
-    const auto sent = w.steam.requests(FakeSteam::player_summaries);
+    const auto sent = w.steam.requests(FakeSteam::kPlayerSummaries);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].param("key"), "ABCDEF");
     EXPECT_EQ(sent[0].param("steamids"), "76561197960287930");
@@ -54,19 +54,19 @@ TEST(ApiKeyCommands, RefusedKeysLeaveThePreviousKeyAndAreNeverRecorded) {
     for (const auto& c : cases) {
         World w;
         w.keys.put(kKeyAccount, "OLD");
-        w.steam.reply(FakeSteam::player_summaries, c.steam);
+        w.steam.reply(FakeSteam::kPlayerSummaries, c.steam);
         const auto reply = w.call("api_key_set", nlohmann::json{{"key", c.typed}}.dump());
         EXPECT_TRUE(reply.ok);
         EXPECT_EQ(reply.json, c.answer) << c.typed << " " << c.steam.status;
         EXPECT_EQ(w.keys.item(kKeyAccount), "OLD");
-        EXPECT_EQ(w.steam.count(FakeSteam::player_summaries), c.typed == "BAD" ? 1u : 0u);
+        EXPECT_EQ(w.steam.count(FakeSteam::kPlayerSummaries), c.typed == "BAD" ? 1u : 0u);
         EXPECT_TRUE(w.log.lines().empty());
     }
 }
 
 TEST(ApiKeyCommands, KeyStoreFailures) {
     World w;
-    w.steam.reply(FakeSteam::player_summaries, 200, players_reply("76561197960287930"));
+    w.steam.reply(FakeSteam::kPlayerSummaries, 200, players_reply("76561197960287930"));
     w.keys.fail_writes(true);
     EXPECT_EQ(w.call("api_key_set", R"({"key":"K"})").json, R"({"valid":false,"error":"key_store_error"})");
 
@@ -90,7 +90,7 @@ TEST(ApiKeyCommands, MissingOrMistypedKeyIsTheFrameworksRefusal) {
     for (const std::string args : {"{}", R"({"key":5})"}) {
         const auto reply = w.call("api_key_set", args);
         EXPECT_FALSE(reply.ok) << args;
-        EXPECT_EQ(w.steam.count(FakeSteam::player_summaries), 0u);
+        EXPECT_EQ(w.steam.count(FakeSteam::kPlayerSummaries), 0u);
     }
     EXPECT_TRUE(w.log.lines().empty());
 }

@@ -23,7 +23,7 @@ using accounts_test::World;
 using namespace std::chrono_literals;
 
 // Only a guard against a hang; a stop that needs it has failed.
-constexpr auto hang_guard = 30s;
+constexpr auto kHangGuard = 30s;
 
 // The tasks' own runtime and HTTP client, and the long-lived objects over them. The runtime goes first, so
 // a task that never ended cannot reach a client that is gone.
@@ -63,7 +63,7 @@ TEST(BackgroundTasks, PlaySyncKeepsItsRhythmThroughFailuresRecordsEachOneAndStop
     components.add(play_sync::background_task(w.db, loop.play_sync_deps(), {}, 1ms, 1ms));
     components.start();
     ASSERT_TRUE(eventually([&] { return w.log.lines().size() >= 3; }));
-    EXPECT_TRUE(components.stop(hang_guard).empty());
+    EXPECT_TRUE(components.stop(kHangGuard).empty());
 
     for (const auto& line : w.log.lines()) {
         EXPECT_EQ(line, (std::pair<std::string, std::string>{"morvaine_error", "play_sync"}));
@@ -88,7 +88,7 @@ TEST(BackgroundTasks, TheAccountRefreshRunsAtOnceAndAgainAfterEachPeriodUntilThe
         // An hour-long period still gives the first refresh at once.
         const std::size_t wanted = period == std::chrono::steady_clock::duration(1h) ? 1 : 3;
         ASSERT_TRUE(eventually([&] { return w.app.emitted().size() >= wanted; }));
-        EXPECT_TRUE(components.stop(hang_guard).empty());
+        EXPECT_TRUE(components.stop(kHangGuard).empty());
 
         EXPECT_GE(w.product.requests("GET", "/lumenhaven/account").size(), wanted);
         EXPECT_EQ(w.features->snapshot(), std::vector<std::string>{"x"});
@@ -112,7 +112,7 @@ TEST(BackgroundTasks, SetupStartsTheBackgroundWorkAndTheExitStopsAllOfIt) {
     ASSERT_TRUE(eventually([&] { return !w.product.requests("GET", "/lumenhaven/account").empty(); }));
     ASSERT_TRUE(loop.objects().start_quit_timer) << "open_steam_game can arm the quit timer";
     loop.objects().start_quit_timer();
-    EXPECT_TRUE(components.stop(hang_guard).empty());
+    EXPECT_TRUE(components.stop(kHangGuard).empty());
     EXPECT_TRUE(app.exit_codes.empty()) << "the exit cancelled the armed quit timer";
     EXPECT_TRUE(w.product.requests("PUT", "/lumenhaven/machine").empty());
 }

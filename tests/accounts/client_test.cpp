@@ -88,7 +88,7 @@ TEST_F(ProductClient, SendsEachCallWithItsCredentialClientIdAndBody) {
     EXPECT_EQ(put[0].header("authorization"), "Bearer K-1");
     EXPECT_EQ(put[0].header("x-client-id"), "cid-1");
     EXPECT_EQ(put[0].header("content-type"), "application/json");
-    EXPECT_EQ(put[0].header("user-agent"), "lumenhaven/" + std::string(runtime::version));
+    EXPECT_EQ(put[0].header("user-agent"), "lumenhaven/" + std::string(runtime::kVersion));
     EXPECT_EQ(
         put[0].body,
         R"({"machine_name":"Desk","platform":"linux","app_version":"0.6.0","games":[{"app_id":10,"last_played":5},{"app_id":620,"last_played":-1}]})");
@@ -147,7 +147,7 @@ TEST(CredentialTransport, BearerCredentialsGoOnlyOverHttpsOrToLoopback) {
 TEST(ApiKeyCache, LoadsOnceCachesAbsenceAndSurvivesKeyStoreFailures) {
     test_support::MemoryKeys keys;
     morvaine_api::ApiKeyCache cache(keys.store);
-    const std::string account(keychain::steam_api_key_account);
+    const std::string account(keychain::kSteamApiKeyAccount);
 
     // A failing store answers its error and leaves the cache unloaded: the next call asks again.
     keys.fail_reads(true);
@@ -176,14 +176,14 @@ TEST(ApiKeyCache, LoadsOnceCachesAbsenceAndSurvivesKeyStoreFailures) {
 
 TEST(ApiKeyCache, AStoredKeyIsCachedOnFirstRead) {
     test_support::MemoryKeys keys;
-    keys.put(std::string(keychain::steam_api_key_account), "ABC");
+    keys.put(std::string(keychain::kSteamApiKeyAccount), "ABC");
     morvaine_api::ApiKeyCache cache(keys.store);
     for (int i = 0; i < 3; ++i) {
         const auto key = morvaine_api::api_key(cache);
         ASSERT_TRUE(key && *key);
         EXPECT_EQ((*key)->reveal(), "ABC");
     }
-    EXPECT_EQ(keys.reads(std::string(keychain::steam_api_key_account)), 1);
+    EXPECT_EQ(keys.reads(std::string(keychain::kSteamApiKeyAccount)), 1);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(ErrorReport, OneRequestWithTheBodyInOrderAndTheKeyAndClientIdInHeaders) {
     const auto sent = w.product.requests("POST", "/lumenhaven/error");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"error_code":"db_error","module":"library","app_version":")" +
-                                std::string(runtime::version) +
+                                std::string(runtime::kVersion) +
                                 R"(","os":"linux","reported_at":"2026-12-14T12:00:00Z"})");
     EXPECT_EQ(sent[0].header("authorization"), "Bearer KEY");
     EXPECT_EQ(sent[0].header("x-client-id"), kReport.client_id);

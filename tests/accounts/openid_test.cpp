@@ -148,8 +148,8 @@ class SignIn : public ::testing::Test {
   protected:
     void SetUp() override {
         w_.keys.put(kKeyAccount, "KEY");
-        w_.steam.reply(FakeSteam::player_summaries, 200, players_reply(kSteamId));
-        w_.steam.reply(FakeSteam::owned_games, 200, R"({"response":{}})");
+        w_.steam.reply(FakeSteam::kPlayerSummaries, 200, players_reply(kSteamId));
+        w_.steam.reply(FakeSteam::kOwnedGames, 200, R"({"response":{}})");
     }
 
     // A new attempt: its login URL, port and return address.
@@ -223,7 +223,7 @@ TEST_F(SignIn, BrowserRoundTripSignsTheUserIn) {
     EXPECT_EQ(checks[0].at("openid.mode"), "check_authentication");
     EXPECT_FALSE(checks[0].contains("state"));
     // The probe asked GetOwnedGames with exactly the key and the Steam id.
-    const auto probes = w_.steam.requests(FakeSteam::owned_games);
+    const auto probes = w_.steam.requests(FakeSteam::kOwnedGames);
     ASSERT_EQ(probes.size(), 1u);
     EXPECT_EQ(probes[0].query, (test_support::QueryPairs{{"key", "KEY"}, {"steamid", kSteamId}}));
     EXPECT_TRUE(w_.log.lines().empty());
@@ -371,14 +371,14 @@ TEST_F(SignIn, CompletionFailuresKeepTheStoredUser) {
     };
     const std::vector<Case> cases = {
         {[](World& w) { w.cache->set(std::nullopt); }, "no_api_key"},
-        {[](World& w) { w.steam.reply(FakeSteam::player_summaries, 200, players_reply("")); }, "no_player"},
-        {[](World& w) { w.steam.reply(FakeSteam::player_summaries, 403, ""); }, "invalid_api_key"},
-        {[](World& w) { w.steam.reply(FakeSteam::player_summaries, 502, ""); }, "steam_error"},
+        {[](World& w) { w.steam.reply(FakeSteam::kPlayerSummaries, 200, players_reply("")); }, "no_player"},
+        {[](World& w) { w.steam.reply(FakeSteam::kPlayerSummaries, 403, ""); }, "invalid_api_key"},
+        {[](World& w) { w.steam.reply(FakeSteam::kPlayerSummaries, 502, ""); }, "steam_error"},
     };
     for (const auto& c : cases) {
         World w;
         w.keys.put(kKeyAccount, "KEY");
-        w.steam.reply(FakeSteam::player_summaries, 200, players_reply(kSteamId));
+        w.steam.reply(FakeSteam::kPlayerSummaries, 200, players_reply(kSteamId));
         ASSERT_TRUE(auth::save_user(*w.db, db::User{"111", "Before", "a", false, 1}));
         c.arrange(w);
         const auto done = test_support::run_awaitable(auth::complete_sign_in(*w.db, w.context(), kSteamId));
@@ -397,7 +397,7 @@ TEST_F(SignIn, ThePrivacyProbeNeverFailsTheSignIn) {
         {FakeResponse{.status = 200, .mode = FakeResponse::Mode::reset}, false},
     };
     for (const auto& [reply, hidden] : cases) {
-        w_.steam.reply(FakeSteam::owned_games, reply);
+        w_.steam.reply(FakeSteam::kOwnedGames, reply);
         const auto user = test_support::run_awaitable(auth::complete_sign_in(*w_.db, w_.context(), kSteamId));
         ASSERT_TRUE(user) << reply.body;
         EXPECT_EQ(user->game_details_private, hidden) << reply.status << " " << reply.body;

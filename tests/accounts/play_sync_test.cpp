@@ -50,17 +50,17 @@ TEST(Fingerprint, ReportKeepsPlayedGamesInAppIdOrder) {
     EXPECT_EQ(report.games,
               (std::vector<morvaine_api::MachineGame>{{10, 1700000000}, {620, 1690000000}, {620, 5}}));
     EXPECT_EQ(report.platform, "linux");
-    EXPECT_EQ(report.app_version, runtime::version);
+    EXPECT_EQ(report.app_version, runtime::kVersion);
 }
 
 TEST(Fingerprint, FreshnessUsesCheckedSubtraction) {
-    constexpr auto min = std::numeric_limits<std::int64_t>::min();
-    constexpr auto max = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
     EXPECT_TRUE(play_sync::is_recent(1000, 1000));
     EXPECT_TRUE(play_sync::is_recent(86399, 0));
     EXPECT_FALSE(play_sync::is_recent(86400, 0));
-    EXPECT_TRUE(play_sync::is_recent(0, max));   // in the future: recent
-    EXPECT_FALSE(play_sync::is_recent(1, min));  // overflows: stale
+    EXPECT_TRUE(play_sync::is_recent(0, kMax));   // in the future: recent
+    EXPECT_FALSE(play_sync::is_recent(1, kMin));  // overflows: stale
 }
 
 class PlaySync : public ::testing::Test {
@@ -77,7 +77,7 @@ class PlaySync : public ::testing::Test {
     }
 
     std::string pass() {
-        const play_sync::SyncTools tools{*w_.db, *w_.cache, client_, [this] { return games_; }, w_.runtime};
+        const play_sync::SyncDeps tools{*w_.db, *w_.cache, client_, [this] { return games_; }, w_.runtime};
         const auto outcome = test_support::run_awaitable(play_sync::run(tools));
         return outcome ? std::string(play_sync::to_string(*outcome))
                        : "error:" + std::string(play_sync::error_code(outcome.error()));
@@ -99,7 +99,7 @@ TEST_F(PlaySync, UploadsOnceADayWhileUnchangedAndAtOnceWhenChanged) {
     ASSERT_EQ(put.size(), 1u);
     EXPECT_EQ(
         put[0].body,
-        R"({"machine_name":"Desk","platform":"linux","app_version":")" + std::string(runtime::version) +
+        R"({"machine_name":"Desk","platform":"linux","app_version":")" + std::string(runtime::kVersion) +
             R"(","games":[{"app_id":10,"last_played":1700000000},{"app_id":620,"last_played":1690000000}]})");
     EXPECT_EQ(put[0].header("x-client-id"), db::client_identity(*w_.db)->client_id);
     EXPECT_EQ(put[0].header("authorization"), "Bearer KEY");
@@ -164,7 +164,7 @@ TEST_F(PlaySync, ServiceFailuresLeaveTheLastSyncForTheNextPass) {
     w_.keys.fail_reads(true);
     World fresh;  // a cache that is not loaded yet meets the failing store
     fresh.keys.fail_reads(true);
-    const play_sync::SyncTools tools{*fresh.db, *fresh.cache, client_, {}, fresh.runtime};
+    const play_sync::SyncDeps tools{*fresh.db, *fresh.cache, client_, {}, fresh.runtime};
     const auto outcome = test_support::run_awaitable(play_sync::run(tools));
     ASSERT_FALSE(outcome);
     EXPECT_EQ(play_sync::error_code(outcome.error()), "key_store_error");

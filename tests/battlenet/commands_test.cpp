@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
 // Records its arguments and the link targets of its open descriptors beside itself, then ends.
-constexpr std::string_view stand_in_wine = R"(#!/bin/sh
+constexpr std::string_view kStandInWine = R"(#!/bin/sh
 dir=$(dirname "$0")
 printf '%s\n' "$@" > "$dir/argv.tmp"
 ls -l /proc/$$/fd > "$dir/fds" 2>&1
@@ -41,7 +41,7 @@ mv "$dir/argv.tmp" "$dir/argv"
 class BattlenetCommands : public ::testing::Test {
   protected:
     BattlenetCommands() {
-        test_support::write_file(tools_ / "wine", stand_in_wine);
+        test_support::write_file(tools_ / "wine", kStandInWine);
         fs::permissions(tools_ / "wine", fs::perms::owner_all);
         app_.states().manage(std::make_shared<battlenet::VersionCache>(clock_));
         io_.start();

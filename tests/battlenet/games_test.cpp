@@ -15,7 +15,7 @@ using battlenet::AggregateEntry;
 using battlenet::AggregateIndex;
 using battlenet::ProductInstall;
 
-constexpr std::string_view art = "https://art.example/boxart";
+constexpr std::string_view kArt = "https://art.example/boxart";
 
 ProductInstall install(std::string uid, std::string path = "/games/x") {
     ProductInstall i;
@@ -56,7 +56,7 @@ TEST(BattlenetGames, NamesCoversAndMultiplayerComeFromTheTableElseTheSummaryElse
         {"Battle.net", "Battle.net", std::nullopt, false},
     };
     for (const auto& c : cases) {
-        const auto game = battlenet::game_from_install(install(c.uid), aggregate(), art);
+        const auto game = battlenet::game_from_install(install(c.uid), aggregate(), kArt);
         ASSERT_TRUE(game) << c.uid;
         EXPECT_EQ(game->name, c.name) << c.uid;
         EXPECT_EQ(game->cover_url, c.cover) << c.uid;
@@ -73,7 +73,7 @@ TEST(BattlenetGames, LauncherPartsUninstalledAndPathlessInstallsAreNoGames) {
     not_installed.installed = false;
     for (const auto& dropped :
          {install("agent"), install("battle.net"), install("bna"), not_installed, install("wow", "")}) {
-        EXPECT_FALSE(battlenet::game_from_install(dropped, {}, art)) << dropped.uid;
+        EXPECT_FALSE(battlenet::game_from_install(dropped, {}, kArt)) << dropped.uid;
     }
 }
 
@@ -89,14 +89,14 @@ TEST(BattlenetGames, InstallFolderJoinAndLastPlayedRounding) {
           Case{"C:\\Games\\WoW", "_retail_", "C:\\Games\\WoW/_retail_"}}) {
         auto i = install("wow", c.path);
         i.subfolder = c.subfolder;
-        EXPECT_EQ(battlenet::game_from_install(i, {}, art)->install_dir, c.install_dir)
+        EXPECT_EQ(battlenet::game_from_install(i, {}, kArt)->install_dir, c.install_dir)
             << c.path << c.subfolder;
     }
     auto played = install("wow");
     played.last_played_ms = 1999;
-    EXPECT_EQ(battlenet::game_from_install(played, {}, art)->last_played, 1);
+    EXPECT_EQ(battlenet::game_from_install(played, {}, kArt)->last_played, 1);
     played.last_played_ms = 0;
-    EXPECT_EQ(battlenet::game_from_install(played, {}, art)->last_played, std::nullopt);
+    EXPECT_EQ(battlenet::game_from_install(played, {}, kArt)->last_played, std::nullopt);
 }
 
 TEST(BattlenetAggregate, AnyFaultAnywhereMeansNoEntries) {
@@ -135,16 +135,16 @@ TEST(BattlenetGames, TheScanReadsBothFilesInProductDbOrder) {
                                                        pb::install({.uid = "wow", .install_path = "/g/wow"}));
     test_support::write_file(agent / "aggregate.json",
                              R"({"installed":[{"product_id":"zzz","name":"Zed"}]})");
-    const auto games = battlenet::installed_games({agent, std::string(art)});
+    const auto games = battlenet::installed_games({agent, std::string(kArt)});
     ASSERT_EQ(games.size(), 2U);
     EXPECT_EQ(games[0].name, "Zed");
     EXPECT_EQ(games[1].name, "World of Warcraft");
-    EXPECT_TRUE(battlenet::installed_games({home.root() / "nothing", std::string(art)}).empty());
-    EXPECT_TRUE(battlenet::installed_games({std::nullopt, std::string(art)}).empty());
+    EXPECT_TRUE(battlenet::installed_games({home.root() / "nothing", std::string(kArt)}).empty());
+    EXPECT_TRUE(battlenet::installed_games({std::nullopt, std::string(kArt)}).empty());
 }
 
 TEST(BattlenetGames, TheReplyListsTheMembersInOrderWithoutRegionOrBuild) {
-    auto game = *battlenet::game_from_install(install("unknown"), {}, art);
+    auto game = *battlenet::game_from_install(install("unknown"), {}, kArt);
     game.update_pending = true;
     const auto reply = battlenet::to_json({game});
     EXPECT_EQ(

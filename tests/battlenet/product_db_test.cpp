@@ -20,11 +20,11 @@ ProductInstall expected(const pb::InstallFields& fields) {
                           fields.build_config, fields.installed,     fields.last_played_ms};
 }
 
-const pb::InstallFields wow{
+const pb::InstallFields kWow{
     .uid = "wow", .install_path = "/games/wow", .subfolder = "_retail_", .last_played_ms = 1'700'000'000'123};
-const pb::InstallFields d4{
+const pb::InstallFields kD4{
     .uid = "fenris", .install_path = "/games/d4", .region = "us", .build_config = "bbbb"};
-const pb::InstallFields s2{.uid = "s2", .install_path = "/games/s2", .installed = false};
+const pb::InstallFields kS2{.uid = "s2", .install_path = "/games/s2", .installed = false};
 
 struct ProductCase {
     const char* name;
@@ -36,11 +36,11 @@ struct ProductCase {
 std::string group_in_settings() {
     const std::string settings = pb::bytes(1, "/games/wow") + pb::tag(5, pb::group_type) + pb::bytes(2, "eu");
     return pb::bytes(1, pb::bytes(1, "wow") + pb::bytes(3, settings) +
-                            pb::bytes(4, pb::bytes(1, pb::base_state_message(wow))));
+                            pb::bytes(4, pb::bytes(1, pb::base_state_message(kWow))));
 }
 
 ProductInstall group_in_settings_result() {
-    auto install = expected(wow);
+    auto install = expected(kWow);
     install.product_code.clear();
     install.region.clear();
     install.subfolder.clear();
@@ -77,19 +77,19 @@ ProductInstall bare(std::string uid, bool installed = false, std::uint64_t last_
 }
 
 std::vector<ProductCase> cases() {
-    const std::string whole = pb::install(wow) + pb::install(d4) + pb::install(s2);
+    const std::string whole = pb::install(kWow) + pb::install(kD4) + pb::install(kS2);
     ProductInstall replaced = bare("wow");
     replaced.version = "2.0";
-    ProductInstall fixed_fields = expected(d4);
+    ProductInstall fixed_fields = expected(kD4);
     ProductInstall lossy = bare("w\xEF\xBF\xBDw");
     return {
-        {"whole file", whole, {expected(wow), expected(d4), expected(s2)}},
+        {"whole file", whole, {expected(kWow), expected(kD4), expected(kS2)}},
         {"truncated inside the third install",
          whole.substr(0, whole.size() - 5),
-         {expected(wow), expected(d4)}},
+         {expected(kWow), expected(kD4)}},
         {"group inside settings",
-         group_in_settings() + pb::install(d4),
-         {group_in_settings_result(), expected(d4)}},
+         group_in_settings() + pb::install(kD4),
+         {group_in_settings_result(), expected(kD4)}},
         {"repeated base state replaces", repeated_base_state(), {replaced}},
         {"eleven-byte varint", eleven_byte_varint(), {bare("wow", true)}},
         {"ten-byte varint",
@@ -97,13 +97,13 @@ std::vector<ProductCase> cases() {
          {bare("wow", true, std::numeric_limits<std::uint64_t>::max())}},
         {"length past the end of an install",
          pb::bytes(1, pb::bytes(1, "wow") + pb::tag(2, pb::bytes_type) + pb::varint(100) + "abc") +
-             pb::install(d4),
-         {bare("wow"), expected(d4)}},
+             pb::install(kD4),
+         {bare("wow"), expected(kD4)}},
         {"length near 2^64 does not wrap",
          pb::bytes(1, pb::bytes(1, "wow") + pb::tag(2, pb::bytes_type) + pb::varint(~std::uint64_t{0})),
          {bare("wow")}},
         {"fixed fields skipped in bounds",
-         pb::bytes(1, pb::tag(9, pb::fixed64_type) + std::string(8, 'x') + pb::install_message(d4) +
+         pb::bytes(1, pb::tag(9, pb::fixed64_type) + std::string(8, 'x') + pb::install_message(kD4) +
                           pb::tag(10, pb::fixed32_type) + std::string(4, 'y')),
          {fixed_fields}},
         {"fixed field past the end",
@@ -114,11 +114,11 @@ std::vector<ProductCase> cases() {
          {bare("wow")}},
         {"invalid UTF-8 becomes U+FFFD", pb::bytes(1, pb::bytes(1, "w\xffw")), {lossy}},
         {"other top-level fields skipped",
-         pb::bytes(2, "junk") + pb::number(3, 5) + pb::install(wow),
-         {expected(wow)}},
+         pb::bytes(2, "junk") + pb::number(3, 5) + pb::install(kWow),
+         {expected(kWow)}},
         {"top-level failure ends the file",
-         pb::install(wow) + pb::tag(4, pb::group_type) + pb::install(d4),
-         {expected(wow)}},
+         pb::install(kWow) + pb::tag(4, pb::group_type) + pb::install(kD4),
+         {expected(kWow)}},
         {"empty file", "", {}},
     };
 }
@@ -136,8 +136,8 @@ TEST(ProductDb, ReadsTheAgentFolderAndGivesNothingForMissingOrOddFiles) {
     std::filesystem::create_directories(agent / "product.db");  // a folder in the file's place
     EXPECT_TRUE(battlenet::read_product_db(agent).empty());
     std::filesystem::remove(agent / "product.db");
-    test_support::write_file(agent / "product.db", pb::install(wow));
-    EXPECT_EQ(battlenet::read_product_db(agent), std::vector{expected(wow)});
+    test_support::write_file(agent / "product.db", pb::install(kWow));
+    EXPECT_EQ(battlenet::read_product_db(agent), std::vector{expected(kWow)});
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ std::span<const context::EmbeddedFile> page_files();
 namespace {
 
 std::string base64_decode(std::string_view text) {
-    static constexpr std::string_view alphabet =
+    static constexpr std::string_view kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     unsigned buffer = 0;
@@ -21,7 +21,7 @@ std::string base64_decode(std::string_view text) {
         if (c == '=') {
             break;
         }
-        const auto value = alphabet.find(c);
+        const auto value = kAlphabet.find(c);
         if (value == std::string_view::npos) {
             ADD_FAILURE() << "not base64: " << c;
             return out;
@@ -39,7 +39,7 @@ std::string base64_decode(std::string_view text) {
 TEST(AppContext, IdentityWindowAndScope) {
     const auto ctx = lib::generate_context(test_fixture::page_files());
     EXPECT_EQ(ctx.product_name, "Lumenhaven");
-    EXPECT_EQ(ctx.version, runtime::version);
+    EXPECT_EQ(ctx.version, runtime::kVersion);
     EXPECT_NE(ctx.identifier.find('.'), std::string::npos) << "a reverse-domain identifier";
     ASSERT_EQ(ctx.windows.size(), 1U);
     const auto* main = ctx.window("main");

@@ -192,7 +192,7 @@ TEST_F(Crowdsource, ServiceAndKeyFailuresAreCountedAndOnlyTheDatabaseFailsTheRun
 }
 
 TEST(EstimateSeconds, RoundsHalfAwayAndSaturates) {
-    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     struct Case {
         double mbps;
         std::uint64_t bytes;
@@ -207,7 +207,7 @@ TEST(EstimateSeconds, RoundsHalfAwayAndSaturates) {
         {-5, 1'000'000, 0},
         {std::nan(""), 1'000'000, 0},
         {std::numeric_limits<double>::infinity(), 1'000'000, 0},
-        {1e-300, max, max},
+        {1e-300, kMax, kMax},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(crowdsource::estimate_seconds(c.mbps, c.bytes), c.seconds) << c.mbps << " " << c.bytes;

@@ -24,7 +24,7 @@ TEST(CommandTable, PingAndNearMissesThroughTheRealTable) {
         ASSERT_EQ(probe.replies().size(), 1U);
         EXPECT_TRUE(probe.replies()[0].ok);
         EXPECT_EQ(probe.replies()[0].json,
-                  R"({"version":")" + std::string(runtime::version) + R"(","name":"Lumenhaven"})");
+                  R"({"version":")" + std::string(runtime::kVersion) + R"(","name":"Lumenhaven"})");
     }
     for (const std::string name : {"Ping", "ping ", "pin", " ping", "PING"}) {
         test_support::CallProbe probe;

@@ -25,7 +25,7 @@ using runtime::Invocation;
 using test_support::CallProbe;
 
 enum class Action { play, news, details, install, downloads, uninstall, controller };
-constexpr std::array<std::pair<std::string_view, Action>, 7> action_names = {
+constexpr std::array<std::pair<std::string_view, Action>, 7> kActionNames = {
     {{"play", Action::play},
      {"news", Action::news},
      {"details", Action::details},
@@ -85,7 +85,7 @@ Answer echo_opt(Invocation& call) {
     return *id ? nlohmann::ordered_json(**id) : nlohmann::ordered_json(nullptr);
 }
 Answer echo_enum(Invocation& call) {
-    const auto action = call.enumeration<Action>("action", action_names);
+    const auto action = call.enumeration<Action>("action", kActionNames);
     if (!action) {
         return std::unexpected(action.error());
     }

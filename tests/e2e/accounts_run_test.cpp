@@ -32,14 +32,14 @@ class AccountsRun : public e2e::KeyringProgramTest {
             return;
         }
         // Steam refuses the first key it is asked about and knows the user after that.
-        steam_.script(FakeSteam::player_summaries,
+        steam_.script(FakeSteam::kPlayerSummaries,
                       {test_support::FakeResponse{.status = 403, .body = "Forbidden"},
                        test_support::FakeResponse{
                            .status = 200,
                            .body = std::string(R"({"response":{"players":[{"steamid":")") + kSteamId +
                                    R"(","personaname":"Gordon","avatarfull":"https://avatars.example/g.jpg",)"
                                    R"("communityvisibilitystate":3,"profilestate":1}]}})"}});
-        steam_.reply(FakeSteam::owned_games, 200, R"({"response":{"game_count":2,"games":[]}})");
+        steam_.reply(FakeSteam::kOwnedGames, 200, R"({"response":{"game_count":2,"games":[]}})");
         product_.auto_approve_after(1);
         product_.set_account(kSteamId, {"lighting"});
         e2e::point_at(home_, e2e::kSteamEndpoints, steam_.server().url());
@@ -66,7 +66,7 @@ TEST_F(AccountsRun, KeySteamSignInDeviceSignInAndMachineSyncSurviveARestart) {
     EXPECT_EQ(invoke(cdp, "api_key_set", {{"key", "  E2EKEY \n"}}),
               R"(resolved {"valid":true,"error":null})");
     EXPECT_EQ(invoke(cdp, "api_key_status"), R"(resolved {"present":true})");
-    const auto checks = steam_.requests(FakeSteam::player_summaries);
+    const auto checks = steam_.requests(FakeSteam::kPlayerSummaries);
     ASSERT_EQ(checks.size(), 2u);
     EXPECT_EQ(checks[1].param("key"), "E2EKEY");
 

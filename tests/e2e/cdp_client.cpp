@@ -94,12 +94,12 @@ CdpClient::~CdpClient() = default;
 
 bool CdpClient::connect(const std::string& websocket_url, std::chrono::milliseconds limit) {
     // ws://127.0.0.1:PORT/devtools/page/ID
-    constexpr std::string_view scheme = "ws://";
-    if (!websocket_url.starts_with(scheme)) {
+    constexpr std::string_view kScheme = "ws://";
+    if (!websocket_url.starts_with(kScheme)) {
         return false;
     }
-    const auto slash = websocket_url.find('/', scheme.size());
-    const std::string authority = websocket_url.substr(scheme.size(), slash - scheme.size());
+    const auto slash = websocket_url.find('/', kScheme.size());
+    const std::string authority = websocket_url.substr(kScheme.size(), slash - kScheme.size());
     const std::string path = slash == std::string::npos ? "/" : websocket_url.substr(slash);
     const auto colon = authority.rfind(':');
     const std::string host = authority.substr(0, colon);

@@ -206,7 +206,7 @@ TEST_F(EstimatesRun, ThePageSharesSizesOnceAndEstimatesAndTheFriendsReportAnswer
         kStartLimit))
         << program->log();
     EXPECT_GE(arrived - agreed, 5s);
-    EXPECT_FALSE(steam_.requests(FakeSteam::owned_games).empty()) << "the frame loaded no library";
+    EXPECT_FALSE(steam_.requests(FakeSteam::kOwnedGames).empty()) << "the frame loaded no library";
 
     const auto status = resolved(cdp, "installation_sizes_status");
     EXPECT_EQ(status.value("opt_out", true), false) << status.dump();
@@ -248,7 +248,7 @@ TEST_F(EstimatesRun, ThePageSharesSizesOnceAndEstimatesAndTheFriendsReportAnswer
 
     // The report: Eli hides his library, Barney's single-player game is left out, Counter-Strike has two
     // friends in it and comes first; Alyx is in Team Fortress 2 now, which the user owns and has installed.
-    const std::size_t reads_before = steam_.count(FakeSteam::owned_games);
+    const std::size_t reads_before = steam_.count(FakeSteam::kOwnedGames);
     const auto report = resolved(cdp, "friends_playing_get", {{"scope", "friends"}, {"force", true}});
     ASSERT_TRUE(report.is_object()) << report.dump();
     EXPECT_EQ(report["friend_count"], 3);
@@ -303,13 +303,13 @@ TEST_F(EstimatesRun, ThePageSharesSizesOnceAndEstimatesAndTheFriendsReportAnswer
         EXPECT_EQ(game_view(report["games"][i]), expected[i])
             << "game " << i << ": " << report["games"][i].dump();
     }
-    EXPECT_GT(steam_.count(FakeSteam::owned_games), reads_before) << "a forced report read no library";
+    EXPECT_GT(steam_.count(FakeSteam::kOwnedGames), reads_before) << "a forced report read no library";
 
     // Within the hour the same report comes back without reading a library again.
-    const std::size_t reads_after = steam_.count(FakeSteam::owned_games);
+    const std::size_t reads_after = steam_.count(FakeSteam::kOwnedGames);
     const auto again = resolved(cdp, "friends_playing_get", {{"scope", "friends"}, {"force", false}});
     EXPECT_EQ(again, report);
-    EXPECT_EQ(steam_.count(FakeSteam::owned_games), reads_after);
+    EXPECT_EQ(steam_.count(FakeSteam::kOwnedGames), reads_after);
 
     // Nothing more has reached the service since the one submission.
     EXPECT_EQ(submissions(), 1U);

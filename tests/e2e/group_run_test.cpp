@@ -63,7 +63,7 @@ TEST_F(GroupRun, AddAMemberByVanityNameAndSeeFriendsMembersAndSharedGames) {
     const auto added = resolved(cdp, "friend_add", {{"input", " alyxv "}});
     EXPECT_EQ(added.value("steam_id", ""), kAlyx) << added.dump();
     EXPECT_EQ(added.value("persona_name", ""), "Alyx");
-    EXPECT_EQ(steam_.requests(FakeSteam::resolve_vanity).back().param("key"), "E2EKEY");
+    EXPECT_EQ(steam_.requests(FakeSteam::kResolveVanity).back().param("key"), "E2EKEY");
 
     EXPECT_EQ(resolved(cdp, "friends_list"),
               nlohmann::json::parse(std::string(R"([{"steam_id":")") + kAlyx +

@@ -91,7 +91,7 @@ class MainRoad : public ::testing::Test {
         w.folder = test_support::write_road_steam_folder(s, w.home.home(), std::time(nullptr));
         // Steam refuses the first key it is asked about; players() answers once the test turns to the
         // good key.
-        w.steam.reply(FakeSteam::player_summaries, 403, "Forbidden");
+        w.steam.reply(FakeSteam::kPlayerSummaries, 403, "Forbidden");
         w.steam.store_catalogue(test_support::road_store_items(s));
         std::vector<std::string> ids;
         for (const auto& entry : s.friends) {
@@ -168,7 +168,7 @@ TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
     STEP(page, "good-key",
          page.type(key_field, "E2EKEY", kStep) && page.click(role("button", "Validate & save"), kStep));
     STEP(page, "sign-in-gate", page.wait_for(role("button", "Sign in with Steam"), kStep));
-    const auto checks = w.steam.requests(FakeSteam::player_summaries);
+    const auto checks = w.steam.requests(FakeSteam::kPlayerSummaries);
     ASSERT_GE(checks.size(), 2U);
     EXPECT_EQ(checks[0].param("key"), "REFUSEDKEY");
     EXPECT_EQ(checks[1].param("key"), "E2EKEY");

@@ -107,7 +107,7 @@ inline void prepare_program_home(test_support::TempHome& home, std::uint16_t por
     home.set_env("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:" + std::to_string(port));
     // Every outside service points at a closed loopback port, so nothing the program starts leaves
     // this machine.
-    for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
+    for (std::size_t i = 0; i < runtime::kEndpointCount; ++i) {
         home.set_env(runtime::override_variable(static_cast<runtime::Endpoint>(i)), "http://127.0.0.1:9");
     }
 }

@@ -60,7 +60,7 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
 
     // Calls through the real bridge and dispatcher; member order is part of the answer.
     EXPECT_EQ(js(cdp, "window.__LUMENHAVEN_IPC__.invoke('ping').then(v => JSON.stringify(v))"),
-              R"({"version":")" + std::string(runtime::version) + R"(","name":"Lumenhaven"})");
+              R"({"version":")" + std::string(runtime::kVersion) + R"(","name":"Lumenhaven"})");
     const std::string settle =
         ".then(v => 'resolved ' + JSON.stringify(v), e => 'rejected ' + JSON.stringify(e))";
     EXPECT_EQ(js(cdp, "window.__LUMENHAVEN_IPC__.invoke('Ping')" + settle),
@@ -68,7 +68,7 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
     EXPECT_EQ(js(cdp, "window.__LUMENHAVEN_IPC__.invoke('plugin:fs|read_file')" + settle),
               R"(rejected "Command plugin:fs|read_file not allowed by ACL")");
     EXPECT_EQ(js(cdp, "window.__LUMENHAVEN_IPC__.invoke('plugin:app|version')" + settle),
-              R"(resolved ")" + std::string(runtime::version) + R"(")");
+              R"(resolved ")" + std::string(runtime::kVersion) + R"(")");
 
     // The lighting commands as this build answers them: the account grants no feature, so each gives its
     // closed-gate answer, and lighting_status shows the running manager's empty status.
@@ -128,7 +128,7 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
     e2e::CdpClient restarted;
     ASSERT_TRUE(attach(restarted, *first, *page)) << first->log();
     EXPECT_EQ(js(restarted, "window.__LUMENHAVEN_IPC__.invoke('ping').then(v => JSON.stringify(v))"),
-              R"({"version":")" + std::string(runtime::version) + R"(","name":"Lumenhaven"})");
+              R"({"version":")" + std::string(runtime::kVersion) + R"(","name":"Lumenhaven"})");
     EXPECT_TRUE(fs::exists(home_.runtime_dir() / (std::string(kIdentifier) + ".sock")));
 
     // SIGTERM is an orderly exit: code 0, and the window state is saved on the way out.

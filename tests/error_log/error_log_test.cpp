@@ -29,7 +29,7 @@ using error_log::Report;
 using test_support::read_file;
 using test_support::write_file;
 
-const std::string client_id = "2f1e7a4c-9b3d-4c8e-a1f0-6d5b4c3a2e10";
+const std::string kClientId = "2f1e7a4c-9b3d-4c8e-a1f0-6d5b4c3a2e10";
 
 std::vector<std::string> lines_of(const fs::path& file) {
     std::vector<std::string> lines;
@@ -61,7 +61,7 @@ class LogFixture {
 
     error_log::Options options(const runtime::Clock* clock) {
         return {.app_data_dir = dir_ / "app data",
-                .client_id = client_id,
+                .client_id = kClientId,
                 .app_version = "0.6.0",
                 .os = "linux",
                 .uploader =
@@ -107,7 +107,7 @@ TEST(ErrorLogLine, GoldenLineAndReportWithFixedClock) {
     ::umask(old_mask);
 
     EXPECT_EQ(read_file(fixture.file()),
-              "{\"app_version\":\"0.6.0\",\"client_id\":\"" + client_id +
+              "{\"app_version\":\"0.6.0\",\"client_id\":\"" + kClientId +
                   "\",\"error_code\":\"db_error\",\"module\":\"library\",\"os\":\"linux\","
                   "\"timestamp\":1700000000}\n");
     struct stat info {};
@@ -116,7 +116,7 @@ TEST(ErrorLogLine, GoldenLineAndReportWithFixedClock) {
 
     const auto reports = fixture.reports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].client_id, client_id);
+    EXPECT_EQ(reports[0].client_id, kClientId);
     EXPECT_EQ(reports[0].error_code, "db_error");
     EXPECT_EQ(reports[0].module, "library");
     EXPECT_EQ(reports[0].reported_at, "2023-11-14T22:13:20Z");
@@ -127,7 +127,7 @@ TEST(ErrorLogLine, EscapesQuotesAndReplacesInvalidUtf8WithoutThrowing) {
     fixture.clock().set_unix(0);
     fixture.log().record("bad\"code\\\n", "mod\xFF\xC3");
     const std::string line = read_file(fixture.file());
-    EXPECT_EQ(line, "{\"app_version\":\"0.6.0\",\"client_id\":\"" + client_id +
+    EXPECT_EQ(line, "{\"app_version\":\"0.6.0\",\"client_id\":\"" + kClientId +
                         "\",\"error_code\":\"bad\\\"code\\\\\\n\",\"module\":\"mod\xEF\xBF\xBD\xEF\xBF\xBD\","
                         "\"os\":\"linux\",\"timestamp\":0}\n");
     EXPECT_TRUE(runtime::json::parse(line).has_value());
@@ -202,7 +202,7 @@ TEST(ErrorLogRotation, ThresholdShiftAndGaps) {
             return appended ? "current+line" : "damaged current";
         };
         EXPECT_EQ(describe(fixture.file()), c.current_after);
-        for (int n = 1; n <= error_log::kept_rotated_files; ++n) {
+        for (int n = 1; n <= error_log::kKeptRotatedFiles; ++n) {
             const auto expected = c.after.find(n);
             if (expected == c.after.end()) {
                 EXPECT_FALSE(fs::exists(fixture.file(n))) << "error.log." << n;
@@ -333,7 +333,7 @@ TEST(ErrorLogState, UploaderRunsOutsideTheLockAndItsFailureIsSwallowed) {
     std::vector<std::string> codes;
     bool inner_finished = true;
     error_log::Options options{
-        .app_data_dir = dir, .client_id = client_id, .app_version = "0.6.0", .os = "linux", .uploader = {}};
+        .app_data_dir = dir, .client_id = kClientId, .app_version = "0.6.0", .os = "linux", .uploader = {}};
     options.clock = &clock;
     options.uploader = [&](Report report) {
         codes.push_back(report.error_code);
@@ -361,25 +361,25 @@ TEST(ErrorLogState, UploaderRunsOutsideTheLockAndItsFailureIsSwallowed) {
 // Eight threads write across a rotation: no line is torn, lost or doubled.
 TEST(ErrorLogConcurrency, EightThreadsWriteWholeLines) {
     LogFixture fixture;
-    constexpr int threads = 8;
-    constexpr int per_thread = 500;
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 500;
     // Fill error.log with real lines to just below the threshold so the rotation happens mid-run.
     const std::string filler = error_log::format_line({.app_version = "0.6.0",
-                                                       .client_id = client_id,
+                                                       .client_id = kClientId,
                                                        .error_code = "filler",
                                                        .module = "m",
                                                        .os = "linux",
                                                        .timestamp = 1});
     std::string prefill;
-    while (prefill.size() + filler.size() < error_log::rotate_at_bytes - 20 * filler.size()) {
+    while (prefill.size() + filler.size() < error_log::kRotateAtBytes - 20 * filler.size()) {
         prefill += filler;
     }
     write_file(fixture.file(), prefill);
 
     std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
+    for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([&fixture, t] {
-            for (int i = 0; i < per_thread; ++i) {
+            for (int i = 0; i < kPerThread; ++i) {
                 fixture.log().record("code_" + std::to_string(t), "module_" + std::to_string(i));
             }
         });
@@ -404,11 +404,11 @@ TEST(ErrorLogConcurrency, EightThreadsWriteWholeLines) {
         }
     }
     EXPECT_EQ(filler_lines, prefill.size() / filler.size());
-    ASSERT_EQ(seen.size(), static_cast<std::size_t>(threads));
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kThreads));
     for (const auto& [code, modules] : seen) {
-        EXPECT_EQ(modules.size(), static_cast<std::size_t>(per_thread)) << code;
+        EXPECT_EQ(modules.size(), static_cast<std::size_t>(kPerThread)) << code;
     }
-    EXPECT_EQ(fixture.reports().size(), static_cast<std::size_t>(threads)) << "one hand-over per code";
+    EXPECT_EQ(fixture.reports().size(), static_cast<std::size_t>(kThreads)) << "one hand-over per code";
 }
 
 // The process-wide log can be set only once, so this one test walks its whole life.
@@ -417,7 +417,7 @@ TEST(ErrorLogProcess, NoOpBeforeInitThenSetOnce) {
     std::vector<std::string> uploaded;
     const auto options_for = [&](const fs::path& app_data_dir) {
         return error_log::Options{.app_data_dir = app_data_dir,
-                                  .client_id = client_id,
+                                  .client_id = kClientId,
                                   .app_version = "0.6.0",
                                   .os = "linux",
                                   .uploader = [&](Report report) { uploaded.push_back(report.error_code); }};

@@ -71,7 +71,7 @@ TEST(Shell, CommandsTrayLaterStartsAndTheCloseRuleRunThroughTheRealWiring) {
 
         const auto ping = call(*app, "window.__LUMENHAVEN_IPC__.invoke('ping')");
         EXPECT_TRUE(ping.ok);
-        EXPECT_EQ(ping.value, (nlohmann::json{{"version", runtime::version}, {"name", "Lumenhaven"}}));
+        EXPECT_EQ(ping.value, (nlohmann::json{{"version", runtime::kVersion}, {"name", "Lumenhaven"}}));
         const auto unknown = call(*app, "window.__LUMENHAVEN_IPC__.invoke('Ping')");
         EXPECT_FALSE(unknown.ok);
         EXPECT_EQ(unknown.value, "Command Ping not found");

@@ -166,9 +166,9 @@ TEST(UpdaterPlugin, TakesItsEndpointAndKeyFromTheProgramsContext) {
         framework::plugins::Updater::options_for_this_program(ctx.plugins["updater"], ctx.version);
     ASSERT_TRUE(options) << options.error();
     EXPECT_EQ(options->settings.endpoint, std::string(runtime::default_base(runtime::Endpoint::product_api)) +
-                                              std::string(context::updater_manifest_path));
-    EXPECT_EQ(options->settings.pubkey, context::updater_pubkey);
-    EXPECT_EQ(options->current_version, runtime::version);
+                                              std::string(context::kUpdaterManifestPath));
+    EXPECT_EQ(options->settings.pubkey, context::kUpdaterPubkey);
+    EXPECT_EQ(options->current_version, runtime::kVersion);
     EXPECT_TRUE(options->platform_key.starts_with("linux-"));
     // The running executable is what an install replaces.
     EXPECT_EQ(options->target.filename(), "test_framework");

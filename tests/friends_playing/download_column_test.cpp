@@ -32,7 +32,7 @@ using test_support::FakeResponse;
 constexpr std::int64_t kNowUnix = 1'700'000'000;
 
 TEST(RequirementBytes, ReadsTheFirstListedLabelsNumberAndDecimalUnit) {
-    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     struct Case {
         std::string text;
         std::optional<std::uint64_t> bytes;
@@ -60,7 +60,7 @@ TEST(RequirementBytes, ReadsTheFirstListedLabelsNumberAndDecimalUnit) {
         {"Storage: 0 GB", std::nullopt},
         {"Storage: 0.0000001 MB", std::nullopt},
         {"Memory: 8 GB RAM", std::nullopt},
-        {"Storage: 99999999999999 TB", max},
+        {"Storage: 99999999999999 TB", kMax},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_requirement_bytes(c.text), c.bytes) << c.text;

@@ -181,7 +181,7 @@ class Report : public ::testing::Test {
         });
     }
 
-    [[nodiscard]] std::size_t library_reads() const { return steam_.count(FakeSteam::owned_games); }
+    [[nodiscard]] std::size_t library_reads() const { return steam_.count(FakeSteam::kOwnedGames); }
 
     test_support::TempHome home_;
     test_support::FakeClock clock_{kNow};
@@ -271,8 +271,8 @@ TEST_F(Report, TheScenarioReportsRecentMultiplayerGamesWithTheUsersState) {
                                         "update_pending", "price", "download", "cover_url", "header_url"}));
     // Seven friends and the user read with at most four at once.
     EXPECT_EQ(library_reads(), 8U);
-    EXPECT_LE(steam_.server().max_in_flight(FakeSteam::owned_games), 4U);
-    EXPECT_GE(steam_.server().max_in_flight(FakeSteam::owned_games), 2U);
+    EXPECT_LE(steam_.server().max_in_flight(FakeSteam::kOwnedGames), 4U);
+    EXPECT_GE(steam_.server().max_in_flight(FakeSteam::kOwnedGames), 2U);
     EXPECT_TRUE(objects_.log.lines().empty());
 }
 
@@ -297,14 +297,14 @@ TEST_F(Report, TheCacheAnswersWithinTheHourForTheSamePeopleInAnyOrder) {
     scenario();
     const std::string first = answer("friends");
     const auto reads = library_reads();
-    const auto lists = steam_.count(FakeSteam::friend_list);
+    const auto lists = steam_.count(FakeSteam::kFriendList);
     // Half an hour later, Steam lists the same friends in another order: the cached report, same fetched_at.
     clock_.set_unix(kNow + 1800);
     friends({steam_id(1), steam_id(2), steam_id(3), steam_id(4), steam_id(5), steam_id(6), steam_id(7),
              steam_id(3)});
     EXPECT_EQ(answer("friends"), first);
     EXPECT_EQ(library_reads(), reads);
-    EXPECT_EQ(steam_.count(FakeSteam::friend_list), lists + 1);  // the friend list is still asked for
+    EXPECT_EQ(steam_.count(FakeSteam::kFriendList), lists + 1);  // the friend list is still asked for
 
     // force recomputes and replaces the entry.
     clock_.set_unix(kNow + 1900);
@@ -314,7 +314,7 @@ TEST_F(Report, TheCacheAnswersWithinTheHourForTheSamePeopleInAnyOrder) {
     EXPECT_EQ(nlohmann::json::parse(answer("friends"))["fetched_at"], kNow + 1900);
 
     // A failed summaries request fails the call and keeps the older entry.
-    steam_.reply(FakeSteam::player_summaries, FakeResponse{.status = 500});
+    steam_.reply(FakeSteam::kPlayerSummaries, FakeResponse{.status = 500});
     EXPECT_EQ(answer("friends", true), "error: \"steam_error\"");
     EXPECT_EQ(objects_.log.lines(), (Lines{{"steam_error", "friends_playing"}}));
     EXPECT_EQ(nlohmann::json::parse(answer("friends"))["fetched_at"], kNow + 1900);

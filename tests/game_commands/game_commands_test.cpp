@@ -158,13 +158,13 @@ TEST_F(GameCommands, LibraryGet) {
     // As api_key_set stores it: in the key store and in the process's cache.
     secrets_["steam-api-key"] = "K3Y";
     morvaine_api::set_cached_api_key(key_cache_, runtime::Secret("K3Y"));
-    steam_.reply(FakeSteam::owned_games, 500, "");
+    steam_.reply(FakeSteam::kOwnedGames, 500, "");
     EXPECT_EQ(answer("library_get", R"({"forceRefresh":false})"), "error: \"steam_error\"");
     EXPECT_EQ(log_.lines(),
               (std::vector<std::pair<std::string, std::string>>{
                   {"not_signed_in", "library"}, {"no_api_key", "library"}, {"steam_error", "library"}}));
 
-    steam_.reply(FakeSteam::owned_games, 200,
+    steam_.reply(FakeSteam::kOwnedGames, 200,
                  R"({"response":{"game_count":2,"games":[{"appid":620,"name":"b","img_icon_url":"h"},)"
                  R"({"appid":10,"name":"A","rtime_last_played":5}]}})");
     EXPECT_EQ(
@@ -174,7 +174,7 @@ TEST_F(GameCommands, LibraryGet) {
             R"("playtime_2weeks":0},{"app_id":10,"name":"A","playtime_minutes":0,"icon_url":null,)"
             R"("fetched_at":1700000000,"last_played":5,"playtime_2weeks":0}],"fetched_at":1700000000,)"
             R"("source":"fresh"})");
-    EXPECT_EQ(steam_.requests(FakeSteam::owned_games).back().param("key"), "K3Y");
+    EXPECT_EQ(steam_.requests(FakeSteam::kOwnedGames).back().param("key"), "K3Y");
     // The first library seeds every game with 0.
     EXPECT_EQ(answer("games_first_seen_get"),
               R"([{"app_id":10,"first_seen":0},{"app_id":620,"first_seen":0}])");
@@ -340,18 +340,18 @@ TEST_F(GameCommands, MetadataGetAndRefresh) {
 
 TEST_F(GameCommands, PriceRefreshAnswersARowEvenWhenNothingIsKnown) {
     ASSERT_TRUE(settings::set(*db_, "store_region", "DE", kNow));
-    steam_.reply(FakeSteam::store_items, 500, "");
+    steam_.reply(FakeSteam::kStoreItems, 500, "");
     EXPECT_EQ(
         answer("app_price_refresh", R"({"appId":42})"),
         R"({"app_id":42,"is_multiplayer":null,"category_ids":null,"fetched_at":0,"price_cents":null,)"
         R"("price_currency":"EUR","discount_percent":null,"price_fetched_at":1700000000,"cover_url":null,)"
         R"("header_url":null,"tag_ids":null,"hero_url":null,"price_region":"DE"})");
     EXPECT_EQ(db_test::rows(*db_, "SELECT COUNT(*) FROM app_metadata"), (db_test::Rows{{"0"}}));
-    const auto request = steam_.requests(FakeSteam::store_items).at(0);
+    const auto request = steam_.requests(FakeSteam::kStoreItems).at(0);
     EXPECT_NE(request.param("input_json").find(R"("country_code":"DE")"), std::string::npos);
 
     steam_.reply(
-        FakeSteam::store_items, 200,
+        FakeSteam::kStoreItems, 200,
         R"({"response":{"store_items":[{"appid":42,"best_purchase_option":{"final_price_in_cents":1999}}]}})");
     const auto priced = runtime::json::parse(call("app_price_refresh", R"({"appId":42})").json);
     ASSERT_TRUE(priced);
@@ -362,31 +362,31 @@ TEST_F(GameCommands, PriceRefreshAnswersARowEvenWhenNothingIsKnown) {
 
 TEST_F(GameCommands, StoreAbout) {
     steam_.reply(
-        FakeSteam::store_items, 200,
+        FakeSteam::kStoreItems, 200,
         R"({"response":{"store_items":[{"appid":440,"basic_info":{"short_description":"  Fish &amp; Chips  ",)"
         R"("developers":[{"name":"Valve &amp; Co"}]}}]}})");
     EXPECT_EQ(answer("store_about_get", R"({"appId":440})"),
               R"({"description":"Fish & Chips","developers":["Valve & Co"],"publishers":[]})");
     EXPECT_EQ(answer("store_about_get", R"({"appId":441})"), "null");
-    const auto request = steam_.requests(FakeSteam::store_items).at(0);
+    const auto request = steam_.requests(FakeSteam::kStoreItems).at(0);
     EXPECT_EQ(request.param("input_json"),
               R"({"context":{"country_code":"US","language":"english","steam_realm":1},)"
               R"("data_request":{"include_basic_info":true},"ids":[{"appid":440}]})");
     EXPECT_TRUE(log_.lines().empty());
 
-    steam_.reply(FakeSteam::store_items, 503, "");
+    steam_.reply(FakeSteam::kStoreItems, 503, "");
     EXPECT_EQ(answer("store_about_get", R"({"appId":440})"), "error: \"steam_error\"");
-    steam_.reply(FakeSteam::store_items, 200, "{\"response\":");
+    steam_.reply(FakeSteam::kStoreItems, 200, "{\"response\":");
     EXPECT_EQ(answer("store_about_get", R"({"appId":440})"), "error: \"network_error\"");
     EXPECT_EQ(log_.lines(), (std::vector<std::pair<std::string, std::string>>{
                                 {"steam_error", "metadata"}, {"network_error", "metadata"}}));
 }
 
 TEST_F(GameCommands, StoreTags) {
-    steam_.reply(FakeSteam::tag_list, 200, R"({"response":{"tags":[{"tagid":19,"name":"Action"}]}})");
+    steam_.reply(FakeSteam::kTagList, 200, R"({"response":{"tags":[{"tagid":19,"name":"Action"}]}})");
     EXPECT_EQ(answer("store_tags_get"), R"([{"tagid":19,"name":"Action"}])");
     db_test::exec(*db_, "DELETE FROM settings");
-    steam_.reply(FakeSteam::tag_list, 404, "");
+    steam_.reply(FakeSteam::kTagList, 404, "");
     EXPECT_EQ(answer("store_tags_get"), "error: \"steam_error\"");
     EXPECT_EQ(log_.lines(), (std::vector<std::pair<std::string, std::string>>{{"steam_error", "metadata"}}));
 }

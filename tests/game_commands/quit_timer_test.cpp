@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Only a guard against a hung test; a join that needs it has failed.
-constexpr auto hang_guard = 30s;
+constexpr auto kHangGuard = 30s;
 
 class QuitTimerTest : public ::testing::Test {
   protected:
@@ -30,9 +30,9 @@ TEST_F(QuitTimerTest, ArmedItAsksOnceForAnOrderlyExitWithCodeZero) {
     // A second play while the countdown runs keeps the first end.
     timer.arm();
     timer.arm();
-    ASSERT_TRUE(timer.join(Clock::now() + hang_guard));
+    ASSERT_TRUE(timer.join(Clock::now() + kHangGuard));
     EXPECT_EQ(app_.exit_codes, std::vector<int>{0});
-    EXPECT_EQ(commands::quit_delay, 5s);
+    EXPECT_EQ(commands::kQuitDelay, 5s);
 }
 
 TEST_F(QuitTimerTest, TheExitsStopCancelsTheCountdownAndLaterArmsDoNothing) {
@@ -41,7 +41,7 @@ TEST_F(QuitTimerTest, TheExitsStopCancelsTheCountdownAndLaterArmsDoNothing) {
     timer.start();
     timer.arm();
     timer.stop();
-    EXPECT_TRUE(timer.join(Clock::now() + hang_guard));
+    EXPECT_TRUE(timer.join(Clock::now() + kHangGuard));
     // An armed hour-long countdown would make this join fail.
     timer.arm();
     EXPECT_TRUE(timer.join(Clock::now()));

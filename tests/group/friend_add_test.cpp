@@ -39,7 +39,7 @@ class FriendAdd : public GroupCommands {
 
     [[nodiscard]] std::vector<std::string> vanity_names_asked() const {
         std::vector<std::string> names;
-        for (const auto& r : steam_.requests(FakeSteam::resolve_vanity)) {
+        for (const auto& r : steam_.requests(FakeSteam::kResolveVanity)) {
             names.push_back(r.param("vanityurl"));
         }
         return names;
@@ -96,7 +96,7 @@ TEST_F(FriendAdd, ChecksInOrderAndResolvesInput) {
     const auto members = group::members(*db_);
     ASSERT_TRUE(members);
     EXPECT_EQ(members->size(), 2U);
-    for (const auto& r : steam_.requests(FakeSteam::resolve_vanity)) {
+    for (const auto& r : steam_.requests(FakeSteam::kResolveVanity)) {
         EXPECT_EQ(r.param("key"), kKey);
     }
 }
@@ -127,8 +127,8 @@ TEST_F(FriendAdd, FifteenMembersRefuseEveryInputBeforeItIsRead) {
          {steam_id(1), steam_id(2), std::string("nobody-knows"), std::string("")}) {
         EXPECT_EQ(answer("friend_add", add(input)), "error: \"group_full\"") << input;
     }
-    EXPECT_EQ(steam_.count(FakeSteam::resolve_vanity), 0U);
-    EXPECT_EQ(steam_.count(FakeSteam::player_summaries), 1U);
+    EXPECT_EQ(steam_.count(FakeSteam::kResolveVanity), 0U);
+    EXPECT_EQ(steam_.count(FakeSteam::kPlayerSummaries), 1U);
     EXPECT_EQ(log(), Lines(4, {"group_full", "group"}));
 }
 

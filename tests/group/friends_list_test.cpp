@@ -21,7 +21,7 @@ class FriendsList : public GroupCommands {
     }
     [[nodiscard]] std::vector<std::size_t> summary_slice_sizes() const {
         std::vector<std::size_t> sizes;
-        for (const auto& r : steam_.requests(FakeSteam::player_summaries)) {
+        for (const auto& r : steam_.requests(FakeSteam::kPlayerSummaries)) {
             const std::string ids = r.param("steamids");
             sizes.push_back(static_cast<std::size_t>(std::ranges::count(ids, ',')) + 1);
         }
@@ -37,8 +37,8 @@ TEST_F(FriendsList, HiddenOrEmptyFriendListAnswersAtOnceWithoutReadingTheGroup) 
         steam_.friend_lists({{kUser, reply}});
         EXPECT_EQ(answer("friends_list"), "[]");
     }
-    EXPECT_EQ(steam_.count(FakeSteam::player_summaries), 0U);
-    const auto asked = steam_.requests(FakeSteam::friend_list);
+    EXPECT_EQ(steam_.count(FakeSteam::kPlayerSummaries), 0U);
+    const auto asked = steam_.requests(FakeSteam::kFriendList);
     ASSERT_EQ(asked.size(), 2U);
     EXPECT_EQ(asked[0].query,
               (test_support::QueryPairs{{"key", kKey}, {"steamid", kUser}, {"relationship", "friend"}}));
@@ -63,7 +63,7 @@ TEST_F(FriendsList, ManyFriendsGoInSlicesAndOnlyThoseWithASummaryAreListed) {
     const auto reply = nlohmann::ordered_json::parse(answer("friends_list"));
     EXPECT_EQ(summary_slice_sizes(), (std::vector<std::size_t>{100, 100, 50}));
     // The slices go in friend-list order.
-    EXPECT_EQ(steam_.requests(FakeSteam::player_summaries)[2].param("steamids").substr(0, 17), steam_id(200));
+    EXPECT_EQ(steam_.requests(FakeSteam::kPlayerSummaries)[2].param("steamids").substr(0, 17), steam_id(200));
     ASSERT_EQ(reply.size(), 247U);
     std::vector<std::string> marked;
     for (const auto& entry : reply) {
@@ -134,7 +134,7 @@ TEST_F(FriendsList, FailuresAreRecordedUnderGroup) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         steam_.friend_lists({{kUser, c.friend_list}});
-        steam_.reply(FakeSteam::player_summaries, c.summaries);
+        steam_.reply(FakeSteam::kPlayerSummaries, c.summaries);
         EXPECT_EQ(answer("friends_list"), "error: \"" + c.expected + "\"");
         expected.emplace_back(c.expected, "group");
     }

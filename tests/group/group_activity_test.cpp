@@ -48,7 +48,7 @@ TEST_F(GroupCommands, GroupPlayingEntries) {
                                                R"({"steam_id":")" +
                                                steam_id(6) + R"(","app_id":null,"game_name":"a game"}])");
     // The members go in the group's order: m1..m6.
-    const auto asked = steam_.requests(FakeSteam::player_summaries);
+    const auto asked = steam_.requests(FakeSteam::kPlayerSummaries);
     ASSERT_EQ(asked.size(), 1U);
     EXPECT_EQ(asked[0].param("steamids"), steam_id(1) + "," + steam_id(2) + "," + steam_id(3) + "," +
                                               steam_id(4) + "," + steam_id(5) + "," + steam_id(6));
@@ -104,7 +104,7 @@ TEST_F(SharedGames, GoldenReport) {
             steam_id(3) + R"("],"generated_at":1700000009})");
     // One library at a time, the user first, then the group in name order.
     std::vector<std::string> order;
-    for (const auto& r : steam_.requests(FakeSteam::owned_games)) {
+    for (const auto& r : steam_.requests(FakeSteam::kOwnedGames)) {
         order.push_back(r.param("steamid"));
     }
     EXPECT_EQ(order, (std::vector<std::string>{kUser, steam_id(1), steam_id(2), steam_id(3)}));
@@ -142,7 +142,7 @@ TEST_F(SharedGames, FreshCacheAnswersWithoutRequests) {
     ASSERT_TRUE(db::replace_cached_games(*db_, kUser, cached));
     const auto report = nlohmann::json::parse(answer("group_shared_games"));
     EXPECT_EQ(report["games"][0]["icon_url"], "https://icon");
-    EXPECT_EQ(steam_.count(FakeSteam::owned_games), 0U);
+    EXPECT_EQ(steam_.count(FakeSteam::kOwnedGames), 0U);
 }
 
 TEST_F(SharedGames, OnlyTheUserAndMemberReadsFail) {

@@ -54,7 +54,7 @@ TEST_F(GroupCommands, PresenceKeepsSteamsOrderAndReadsGameIdsStrictly) {
               R"([{"steam_id":")" + steam_id(5) + R"(","app_id":730},{"steam_id":")" + steam_id(1) +
                   R"(","app_id":730},{"steam_id":")" + steam_id(6) +
                   R"(","app_id":4294967295},{"steam_id":")" + steam_id(5) + R"(","app_id":730}])");
-    const auto asked = steam_.requests(FakeSteam::player_summaries);
+    const auto asked = steam_.requests(FakeSteam::kPlayerSummaries);
     ASSERT_EQ(asked.size(), 1U);
     // Sorted by bytes, each id once, the user not added.
     std::string expected_ids;
@@ -69,7 +69,7 @@ TEST_F(GroupCommands, PresenceOfAHiddenFriendListIsEmpty) {
     store_key();
     steam_.friend_lists({{kUser, {.status = 401}}});
     EXPECT_EQ(answer("friends_playing_presence", scope("friends")), "[]");
-    EXPECT_EQ(steam_.count(FakeSteam::player_summaries), 0U);
+    EXPECT_EQ(steam_.count(FakeSteam::kPlayerSummaries), 0U);
     steam_.friend_lists({{kUser, {.status = 403}}});
     EXPECT_EQ(answer("friends_playing_presence", scope("friends")), "error: \"invalid_api_key\"");
     EXPECT_EQ(log(), (Lines{{"invalid_api_key", "friends_playing"}}));
@@ -86,13 +86,13 @@ TEST_F(GroupCommands, PresenceOfManyFriendsAsksInSlicesAndStopsAtTheFirstFailure
     steam_.players({FakeSteam::player_json(steam_id(249), "last", "10")});
     EXPECT_EQ(answer("friends_playing_presence", scope("friends")),
               R"([{"steam_id":")" + steam_id(249) + R"(","app_id":10}])");
-    EXPECT_EQ(steam_.count(FakeSteam::player_summaries), 3U);
+    EXPECT_EQ(steam_.count(FakeSteam::kPlayerSummaries), 3U);
 
     steam_.script(
-        FakeSteam::player_summaries,
+        FakeSteam::kPlayerSummaries,
         {FakeResponse{.status = 200, .body = R"({"response":{"players":[]}})"}, FakeResponse{.status = 500}});
     EXPECT_EQ(answer("friends_playing_presence", scope("friends")), "error: \"steam_error\"");
-    EXPECT_EQ(steam_.count(FakeSteam::player_summaries), 5U);  // the third slice is never asked for
+    EXPECT_EQ(steam_.count(FakeSteam::kPlayerSummaries), 5U);  // the third slice is never asked for
 }
 
 TEST(FriendsPlayingErrorCode, EachCaseKeepsItsOwnCode) {

@@ -46,8 +46,8 @@ std::string value_text(const SharedGamesReport& report) {
 }
 
 TEST(SharedGamesAnswerText, EqualsTheValuesText) {
-    constexpr auto u32_max = std::numeric_limits<std::uint32_t>::max();
-    constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
+    constexpr auto kU32Max = std::numeric_limits<std::uint32_t>::max();
+    constexpr auto kU64Max = std::numeric_limits<std::uint64_t>::max();
     const auto& texts = test_support::awkward_texts();
     SharedGamesReport awkward{{}, texts, -3};
     std::uint32_t app_id = 0;
@@ -69,7 +69,7 @@ TEST(SharedGamesAnswerText, EqualsTheValuesText) {
         {"nothing shared, nobody private", {{}, {}, 0}},
         {"one game without icon or owners", {{{7, "N", std::nullopt, false, 0, 0, {}, false}}, {"1"}, 9}},
         {"limits",
-         {{{u32_max, "x", "https://i", true, 1, u64_max, {{"76561198000000001", u32_max}}, true}},
+         {{{kU32Max, "x", "https://i", true, 1, kU64Max, {{"76561198000000001", kU32Max}}, true}},
           {},
           std::numeric_limits<std::int64_t>::min()}},
         {"escapes, text beyond ASCII and broken UTF-8", awkward},

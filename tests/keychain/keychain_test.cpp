@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
 
-constexpr std::string_view service = "test.lumenhaven.keychain";
-constexpr std::string_view account = keychain::steam_api_key_account;
+constexpr std::string_view kService = "test.lumenhaven.keychain";
+constexpr std::string_view kAccount = keychain::kSteamApiKeyAccount;
 
 // Stand-in for secret-tool with its conventions: lookup prints the bytes as stored, a missing item is exit
 // 1 with nothing on stderr, store reads the secret from stdin (at most 8192 bytes, like the real one).
-constexpr std::string_view secret_tool_script = R"(#!/bin/sh
+constexpr std::string_view kSecretToolScript = R"(#!/bin/sh
 d=${FAKE_STORE_DIR:?}
 printf '%s\n' "$*" >> "$d/argv.log"
 if [ "${FAKE_STORE_MODE:-}" = refuse ]; then
@@ -40,7 +40,7 @@ esac
 
 // Stand-in for macOS `security`: find prints the secret and a newline, a missing item is the tool's
 // "could not be found" text.
-constexpr std::string_view security_script = R"(#!/bin/sh
+constexpr std::string_view kSecurityScript = R"(#!/bin/sh
 d=${FAKE_STORE_DIR:?}
 printf '%s\n' "$*" >> "$d/argv.log"
 if [ "${FAKE_STORE_MODE:-}" = refuse ]; then
@@ -108,7 +108,7 @@ class StandIn {
         : profile_(profile), root_(home.root() / "stand-in") {
         const fs::path bin = root_ / "bin";
         const fs::path script = bin / (profile == Profile::secret_tool ? "secret-tool" : "security");
-        write_file(script, profile == Profile::secret_tool ? secret_tool_script : security_script);
+        write_file(script, profile == Profile::secret_tool ? kSecretToolScript : kSecurityScript);
         fs::permissions(script, fs::perms::owner_all);
         fs::create_directories(state());
         fs::create_directories(root_ / "empty");
@@ -118,12 +118,12 @@ class StandIn {
     }
 
     [[nodiscard]] fs::path state() const { return root_ / "state"; }
-    [[nodiscard]] fs::path item() const { return state() / "items" / service / account; }
+    [[nodiscard]] fs::path item() const { return state() / "items" / kService / kAccount; }
     [[nodiscard]] fs::path empty_dir() const { return root_ / "empty"; }
 
     [[nodiscard]] keychain::KeyStore store() const {
         if (profile_ == Profile::secret_tool) {
-            return keychain::system_key_store(std::string(service));
+            return keychain::system_key_store(std::string(kService));
         }
         // macOS writes in process; here a stand-in of that write fills the stand-in tool's items.
         auto writer = [item = item()](
@@ -132,7 +132,7 @@ class StandIn {
             write_file(item, secret);
             return {};
         };
-        return keychain::KeyStore(std::string(service),
+        return keychain::KeyStore(std::string(kService),
                                   std::make_unique<platform::security_tool::SecurityToolStore>(writer));
     }
 
@@ -144,7 +144,7 @@ class StandIn {
 
     // The argv line the stand-in logs for a step, or nothing when the step must not run the tool.
     [[nodiscard]] std::optional<std::string> argv_line(const Step& step) const {
-        const std::string s(service), a(account);
+        const std::string s(kService), a(kAccount);
         if (profile_ == Profile::secret_tool) {
             switch (step.op) {
                 case Op::get:
@@ -152,7 +152,7 @@ class StandIn {
                 case Op::remove:
                     return "clear service " + s + " account " + a;
                 case Op::set:
-                    if (step.value.size() > keychain::max_secret_bytes) {
+                    if (step.value.size() > keychain::kMaxSecretBytes) {
                         return std::nullopt;
                     }
                     return "store --label=" + s + " " + a + " service " + s + " account " + a;
@@ -184,7 +184,7 @@ std::string replace_all(std::string text, std::string_view token, std::string_vi
 TEST(KeychainStandIn, BothToolsFollowTheSameRules) {
     const std::string too_long(8192, 'k');
     const std::string longest = [] {
-        std::string s(keychain::max_secret_bytes, ' ');
+        std::string s(keychain::kMaxSecretBytes, ' ');
         for (std::size_t i = 0; i < s.size(); ++i) {
             s[i] = static_cast<char>('a' + i % 26);
         }
@@ -263,13 +263,13 @@ TEST(KeychainStandIn, BothToolsFollowTheSameRules) {
                 std::string got;
                 switch (step.op) {
                     case Op::get:
-                        got = render(store.get(account));
+                        got = render(store.get(kAccount));
                         break;
                     case Op::set:
-                        got = render(store.set(account, runtime::Secret(step.value)));
+                        got = render(store.set(kAccount, runtime::Secret(step.value)));
                         break;
                     case Op::remove:
-                        got = render(store.remove(account));
+                        got = render(store.remove(kAccount));
                         break;
                 }
                 EXPECT_EQ(got, expected);
@@ -292,7 +292,7 @@ TEST(KeychainStandIn, BothToolsFollowTheSameRules) {
                 const std::string stdin_log = read_file(stand_in.state() / "stdin.log");
                 std::string written;
                 for (const auto& step : c.steps) {
-                    if (step.op == Op::set && step.value.size() <= keychain::max_secret_bytes) {
+                    if (step.op == Op::set && step.value.size() <= keychain::kMaxSecretBytes) {
                         written += step.value;
                     }
                 }
@@ -339,23 +339,23 @@ TEST(KeychainRealKeyring, SetGetReplaceDeleteGetNone) {
         GTEST_SKIP() << "needs the private keyring session of tests/keychain/with-keyring.sh";
     }
     test_support::TempHome home;
-    const keychain::KeyStore store = keychain::system_key_store(std::string(service));
-    const auto other = keychain::device_token_account;
-    std::string longest(keychain::max_secret_bytes, ' ');
+    const keychain::KeyStore store = keychain::system_key_store(std::string(kService));
+    const auto other = keychain::kDeviceTokenAccount;
+    std::string longest(keychain::kMaxSecretBytes, ' ');
     for (std::size_t i = 0; i < longest.size(); ++i) {
         longest[i] = static_cast<char>('!' + i % 90);
     }
 
-    EXPECT_EQ(render(store.get(account)), "none");
-    EXPECT_EQ(render(store.set(account, runtime::Secret("first key"))), "ok");
-    EXPECT_EQ(render(store.get(account)), "secret:first key");
-    EXPECT_EQ(render(store.set(account, runtime::Secret("  second key \n"))), "ok");
-    EXPECT_EQ(render(store.get(account)), "secret:  second key");
+    EXPECT_EQ(render(store.get(kAccount)), "none");
+    EXPECT_EQ(render(store.set(kAccount, runtime::Secret("first key"))), "ok");
+    EXPECT_EQ(render(store.get(kAccount)), "secret:first key");
+    EXPECT_EQ(render(store.set(kAccount, runtime::Secret("  second key \n"))), "ok");
+    EXPECT_EQ(render(store.get(kAccount)), "secret:  second key");
     EXPECT_EQ(render(store.set(other, runtime::Secret(longest))), "ok");
     EXPECT_EQ(render(store.get(other)), "secret:" + shown(longest));
-    EXPECT_EQ(render(store.remove(account)), "ok");
-    EXPECT_EQ(render(store.get(account)), "none");
-    EXPECT_EQ(render(store.remove(account)), "ok");
+    EXPECT_EQ(render(store.remove(kAccount)), "ok");
+    EXPECT_EQ(render(store.get(kAccount)), "none");
+    EXPECT_EQ(render(store.remove(kAccount)), "ok");
     EXPECT_EQ(render(store.get(other)), "secret:" + shown(longest)) << "deleting one account touched another";
     EXPECT_EQ(render(store.remove(other)), "ok");
 }

@@ -18,9 +18,9 @@ using library::LibrarySource;
 using library::OwnedLibrary;
 
 TEST(LibraryAnswerText, EqualsTheValuesText) {
-    constexpr auto u32_max = std::numeric_limits<std::uint32_t>::max();
-    constexpr auto i64_min = std::numeric_limits<std::int64_t>::min();
-    constexpr auto i64_max = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kU32Max = std::numeric_limits<std::uint32_t>::max();
+    constexpr auto kI64Min = std::numeric_limits<std::int64_t>::min();
+    constexpr auto kI64Max = std::numeric_limits<std::int64_t>::max();
     std::vector<CachedGame> awkward;
     std::uint32_t app_id = 0;
     for (const auto& text : test_support::awkward_texts()) {
@@ -36,7 +36,7 @@ TEST(LibraryAnswerText, EqualsTheValuesText) {
         {"one plain game, nulls",
          {{{7, "N", 3, std::nullopt, 9, std::nullopt, 0}}, 9, LibrarySource::stale_cache}},
         {"limits",
-         {{{u32_max, "x", u32_max, "https://i", i64_max, i64_min, u32_max}}, i64_min, LibrarySource::cache}},
+         {{{kU32Max, "x", kU32Max, "https://i", kI64Max, kI64Min, kU32Max}}, kI64Min, LibrarySource::cache}},
         {"negative times", {{{0, "y", 0, "", -1, -5, 0}}, -1, LibrarySource::cache}},
         {"escapes, text beyond ASCII and broken UTF-8", {awkward, 1700000000, LibrarySource::fresh}},
     };

@@ -72,7 +72,7 @@ class Library : public test_support::DbFixture {
 };
 
 TEST_F(Library, FreshFetchKeepsReplyOrderAndCacheAnswersByName) {
-    steam_.reply(FakeSteam::owned_games, 200, kThreeGames);
+    steam_.reply(FakeSteam::kOwnedGames, 200, kThreeGames);
     const auto fresh = get();
     ASSERT_TRUE(fresh) << code(fresh);
     EXPECT_EQ(fresh->source, LibrarySource::fresh);
@@ -84,7 +84,7 @@ TEST_F(Library, FreshFetchKeepsReplyOrderAndCacheAnswersByName) {
                                            kNow, 1690000000, 5}));
     EXPECT_EQ(fresh->games[1], (CachedGame{10, "Counter-Strike", 0, std::nullopt, kNow, std::nullopt, 0}));
 
-    const auto sent = steam_.requests(FakeSteam::owned_games);
+    const auto sent = steam_.requests(FakeSteam::kOwnedGames);
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent[0].query, (test_support::QueryPairs{{"key", "K3Y"},
                                                        {"steamid", kUser},
@@ -99,11 +99,11 @@ TEST_F(Library, FreshFetchKeepsReplyOrderAndCacheAnswersByName) {
     EXPECT_EQ(cached->fetched_at, kNow);
     EXPECT_EQ(ids(*cached),
               (std::vector<std::uint32_t>{10, 620, 440}));  // NOCASE: "Counter", "portal", "Team"
-    EXPECT_EQ(steam_.count(FakeSteam::owned_games), 1U);
+    EXPECT_EQ(steam_.count(FakeSteam::kOwnedGames), 1U);
 }
 
 TEST_F(Library, FreshnessBoundary) {
-    steam_.reply(FakeSteam::owned_games, 200, kThreeGames);
+    steam_.reply(FakeSteam::kOwnedGames, 200, kThreeGames);
     const struct {
         std::int64_t age;
         bool force;
@@ -117,11 +117,11 @@ TEST_F(Library, FreshnessBoundary) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.age);
         cache_games(c.age);
-        const std::size_t before = steam_.count(FakeSteam::owned_games);
+        const std::size_t before = steam_.count(FakeSteam::kOwnedGames);
         const auto r = get(c.force);
         ASSERT_TRUE(r) << code(r);
         EXPECT_EQ(r->source, c.source);
-        EXPECT_EQ(steam_.count(FakeSteam::owned_games) - before, c.source == LibrarySource::fresh ? 1U : 0U);
+        EXPECT_EQ(steam_.count(FakeSteam::kOwnedGames) - before, c.source == LibrarySource::fresh ? 1U : 0U);
     }
 }
 
@@ -156,8 +156,8 @@ TEST_F(Library, FallbackMatrix) {
             cache_games(4000);
         }
         key_ = c.key.value_or(morvaine_api::ApiKeyResult{runtime::Secret("K3Y")});
-        steam_.reply(FakeSteam::owned_games, c.reply);
-        const std::size_t before = steam_.count(FakeSteam::owned_games);
+        steam_.reply(FakeSteam::kOwnedGames, c.reply);
+        const std::size_t before = steam_.count(FakeSteam::kOwnedGames);
         const auto r = get();
         if (r) {
             EXPECT_EQ(library::to_string(r->source), c.expected);
@@ -169,16 +169,16 @@ TEST_F(Library, FallbackMatrix) {
         // Key errors come before any request. (curl resends once when a reused connection is reset.)
         const bool key_problem = c.expected == "no_api_key" || c.expected == "key_store_error";
         if (key_problem) {
-            EXPECT_EQ(steam_.count(FakeSteam::owned_games), before);
+            EXPECT_EQ(steam_.count(FakeSteam::kOwnedGames), before);
         } else {
-            EXPECT_GE(steam_.count(FakeSteam::owned_games), before + 1);
+            EXPECT_GE(steam_.count(FakeSteam::kOwnedGames), before + 1);
         }
     }
 }
 
 TEST_F(Library, PrivateProfileEmptiesTheCache) {
     cache_games(4000);
-    steam_.reply(FakeSteam::owned_games, 200, R"({"response":{"games":[{"appid":1}]}})");
+    steam_.reply(FakeSteam::kOwnedGames, 200, R"({"response":{"games":[{"appid":1}]}})");
     const auto r = get();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->source, LibrarySource::fresh);
@@ -186,27 +186,27 @@ TEST_F(Library, PrivateProfileEmptiesTheCache) {
     EXPECT_TRUE(db::read_cached_games(*db_, kUser)->empty());
     // An empty cache is never fresh: the next call asks again.
     EXPECT_EQ(get()->source, LibrarySource::fresh);
-    EXPECT_EQ(steam_.count(FakeSteam::owned_games), 2U);
+    EXPECT_EQ(steam_.count(FakeSteam::kOwnedGames), 2U);
 }
 
 TEST_F(Library, NotSignedIn) {
     db_test::exec(*db_, "DELETE FROM user");
     EXPECT_EQ(code(get()), "not_signed_in");
-    EXPECT_EQ(steam_.count(FakeSteam::owned_games), 0U);
+    EXPECT_EQ(steam_.count(FakeSteam::kOwnedGames), 0U);
 }
 
 TEST_F(Library, FirstSeenSeeding) {
     // The first library ever loaded is empty: nothing is stored, so the next one
     // still counts as first.
-    steam_.reply(FakeSteam::owned_games, 200, R"({"response":{"game_count":0}})");
+    steam_.reply(FakeSteam::kOwnedGames, 200, R"({"response":{"game_count":0}})");
     ASSERT_TRUE(get(true));
     EXPECT_TRUE(library::read_first_seen(*db_)->empty());
 
-    steam_.reply(FakeSteam::owned_games, 200,
+    steam_.reply(FakeSteam::kOwnedGames, 200,
                  R"({"response":{"game_count":2,"games":[{"appid":1},{"appid":2}]}})");
     clock_.set_unix(kNow + 100);
     ASSERT_TRUE(get(true));
-    steam_.reply(FakeSteam::owned_games, 200,
+    steam_.reply(FakeSteam::kOwnedGames, 200,
                  R"({"response":{"game_count":3,"games":[{"appid":1},{"appid":2},{"appid":3}]}})");
     clock_.set_unix(kNow + 200);
     ASSERT_TRUE(get(true));
@@ -221,7 +221,7 @@ TEST_F(Library, FirstSeenSeeding) {
               R"([{"app_id":1,"first_seen":0},{"app_id":3,"first_seen":5}])");
 
     // owned_games alone (friends' libraries) never seeds.
-    steam_.reply(FakeSteam::owned_games, 200, R"({"response":{"game_count":1,"games":[{"appid":99}]}})");
+    steam_.reply(FakeSteam::kOwnedGames, 200, R"({"response":{"game_count":1,"games":[{"appid":99}]}})");
     ASSERT_TRUE(test_support::run_awaitable(library::owned_games(*db_, web_, key_source_, "other", true)));
     EXPECT_EQ(library::read_first_seen(*db_)->size(), 3U);
 }

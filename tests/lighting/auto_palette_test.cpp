@@ -29,7 +29,7 @@ using Colors = std::optional<std::vector<std::string>>;
 using test_support::FakeResponse;
 
 // The test Steam tree keeps art of its own for 440 only.
-constexpr std::uint32_t app_id = 620;
+constexpr std::uint32_t kAppId = 620;
 
 std::string png_of(Rgb color) {
     return test_support::png_file(test_support::solid_image(16, 16, color));
@@ -40,19 +40,19 @@ class AutoPalette : public test_support::DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
         steam_ = test_support::make_steam_tree(home_.home() / ".steam").steam_dir;
-        art_ = steam_ / "appcache/librarycache" / std::to_string(app_id);
+        art_ = steam_ / "appcache/librarycache" / std::to_string(kAppId);
     }
 
     lighting::palette::AutoPaletteDeps deps() { return {*db_, http_, runtime_}; }
 
     Colors reply(bool enabled = true) {
         return boost::asio::co_spawn(runtime_.executor(),
-                                     lighting::palette::auto_palette_reply(deps(), enabled, app_id),
+                                     lighting::palette::auto_palette_reply(deps(), enabled, kAppId),
                                      boost::asio::use_future)
             .get();
     }
     Colors palette() {
-        return boost::asio::co_spawn(runtime_.executor(), lighting::palette::auto_palette(deps(), app_id),
+        return boost::asio::co_spawn(runtime_.executor(), lighting::palette::auto_palette(deps(), kAppId),
                                      boost::asio::use_future)
             .get();
     }
@@ -64,7 +64,7 @@ class AutoPalette : public test_support::DbFixture {
 
     void put_urls(std::optional<std::string> hero, std::optional<std::string> header) {
         db::AppMetadata row;
-        row.app_id = app_id;
+        row.app_id = kAppId;
         row.fetched_at = kStart;
         row.hero_url = std::move(hero);
         row.header_url = std::move(header);
@@ -84,7 +84,7 @@ class AutoPalette : public test_support::DbFixture {
         auto read = db_->with([&](db::Connection& c) -> std::expected<std::optional<Row>, db::DbError> {
             auto select =
                 c.prepare("SELECT theme_json, auto_palette, updated_at FROM game_lighting WHERE app_id = ?");
-            if (!select || !select->bind(1, std::int64_t{app_id}) || !select->step().value_or(false)) {
+            if (!select || !select->bind(1, std::int64_t{kAppId}) || !select->step().value_or(false)) {
                 return std::optional<Row>{};
             }
             return Row{select->optional_text(0).value(), select->optional_text(1).value(),
@@ -140,7 +140,7 @@ TEST_F(AutoPalette, StoredTextThatIsNotAnArrayOfStringsIsRecomputedAndOverwritte
         exec(std::string(
                  "INSERT OR REPLACE INTO game_lighting (app_id, auto_palette, updated_at) VALUES (620, '") +
              garbage + "', 1)");
-        EXPECT_EQ(lighting::palette::cached_auto_palette(*db_, app_id), std::nullopt) << garbage;
+        EXPECT_EQ(lighting::palette::cached_auto_palette(*db_, kAppId), std::nullopt) << garbage;
         EXPECT_EQ(reply(), (std::vector<std::string>{"#ff0000"})) << garbage;
         EXPECT_EQ(row()->auto_palette, R"(["#ff0000"])") << garbage;
     }

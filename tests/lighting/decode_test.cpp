@@ -45,13 +45,13 @@ TEST(Decode, EveryPngColourTypeBecomesEightBitRgb) {
 }
 
 TEST(Decode, SidesUpToTheLimitDecodeAndLongerOnesAreRefused) {
-    constexpr auto limit = static_cast<std::uint32_t>(lighting::palette::max_decoded_side);
+    constexpr auto kLimit = static_cast<std::uint32_t>(lighting::palette::kMaxDecodedSide);
     const Rgb red{200, 0, 0};
-    for (const auto& [width, height] : {std::pair{limit, 1U}, std::pair{1U, limit}}) {
+    for (const auto& [width, height] : {std::pair{kLimit, 1U}, std::pair{1U, kLimit}}) {
         EXPECT_TRUE(decode_rgb(test_support::png_file(test_support::solid_image(width, height, red))));
         EXPECT_TRUE(decode_rgb(test_support::jpeg_file(test_support::solid_image(width, height, red))));
     }
-    for (const auto& [width, height] : {std::pair{limit + 1, 1U}, std::pair{1U, limit + 1}}) {
+    for (const auto& [width, height] : {std::pair{kLimit + 1, 1U}, std::pair{1U, kLimit + 1}}) {
         EXPECT_EQ(decode_rgb(test_support::png_file(test_support::solid_image(width, height, red))),
                   std::nullopt);
         EXPECT_EQ(decode_rgb(test_support::jpeg_file(test_support::solid_image(width, height, red))),

@@ -53,11 +53,11 @@ class ManagerThreadTest : public test_support::DbFixture {
     void store(std::string_view key, std::string_view value) {
         ASSERT_TRUE(settings::set(*db_, key, value, 1));
     }
-    ProgramParts parts(bool gate) {
+    ProgramDeps parts(bool gate) {
         auto read_config = [db = db_, gate] {
             return settings::lighting_config(*db, [gate] { return gate; });
         };
-        return ProgramParts{db_, std::move(read_config), {}, null_opener()};
+        return ProgramDeps{db_, std::move(read_config), {}, null_opener()};
     }
     // Polls the status until `done` holds or a bound that only guards against a hang passes.
     template <class Done>
@@ -167,13 +167,13 @@ TEST_F(ManagerThreadTest, AManagerThatDoesNotAnswerIsLeftBehindAtTheExitBound) {
         }
     };
     auto hold = std::make_shared<Hold>();
-    auto spawned = spawn(ProgramParts{db_,
-                                      [hold] {
-                                          hold->wait();
-                                          return LightingConfig{};
-                                      },
-                                      {},
-                                      null_opener()});
+    auto spawned = spawn(ProgramDeps{db_,
+                                     [hold] {
+                                         hold->wait();
+                                         return LightingConfig{};
+                                     },
+                                     {},
+                                     null_opener()});
     ASSERT_TRUE(spawned) << spawned.error();
     auto components = std::make_unique<runtime::ComponentList>();
     components->add(std::move(spawned->thread));

@@ -20,7 +20,7 @@ using test_support::make_image;
 using test_support::png_file;
 using test_support::solid_image;
 
-constexpr Rgb grey{128, 128, 128};
+constexpr Rgb kGrey{128, 128, 128};
 
 // A 64×64 grey picture (never a candidate) whose first `counts[i]` pixels after the previous ones, in row
 // order, are `colors[i]`.
@@ -33,7 +33,7 @@ RgbImage patches(const std::vector<std::pair<Rgb, std::uint32_t>>& runs) {
             }
             index -= count;
         }
-        return grey;
+        return kGrey;
     });
 }
 
@@ -54,7 +54,7 @@ TEST(Palette, EdgeCases) {
     const Rgb red{255, 0, 0};
     const Rgb blue{0, 0, 255};
     const Case cases[] = {
-        {"grey has no candidate", solid_image(64, 64, grey), {}},
+        {"grey has no candidate", solid_image(64, 64, kGrey), {}},
         {"too dark (max channel 38)", solid_image(64, 64, Rgb{38, 0, 0}), {}},
         {"dark but bright enough (max channel 39)", solid_image(64, 64, Rgb{39, 0, 0}), {"#ff0000"}},
         {"too little saturation (0.2)", solid_image(64, 64, Rgb{200, 180, 160}), {}},

@@ -27,7 +27,7 @@ namespace {
 
 // Commands of the manifest whose modules have not landed yet. When a row for one of them is added to the
 // table, its name must leave this list, so the argument check below starts covering it.
-const std::set<std::string> not_yet_in_table = {};
+const std::set<std::string> kNotYetInTable = {};
 
 nlohmann::ordered_json load_manifest() {
     const auto path = std::filesystem::path(COMMANDS_JSON);
@@ -150,14 +150,14 @@ TEST_F(Manifest, EveryRowMatchesItsEntryAndEveryOtherEntryIsListedAsNotYetBuilt)
         const auto& entry = manifest_.at(name);
         EXPECT_EQ(entry.at("mode"), row.mode() == runtime::CommandMode::sync ? "sync" : "async") << name;
         EXPECT_EQ(entry.at("args"), manifest_args(row)) << name;
-        EXPECT_FALSE(not_yet_in_table.contains(name))
+        EXPECT_FALSE(kNotYetInTable.contains(name))
             << name << " now has a row: remove it from not_yet_in_table";
     }
     for (const auto& [name, entry] : manifest_.items()) {
-        EXPECT_TRUE(in_table.contains(name) || not_yet_in_table.contains(name))
+        EXPECT_TRUE(in_table.contains(name) || kNotYetInTable.contains(name))
             << name << " is neither a row nor listed as not yet built";
     }
-    for (const auto& name : not_yet_in_table) {
+    for (const auto& name : kNotYetInTable) {
         EXPECT_TRUE(manifest_.contains(name)) << "pending name not in the manifest: " << name;
     }
 }

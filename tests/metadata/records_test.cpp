@@ -195,7 +195,7 @@ TEST(Prices, CurrencyTable) {
 }
 
 TEST(Prices, Freshness) {
-    constexpr std::int64_t now = 1'700'000'000;
+    constexpr std::int64_t kNow = 1'700'000'000;
     const auto row = [](std::optional<std::int64_t> fetched, std::optional<std::string> region,
                         std::optional<std::int64_t> cents) {
         AppMetadata r;
@@ -211,17 +211,21 @@ TEST(Prices, Freshness) {
         bool fresh;
     };
     const Case cases[] = {
-        {row(now - 600, "US", 1999), "US", true},          {row(now - 600, "US", 1999), "GB", false},
-        {row(now - 86399, "US", 1999), "US", true},        {row(now - 86400, "US", 1999), "US", false},
-        {row(now + 1000, "US", 1999), "US", true},         {row(now - 600, std::nullopt, 1999), "US", true},
-        {row(now - 600, std::nullopt, 1999), "DE", false}, {row(now - 600, "US", std::nullopt), "US", false},
+        {row(kNow - 600, "US", 1999), "US", true},
+        {row(kNow - 600, "US", 1999), "GB", false},
+        {row(kNow - 86399, "US", 1999), "US", true},
+        {row(kNow - 86400, "US", 1999), "US", false},
+        {row(kNow + 1000, "US", 1999), "US", true},
+        {row(kNow - 600, std::nullopt, 1999), "US", true},
+        {row(kNow - 600, std::nullopt, 1999), "DE", false},
+        {row(kNow - 600, "US", std::nullopt), "US", false},
         {row(std::nullopt, "US", 1999), "US", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(metadata::price_is_fresh(&c.row, c.region, now), c.fresh)
+        EXPECT_EQ(metadata::price_is_fresh(&c.row, c.region, kNow), c.fresh)
             << c.row.price_fetched_at.value_or(-1) << " " << c.region;
     }
-    EXPECT_FALSE(metadata::price_is_fresh(nullptr, "US", now));
+    EXPECT_FALSE(metadata::price_is_fresh(nullptr, "US", kNow));
 }
 
 TEST(Prices, Selection) {

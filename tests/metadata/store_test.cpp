@@ -140,14 +140,14 @@ TEST_F(MetadataStore, RefreshChunksAndPlaceholders) {
 
     const auto result = test_support::run_awaitable(metadata::refresh(*db_, web_, ids));
     ASSERT_TRUE(result);
-    const auto requests = steam_.requests(FakeSteam::store_items);
+    const auto requests = steam_.requests(FakeSteam::kStoreItems);
     ASSERT_EQ(requests.size(), 3U);
     EXPECT_EQ(FakeSteam::requested_app_ids(requests[0]).size(), 50U);
     EXPECT_EQ(FakeSteam::requested_app_ids(requests[1]).size(), 50U);
     EXPECT_EQ(FakeSteam::requested_app_ids(requests[2]),
               std::vector<std::uint32_t>(ids.begin() + 100, ids.end()));
     EXPECT_EQ(requests[0].param("key"), "<absent>");
-    EXPECT_EQ(user_agent(requests[0]), "lumenhaven/" + std::string(runtime::version));
+    EXPECT_EQ(user_agent(requests[0]), "lumenhaven/" + std::string(runtime::kVersion));
 
     EXPECT_EQ(result->failed, std::vector<std::uint32_t>{7});
     ASSERT_EQ(result->rows.size(), 120U);
@@ -172,7 +172,7 @@ TEST_F(MetadataStore, FailedChunkIsReportedAndOthersWritten) {
         (id <= 50 ? first : third).push_back(item(id));
     }
     third.erase(third.begin(), third.begin() + 50);
-    steam_.script(FakeSteam::store_items, {FakeResponse{.status = 200, .body = items_reply(first)},
+    steam_.script(FakeSteam::kStoreItems, {FakeResponse{.status = 200, .body = items_reply(first)},
                                            FakeResponse{.status = 200,
                                                         .body = R"({"response":{"store_items":[)"
                                                                 R"({"appid":60,"is_free":"x"}]}})"},
@@ -187,7 +187,7 @@ TEST_F(MetadataStore, FailedChunkIsReportedAndOthersWritten) {
 
     // Every status, 401 and 403 included, only fails its chunk.
     for (const unsigned status : {401U, 403U, 500U}) {
-        steam_.reply(FakeSteam::store_items, status, "{}");
+        steam_.reply(FakeSteam::kStoreItems, status, "{}");
         const auto failed = test_support::run_awaitable(metadata::refresh(*db_, web_, {200}));
         ASSERT_TRUE(failed) << status;
         EXPECT_EQ(failed->failed, std::vector<std::uint32_t>{200}) << status;
@@ -196,7 +196,7 @@ TEST_F(MetadataStore, FailedChunkIsReportedAndOthersWritten) {
 }
 
 TEST_F(MetadataStore, RefreshWriteFailureStoresNothing) {
-    steam_.reply(FakeSteam::store_items, 200, items_reply({item(1), item(2)}));
+    steam_.reply(FakeSteam::kStoreItems, 200, items_reply({item(1), item(2)}));
     db_test::exec(*db_,
                   "CREATE TRIGGER refuse BEFORE INSERT ON app_metadata WHEN NEW.app_id = 2 "
                   "BEGIN SELECT RAISE(ABORT, 'no'); END");
@@ -218,7 +218,7 @@ TEST_F(MetadataStore, RefreshStoresArtUrlsOnTheBuiltInAssetHost) {
             return std::nullopt;
         });
     const steam_api::Web web{http_, endpoints};
-    steam_.reply(FakeSteam::store_items, 200,
+    steam_.reply(FakeSteam::kStoreItems, 200,
                  items_reply({item(10, R"(,"assets":{"asset_url_format":"steam/apps/10/${FILENAME}?t=5",)"
                                        R"("library_capsule":"capsule.jpg","header":"header.jpg"})")}));
     const auto result = test_support::run_awaitable(metadata::refresh(*db_, web, {10}));
@@ -243,14 +243,14 @@ TEST_F(MetadataStore, PriceRefresh) {
     meta.cover_url = "c";
     meta.tag_ids = "[1]";
     put(meta);
-    steam_.reply(FakeSteam::store_items, 200,
+    steam_.reply(FakeSteam::kStoreItems, 200,
                  items_reply({item(
                      20, R"(,"best_purchase_option":{"final_price_in_cents":"1999","discount_pct":10})")}));
 
     auto rows = test_support::run_awaitable(metadata::refresh_prices(*db_, web_, {20, 10, 30, 20}, "US"));
     ASSERT_TRUE(rows);
     EXPECT_EQ(ids_of(*rows), (std::vector<std::uint32_t>{20, 10, 30}));
-    const auto requests = steam_.requests(FakeSteam::store_items);
+    const auto requests = steam_.requests(FakeSteam::kStoreItems);
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(FakeSteam::requested_app_ids(requests[0]), (std::vector<std::uint32_t>{20, 30, 20}));
     const auto priced = stored(20);
@@ -274,7 +274,7 @@ TEST_F(MetadataStore, PriceRefresh) {
     EXPECT_EQ((*german)[0].price_region, "DE");
 
     // A failed request keeps the rows as they were and still answers them.
-    steam_.reply(FakeSteam::store_items, 500, "");
+    steam_.reply(FakeSteam::kStoreItems, 500, "");
     clock_.set_unix(kNow + 86400);
     auto failed = test_support::run_awaitable(metadata::refresh_prices(*db_, web_, {20, 40}, "US"));
     ASSERT_TRUE(failed);
@@ -299,35 +299,35 @@ TEST_F(MetadataStore, PriceRegion) {
         metadata::RegionCache cache;
         EXPECT_EQ(region(cache), "US");
         EXPECT_FALSE(cache.get());
-        EXPECT_EQ(steam_.count(FakeSteam::player_summaries), 0U);
+        EXPECT_EQ(steam_.count(FakeSteam::kPlayerSummaries), 0U);
     }
     sign_in();
     {  // The profile's country, asked once a day.
         metadata::RegionCache cache;
-        steam_.reply(FakeSteam::player_summaries, 200, summaries("GB"));
+        steam_.reply(FakeSteam::kPlayerSummaries, 200, summaries("GB"));
         EXPECT_EQ(region(cache), "GB");
-        const auto request = steam_.requests(FakeSteam::player_summaries).at(0);
+        const auto request = steam_.requests(FakeSteam::kPlayerSummaries).at(0);
         EXPECT_EQ(request.param("steamids"), kUser);
         EXPECT_EQ(request.param("key"), "K3Y");
         clock_.set_unix(kNow + 86399);
         EXPECT_EQ(region(cache), "GB");
-        EXPECT_EQ(steam_.count(FakeSteam::player_summaries), 1U);
+        EXPECT_EQ(steam_.count(FakeSteam::kPlayerSummaries), 1U);
         clock_.set_unix(kNow + 86400);
-        steam_.reply(FakeSteam::player_summaries, 200, summaries("FR"));
+        steam_.reply(FakeSteam::kPlayerSummaries, 200, summaries("FR"));
         EXPECT_EQ(region(cache), "FR");
         clock_.set_unix(kNow);
     }
     {  // A lower-case country is no country, and that is remembered too.
         metadata::RegionCache cache;
-        steam_.reply(FakeSteam::player_summaries, 200, summaries("gb"));
-        const auto before = steam_.count(FakeSteam::player_summaries);
+        steam_.reply(FakeSteam::kPlayerSummaries, 200, summaries("gb"));
+        const auto before = steam_.count(FakeSteam::kPlayerSummaries);
         EXPECT_EQ(region(cache), "US");
         EXPECT_EQ(region(cache), "US");
-        EXPECT_EQ(steam_.count(FakeSteam::player_summaries), before + 1);
+        EXPECT_EQ(steam_.count(FakeSteam::kPlayerSummaries), before + 1);
     }
     {  // A failed lookup is not remembered.
         metadata::RegionCache cache;
-        steam_.reply(FakeSteam::player_summaries, 403, "");
+        steam_.reply(FakeSteam::kPlayerSummaries, 403, "");
         EXPECT_EQ(region(cache), "US");
         EXPECT_FALSE(cache.get());
         key = std::optional<runtime::Secret>{};
@@ -347,7 +347,7 @@ TEST_F(MetadataStore, PriceRegion) {
 TEST_F(MetadataStore, TagsFreshnessAndFallback) {
     const auto tags = [&] { return test_support::run_awaitable(metadata::store_tags(*db_, web_)); };
     const auto store_copy = [&](std::int64_t fetched_at, const std::string& list) {
-        ASSERT_TRUE(settings::set(*db_, metadata::tag_names_key,
+        ASSERT_TRUE(settings::set(*db_, metadata::kTagNamesKey,
                                   "{\"fetched_at\":" + std::to_string(fetched_at) + ",\"tags\":" + list + "}",
                                   fetched_at));
     };
@@ -355,9 +355,9 @@ TEST_F(MetadataStore, TagsFreshnessAndFallback) {
     const std::vector<metadata::StoreTag> action = {{19, "Action"}};
 
     // No copy: fetched and stored, with fetched_at equal to the row's updated_at.
-    steam_.reply(FakeSteam::tag_list, 200, good);
+    steam_.reply(FakeSteam::kTagList, 200, good);
     ASSERT_EQ(tags().value(), action);
-    EXPECT_EQ(steam_.requests(FakeSteam::tag_list).at(0).param("language"), "english");
+    EXPECT_EQ(steam_.requests(FakeSteam::kTagList).at(0).param("language"), "english");
     EXPECT_EQ(db_test::rows(*db_, "SELECT value, updated_at FROM settings WHERE key = 'store_tag_names'"),
               (db_test::Rows{
                   {R"({"fetched_at":1700000000,"tags":[{"tagid":19,"name":"Action"}]})", "1700000000"}}));
@@ -400,10 +400,10 @@ TEST_F(MetadataStore, TagsFreshnessAndFallback) {
             store_copy(kNow - *c.copy_age, c.copy_list);
         }
         const auto before = db_test::rows(*db_, "SELECT value FROM settings WHERE key = 'store_tag_names'");
-        steam_.reply(FakeSteam::tag_list, c.reply);
-        const auto count = steam_.count(FakeSteam::tag_list);
+        steam_.reply(FakeSteam::kTagList, c.reply);
+        const auto count = steam_.count(FakeSteam::kTagList);
         const auto got = tags();
-        EXPECT_EQ(steam_.count(FakeSteam::tag_list) - count, c.requested ? 1U : 0U) << c.what;
+        EXPECT_EQ(steam_.count(FakeSteam::kTagList) - count, c.requested ? 1U : 0U) << c.what;
         std::string answer;
         if (got) {
             for (const auto& t : *got) {
@@ -421,7 +421,7 @@ TEST_F(MetadataStore, TagsFreshnessAndFallback) {
 
     // A damaged copy counts as none.
     db_test::exec(*db_, "UPDATE settings SET value = 'not json' WHERE key = 'store_tag_names'");
-    steam_.reply(FakeSteam::tag_list, 500, "");
+    steam_.reply(FakeSteam::kTagList, 500, "");
     EXPECT_EQ(metadata::error_code(tags().error()), "steam_error");
 }
 

@@ -43,7 +43,7 @@ TEST_F(AtomicFileTest, WritesOrReplacesWithTheAskedPermissionsAndNoLeftovers) {
     };
     const fs::path file = dir_ / "entry.desktop";
     // Owner-only when asked; set-id and sticky bits are never given.
-    for (const auto& c : {Case{"first", 0644, 0644}, Case{"", platform::owner_only, 0600},
+    for (const auto& c : {Case{"first", 0644, 0644}, Case{"", platform::kOwnerOnly, 0600},
                           Case{std::string(200'000, 'x'), 04755, 0755}, Case{"last", 0640, 0640}}) {
         ASSERT_TRUE(platform::write_file_atomically(file, c.content, c.permissions));
         EXPECT_EQ(test_support::read_file(file), c.content);

@@ -69,7 +69,7 @@ std::string keys_of(const std::vector<polls::PendingNotice>& notices) {
 
 TEST(PollNotices, InvitationsGoOnlyToInviteesOfOpenPollsThatOthersCreated) {
     const std::set<std::uint32_t> installed;
-    const polls::NoticeContext context{kUser, installed, kNow, kPage};
+    const polls::NoticeDeps context{kUser, installed, kNow, kPage};
     auto own = open_poll(id(1), kUser);
     auto not_invited = open_poll(id(2));
     not_invited["invitees"] = {"76561198000000009"};
@@ -103,7 +103,7 @@ TEST(PollNotices, InvitationsGoOnlyToInviteesOfOpenPollsThatOthersCreated) {
 
 TEST(PollNotices, ResultsComeForTwoDaysAfterClosingWhenTheLeaderIsAnOption) {
     const std::set<std::uint32_t> installed{440};
-    const polls::NoticeContext context{kUser, installed, kNow, kPage};
+    const polls::NoticeDeps context{kUser, installed, kNow, kPage};
     const std::int64_t two_days = 172800;
     struct Case {
         std::string what;
@@ -182,13 +182,13 @@ TEST(PollNotices, TheAnnouncedListDropsConsecutiveRepeatsAndKeepsTheNewest200) {
 class PollWatcher : public PollWorld {
   protected:
     void pass() {
-        const polls::WatchTools tools{*world_.db,
-                                      product_,
-                                      [this] { return scan_(); },
-                                      [this](update_watch::NotificationRequest r) { notify_(std::move(r)); },
-                                      "com.example.lumenhaven-test",
-                                      kPage,
-                                      clock_};
+        const polls::PassDeps tools{*world_.db,
+                                    product_,
+                                    [this] { return scan_(); },
+                                    [this](update_watch::NotificationRequest r) { notify_(std::move(r)); },
+                                    "com.example.lumenhaven-test",
+                                    kPage,
+                                    clock_};
         (void)test_support::run_awaitable([&]() -> boost::asio::awaitable<bool> {
             co_await polls::run_pass(tools);
             co_return true;
@@ -201,7 +201,7 @@ class PollWatcher : public PollWorld {
         return world_.product.requests("GET", "/lumenhaven/polls").size();
     }
     [[nodiscard]] std::optional<std::string> notified() const {
-        const auto stored = settings::get(*world_.db, polls::notified_setting);
+        const auto stored = settings::get(*world_.db, polls::kNotifiedSetting);
         return stored ? *stored : std::nullopt;
     }
     [[nodiscard]] std::vector<std::string> shown_titles() const {
@@ -213,7 +213,7 @@ class PollWatcher : public PollWorld {
     }
 
     test_support::FakeClock clock_{kNow};
-    morvaine_api::Context product_ = world_.context();
+    morvaine_api::ProductDeps product_ = world_.context();
     std::function<std::vector<steam_local::InstalledSteamGame>()> scan_ = [] {
         steam_local::InstalledSteamGame game;
         game.app_id = 440;
@@ -274,7 +274,7 @@ TEST_F(PollWatcher, AFreshInstallRemembersWhatIsPendingAndLaterAnnouncesEachNewN
 TEST_F(PollWatcher, AnUnreadableAnnouncedListShowsNothingAndIsReplaced) {
     store_token();
     sign_in();
-    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "{broken", 1));
+    ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "{broken", 1));
     serve(nlohmann::json::array({open_poll(id(1))}));
     pass();
     EXPECT_TRUE(shown_.empty());
@@ -283,7 +283,7 @@ TEST_F(PollWatcher, AnUnreadableAnnouncedListShowsNothingAndIsReplaced) {
 
 TEST_F(PollWatcher, FailuresEndThePassQuietlyAndRecordNothing) {
     sign_in();
-    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "[]", 1));
+    ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "[]", 1));
     pass();  // no device token
     store_token();
     for (const auto& reply : std::vector<test_support::FakeResponse>{{.status = 500},
@@ -302,7 +302,7 @@ TEST_F(PollWatcher, FailuresEndThePassQuietlyAndRecordNothing) {
 TEST_F(PollWatcher, AfterManyPassesTheListHoldsAtMost200Keys) {
     store_token();
     sign_in();
-    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "[]", 1));
+    ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "[]", 1));
     nlohmann::json list = nlohmann::json::array();
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 90; ++i) {
@@ -322,7 +322,7 @@ TEST_F(PollWatcher, AfterManyPassesTheListHoldsAtMost200Keys) {
 TEST_F(PollWatcher, TheLoopWaitsItsDelayShowsThroughTheNotificationThreadsAndStopsAtTheExit) {
     store_token();
     sign_in();
-    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "[]", 1));
+    ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "[]", 1));
     serve(nlohmann::json::array({open_poll(id(1))}));
     auto notifier = std::make_shared<test_support::RecordingNotifier>();
     auto notifications = std::make_shared<const update_watch::Notifications>(
@@ -362,7 +362,7 @@ class PollsOnDbus : public PollWatcher {
 TEST_F(PollsOnDbus, AClickOnAnInvitationOpensThePollsLinkWithItsIdAsOneSegment) {
     store_token();
     sign_in();
-    ASSERT_TRUE(settings::set(*world_.db, polls::notified_setting, "[]", 1));
+    ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "[]", 1));
     serve(nlohmann::json::array({open_poll("../x?y#z")}));
     test_support::FakeNotificationServer server(false);
     auto opener = std::make_shared<test_support::RecordingOpener>();

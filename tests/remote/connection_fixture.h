@@ -87,7 +87,7 @@ class ConnectionTest : public test_support::DbFixture {
         auto tls = remote::server::make_tls_context(test_identity());
         ASSERT_TRUE(tls.has_value());
         const auto executor = runtime_.executor();
-        ctx_ = std::make_shared<const remote::RemoteServerCtx>(remote::RemoteServerCtx{
+        ctx_ = std::make_shared<const remote::RemoteServerDeps>(remote::RemoteServerDeps{
             "host-1", "Studio", *tls, std::make_shared<const remote::pairing::DeviceStore>(db_, clock_),
             pairing_, now_playing_.rx, lighting_.rx, media_.rx, art_.rx, achievements_.rx, media_commands_,
             events_, connected_, shutdown_.rx, std::make_shared<remote::Touches>(), &app_, &clock_,
@@ -180,7 +180,7 @@ class ConnectionTest : public test_support::DbFixture {
         return channel;
     }();
 
-    std::shared_ptr<const remote::RemoteServerCtx> ctx_;
+    std::shared_ptr<const remote::RemoteServerDeps> ctx_;
     std::uint16_t port_ = 0;
     test_support::PhoneHub hub_;
 };

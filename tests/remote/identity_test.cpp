@@ -24,7 +24,7 @@ namespace {
 
 using remote::StoredIdentity;
 
-const std::string kAccount(keychain::remote_tls_account);
+const std::string kAccount(keychain::kRemoteTlsAccount);
 
 // One identity made once for the whole file: key generation is the slow part.
 const StoredIdentity& made() {

@@ -20,15 +20,15 @@ std::string answer(const std::string& text) {
             return write_server_msg(PongMsg{ping_time(request)});
         case RequestKind::lighting:
             // Lighting is off in this system: a valid command is refused, an invalid one is bad.
-            return write_reply(request.rid, read_lighting_command(request) ? client_error::feature_off
-                                                                           : client_error::bad_command);
+            return write_reply(request.rid, read_lighting_command(request) ? client_error::kFeatureOff
+                                                                           : client_error::kBadCommand);
         case RequestKind::media:
-            return write_reply(request.rid, read_media_command(request) ? client_error::media_unavailable
-                                                                        : client_error::bad_command);
+            return write_reply(request.rid, read_media_command(request) ? client_error::kMediaUnavailable
+                                                                        : client_error::kBadCommand);
         case RequestKind::unknown:
             break;
     }
-    return write_reply(request.rid, client_error::unknown_command);
+    return write_reply(request.rid, client_error::kUnknownCommand);
 }
 
 TEST(RemoteWire, RequestsGetTheirRepliesByteForByte) {

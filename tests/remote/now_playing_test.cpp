@@ -79,8 +79,7 @@ class SteamDetailsTest : public test_support::DbFixture {
     }
     np::Details lookup(std::string_view id) {
         return np::steam_details(
-            np::SteamSources{db_.get(), [this] { return std::optional(tree_.steam_dir); },
-                             "https://cdn.test"},
+            np::SteamDeps{db_.get(), [this] { return std::optional(tree_.steam_dir); }, "https://cdn.test"},
             id);
     }
     test_support::SteamTree tree_;

@@ -16,10 +16,10 @@ using remote::pairing::CodeCheck;
 using remote::pairing::PairingSlot;
 using Time = remote::pairing::Clock::time_point;
 
-const Time t0 = Time(1000s);
+const Time kT0 = Time(1000s);
 
 // A slot holding a fresh pairing made at t0; returns its code.
-std::string start(PairingSlot& slot, Time at = t0) {
+std::string start(PairingSlot& slot, Time at = kT0) {
     slot.pending = remote::pairing::new_pending_pair(at);
     return slot.pending->code;
 }
@@ -36,12 +36,12 @@ TEST(RemotePairingCode, IsFreshRandomHex) {
 TEST(RemotePairingCode, LivesJustUnderThreeHundredSeconds) {
     PairingSlot slot;
     const std::string code = start(slot);
-    EXPECT_EQ(check_code(slot, code, t0 + 299s), CodeCheck::accepted);
+    EXPECT_EQ(check_code(slot, code, kT0 + 299s), CodeCheck::accepted);
     EXPECT_FALSE(slot.pending) << "used up";
-    EXPECT_EQ(check_code(slot, code, t0 + 299s), CodeCheck::expired) << "a used code";
+    EXPECT_EQ(check_code(slot, code, kT0 + 299s), CodeCheck::expired) << "a used code";
 
     const std::string late = start(slot);
-    EXPECT_EQ(check_code(slot, late, t0 + 300s), CodeCheck::expired);
+    EXPECT_EQ(check_code(slot, late, kT0 + 300s), CodeCheck::expired);
     EXPECT_FALSE(slot.pending);
 }
 
@@ -49,56 +49,56 @@ TEST(RemotePairingCode, TheFifthWrongCodeWithinAMinuteCancels) {
     PairingSlot slot;
     std::string code = start(slot);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(check_code(slot, "wrong", t0 + std::chrono::seconds(i)), CodeCheck::invalid);
+        EXPECT_EQ(check_code(slot, "wrong", kT0 + std::chrono::seconds(i)), CodeCheck::invalid);
     }
-    EXPECT_EQ(check_code(slot, code, t0 + 5s), CodeCheck::accepted) << "four wrong codes do not cancel";
+    EXPECT_EQ(check_code(slot, code, kT0 + 5s), CodeCheck::accepted) << "four wrong codes do not cancel";
 
     code = start(slot);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(check_code(slot, "wrong", t0 + std::chrono::seconds(i)), CodeCheck::invalid);
+        EXPECT_EQ(check_code(slot, "wrong", kT0 + std::chrono::seconds(i)), CodeCheck::invalid);
     }
-    EXPECT_EQ(check_code(slot, code, t0 + 6s), CodeCheck::expired) << "the fifth cancelled the pairing";
+    EXPECT_EQ(check_code(slot, code, kT0 + 6s), CodeCheck::expired) << "the fifth cancelled the pairing";
 }
 
 TEST(RemotePairingCode, WrongCodesSpacedOverAMinuteNeverCancel) {
     PairingSlot slot;
     const std::string code = start(slot);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(check_code(slot, "wrong", t0 + std::chrono::seconds(61 * i)), CodeCheck::invalid);
+        EXPECT_EQ(check_code(slot, "wrong", kT0 + std::chrono::seconds(61 * i)), CodeCheck::invalid);
     }
     // Exactly 60 s after one failure that failure no longer counts.
     PairingSlot edge;
     const std::string edge_code = start(edge);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(check_code(edge, "wrong", t0), CodeCheck::invalid);
+        EXPECT_EQ(check_code(edge, "wrong", kT0), CodeCheck::invalid);
     }
-    EXPECT_EQ(check_code(edge, "wrong", t0 + 60s), CodeCheck::invalid);
-    EXPECT_EQ(check_code(edge, edge_code, t0 + 61s), CodeCheck::accepted);
-    EXPECT_EQ(check_code(slot, code, t0 + 250s), CodeCheck::accepted);
+    EXPECT_EQ(check_code(edge, "wrong", kT0 + 60s), CodeCheck::invalid);
+    EXPECT_EQ(check_code(edge, edge_code, kT0 + 61s), CodeCheck::accepted);
+    EXPECT_EQ(check_code(slot, code, kT0 + 250s), CodeCheck::accepted);
 }
 
 TEST(RemotePairingCode, ANewStartResetsCodeAndCount) {
     PairingSlot slot;
     const std::string first = start(slot);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(check_code(slot, "wrong", t0), CodeCheck::invalid);
+        EXPECT_EQ(check_code(slot, "wrong", kT0), CodeCheck::invalid);
     }
-    const std::string second = start(slot, t0 + 1s);
-    EXPECT_EQ(check_code(slot, first, t0 + 2s), CodeCheck::invalid) << "the old code stops at once";
+    const std::string second = start(slot, kT0 + 1s);
+    EXPECT_EQ(check_code(slot, first, kT0 + 2s), CodeCheck::invalid) << "the old code stops at once";
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(check_code(slot, "wrong", t0 + 2s), CodeCheck::invalid);
+        EXPECT_EQ(check_code(slot, "wrong", kT0 + 2s), CodeCheck::invalid);
     }
-    EXPECT_EQ(check_code(slot, second, t0 + 3s), CodeCheck::accepted) << "four failures on the new code";
-    EXPECT_EQ(check_code(slot, "anything", t0), CodeCheck::expired) << "nothing pending";
+    EXPECT_EQ(check_code(slot, second, kT0 + 3s), CodeCheck::accepted) << "four failures on the new code";
+    EXPECT_EQ(check_code(slot, "anything", kT0), CodeCheck::expired) << "nothing pending";
     // Case and length count.
     const std::string third = start(slot);
     std::string upper = third;
     for (auto& c : upper) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    EXPECT_EQ(check_code(slot, third + " ", t0), CodeCheck::invalid);
+    EXPECT_EQ(check_code(slot, third + " ", kT0), CodeCheck::invalid);
     if (upper != third) {
-        EXPECT_EQ(check_code(slot, upper, t0), CodeCheck::invalid);
+        EXPECT_EQ(check_code(slot, upper, kT0), CodeCheck::invalid);
     }
 }
 

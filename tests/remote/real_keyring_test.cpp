@@ -23,7 +23,7 @@ TEST(RemoteRealKeyring, TheIdentityOfTheFirstStartComesBackAtTheSecond) {
     EXPECT_EQ(second->host_id, first->host_id);
     EXPECT_EQ(second->fingerprint, first->fingerprint);
     EXPECT_EQ(second->cert_der, first->cert_der);
-    ASSERT_TRUE(store.remove(keychain::remote_tls_account));
+    ASSERT_TRUE(store.remove(keychain::kRemoteTlsAccount));
 }
 
 }  // namespace

@@ -29,13 +29,13 @@ using runtime::Runtime;
 using runtime::RuntimeOptions;
 
 // Only a guard against a hung test; no test depends on how long anything takes.
-constexpr auto hang_guard = 30s;
+constexpr auto kHangGuard = 30s;
 
 // Runs `task` on the runtime and returns its result in the test thread.
 template <class T>
 T run(Runtime& rt, asio::awaitable<T> task) {
     auto future = asio::co_spawn(rt.executor(), std::move(task), asio::use_future);
-    if (future.wait_for(hang_guard) != std::future_status::ready) {
+    if (future.wait_for(kHangGuard) != std::future_status::ready) {
         ADD_FAILURE() << "task did not finish";
         std::abort();
     }
@@ -54,7 +54,7 @@ struct Rendezvous {
 
     void side(std::binary_semaphore& mine, std::binary_semaphore& theirs) {
         mine.release();
-        if (theirs.try_acquire_for(hang_guard)) {
+        if (theirs.try_acquire_for(kHangGuard)) {
             ++met;
         }
         if (++finished == 2) {
@@ -64,7 +64,7 @@ struct Rendezvous {
     void a() { side(a_arrived, b_arrived); }
     void b() { side(b_arrived, a_arrived); }
     bool both_met() {
-        EXPECT_EQ(done.wait_for(2 * hang_guard), std::future_status::ready);
+        EXPECT_EQ(done.wait_for(2 * kHangGuard), std::future_status::ready);
         return met == 2;
     }
 };
@@ -98,20 +98,20 @@ TEST(Runtime, SuspendedTasksDoNotHoldThreads) {
     // every task is already waiting when the first token arrives.
     Runtime rt(RuntimeOptions{.io_threads = 2});
     runtime::TaskGroup tasks(rt);
-    constexpr int count = 32;
+    constexpr int kCount = 32;
     std::vector<std::unique_ptr<runtime::Channel<int>>> links;
-    for (int i = 0; i <= count; ++i) {
+    for (int i = 0; i <= kCount; ++i) {
         links.push_back(std::make_unique<runtime::Channel<int>>(rt.executor(), 1));
     }
-    for (int i = count - 1; i >= 0; --i) {
+    for (int i = kCount - 1; i >= 0; --i) {
         tasks.spawn([&, i]() -> asio::awaitable<void> {
             auto token = co_await links[i]->receive();
             EXPECT_TRUE(links[i + 1]->try_send(token.value_or(-1000) + 1));
         });
     }
     ASSERT_TRUE(links[0]->try_send(0));
-    const auto last = run(rt, links[count]->receive());
-    EXPECT_EQ(last, std::optional<int>(count));
+    const auto last = run(rt, links[kCount]->receive());
+    EXPECT_EQ(last, std::optional<int>(kCount));
 }
 
 TEST(Runtime, FailingTasksAndHandlersAreReportedAndWorkersSurvive) {
@@ -228,7 +228,7 @@ TEST(RunBlocking, PoolIsBounded) {
             asio::use_future));
     }
     for (auto& job : jobs) {
-        ASSERT_EQ(job.wait_for(hang_guard), std::future_status::ready);
+        ASSERT_EQ(job.wait_for(kHangGuard), std::future_status::ready);
         job.get();
     }
     EXPECT_GE(pool_threads.size(), 1U);
@@ -255,14 +255,14 @@ TEST(Oneshot, DeliversOneValueOrReportsClosed) {
         std::thread sender(
             [tx = std::move(tx)]() mutable { EXPECT_TRUE(tx.send(std::make_unique<int>(3))); });
         sender.join();
-        ASSERT_EQ(waiting.wait_for(hang_guard), std::future_status::ready);
+        ASSERT_EQ(waiting.wait_for(kHangGuard), std::future_status::ready);
         EXPECT_EQ(value_of(waiting.get()), 3);
     }
     {  // the sender goes away without sending, while the receiver waits
         auto [tx, rx] = runtime::make_oneshot<std::unique_ptr<int>>(rt.executor());
         auto waiting = asio::co_spawn(rt.executor(), rx.receive(), asio::use_future);
         { auto gone = std::move(tx); }
-        ASSERT_EQ(waiting.wait_for(hang_guard), std::future_status::ready);
+        ASSERT_EQ(waiting.wait_for(kHangGuard), std::future_status::ready);
         EXPECT_EQ(waiting.get(), Result(std::unexpected(runtime::OneshotError::closed)));
     }
     {  // the sender went away before the receiver asked
@@ -282,14 +282,14 @@ TEST(Channel, DeliversEveryMessageFromManyProducersInOrderPerProducer) {
     Runtime rt(RuntimeOptions{.io_threads = 2});
     runtime::TaskGroup tasks(rt);
     runtime::Channel<std::pair<int, int>> channel(rt.executor(), 8);
-    constexpr int producers = 4;  // two threads outside the runtime, two coroutines
-    constexpr int per_producer = 500;
+    constexpr int kProducers = 4;  // two threads outside the runtime, two coroutines
+    constexpr int kPerProducer = 500;
 
     auto consumer = asio::co_spawn(
         rt.executor(),
         [&]() -> asio::awaitable<std::vector<std::vector<int>>> {
-            std::vector<std::vector<int>> got(producers);
-            for (int i = 0; i < producers * per_producer; ++i) {
+            std::vector<std::vector<int>> got(kProducers);
+            for (int i = 0; i < kProducers * kPerProducer; ++i) {
                 auto message = co_await channel.receive();
                 if (!message) {
                     break;
@@ -303,7 +303,7 @@ TEST(Channel, DeliversEveryMessageFromManyProducersInOrderPerProducer) {
     std::vector<std::thread> threads;
     for (int p = 0; p < 2; ++p) {
         threads.emplace_back([&, p] {
-            for (int n = 0; n < per_producer; ++n) {
+            for (int n = 0; n < kPerProducer; ++n) {
                 // A full queue refuses; this producer is not a coroutine, so it retries.
                 while (!channel.try_send({p, n})) {
                     std::this_thread::yield();
@@ -311,9 +311,9 @@ TEST(Channel, DeliversEveryMessageFromManyProducersInOrderPerProducer) {
             }
         });
     }
-    for (int p = 2; p < producers; ++p) {
+    for (int p = 2; p < kProducers; ++p) {
         tasks.spawn([&, p]() -> asio::awaitable<void> {
-            for (int n = 0; n < per_producer; ++n) {
+            for (int n = 0; n < kPerProducer; ++n) {
                 EXPECT_TRUE(co_await channel.send({p, n}));
             }
         });
@@ -321,13 +321,13 @@ TEST(Channel, DeliversEveryMessageFromManyProducersInOrderPerProducer) {
     for (auto& t : threads) {
         t.join();
     }
-    ASSERT_EQ(consumer.wait_for(hang_guard), std::future_status::ready);
+    ASSERT_EQ(consumer.wait_for(kHangGuard), std::future_status::ready);
     const auto got = consumer.get();
-    std::vector<int> expected(per_producer);
-    for (int n = 0; n < per_producer; ++n) {
+    std::vector<int> expected(kPerProducer);
+    for (int n = 0; n < kPerProducer; ++n) {
         expected[static_cast<std::size_t>(n)] = n;
     }
-    for (int p = 0; p < producers; ++p) {
+    for (int p = 0; p < kProducers; ++p) {
         EXPECT_EQ(got[static_cast<std::size_t>(p)], expected) << "producer " << p;
     }
 }
@@ -344,9 +344,9 @@ TEST(Channel, CloseWakesTheReceiverAndRefusesSenders) {
             co_return co_await channel.receive();
         },
         asio::use_future);
-    ASSERT_EQ(waiting.wait_for(hang_guard), std::future_status::ready);
+    ASSERT_EQ(waiting.wait_for(kHangGuard), std::future_status::ready);
     channel.close();
-    ASSERT_EQ(receiver.wait_for(hang_guard), std::future_status::ready);
+    ASSERT_EQ(receiver.wait_for(kHangGuard), std::future_status::ready);
     // Either the receive was already waiting or it started after close: both end with nothing.
     EXPECT_EQ(receiver.get(), std::nullopt);
     EXPECT_FALSE(channel.is_open());
@@ -389,7 +389,7 @@ TEST(Runtime, StopEndsPendingTimersAndRefusesNewWork) {
             rt.stop();
             stopped.set_value();
         });
-        ASSERT_EQ(stopped.get_future().wait_for(hang_guard), std::future_status::ready);
+        ASSERT_EQ(stopped.get_future().wait_for(kHangGuard), std::future_status::ready);
         rt.join();
         EXPECT_EQ(live, 0) << "the join releases the frames of tasks that never resumed, while what they "
                               "refer to still exists";
@@ -418,7 +418,7 @@ TEST(Runtime, DestructorStopsAndJoinsWithWorkPending) {
                 co_await runtime::sleep_for(1ms);
             },
             asio::use_future);
-        ASSERT_EQ(started.wait_for(hang_guard), std::future_status::ready);
+        ASSERT_EQ(started.wait_for(kHangGuard), std::future_status::ready);
         tasks.spawn([&]() -> asio::awaitable<void> {
             const FrameMarker marker(&live);
             co_await runtime::sleep_for(1h);

@@ -75,9 +75,9 @@ TEST(ComponentList, StartsInOrderAndStopsInReverseWithinOneBound) {
             list.add(std::make_unique<FakeComponent>(names[i], journal, c.ends[i]));
         }
         list.start();
-        constexpr auto bound = 50ms;
+        constexpr auto kBound = 50ms;
         const auto before = Clock::now();
-        const auto still_running = list.stop(bound);
+        const auto still_running = list.stop(kBound);
         const auto after = Clock::now();
 
         EXPECT_EQ(still_running, c.still_running) << c.what;
@@ -89,8 +89,8 @@ TEST(ComponentList, StartsInOrderAndStopsInReverseWithinOneBound) {
         for (const auto deadline : journal.deadlines) {
             EXPECT_EQ(deadline, journal.deadlines.front()) << c.what;
         }
-        EXPECT_GE(journal.deadlines.front(), before + bound) << c.what;
-        EXPECT_LE(journal.deadlines.front(), after + bound) << c.what;
+        EXPECT_GE(journal.deadlines.front(), before + kBound) << c.what;
+        EXPECT_LE(journal.deadlines.front(), after + kBound) << c.what;
     }
 }
 

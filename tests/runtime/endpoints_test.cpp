@@ -23,7 +23,7 @@ Endpoints with_env(const std::map<std::string, std::string>& env) {
 TEST(Endpoints, DefaultsAreHttpsWithoutTrailingSlashAndNamesAreDistinct) {
     const Endpoints table = with_env({});
     std::set<std::string> variables;
-    for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
+    for (std::size_t i = 0; i < runtime::kEndpointCount; ++i) {
         const auto endpoint = static_cast<Endpoint>(i);
         const std::string& base = table.base(endpoint);
         EXPECT_FALSE(base.ends_with("/")) << base;
@@ -37,7 +37,7 @@ TEST(Endpoints, DefaultsAreHttpsWithoutTrailingSlashAndNamesAreDistinct) {
         EXPECT_TRUE(base.starts_with("https://")) << base;
         EXPECT_FALSE(runtime::url::is_loopback_origin(base)) << base;
     }
-    EXPECT_EQ(variables.size(), runtime::endpoint_count);
+    EXPECT_EQ(variables.size(), runtime::kEndpointCount);
     EXPECT_EQ(runtime::override_variable(Endpoint::steam_api), "LUMENHAVEN_STEAM_API_URL");
     EXPECT_EQ(runtime::override_variable(Endpoint::achievement_points), "LUMENHAVEN_ACHIEVEMENT_POINTS_URL");
     EXPECT_EQ(runtime::override_variable(Endpoint::battlenet_version), "LUMENHAVEN_BATTLENET_VERSION_URL");
@@ -86,12 +86,12 @@ TEST(Endpoints, OverrideHonouredOnlyForLoopbackBase) {
 
 TEST(Endpoints, EachEndpointReadsItsOwnVariable) {
     std::map<std::string, std::string> env;
-    for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
+    for (std::size_t i = 0; i < runtime::kEndpointCount; ++i) {
         env[runtime::override_variable(static_cast<Endpoint>(i))] =
             "http://127.0.0.1:" + std::to_string(1000 + i);
     }
     const Endpoints table = with_env(env);
-    for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
+    for (std::size_t i = 0; i < runtime::kEndpointCount; ++i) {
         EXPECT_EQ(table.base(static_cast<Endpoint>(i)), "http://127.0.0.1:" + std::to_string(1000 + i));
     }
     EXPECT_EQ(table.url(Endpoint::steam_api, "/ISteamUser/GetFriendList/v1/"),

@@ -111,7 +111,7 @@ TEST_F(HttpClientTest, RoundTripCarriesMethodHeadersBodyAndStatus) {
     EXPECT_EQ(seen[0].target, "/echo?q=1");
     EXPECT_EQ(seen[0].body, R"({"a":1})");
     EXPECT_EQ(seen[0].header("content-type"), "application/json");
-    EXPECT_EQ(seen[0].header("user-agent"), "lumenhaven/" + std::string(runtime::version));
+    EXPECT_EQ(seen[0].header("user-agent"), "lumenhaven/" + std::string(runtime::kVersion));
     EXPECT_FALSE(seen[0].header("expect"));
     EXPECT_NE(seen[0].header("accept-encoding").value_or("").find("gzip"), std::string::npos);
 }
@@ -132,14 +132,14 @@ TEST_F(HttpClientTest, StatusIsNotAnErrorAndOtherMethodsWork) {
 }
 
 TEST_F(HttpClientTest, GzipBodyIsDecoded) {
-    static constexpr unsigned char gzipped[] = {
+    static constexpr unsigned char kGzipped[] = {
         0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x03, 0xcb, 0x48, 0xcd, 0xc9,
         0xc9, 0x57, 0x48, 0x2b, 0xca, 0xcf, 0x55, 0x48, 0x54, 0x48, 0xaf, 0xca, 0x2c, 0x50,
         0x48, 0xca, 0x4f, 0xa9, 0x04, 0x00, 0x9e, 0xd1, 0xc8, 0x4f, 0x16, 0x00, 0x00, 0x00};
     server.route("GET", "/z", [](const RecordedRequest&) {
         return FakeResponse{.status = 200,
                             .headers = {{"Content-Encoding", "gzip"}},
-                            .body = std::string(reinterpret_cast<const char*>(gzipped), sizeof gzipped)};
+                            .body = std::string(reinterpret_cast<const char*>(kGzipped), sizeof kGzipped)};
     });
     const HttpResult result = send_one(client, get(server.url("/z")));
     ASSERT_TRUE(result.has_value());
@@ -150,12 +150,12 @@ TEST_F(HttpClientTest, HundredConcurrentRequestsShareTheClientThread) {
     server.route("GET", "/item", [](const RecordedRequest& request) {
         return FakeResponse{.status = 200, .body = request.target};
     });
-    constexpr int count = 100;
-    std::vector<std::optional<HttpResult>> results(count);
+    constexpr int kCount = 100;
+    std::vector<std::optional<HttpResult>> results(kCount);
     asio::io_context io;
     const std::size_t threads_before = thread_count();
     server.hold();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kCount; ++i) {
         asio::co_spawn(
             io,
             [&, i]() -> asio::awaitable<void> {
@@ -165,13 +165,13 @@ TEST_F(HttpClientTest, HundredConcurrentRequestsShareTheClientThread) {
             asio::detached);
     }
     // Every request has reached the server and waits for its reply: all 100 are in flight at once.
-    ASSERT_TRUE(run_until(io, [&] { return server.request_count() == count; })) << server.request_count();
+    ASSERT_TRUE(run_until(io, [&] { return server.request_count() == kCount; })) << server.request_count();
     const std::size_t threads_during = thread_count();
     server.release();
     io.run();
 
     EXPECT_LE(threads_during, threads_before + 1);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kCount; ++i) {
         const auto& result = results[static_cast<std::size_t>(i)];
         ASSERT_TRUE(result && result->has_value()) << i;
         EXPECT_EQ((*result)->status, 200);

@@ -38,7 +38,7 @@ TEST(JsonParse, KeepLastAllowsRepeatedKeys) {
 }
 
 TEST(JsonParse, RefusingRepeatsOfNamedKeysOnly) {
-    constexpr std::string_view keys[] = {"id", "name"};
+    constexpr std::string_view kKeys[] = {"id", "name"};
     const std::vector<ParseCase> cases = {
         {"named key repeated", R"({"id":1,"id":2})", false},
         {"named key repeated in a nested object", R"({"x":[{"name":"a","name":"b"}]})", false},
@@ -47,9 +47,9 @@ TEST(JsonParse, RefusingRepeatsOfNamedKeysOnly) {
         {"not json", "{", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(runtime::json::parse_refusing_repeats_of(c.text, keys).has_value(), c.accepted) << c.name;
+        EXPECT_EQ(runtime::json::parse_refusing_repeats_of(c.text, kKeys).has_value(), c.accepted) << c.name;
     }
-    const auto value = runtime::json::parse_refusing_repeats_of(R"({"y":1,"y":2})", keys);
+    const auto value = runtime::json::parse_refusing_repeats_of(R"({"y":1,"y":2})", kKeys);
     ASSERT_TRUE(value);
     EXPECT_EQ((*value)["y"], 2);
 }

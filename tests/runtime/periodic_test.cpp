@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Only a guard against a hung test; a join that needs it has failed.
-constexpr auto hang_guard = 30s;
+constexpr auto kHangGuard = 30s;
 
 // When each run began and ended.
 struct Runs {
@@ -68,7 +68,7 @@ runtime::Periodic::Body gated_body(const std::shared_ptr<Runs>& runs,
 }
 
 bool eventually(const std::function<bool()>& done) {
-    const auto until = Clock::now() + hang_guard;
+    const auto until = Clock::now() + kHangGuard;
     while (Clock::now() < until) {
         if (done()) {
             return true;
@@ -85,20 +85,20 @@ class PeriodicTest : public ::testing::Test {
 };
 
 TEST_F(PeriodicTest, WaitsTheFirstDelayThenThePeriodFromTheEndOfEachRun) {
-    constexpr auto first_delay = 40ms;
-    constexpr auto period = 30ms;
-    runtime::Periodic loop("loop", runtime_, {.first_delay = first_delay, .period = period},
+    constexpr auto kFirstDelay = 40ms;
+    constexpr auto kPeriod = 30ms;
+    runtime::Periodic loop("loop", runtime_, {.first_delay = kFirstDelay, .period = kPeriod},
                            timed_body(runs_, 20ms));
     const auto started = Clock::now();
     loop.start();
     ASSERT_TRUE(eventually([&] { return runs_->ended_count() >= 3; }));
     loop.stop();
-    ASSERT_TRUE(loop.join(Clock::now() + hang_guard));
+    ASSERT_TRUE(loop.join(Clock::now() + kHangGuard));
 
     std::lock_guard lock(runs_->mutex);
-    EXPECT_GE(runs_->begun.front() - started, first_delay);
+    EXPECT_GE(runs_->begun.front() - started, kFirstDelay);
     for (std::size_t i = 1; i < runs_->begun.size(); ++i) {
-        EXPECT_GE(runs_->begun[i] - runs_->ended[i - 1], period) << "run " << i;
+        EXPECT_GE(runs_->begun[i] - runs_->ended[i - 1], kPeriod) << "run " << i;
     }
 }
 
@@ -108,14 +108,14 @@ TEST_F(PeriodicTest, WithoutAFirstDelayTheFirstRunComesAtOnce) {
     // An hour-long period still gives the first run at once, and only that one.
     ASSERT_TRUE(eventually([&] { return runs_->ended_count() == 1; }));
     loop.stop();
-    EXPECT_TRUE(loop.join(Clock::now() + hang_guard));
+    EXPECT_TRUE(loop.join(Clock::now() + kHangGuard));
     EXPECT_EQ(runs_->begun_count(), 1u);
 }
 
 TEST_F(PeriodicTest, StopEndsAWaitAtOnce) {
     struct Case {
         const char* what;
-        Clock::duration first_delay;
+        Clock::duration kFirstDelay;
         std::size_t runs_before_stop;
     };
     // Hour-long waits: only the stop can end them before the guard.
@@ -126,7 +126,7 @@ TEST_F(PeriodicTest, StopEndsAWaitAtOnce) {
         loop.start();
         ASSERT_TRUE(eventually([&] { return runs->ended_count() == c.runs_before_stop; })) << c.what;
         loop.stop();
-        EXPECT_TRUE(loop.join(Clock::now() + hang_guard)) << c.what;
+        EXPECT_TRUE(loop.join(Clock::now() + kHangGuard)) << c.what;
         EXPECT_EQ(runs->begun_count(), c.runs_before_stop) << c.what;
     }
 }
@@ -140,7 +140,7 @@ TEST_F(PeriodicTest, StopDuringARunLetsItFinishAndStartsNoOther) {
     loop.stop();
     EXPECT_FALSE(loop.join(Clock::now() + 20ms)) << "the run in progress holds the join";
     release->store(true);
-    EXPECT_TRUE(loop.join(Clock::now() + hang_guard));
+    EXPECT_TRUE(loop.join(Clock::now() + kHangGuard));
     EXPECT_EQ(runs_->begun_count(), 1u);
     EXPECT_EQ(runs_->ended_count(), 1u) << "the run in progress was not cut short";
 }

@@ -37,13 +37,13 @@ class SteamWebApi : public ::testing::Test {
 };
 
 TEST_F(SteamWebApi, RequestsCarryTheirQueryInOrder) {
-    steam.reply(FakeSteam::player_summaries, 200, R"({"response":{"players":[]}})");
-    steam.reply(FakeSteam::friend_list, 200, R"({"friendslist":{"friends":[]}})");
+    steam.reply(FakeSteam::kPlayerSummaries, 200, R"({"response":{"players":[]}})");
+    steam.reply(FakeSteam::kFriendList, 200, R"({"friendslist":{"friends":[]}})");
     EXPECT_EQ(summaries({"1", "2 3", "4"}).value(), std::vector<PlayerSummary>{});
     EXPECT_EQ(summaries({}).value(), std::vector<PlayerSummary>{});
     EXPECT_EQ(friends().value(), std::vector<Friend>{});
 
-    const auto sent = steam.requests(FakeSteam::player_summaries);
+    const auto sent = steam.requests(FakeSteam::kPlayerSummaries);
     ASSERT_EQ(sent.size(), 2U);
     EXPECT_EQ(sent[0].query, (test_support::QueryPairs{{"key", "K3Y"}, {"steamids", "1,2 3,4"}}));
     // An empty id list still sends one request, with the list empty.
@@ -53,14 +53,14 @@ TEST_F(SteamWebApi, RequestsCarryTheirQueryInOrder) {
     EXPECT_NE(raw.find("steamids=1%2C2%203%2C4"), std::string::npos) << raw;
     EXPECT_EQ(sent[0].param("key"), "K3Y");
 
-    const auto friend_requests = steam.requests(FakeSteam::friend_list);
+    const auto friend_requests = steam.requests(FakeSteam::kFriendList);
     ASSERT_EQ(friend_requests.size(), 1U);
     EXPECT_EQ(friend_requests[0].query,
               (test_support::QueryPairs{{"key", "K3Y"}, {"steamid", "7656"}, {"relationship", "friend"}}));
     bool agent = false;
     for (const auto& [name, value] : friend_requests[0].headers) {
         if (name == "user-agent") {
-            agent = value == "lumenhaven/" + std::string(runtime::version);
+            agent = value == "lumenhaven/" + std::string(runtime::kVersion);
         }
     }
     EXPECT_TRUE(agent);
@@ -83,8 +83,8 @@ TEST_F(SteamWebApi, StatusRulesPerMethod) {
         SCOPED_TRACE(c.status);
         // The refused replies carry a body that would not decode: it must not be
         // read.
-        steam.reply(FakeSteam::player_summaries, c.status, c.status == 204 ? "" : "not json");
-        steam.reply(FakeSteam::friend_list, c.status, c.status == 204 ? "" : "not json");
+        steam.reply(FakeSteam::kPlayerSummaries, c.status, c.status == 204 ? "" : "not json");
+        steam.reply(FakeSteam::kFriendList, c.status, c.status == 204 ? "" : "not json");
         const auto s = summaries({"1"});
         const auto f = friends();
         if (c.summaries_error) {
@@ -173,11 +173,11 @@ TEST(SteamReplyDecode, FriendList) {
 
 TEST_F(SteamWebApi, TransportFailuresAreNetworkErrors) {
     steam.reply(
-        FakeSteam::friend_list,
+        FakeSteam::kFriendList,
         FakeResponse{.status = 200, .body = R"({"friendslist":{}})", .mode = FakeResponse::Mode::reset});
     EXPECT_EQ(steam_api::error_code(friends().error()), "network_error");
     steam.reply(
-        FakeSteam::friend_list,
+        FakeSteam::kFriendList,
         FakeResponse{.status = 200, .body = R"({"friendslist":{}})", .mode = FakeResponse::Mode::stall});
     runtime::HttpClient quick(runtime::HttpClientOptions{.timeout = 200ms});
     steam_api::Web quick_web{quick, endpoints};
@@ -185,13 +185,13 @@ TEST_F(SteamWebApi, TransportFailuresAreNetworkErrors) {
     EXPECT_EQ(stalled.error(), SteamApiError::http(runtime::HttpError::timeout));
 
     // A reply that only comes after the limit fails the same way.
-    steam.reply(FakeSteam::player_summaries,
+    steam.reply(FakeSteam::kPlayerSummaries,
                 FakeResponse{.status = 200, .body = R"({"response":{"players":[]}})", .delay = 600ms});
     const auto late = run_awaitable(steam_api::get_player_summaries(quick_web, "K3Y", {"1"}));
     EXPECT_EQ(steam_api::error_code(late.error()), "network_error");
     // The production limit is the 10 s of the shared client's defaults.
     EXPECT_EQ(runtime::HttpClientOptions{}.timeout, 10s);
-    EXPECT_EQ(runtime::HttpClientOptions{}.user_agent, "lumenhaven/" + std::string(runtime::version));
+    EXPECT_EQ(runtime::HttpClientOptions{}.user_agent, "lumenhaven/" + std::string(runtime::kVersion));
 }
 
 }  // namespace

@@ -47,21 +47,21 @@ TEST(VanityRequest, SendsKeyAndNameAndMapsStatuses) {
     const auto resolve = [&](std::string name) {
         return test_support::run_awaitable(steam_api::resolve_vanity_url(web, "K3Y", std::move(name)));
     };
-    steam.reply(test_support::FakeSteam::resolve_vanity, 200, R"({"response":{"success":1,"steamid":"5"}})");
+    steam.reply(test_support::FakeSteam::kResolveVanity, 200, R"({"response":{"success":1,"steamid":"5"}})");
     EXPECT_EQ(resolve("a b&c"), (VanityResponse{1, "5"}));
-    const auto sent = steam.requests(test_support::FakeSteam::resolve_vanity);
+    const auto sent = steam.requests(test_support::FakeSteam::kResolveVanity);
     ASSERT_EQ(sent.size(), 1U);
     EXPECT_EQ(sent[0].query, (test_support::QueryPairs{{"key", "K3Y"}, {"vanityurl", "a b&c"}}));
 
     const std::pair<unsigned, std::string_view> statuses[] = {
         {401, "invalid_api_key"}, {403, "invalid_api_key"}, {404, "steam_error"}, {500, "steam_error"}};
     for (const auto& [status, code] : statuses) {
-        steam.reply(test_support::FakeSteam::resolve_vanity, status, "{}");
+        steam.reply(test_support::FakeSteam::kResolveVanity, status, "{}");
         const auto r = resolve("x");
         ASSERT_FALSE(r);
         EXPECT_EQ(steam_api::error_code(r.error()), code) << status;
     }
-    steam.reply(test_support::FakeSteam::resolve_vanity, 200, "<html>");
+    steam.reply(test_support::FakeSteam::kResolveVanity, 200, "<html>");
     EXPECT_EQ(steam_api::error_code(resolve("x").error()), "network_error");
 }
 

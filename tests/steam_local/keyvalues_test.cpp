@@ -78,16 +78,16 @@ TEST(KeyValuesReader, ParsesAndRefusesAsDocumented) {
 
 TEST(KeyValuesReader, NestingIsBounded) {
     std::string deep;
-    for (std::size_t i = 0; i <= steam_local::keyvalues::max_depth; ++i) {
+    for (std::size_t i = 0; i <= steam_local::keyvalues::kMaxDepth; ++i) {
         deep += "\"k\" { ";
     }
     EXPECT_EQ(steam_local::keyvalues::parse(deep).error, ParseError::too_deep);
     // One level less is accepted once it is closed.
     std::string ok;
-    for (std::size_t i = 0; i < steam_local::keyvalues::max_depth; ++i) {
+    for (std::size_t i = 0; i < steam_local::keyvalues::kMaxDepth; ++i) {
         ok += "\"k\" { ";
     }
-    ok += std::string(steam_local::keyvalues::max_depth, '}');
+    ok += std::string(steam_local::keyvalues::kMaxDepth, '}');
     EXPECT_TRUE(steam_local::keyvalues::parse(ok).ok());
 }
 

@@ -58,8 +58,8 @@ class World {
         return reply.value_or(test_support::CallProbe::Reply{false, "<none>"});
     }
 
-    [[nodiscard]] morvaine_api::Context context() {
-        return morvaine_api::context(web, keys.store, *cache, runtime);
+    [[nodiscard]] morvaine_api::ProductDeps context() {
+        return morvaine_api::product_deps(web, keys.store, *cache, runtime);
     }
     // `over` replaces the Steam web plumbing and `on` the runtime (a task loop's own HTTP client and
     // runtime).

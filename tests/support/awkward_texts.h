@@ -8,7 +8,7 @@
 namespace test_support {
 
 inline const std::vector<std::string>& awkward_texts() {
-    static const std::vector<std::string> texts = {
+    static const std::vector<std::string> kTexts = {
         "",
         "Portal 2",
         "say \"hi\" \\ back/slash",
@@ -18,7 +18,7 @@ inline const std::vector<std::string>& awkward_texts() {
         "cut \xE2\x80",
         "\xC3",
     };
-    return texts;
+    return kTexts;
 }
 
 }  // namespace test_support

@@ -4,8 +4,8 @@ namespace test_support {
 
 namespace {
 
-constexpr std::string_view products_prefix = "/v2/products/";
-constexpr std::string_view versions_suffix = "/versions";
+constexpr std::string_view kProductsPrefix = "/v2/products/";
+constexpr std::string_view kVersionsSuffix = "/versions";
 
 }  // namespace
 
@@ -19,7 +19,7 @@ std::string version_table(const std::vector<std::pair<std::string, std::string>>
 }
 
 FakeBattlenet::FakeBattlenet() {
-    server_.route("GET", std::string(products_prefix) + "*",
+    server_.route("GET", std::string(kProductsPrefix) + "*",
                   [this](const RecordedRequest& request) { return answer(request); });
 }
 
@@ -28,12 +28,12 @@ FakeResponse FakeBattlenet::answer(const RecordedRequest& request) {
     const std::string expected_tail = ".localhost:" + std::to_string(server_.port());
     const std::string path = request.path();
     if (!host.ends_with(expected_tail) || host.size() == expected_tail.size() ||
-        !path.ends_with(versions_suffix)) {
+        !path.ends_with(kVersionsSuffix)) {
         return FakeResponse{.status = 421, .body = "misdirected"};
     }
     const std::string region = host.substr(0, host.size() - expected_tail.size());
     const std::string uid =
-        path.substr(products_prefix.size(), path.size() - products_prefix.size() - versions_suffix.size());
+        path.substr(kProductsPrefix.size(), path.size() - kProductsPrefix.size() - kVersionsSuffix.size());
     std::lock_guard lock(mutex_);
     const auto key = std::make_pair(region, uid);
     ++counts_[key];
@@ -86,7 +86,7 @@ runtime::Endpoints FakeBattlenet::endpoints() const {
                 return version;
             }
             if (name == "LUMENHAVEN_BATTLENET_ART_URL") {
-                return std::string(art_base);
+                return std::string(kArtBase);
             }
             return unreachable;
         });

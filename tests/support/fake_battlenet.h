@@ -22,7 +22,7 @@ namespace test_support {
 
 class FakeBattlenet {
   public:
-    static constexpr std::string_view art_base = "http://art.localhost/boxart";
+    static constexpr std::string_view kArtBase = "http://art.localhost/boxart";
 
     FakeBattlenet();
 
@@ -40,7 +40,7 @@ class FakeBattlenet {
 
     // "http://localhost:PORT".
     [[nodiscard]] std::string base() const;
-    // The version service at this fake, the box-art base at art_base (named in covers, never fetched), every
+    // The version service at this fake, the box-art base at kArtBase (named in covers, never fetched), every
     // other base unreachable.
     [[nodiscard]] runtime::Endpoints endpoints() const;
     [[nodiscard]] FakeHttpServer& server() { return server_; }

@@ -258,17 +258,17 @@ class FakeHttpServer::Impl {
         response.keep_alive(request.keep_alive());
         http::response_serializer<http::empty_body> serializer{response};
         co_await http::async_write_header(socket, serializer, token);
-        constexpr std::size_t piece_size = 16 * 1024;
+        constexpr std::size_t kPieceSize = 16 * 1024;
         const auto start = std::chrono::steady_clock::now();
         asio::steady_timer timer(io_);
-        for (std::size_t at = 0; !ec && at < reply.body.size(); at += piece_size) {
+        for (std::size_t at = 0; !ec && at < reply.body.size(); at += kPieceSize) {
             const auto due =
                 start + std::chrono::nanoseconds(static_cast<std::int64_t>(
                             static_cast<double>(at) * 1e9 / static_cast<double>(reply.bytes_per_second)));
             timer.expires_at(due);
             co_await timer.async_wait(token);
             ec = {};
-            const std::string_view piece = std::string_view(reply.body).substr(at, piece_size);
+            const std::string_view piece = std::string_view(reply.body).substr(at, kPieceSize);
             co_await asio::async_write(socket, asio::buffer(piece), token);
         }
         co_return !ec && request.keep_alive();

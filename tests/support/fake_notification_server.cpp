@@ -18,9 +18,9 @@ namespace {
 
 namespace h = platform::sd_bus_handles;
 
-constexpr const char* service = "org.freedesktop.Notifications";
-constexpr const char* object_path = "/org/freedesktop/Notifications";
-constexpr const char* interface = "org.freedesktop.Notifications";
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
 
 h::Bus open_bus(const std::optional<std::string>& address) {
     sd_bus* raw = nullptr;
@@ -84,11 +84,11 @@ class FakeNotificationServer::Impl {
             return false;
         }
         sd_bus_slot* slot = nullptr;
-        if (sd_bus_add_object_vtable(bus_.get(), &slot, object_path, interface, vtable, this) < 0) {
+        if (sd_bus_add_object_vtable(bus_.get(), &slot, kObjectPath, kInterface, kVtable, this) < 0) {
             return false;
         }
         slot_.reset(slot);
-        if (sd_bus_request_name(bus_.get(), service, 0) < 0) {
+        if (sd_bus_request_name(bus_.get(), kService, 0) < 0) {
             return false;
         }
         thread_ = std::thread([this] { serve(); });
@@ -114,9 +114,9 @@ class FakeNotificationServer::Impl {
                 return;
             }
             if (std::string_view(signature) == "us") {
-                sd_bus_emit_signal(bus_.get(), object_path, interface, member, signature, id, key.c_str());
+                sd_bus_emit_signal(bus_.get(), kObjectPath, kInterface, member, signature, id, key.c_str());
             } else {
-                sd_bus_emit_signal(bus_.get(), object_path, interface, member, signature, id, reason);
+                sd_bus_emit_signal(bus_.get(), kObjectPath, kInterface, member, signature, id, reason);
             }
             sd_bus_flush(bus_.get());
         }
@@ -204,7 +204,7 @@ class FakeNotificationServer::Impl {
         return sd_bus_reply_method_return(m, "ssss", "fake", "tests", "1.0", "1.2");
     }
 
-    static constexpr sd_bus_vtable vtable[] = {
+    static constexpr sd_bus_vtable kVtable[] = {
         SD_BUS_VTABLE_START(0),
         SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", on_notify, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_METHOD("GetCapabilities", "", "as", on_capabilities, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -259,7 +259,7 @@ void FakeNotificationServer::leave() {
 void spoof_action_invoked(std::uint32_t id, const std::string& key, std::optional<std::string> bus_address) {
     const auto bus = open_bus(bus_address);
     ASSERT_TRUE(bus) << "no bus for the spoofing client";
-    EXPECT_GE(sd_bus_emit_signal(bus.get(), object_path, interface, "ActionInvoked", "us", id, key.c_str()),
+    EXPECT_GE(sd_bus_emit_signal(bus.get(), kObjectPath, kInterface, "ActionInvoked", "us", id, key.c_str()),
               0);
     sd_bus_flush(bus.get());
 }

@@ -54,9 +54,9 @@ void FakeSteam::store_catalogue(std::map<std::uint32_t, std::string> items,
                                 std::chrono::milliseconds latency) {
     {
         const std::lock_guard lock(mutex_);
-        std::erase_if(scripts_, [](const auto& entry) { return entry.first == store_items; });
+        std::erase_if(scripts_, [](const auto& entry) { return entry.first == kStoreItems; });
     }
-    server_.route("GET", std::string(store_items),
+    server_.route("GET", std::string(kStoreItems),
                   [items = std::move(items), latency](const RecordedRequest& request) {
                       return FakeResponse{
                           .status = 200, .body = store_items_body(items, request.target), .delay = latency};

@@ -45,12 +45,12 @@ struct SteamRequest {
 
 class FakeSteam {
   public:
-    static constexpr std::string_view player_summaries = "/ISteamUser/GetPlayerSummaries/v2/";
-    static constexpr std::string_view friend_list = "/ISteamUser/GetFriendList/v1/";
-    static constexpr std::string_view owned_games = "/IPlayerService/GetOwnedGames/v1/";
-    static constexpr std::string_view store_items = "/IStoreBrowseService/GetItems/v1/";
-    static constexpr std::string_view tag_list = "/IStoreService/GetTagList/v1/";
-    static constexpr std::string_view resolve_vanity = "/ISteamUser/ResolveVanityURL/v1/";
+    static constexpr std::string_view kPlayerSummaries = "/ISteamUser/GetPlayerSummaries/v2/";
+    static constexpr std::string_view kFriendList = "/ISteamUser/GetFriendList/v1/";
+    static constexpr std::string_view kOwnedGames = "/IPlayerService/GetOwnedGames/v1/";
+    static constexpr std::string_view kStoreItems = "/IStoreBrowseService/GetItems/v1/";
+    static constexpr std::string_view kTagList = "/IStoreService/GetTagList/v1/";
+    static constexpr std::string_view kResolveVanity = "/ISteamUser/ResolveVanityURL/v1/";
 
     FakeSteam();
 

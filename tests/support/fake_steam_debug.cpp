@@ -22,7 +22,7 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
 RecordedRequest record_of(const http::request<http::string_body>& request) {
     RecordedRequest record;
@@ -87,7 +87,7 @@ class FakeSteamDebug::Impl {
   private:
     asio::awaitable<void> accept_loop() {
         for (;;) {
-            auto [error, socket] = co_await acceptor_.async_accept(use_tuple);
+            auto [error, socket] = co_await acceptor_.async_accept(kUseTuple);
             if (error) {
                 co_return;
             }
@@ -102,7 +102,7 @@ class FakeSteamDebug::Impl {
         beast::flat_buffer buffer;
         for (;;) {
             http::request<http::string_body> request;
-            auto [read_error, size] = co_await http::async_read(socket, buffer, request, use_tuple);
+            auto [read_error, size] = co_await http::async_read(socket, buffer, request, kUseTuple);
             if (read_error) {
                 co_return;
             }
@@ -132,7 +132,7 @@ class FakeSteamDebug::Impl {
         }
         response.set(http::field::content_type, "application/json; charset=UTF-8");
         response.prepare_payload();
-        auto [write_error, written] = co_await http::async_write(socket, response, use_tuple);
+        auto [write_error, written] = co_await http::async_write(socket, response, kUseTuple);
         co_return !write_error && request.keep_alive();
     }
 
@@ -144,11 +144,11 @@ class FakeSteamDebug::Impl {
             script = frames_;
         }
         websocket::stream<tcp::socket> ws(std::move(socket));
-        if (auto [error] = co_await ws.async_accept(request, use_tuple); error) {
+        if (auto [error] = co_await ws.async_accept(request, kUseTuple); error) {
             co_return;
         }
         beast::flat_buffer buffer;
-        if (auto [error, size] = co_await ws.async_read(buffer, use_tuple); error) {
+        if (auto [error, size] = co_await ws.async_read(buffer, kUseTuple); error) {
             co_return;
         }
         {
@@ -159,26 +159,26 @@ class FakeSteamDebug::Impl {
             if (frame.kind == FakeFrame::Kind::hold) {
                 asio::steady_timer forever(co_await asio::this_coro::executor,
                                            asio::steady_timer::time_point::max());
-                co_await forever.async_wait(use_tuple);
+                co_await forever.async_wait(kUseTuple);
                 co_return;
             }
             if (frame.kind == FakeFrame::Kind::close) {
-                co_await ws.async_close(websocket::close_code::going_away, use_tuple);
+                co_await ws.async_close(websocket::close_code::going_away, kUseTuple);
                 co_return;
             }
             if (frame.kind == FakeFrame::Kind::ping) {
-                co_await ws.async_ping(websocket::ping_data(frame.payload), use_tuple);
+                co_await ws.async_ping(websocket::ping_data(frame.payload), kUseTuple);
                 continue;
             }
             ws.text(frame.kind == FakeFrame::Kind::text);
-            if (auto [error, size] = co_await ws.async_write(asio::buffer(frame.payload), use_tuple); error) {
+            if (auto [error, size] = co_await ws.async_write(asio::buffer(frame.payload), kUseTuple); error) {
                 co_return;
             }
         }
         // Read on so that the client's close is answered.
         for (;;) {
             buffer.clear();
-            if (auto [error, size] = co_await ws.async_read(buffer, use_tuple); error) {
+            if (auto [error, size] = co_await ws.async_read(buffer, kUseTuple); error) {
                 co_return;
             }
         }

@@ -48,7 +48,7 @@ void FakeSteam::route_by_query(std::string_view path,
 }
 
 void FakeSteam::vanity_names(std::map<std::string, FakeResponse> by_name) {
-    route_by_query(resolve_vanity, [by_name = std::move(by_name)](const SteamRequest& request) {
+    route_by_query(kResolveVanity, [by_name = std::move(by_name)](const SteamRequest& request) {
         return from_map(
             by_name, request.param("vanityurl"),
             FakeResponse{.status = 200, .body = R"({"response":{"success":42,"message":"No match"}})"});
@@ -56,14 +56,14 @@ void FakeSteam::vanity_names(std::map<std::string, FakeResponse> by_name) {
 }
 
 void FakeSteam::friend_lists(std::map<std::string, FakeResponse> by_steam_id) {
-    route_by_query(friend_list, [by_steam_id = std::move(by_steam_id)](const SteamRequest& request) {
+    route_by_query(kFriendList, [by_steam_id = std::move(by_steam_id)](const SteamRequest& request) {
         return from_map(by_steam_id, request.param("steamid"),
                         FakeResponse{.status = 200, .body = friend_list_body({})});
     });
 }
 
 void FakeSteam::players(std::vector<std::string> in_order) {
-    route_by_query(player_summaries, [in_order = std::move(in_order)](const SteamRequest& request) {
+    route_by_query(kPlayerSummaries, [in_order = std::move(in_order)](const SteamRequest& request) {
         const auto asked = split_ids(request.param("steamids"));
         auto players = nlohmann::json::array();
         for (const auto& text : in_order) {
@@ -78,7 +78,7 @@ void FakeSteam::players(std::vector<std::string> in_order) {
 }
 
 void FakeSteam::libraries(std::map<std::string, FakeResponse> by_steam_id) {
-    route_by_query(owned_games, [by_steam_id = std::move(by_steam_id)](const SteamRequest& request) {
+    route_by_query(kOwnedGames, [by_steam_id = std::move(by_steam_id)](const SteamRequest& request) {
         return from_map(by_steam_id, request.param("steamid"),
                         FakeResponse{.status = 200, .body = R"({"response":{}})"});
     });

@@ -19,7 +19,7 @@ std::string updater_fixture(std::string_view name) {
 }
 
 std::string base64_of(std::string_view bytes) {
-    static constexpr std::string_view alphabet =
+    static constexpr std::string_view kAlphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t i = 0;
@@ -28,7 +28,7 @@ std::string base64_of(std::string_view bytes) {
                            (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                            static_cast<unsigned char>(bytes[i + 2]);
         for (int shift = 18; shift >= 0; shift -= 6) {
-            out.push_back(alphabet[(v >> shift) & 63]);
+            out.push_back(kAlphabet[(v >> shift) & 63]);
         }
     }
     if (const std::size_t rest = bytes.size() - i; rest > 0) {
@@ -36,9 +36,9 @@ std::string base64_of(std::string_view bytes) {
         if (rest == 2) {
             v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
         }
-        out.push_back(alphabet[(v >> 18) & 63]);
-        out.push_back(alphabet[(v >> 12) & 63]);
-        out.push_back(rest == 2 ? alphabet[(v >> 6) & 63] : '=');
+        out.push_back(kAlphabet[(v >> 18) & 63]);
+        out.push_back(kAlphabet[(v >> 12) & 63]);
+        out.push_back(rest == 2 ? kAlphabet[(v >> 6) & 63] : '=');
         out.push_back('=');
     }
     return out;
@@ -62,7 +62,7 @@ void FakeUpdater::publish_manifest(unsigned status, std::string text) {
     reply.status = status;
     reply.headers = {{"Content-Type", "application/json"}};
     reply.body = std::move(text);
-    server_.route("GET", std::string(manifest_path), [reply](const RecordedRequest&) { return reply; });
+    server_.route("GET", std::string(kManifestPath), [reply](const RecordedRequest&) { return reply; });
 }
 
 }  // namespace test_support

@@ -29,7 +29,7 @@ struct Release {
 
 class FakeUpdater {
   public:
-    static constexpr std::string_view manifest_path = "/lumenhaven/updates/latest.json";
+    static constexpr std::string_view kManifestPath = "/lumenhaven/updates/latest.json";
 
     FakeUpdater() = default;
 
@@ -39,7 +39,7 @@ class FakeUpdater {
     // Serves this manifest text as it is.
     void publish_manifest(unsigned status, std::string text);
 
-    [[nodiscard]] std::string manifest_url() const { return server_.url(manifest_path); }
+    [[nodiscard]] std::string manifest_url() const { return server_.url(kManifestPath); }
     [[nodiscard]] FakeHttpServer& server() { return server_; }
 
   private:

@@ -8,7 +8,7 @@ namespace test_support {
 namespace {
 
 std::optional<runtime::Endpoint> endpoint_named(std::string_view name) {
-    for (std::size_t i = 0; i < runtime::endpoint_count; ++i) {
+    for (std::size_t i = 0; i < runtime::kEndpointCount; ++i) {
         const auto endpoint = static_cast<runtime::Endpoint>(i);
         if (runtime::endpoint_name(endpoint) == name) {
             return endpoint;

@@ -18,12 +18,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::FakeResponse;
 
-constexpr std::string_view header_path = "/steam/apps/570/header.jpg";
+constexpr std::string_view kHeaderPath = "/steam/apps/570/header.jpg";
 
 class NotificationArt : public ::testing::Test {
   protected:
     std::optional<fs::path> art(std::optional<fs::path> cache_dir) {
-        const update_watch::art::ArtSources sources{
+        const update_watch::art::ArtDeps sources{
             http_, steam_.endpoints().base(runtime::Endpoint::steam_media), std::move(cache_dir),
             [this](std::uint32_t) { return library_header_; }, 500ms};
         return test_support::run_awaitable(update_watch::art::notification_art(sources, 570));
@@ -52,20 +52,20 @@ TEST_F(NotificationArt, TheClientsHeaderThenTheCachedCopyComeFirstWithoutAReques
     library_header_.reset();
     test_support::write_file(folder_ / "570.jpg", "cached");
     EXPECT_EQ(art(), folder_ / "570.jpg");
-    EXPECT_EQ(steam_.count(header_path), 0U);
+    EXPECT_EQ(steam_.count(kHeaderPath), 0U);
     EXPECT_EQ(art(std::nullopt), std::nullopt);
 }
 
 TEST_F(NotificationArt, ADownloadIsKeptForLaterPasses) {
-    steam_.reply(header_path, 200, "JPEG BYTES");
+    steam_.reply(kHeaderPath, 200, "JPEG BYTES");
     EXPECT_EQ(art(), folder_ / "570.jpg");
     EXPECT_EQ(test_support::read_file(folder_ / "570.jpg"), "JPEG BYTES");
     EXPECT_EQ(art(), folder_ / "570.jpg");
-    EXPECT_EQ(steam_.count(header_path), 1U);
+    EXPECT_EQ(steam_.count(kHeaderPath), 1U);
 }
 
 TEST_F(NotificationArt, WithoutAHeaderTheBadgeIsWrittenOnceAndUsed) {
-    steam_.reply(header_path, 404, "missing");
+    steam_.reply(kHeaderPath, 404, "missing");
     EXPECT_EQ(art(), folder_ / "update-badge.png");
     const auto png = test_support::read_file(folder_ / "update-badge.png");
     EXPECT_EQ(png, update_watch::art::badge_png());
@@ -82,20 +82,20 @@ TEST_F(NotificationArt, WithoutAHeaderTheBadgeIsWrittenOnceAndUsed) {
 
 TEST_F(NotificationArt, ACutDownloadOrAFailedRenameLeavesNoHeaderBehind) {
     for (const auto mode : {FakeResponse::Mode::reset, FakeResponse::Mode::stall}) {
-        steam_.reply(header_path, FakeResponse{.status = 200, .body = std::string(4096, 'j'), .mode = mode});
+        steam_.reply(kHeaderPath, FakeResponse{.status = 200, .body = std::string(4096, 'j'), .mode = mode});
         EXPECT_EQ(art(), folder_ / "update-badge.png");
         EXPECT_EQ(folder_entries(), std::set<std::string>{"update-badge.png"});
     }
     // A folder in the header's place: the rename cannot replace it.
     fs::create_directories(folder_ / "570.jpg/inside");
-    steam_.reply(header_path, 200, "JPEG BYTES");
+    steam_.reply(kHeaderPath, 200, "JPEG BYTES");
     EXPECT_EQ(art(), folder_ / "update-badge.png");
     EXPECT_EQ(folder_entries(), (std::set<std::string>{"570.jpg", "update-badge.png"}));
     EXPECT_TRUE(fs::is_directory(folder_ / "570.jpg"));
 }
 
 TEST_F(NotificationArt, NoImageWhenNothingCanBeWritten) {
-    steam_.reply(header_path, 404, "missing");
+    steam_.reply(kHeaderPath, 404, "missing");
     test_support::write_file(cache_ / "notification-art", "a file where the folder goes");
     EXPECT_EQ(art(), std::nullopt);
 }

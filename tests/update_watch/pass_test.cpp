@@ -49,7 +49,7 @@ class UpdatePass : public ::testing::Test {
     }
 
     void run() {
-        const update_watch::PassTools tools{
+        const update_watch::PassDeps tools{
             *db_,
             runtime_,
             [this] {

@@ -108,10 +108,10 @@ TEST(Signature, PublicKeysParseOnlyFromAWellFormedKeyFile) {
     EXPECT_TRUE(comment.ends_with(printed)) << comment;
 
     // The release key compiled into the program is a well-formed key, and not the test key.
-    const auto release = updater::minisign::parse_public_key(context::updater_pubkey);
+    const auto release = updater::minisign::parse_public_key(context::kUpdaterPubkey);
     ASSERT_TRUE(release);
     EXPECT_NE(release->key_id, test_key->key_id);
-    EXPECT_EQ(context::updater_pubkey.size(), 152U);
+    EXPECT_EQ(context::kUpdaterPubkey.size(), 152U);
 
     const std::string key_line =
         updater_fixture("test.pub").substr(updater_fixture("test.pub").find('\n') + 1);

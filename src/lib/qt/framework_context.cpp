@@ -53,7 +53,7 @@ framework::Permissions permissions() {
     // The bridge only lets calls through from the window "main" showing the embedded page, which is exactly
     // the window and the content every grant names.
     out.granted = [](std::string_view key) {
-        return context::command_allowed(key, context::granted_window_pattern, true);
+        return context::command_allowed(key, context::kGrantedWindowPattern, true);
     };
     out.not_allowed_text = [](std::string_view key) { return context::not_allowed_by_acl(key); };
     out.not_supported_text = [](std::string_view key) { return context::not_supported(key); };

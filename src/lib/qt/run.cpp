@@ -86,7 +86,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
 int run(int argc, char** argv) {
     install_tls_provider();
     const std::vector<std::string> args = arguments(argc, argv);
-    const std::string identifier(context::identifier);
+    const std::string identifier(context::kIdentifier);
     bool restart = false;
     int code = 0;
     {

@@ -37,7 +37,7 @@ constexpr std::string_view kWindowStateFile = ".window-state.json";
 // clicked during the exit reaches nothing the shell destroys.
 std::shared_ptr<const update_watch::Notifications> desktop_notifications() {
     return std::make_shared<const update_watch::Notifications>(update_watch::Notifications{
-        platform::system_notifier(std::string(context::product_name)),
+        platform::system_notifier(std::string(context::kProductName)),
         std::shared_ptr<platform::Opener>(platform::waiting_system_opener()),
         [](std::string_view code, std::string_view module) { error_log::record(code, module); }});
 }
@@ -72,8 +72,8 @@ Shell::Shell(ShellOptions options)
       handle_(options_.identifier),
       opener_(platform::system_opener(reaper_)),
       // The binary that runs now, installed or not; the icon is the installed one's.
-      autostart_(platform::make_autostart(std::string(context::product_name), options_.executable,
-                                          {std::string(background_argument)}, options_.identifier)),
+      autostart_(platform::make_autostart(std::string(context::kProductName), options_.executable,
+                                          {std::string(kBackgroundArgument)}, options_.identifier)),
       notifications_(desktop_notifications()),
       long_lived_{[](std::string_view code, std::string_view module) { error_log::record(code, module); },
                   {},
@@ -101,7 +101,7 @@ Shell::Shell(ShellOptions options)
               }
           },
           [this] { return update_notifications(); }) {
-    long_lived_.report_error = morvaine_api::error_reporter(handle_, product_context(long_lived_), tasks_);
+    long_lived_.report_error = morvaine_api::error_reporter(handle_, product_deps(long_lived_), tasks_);
 }
 
 Shell::~Shell() {
@@ -113,7 +113,7 @@ Shell::~Shell() {
 std::expected<void, std::string> Shell::configure(framework::Builder& builder,
                                                   const nlohmann::ordered_json& updater) {
     auto updater_options =
-        framework::plugins::Updater::options_for_this_program(updater, std::string(context::version));
+        framework::plugins::Updater::options_for_this_program(updater, std::string(context::kVersion));
     if (!updater_options) {
         return std::unexpected(updater_options.error());
     }
@@ -160,7 +160,7 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
 std::expected<void, std::string> Shell::setup(framework::App& app) {
     const std::optional<framework::Icon> icon = app.context().icon;
     auto rows = lib::setup(handle_, options_.args, long_lived_, components_, [this, &app, icon] {
-        return tray::create(app, handle_, std::string(context::product_name), icon);
+        return tray::create(app, handle_, std::string(context::kProductName), icon);
     });
     if (!rows) {
         return std::unexpected(std::move(rows.error()));

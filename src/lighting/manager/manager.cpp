@@ -17,7 +17,7 @@ namespace {
 
 class ProgramEnv final : public ManagerEnv {
   public:
-    ProgramEnv(const ProgramParts& parts, std::weak_ptr<LightingHandle> handle)
+    ProgramEnv(const ProgramDeps& parts, std::weak_ptr<LightingHandle> handle)
         : parts_(parts), handle_(std::move(handle)) {}
 
     LightingConfig reload_settings() override {
@@ -42,7 +42,7 @@ class ProgramEnv final : public ManagerEnv {
     }
 
   private:
-    const ProgramParts& parts_;
+    const ProgramDeps& parts_;
     std::weak_ptr<LightingHandle> handle_;
 };
 
@@ -69,7 +69,7 @@ boost::asio::awaitable<void> discard_auto_palette(std::shared_ptr<db::Db> db, ru
 
 }  // namespace
 
-void run(MsgChannel::Receiver inbox, ProgramParts parts, std::shared_ptr<StatusCell> status,
+void run(MsgChannel::Receiver inbox, ProgramDeps parts, std::shared_ptr<StatusCell> status,
          std::weak_ptr<LightingHandle> handle) noexcept {
     // An exception escaping a std::thread ends the process; here it only ends the manager, and the
     // inbox going with it breaks a pending Shutdown reply at once.
@@ -146,7 +146,7 @@ bool ManagerThread::join(std::chrono::steady_clock::time_point deadline) {
     return !palette_tasks_ || palette_tasks_->join(deadline);
 }
 
-std::expected<Spawned, std::string> spawn(ProgramParts parts) {
+std::expected<Spawned, std::string> spawn(ProgramDeps parts) {
     auto tasks = parts.palette_tasks;
     auto [sender, inbox] = MsgChannel::make();
     auto status = std::make_shared<StatusCell>();

@@ -39,7 +39,7 @@ using PaletteSpawner = std::function<void(std::uint32_t app_id, std::shared_ptr<
 
 // The program's side of the manager: the database, the configuration and the palette tasks. Shared ownership
 // only, so a thread that outlives its waiter touches nothing that is gone.
-struct ProgramParts {
+struct ProgramDeps {
     std::shared_ptr<db::Db> db;
     ConfigReader read_config;
     PaletteSpawner spawn_palette;
@@ -51,7 +51,7 @@ struct ProgramParts {
 
 // The thread body: waits for one message until the core's deadline, hands it over, iterates. Ends on
 // Shutdown (after closing every device, then answering) or when every sender is gone. Never throws.
-void run(MsgChannel::Receiver inbox, ProgramParts parts, std::shared_ptr<StatusCell> status,
+void run(MsgChannel::Receiver inbox, ProgramDeps parts, std::shared_ptr<StatusCell> status,
          std::weak_ptr<LightingHandle> handle) noexcept;
 
 // Owns the manager thread and the palette tasks. stop() sends Shutdown and stops the tasks; join() waits
@@ -87,7 +87,7 @@ struct Spawned {
 
 // Creates the channel, the status and the handle and starts the thread; the error text when the thread
 // cannot start.
-[[nodiscard]] std::expected<Spawned, std::string> spawn(ProgramParts parts);
+[[nodiscard]] std::expected<Spawned, std::string> spawn(ProgramDeps parts);
 
 // The automatic palette task, a task of `tasks`: computes (and stores) the palette, removes the id from
 // the pending set, then sends Reload when the handle still exists. It holds no sender while it runs.

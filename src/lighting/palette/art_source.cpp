@@ -30,7 +30,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::string> read_library_art(std::uint32_t app_id) {
-    for (const char* name : {hero_art_name, header_art_name}) {
+    for (const char* name : {kHeroArtName, kHeaderArtName}) {
         const auto path = find_library_art(app_id, name);
         if (!path) {
             continue;
@@ -48,7 +48,7 @@ boost::asio::awaitable<std::optional<std::string>> download_art(runtime::HttpCli
     bool too_large = false;
     // Runs on the client's thread while this coroutine waits, so `body` has one user at a time.
     const runtime::HttpChunkCallback on_chunk = [&body, &too_large](const runtime::HttpChunk& chunk) {
-        if (body.size() + chunk.data.size() > max_art_download_bytes) {
+        if (body.size() + chunk.data.size() > kMaxArtDownloadBytes) {
             too_large = true;
             return false;
         }
@@ -56,7 +56,7 @@ boost::asio::awaitable<std::optional<std::string>> download_art(runtime::HttpCli
         return true;
     };
     runtime::HttpRequest request(std::move(url));
-    request.timeout = art_download_timeout;
+    request.timeout = kArtDownloadTimeout;
     const runtime::HttpResult reply = co_await http.send_streaming(std::move(request), on_chunk);
     if (!reply || too_large || reply->status < 200 || reply->status > 299) {
         co_return std::nullopt;

@@ -8,22 +8,22 @@ namespace lighting::palette {
 
 namespace {
 
-constexpr std::string_view jpeg_start{"\xFF\xD8", 2};
-constexpr std::string_view png_signature{"\x89PNG\r\n\x1A\n", 8};
+constexpr std::string_view kJpegStart{"\xFF\xD8", 2};
+constexpr std::string_view kPngSignature{"\x89PNG\r\n\x1A\n", 8};
 
 }  // namespace
 
 bool within_decode_limits(std::uint64_t width, std::uint64_t height) {
-    return width > 0 && height > 0 && width <= max_decoded_side && height <= max_decoded_side &&
-           width * height <= max_decoded_pixels;
+    return width > 0 && height > 0 && width <= kMaxDecodedSide && height <= kMaxDecodedSide &&
+           width * height <= kMaxDecodedPixels;
 }
 
 std::optional<RgbImage> decode_rgb(std::string_view bytes) {
     try {
-        if (bytes.starts_with(jpeg_start)) {
+        if (bytes.starts_with(kJpegStart)) {
             return read_jpeg(bytes);
         }
-        if (bytes.starts_with(png_signature)) {
+        if (bytes.starts_with(kPngSignature)) {
             return read_png(bytes);
         }
     } catch (const std::bad_alloc&) {

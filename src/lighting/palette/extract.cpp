@@ -13,10 +13,10 @@ namespace lighting::palette {
 
 namespace {
 
-constexpr std::size_t max_centres = 5;
-constexpr int iterations = 12;
-constexpr float min_cluster_share = 0.01F;
-constexpr float min_pick_distance = 70.0F;
+constexpr std::size_t kMaxCentres = 5;
+constexpr int kIterations = 12;
+constexpr float kMinClusterShare = 0.01F;
+constexpr float kMinPickDistance = 70.0F;
 
 struct Point {
     float r = 0;
@@ -50,7 +50,7 @@ std::vector<Point> candidates(const RgbImage& working) {
 // The most vivid candidate, then each time the candidate farthest from every centre so far. Ties go to the
 // later candidate.
 std::vector<Point> initial_centres(const std::vector<Point>& points) {
-    const std::size_t k = std::min(points.size(), max_centres);
+    const std::size_t k = std::min(points.size(), kMaxCentres);
     std::vector<Point> centres;
     centres.reserve(k);
     std::size_t best = 0;
@@ -85,7 +85,7 @@ std::vector<Point> initial_centres(const std::vector<Point>& points) {
 // Moves the centres to their members' means, `iterations` times; the member counts of the last pass.
 std::vector<std::uint64_t> settle(const std::vector<Point>& points, std::vector<Point>& centres) {
     std::vector<std::uint64_t> counts(centres.size());
-    for (int pass = 0; pass < iterations; ++pass) {
+    for (int pass = 0; pass < kIterations; ++pass) {
         std::fill(counts.begin(), counts.end(), 0);
         // Channel sums stay exact in floats: at most 4096 × 255, far below 2^24.
         std::vector<Point> sums(centres.size());
@@ -146,10 +146,10 @@ std::vector<Rgb> palette_of(const RgbImage& working) {
         std::uint64_t size;
         Rgb color;
     };
-    const auto all_pixels = static_cast<float>(working_side * working_side);
+    const auto all_pixels = static_cast<float>(kWorkingSide * kWorkingSide);
     std::vector<Cluster> kept;
     for (std::size_t c = 0; c < centres.size(); ++c) {
-        if (static_cast<float>(counts[c]) / all_pixels >= min_cluster_share) {
+        if (static_cast<float>(counts[c]) / all_pixels >= kMinClusterShare) {
             kept.push_back(Cluster{counts[c], vivid(centres[c])});
         }
     }
@@ -157,11 +157,11 @@ std::vector<Rgb> palette_of(const RgbImage& working) {
 
     std::vector<Rgb> picked;
     for (const auto& cluster : kept) {
-        if (picked.size() == max_palette_colors) {
+        if (picked.size() == kMaxPaletteColors) {
             break;
         }
         const bool distinct = std::ranges::all_of(
-            picked, [&](const Rgb& taken) { return distance(cluster.color, taken) >= min_pick_distance; });
+            picked, [&](const Rgb& taken) { return distance(cluster.color, taken) >= kMinPickDistance; });
         if (distinct) {
             picked.push_back(cluster.color);
         }

@@ -11,9 +11,9 @@
 
 namespace lighting::palette {
 
-inline constexpr std::size_t max_palette_colors = 3;
+inline constexpr std::size_t kMaxPaletteColors = 3;
 
-// The colours of a working image (working_side square): k-means over its saturated pixels, clusters under
+// The colours of a working image (kWorkingSide square): k-means over its saturated pixels, clusters under
 // 1% of the image dropped, each centre pushed to full brightness and saturation, largest cluster first,
 // each colour at least 70 away from those already taken. Empty when no pixel is saturated enough.
 [[nodiscard]] std::vector<Rgb> palette_of(const RgbImage& working);

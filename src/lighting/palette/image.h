@@ -15,6 +15,6 @@ struct RgbImage {
 };
 
 // The side of the square working image that palettes are taken from.
-inline constexpr std::uint32_t working_side = 64;
+inline constexpr std::uint32_t kWorkingSide = 64;
 
 }  // namespace lighting::palette

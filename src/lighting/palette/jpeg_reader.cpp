@@ -19,7 +19,7 @@ namespace {
 
 // A progressive file may hold any number of scans, each a pass over the whole picture: the cap keeps a
 // small file from costing minutes (libjpeg-turbo's own tools use the same figure).
-constexpr int max_scans = 500;
+constexpr int kMaxScans = 500;
 
 struct Decompressor {
     jpeg_decompress_struct info{};
@@ -53,7 +53,7 @@ void note_warning(j_common_ptr info, int level) {
 
 void limit_scans(j_common_ptr info) {
     if (info->is_decompressor != 0 &&
-        reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > max_scans) {
+        reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
         jump_back(info);
     }
 }

@@ -54,7 +54,7 @@ bool read_header(PngRead& r) {
         return false;
     }
     png_set_read_fn(r.png, &r.source, read_source);
-    png_set_user_limits(r.png, max_decoded_side, max_decoded_side);
+    png_set_user_limits(r.png, kMaxDecodedSide, kMaxDecodedSide);
     png_read_info(r.png, r.info);
     if (!within_decode_limits(png_get_image_width(r.png, r.info), png_get_image_height(r.png, r.info))) {
         return false;

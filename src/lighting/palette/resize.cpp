@@ -20,11 +20,11 @@ struct Taps {
 
 // The float steps follow one fixed order so that every build gives the same bytes.
 std::vector<Taps> axis_taps(std::uint32_t source) {
-    const float scale = static_cast<float>(source) / static_cast<float>(working_side);
+    const float scale = static_cast<float>(source) / static_cast<float>(kWorkingSide);
     const float width = std::max(1.0F, scale);
     const auto last = static_cast<std::int64_t>(source) - 1;
-    std::vector<Taps> taps(working_side);
-    for (std::uint32_t o = 0; o < working_side; ++o) {
+    std::vector<Taps> taps(kWorkingSide);
+    for (std::uint32_t o = 0; o < kWorkingSide; ++o) {
         const float x = (static_cast<float>(o) + 0.5F) * scale;
         const float centre = x - 0.5F;
         const auto left = std::clamp(static_cast<std::int64_t>(std::floor(x - width)), std::int64_t{0}, last);
@@ -48,11 +48,11 @@ std::vector<Taps> axis_taps(std::uint32_t source) {
 }  // namespace
 
 RgbImage resize_to_working(const RgbImage& image) {
-    if (image.width == working_side && image.height == working_side) {
+    if (image.width == kWorkingSide && image.height == kWorkingSide) {
         return image;
     }
-    RgbImage out{working_side, working_side,
-                 std::vector<std::uint8_t>(static_cast<std::size_t>(working_side) * working_side * 3)};
+    RgbImage out{kWorkingSide, kWorkingSide,
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(kWorkingSide) * kWorkingSide * 3)};
     if (image.width == 0 || image.height == 0) {
         return out;
     }
@@ -60,9 +60,9 @@ RgbImage resize_to_working(const RgbImage& image) {
     const auto rows = axis_taps(image.height);
     const auto columns = axis_taps(image.width);
 
-    // Vertical pass: width × working_side pixels, kept as unrounded sums.
-    std::vector<float> tall(width * working_side * 3);
-    for (std::size_t y = 0; y < working_side; ++y) {
+    // Vertical pass: width × kWorkingSide pixels, kept as unrounded sums.
+    std::vector<float> tall(width * kWorkingSide * 3);
+    for (std::size_t y = 0; y < kWorkingSide; ++y) {
         const auto& tap = rows[y];
         float* row = &tall[y * width * 3];
         for (std::size_t i = 0; i < tap.weights.size(); ++i) {
@@ -74,9 +74,9 @@ RgbImage resize_to_working(const RgbImage& image) {
         }
     }
     // Horizontal pass: each output channel summed over its taps, clamped and rounded.
-    for (std::size_t y = 0; y < working_side; ++y) {
+    for (std::size_t y = 0; y < kWorkingSide; ++y) {
         const float* row = &tall[y * width * 3];
-        for (std::size_t x = 0; x < working_side; ++x) {
+        for (std::size_t x = 0; x < kWorkingSide; ++x) {
             const auto& tap = columns[x];
             float sum[3] = {0.0F, 0.0F, 0.0F};
             for (std::size_t i = 0; i < tap.weights.size(); ++i) {
@@ -86,7 +86,7 @@ RgbImage resize_to_working(const RgbImage& image) {
                 }
             }
             for (std::size_t c = 0; c < 3; ++c) {
-                out.pixels[(y * working_side + x) * 3 + c] = round_clamp_u8(std::clamp(sum[c], 0.0F, 255.0F));
+                out.pixels[(y * kWorkingSide + x) * 3 + c] = round_clamp_u8(std::clamp(sum[c], 0.0F, 255.0F));
             }
         }
     }

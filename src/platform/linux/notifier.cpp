@@ -25,11 +25,11 @@ namespace {
 
 namespace h = sd_bus_handles;
 
-constexpr const char* service = "org.freedesktop.Notifications";
-constexpr const char* object_path = "/org/freedesktop/Notifications";
-constexpr const char* interface = "org.freedesktop.Notifications";
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
 // Bounds each method call, so a server that never answers cannot hold the thread.
-constexpr std::uint64_t call_limit_us = 10'000'000;
+constexpr std::uint64_t kCallLimitUs = 10'000'000;
 
 // What the matched signals reported so far; filled by the callbacks inside sd_bus_process.
 struct Events {
@@ -70,7 +70,7 @@ int on_owner_changed(sd_bus_message* message, void* userdata, sd_bus_error* /*er
     const char* old_owner = nullptr;
     const char* new_owner = nullptr;
     if (sd_bus_message_read(message, "sss", &name, &old_owner, &new_owner) >= 0 &&
-        std::string_view(name) == service && events.owner != new_owner) {
+        std::string_view(name) == kService && events.owner != new_owner) {
         events.owner_gone = true;
     }
     return 0;
@@ -99,7 +99,7 @@ std::expected<std::string, NotifyError> service_owner(sd_bus* bus) {
     h::Error error;
     sd_bus_message* raw = nullptr;
     if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "GetNameOwner", error.get(), &raw, "s", service) < 0) {
+                           "GetNameOwner", error.get(), &raw, "s", kService) < 0) {
         return std::unexpected(NotifyError::no_server);
     }
     const h::Message reply(raw);
@@ -123,15 +123,15 @@ std::expected<std::vector<h::Slot>, NotifyError> watch(sd_bus* bus, Events& even
         return true;
     };
     const char* owner = events.owner.c_str();
-    if (!add(owner, object_path, interface, "ActionInvoked", on_action) ||
-        !add(owner, object_path, interface, "NotificationClosed", on_closed)) {
+    if (!add(owner, kObjectPath, kInterface, "ActionInvoked", on_action) ||
+        !add(owner, kObjectPath, kInterface, "NotificationClosed", on_closed)) {
         return std::unexpected(NotifyError::notify_failed);
     }
     sd_bus_slot* slot = nullptr;
     const std::string rule =
         "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
         "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
-        std::string(service) + "'";
+        std::string(kService) + "'";
     if (sd_bus_add_match(bus, &slot, rule.c_str(), on_owner_changed, &events) < 0) {
         return std::unexpected(NotifyError::notify_failed);
     }
@@ -143,7 +143,7 @@ std::expected<std::vector<h::Slot>, NotifyError> watch(sd_bus* bus, Events& even
 bool reads_body_markup(sd_bus* bus, const std::string& owner) {
     h::Error error;
     sd_bus_message* raw = nullptr;
-    if (sd_bus_call_method(bus, owner.c_str(), object_path, interface, "GetCapabilities", error.get(), &raw,
+    if (sd_bus_call_method(bus, owner.c_str(), kObjectPath, kInterface, "GetCapabilities", error.get(), &raw,
                            "") < 0) {
         return false;
     }
@@ -175,7 +175,7 @@ std::expected<std::uint32_t, NotifyError> send_notify(sd_bus* bus, const std::st
                                                       const std::string& app_name,
                                                       const Notification& notification, bool markup) {
     sd_bus_message* raw = nullptr;
-    if (sd_bus_message_new_method_call(bus, &raw, owner.c_str(), object_path, interface, "Notify") < 0) {
+    if (sd_bus_message_new_method_call(bus, &raw, owner.c_str(), kObjectPath, kInterface, "Notify") < 0) {
         return std::unexpected(NotifyError::notify_failed);
     }
     const h::Message call(raw);
@@ -198,7 +198,7 @@ std::expected<std::uint32_t, NotifyError> send_notify(sd_bus* bus, const std::st
     }
     h::Error error;
     sd_bus_message* reply_raw = nullptr;
-    if (sd_bus_call(bus, raw, call_limit_us, error.get(), &reply_raw) < 0) {
+    if (sd_bus_call(bus, raw, kCallLimitUs, error.get(), &reply_raw) < 0) {
         return std::unexpected(NotifyError::notify_failed);
     }
     const h::Message reply(reply_raw);

@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 // Events taken from epoll per wait; more ready descriptors are reported by the next wait.
-constexpr std::size_t events_per_wait = 64;
+constexpr std::size_t kEventsPerWait = 64;
 
 }  // namespace
 
@@ -48,7 +48,7 @@ void Poller::forget(int fd) {
 }
 
 std::size_t Poller::wait(std::span<Readiness> ready, std::chrono::milliseconds timeout) {
-    std::array<epoll_event, events_per_wait> events{};
+    std::array<epoll_event, kEventsPerWait> events{};
     const int capacity = static_cast<int>(std::min(events.size(), ready.size()));
     const int count = ::epoll_wait(queue_.get(), events.data(), capacity, static_cast<int>(timeout.count()));
     std::size_t filled = 0;

@@ -12,9 +12,9 @@ namespace platform {
 namespace {
 
 // Events taken from the kqueue per wait; more ready descriptors are reported by the next wait.
-constexpr std::size_t events_per_wait = 64;
+constexpr std::size_t kEventsPerWait = 64;
 // The identifier of the user event that wake() triggers.
-constexpr uintptr_t wake_event = 0;
+constexpr uintptr_t kWakeEvent = 0;
 
 void change(int queue, int fd, short filter, bool on) {
     struct kevent event {};
@@ -31,7 +31,7 @@ std::expected<Poller, std::error_code> Poller::create() {
         return std::unexpected(std::error_code(errno, std::generic_category()));
     }
     struct kevent event {};
-    EV_SET(&event, wake_event, EVFILT_USER, EV_ADD | EV_CLEAR, 0, 0, nullptr);
+    EV_SET(&event, kWakeEvent, EVFILT_USER, EV_ADD | EV_CLEAR, 0, 0, nullptr);
     if (::kevent(queue.get(), &event, 1, nullptr, 0, nullptr) != 0) {
         return std::unexpected(std::error_code(errno, std::generic_category()));
     }
@@ -49,7 +49,7 @@ void Poller::forget(int fd) {
 }
 
 std::size_t Poller::wait(std::span<Readiness> ready, std::chrono::milliseconds timeout) {
-    std::array<struct kevent, events_per_wait> events{};
+    std::array<struct kevent, kEventsPerWait> events{};
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
     const timespec limit{static_cast<time_t>(seconds.count()),
                          static_cast<long>(std::chrono::nanoseconds(timeout - seconds).count())};
@@ -70,7 +70,7 @@ std::size_t Poller::wait(std::span<Readiness> ready, std::chrono::milliseconds t
 
 void Poller::wake() const {
     struct kevent event {};
-    EV_SET(&event, wake_event, EVFILT_USER, 0, NOTE_TRIGGER, 0, nullptr);
+    EV_SET(&event, kWakeEvent, EVFILT_USER, 0, NOTE_TRIGGER, 0, nullptr);
     ::kevent(queue_.get(), &event, 1, nullptr, 0, nullptr);
 }
 

@@ -161,13 +161,13 @@ enum class MediaCommand : std::uint8_t { play_pause = 0, next = 1, previous = 2 
 
 // Codes sent to clients.
 namespace client_error {
-inline constexpr std::string_view unknown_command = "unknown_command";
-inline constexpr std::string_view bad_command = "bad_command";
-inline constexpr std::string_view feature_off = "feature_off";
-inline constexpr std::string_view media_unavailable = "media_unavailable";
-inline constexpr std::string_view pair_expired = "pair_expired";
-inline constexpr std::string_view pair_invalid = "pair_invalid";
-inline constexpr std::string_view pair_store_failed = "pair_store_failed";
+inline constexpr std::string_view kUnknownCommand = "unknown_command";
+inline constexpr std::string_view kBadCommand = "bad_command";
+inline constexpr std::string_view kFeatureOff = "feature_off";
+inline constexpr std::string_view kMediaUnavailable = "media_unavailable";
+inline constexpr std::string_view kPairExpired = "pair_expired";
+inline constexpr std::string_view kPairInvalid = "pair_invalid";
+inline constexpr std::string_view kPairStoreFailed = "pair_store_failed";
 }  // namespace client_error
 
 // WebSocket close frames the server sends.
@@ -176,12 +176,12 @@ struct CloseCode {
     std::string_view reason;
 };
 namespace close_code {
-inline constexpr CloseCode expected_pair_or_hello{4400, "expected pair or hello"};
-inline constexpr CloseCode bad_pair_request{4400, "bad pair request"};
-inline constexpr CloseCode unpaired{4401, "unpaired"};
+inline constexpr CloseCode kExpectedPairOrHello{4400, "expected pair or hello"};
+inline constexpr CloseCode kBadPairRequest{4400, "bad pair request"};
+inline constexpr CloseCode kUnpaired{4401, "unpaired"};
 // 4403 carries the pairing error code as its reason.
-inline constexpr std::uint16_t pairing_refused = 4403;
-inline constexpr CloseCode remote_turned_off{1001, "remote turned off"};
+inline constexpr std::uint16_t kPairingRefused = 4403;
+inline constexpr CloseCode kRemoteTurnedOff{1001, "remote turned off"};
 }  // namespace close_code
 
 }  // namespace remote

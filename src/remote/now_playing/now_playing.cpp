@@ -51,7 +51,7 @@ std::optional<std::string> header_url(db::Db& db, std::uint32_t app_id) {
     return rows->front().header_url;
 }
 
-std::optional<std::int64_t> last_played_ms(const SteamSources& sources, std::uint32_t app_id) {
+std::optional<std::int64_t> last_played_ms(const SteamDeps& sources, std::uint32_t app_id) {
     if (!sources.steam_dir) {
         return std::nullopt;
     }
@@ -98,7 +98,7 @@ std::optional<Candidate> running_candidate(const std::function<std::optional<std
     return std::nullopt;
 }
 
-Details steam_details(const SteamSources& sources, std::string_view id) {
+Details steam_details(const SteamDeps& sources, std::string_view id) {
     const auto app_id = runtime::parse_decimal<std::uint32_t>(id);
     if (!app_id) {
         return {};

@@ -72,14 +72,14 @@ struct Deps {
     const std::function<std::optional<std::string>()>& battlenet);
 
 // What a Steam game's details come from.
-struct SteamSources {
+struct SteamDeps {
     db::Db* db = nullptr;  // none: no name and the CDN art
     std::function<std::optional<std::filesystem::path>()> steam_dir;
     // The store image CDN's base address, for the header image when the metadata has none.
     std::string assets_base;
 };
 
-[[nodiscard]] Details steam_details(const SteamSources& sources, std::string_view id);
+[[nodiscard]] Details steam_details(const SteamDeps& sources, std::string_view id);
 [[nodiscard]] Details battlenet_details(const std::vector<battlenet::BattlenetGame>& installed,
                                         std::string_view uid);
 

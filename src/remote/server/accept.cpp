@@ -19,7 +19,7 @@ using namespace asio::experimental::awaitable_operators;
 
 }  // namespace
 
-asio::awaitable<void> accept_loop(tcp::acceptor listener, std::shared_ptr<const RemoteServerCtx> ctx,
+asio::awaitable<void> accept_loop(tcp::acceptor listener, std::shared_ptr<const RemoteServerDeps> ctx,
                                   runtime::TaskGroup& connections) {
     auto shutdown = ctx->shutdown;
     const auto executor = co_await asio::this_coro::executor;

@@ -74,7 +74,7 @@ asio::awaitable<std::optional<ReadHead>> read_request(TlsStream& tls) {
 }
 
 // Writes the answer, then the TLS close notification within the close bound, then closes.
-asio::awaitable<void> serve(TlsStream& tls, const RequestHead& head, const RemoteServerCtx& ctx) {
+asio::awaitable<void> serve(TlsStream& tls, const RequestHead& head, const RemoteServerDeps& ctx) {
     const std::string response = answer(head, ctx);
     auto& tcp = beast::get_lowest_layer(tls);
     // A television that stops reading does not hold the connection for ever.
@@ -154,19 +154,19 @@ asio::awaitable<std::optional<ClientMsg>> first_message(FrameFeed& feed, std::ch
 // Everything after the WebSocket handshake, beside the connection's reader.
 asio::awaitable<void> serve_client(WebSocket& ws, FrameFeed& feed,
                                    runtime::BroadcastReceiver<std::string> events,
-                                   std::shared_ptr<const RemoteServerCtx> ctx) {
+                                   std::shared_ptr<const RemoteServerDeps> ctx) {
     const auto bound = ctx->options.close_bound;
     auto first = first_message(feed, ctx->options.first_message_deadline);
     const auto message = co_await std::move(first);
     std::optional<std::string> device;
     if (!message) {
-        auto closing = send_frame(ws, close_code::expected_pair_or_hello.code,
-                                  close_code::expected_pair_or_hello.reason, bound);
+        auto closing = send_frame(ws, close_code::kExpectedPairOrHello.code,
+                                  close_code::kExpectedPairOrHello.reason, bound);
         co_await std::move(closing);
     } else if (const auto* hello = std::get_if<HelloMsg>(&*message)) {
         device = ctx->store->find(sha256_hex(hello->token));
         if (!device) {
-            auto closing = send_frame(ws, close_code::unpaired.code, close_code::unpaired.reason, bound);
+            auto closing = send_frame(ws, close_code::kUnpaired.code, close_code::kUnpaired.reason, bound);
             co_await std::move(closing);
         }
     } else {
@@ -182,7 +182,7 @@ asio::awaitable<void> serve_client(WebSocket& ws, FrameFeed& feed,
 }
 
 asio::awaitable<void> serve_websocket(TlsStream tls, const ReadHead& read,
-                                      std::shared_ptr<const RemoteServerCtx> ctx) {
+                                      std::shared_ptr<const RemoteServerDeps> ctx) {
     const auto request = parse_upgrade(read);
     if (!request || !upgrade_acceptable(*request)) {
         co_return;
@@ -209,7 +209,7 @@ asio::awaitable<void> serve_websocket(TlsStream tls, const ReadHead& read,
 }  // namespace
 
 asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket,
-                                        std::shared_ptr<const RemoteServerCtx> ctx) {
+                                        std::shared_ptr<const RemoteServerDeps> ctx) {
     TlsStream tls(beast::tcp_stream(std::move(socket)), *ctx->tls);
     auto& tcp = beast::get_lowest_layer(tls);
     tcp.expires_after(ctx->options.step_deadline);

@@ -3,13 +3,13 @@
 namespace remote::server {
 
 std::optional<std::string_view> handler_lighting(const LightingCommand&) {
-    return client_error::feature_off;
+    return client_error::kFeatureOff;
 }
 
 std::optional<std::string_view> handler_media(runtime::Channel<MediaCommand>& commands,
                                               MediaCommand command) {
     if (!commands.try_send(command)) {
-        return client_error::media_unavailable;
+        return client_error::kMediaUnavailable;
     }
     return std::nullopt;
 }

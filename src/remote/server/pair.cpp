@@ -21,10 +21,10 @@ bool continuation(char c) {
 }
 
 // Sends the error message and then, whether or not that went out, the 4403 close with the same text.
-asio::awaitable<void> refuse(WebSocket& ws, std::string_view code, const RemoteServerCtx& ctx) {
+asio::awaitable<void> refuse(WebSocket& ws, std::string_view code, const RemoteServerDeps& ctx) {
     auto answer = send_server_msg(ws, ErrorMsg{std::string(code)});
     (void)co_await std::move(answer);
-    auto closing = send_frame(ws, close_code::pairing_refused, code, ctx.options.close_bound);
+    auto closing = send_frame(ws, close_code::kPairingRefused, code, ctx.options.close_bound);
     co_await std::move(closing);
 }
 
@@ -49,10 +49,10 @@ std::optional<std::string> pair_request_name(std::string_view device_name, std::
 }
 
 asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, const PairMsg& message,
-                                                               const RemoteServerCtx& ctx) {
+                                                               const RemoteServerDeps& ctx) {
     auto name = pair_request_name(message.device_name, message.platform);
     if (!name) {
-        auto closing = send_frame(ws, close_code::bad_pair_request.code, close_code::bad_pair_request.reason,
+        auto closing = send_frame(ws, close_code::kBadPairRequest.code, close_code::kBadPairRequest.reason,
                                   ctx.options.close_bound);
         co_await std::move(closing);
         co_return std::nullopt;
@@ -70,7 +70,7 @@ asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, co
             return store.insert(device, token_hash);
         });
     if (!issued) {
-        auto refusing = refuse(ws, client_error::pair_store_failed, ctx);
+        auto refusing = refuse(ws, client_error::kPairStoreFailed, ctx);
         co_await std::move(refusing);
         co_return std::nullopt;
     }

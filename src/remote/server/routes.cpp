@@ -48,7 +48,7 @@ std::string no_art() {
     return server::write_http_response("404 Not Found", "text/plain", "no art");
 }
 
-std::int64_t wall_ms(const RemoteServerCtx& ctx) {
+std::int64_t wall_ms(const RemoteServerDeps& ctx) {
     if (ctx.options.unix_ms) {
         return ctx.options.unix_ms();
     }
@@ -57,13 +57,13 @@ std::int64_t wall_ms(const RemoteServerCtx& ctx) {
     return ms < 0 ? 0 : ms;
 }
 
-std::string state_route(const RemoteServerCtx& ctx) {
+std::string state_route(const RemoteServerDeps& ctx) {
     TvState state{RemoteHost{ctx.host_id, ctx.name}, ctx.now_playing.borrow(), ctx.lighting.borrow(),
                   ctx.media.borrow(), server::recent_achievements(ctx.achievements.borrow(), wall_ms(ctx))};
     return server::write_http_response("200 OK", "application/json", server::tv_state_json(state));
 }
 
-std::string art_route(const RemoteServerCtx& ctx) {
+std::string art_route(const RemoteServerDeps& ctx) {
     const auto art = ctx.media_art.borrow();
     if (!art) {
         return no_art();
@@ -82,7 +82,7 @@ std::string art_route(const RemoteServerCtx& ctx) {
 
 // At most one last-seen write per device per spacing. The touches lock is held across the database
 // write, so the lock order is touches, then the database.
-void touch_spaced(const RemoteServerCtx& ctx, const std::string& device_id) {
+void touch_spaced(const RemoteServerDeps& ctx, const std::string& device_id) {
     auto& touches = *ctx.touches;
     std::lock_guard lock(touches.mutex);
     const auto now = ctx.clock->monotonic_now();
@@ -99,11 +99,11 @@ void touch_spaced(const RemoteServerCtx& ctx, const std::string& device_id) {
 }  // namespace
 
 const std::vector<TvRoute>& tv_routes() {
-    static const std::vector<TvRoute> routes{{"/v1/tv/state", &state_route}, {"/v1/tv/art", &art_route}};
-    return routes;
+    static const std::vector<TvRoute> kRoutes{{"/v1/tv/state", &state_route}, {"/v1/tv/art", &art_route}};
+    return kRoutes;
 }
 
-std::string answer(const RequestHead& head, const RemoteServerCtx& ctx) {
+std::string answer(const RequestHead& head, const RemoteServerDeps& ctx) {
     if (head.method != "GET" || !head.path.starts_with(kPrefix)) {
         return not_found();
     }

@@ -53,7 +53,7 @@ enum class End { next_pass, session_over };
 
 class Session {
   public:
-    Session(const RemoteServerCtx& ctx, WebSocket& ws, FrameFeed& feed,
+    Session(const RemoteServerDeps& ctx, WebSocket& ws, FrameFeed& feed,
             runtime::BroadcastReceiver<std::string> events, std::string device_id,
             const asio::any_io_executor& executor)
         : ctx_(ctx),
@@ -204,8 +204,8 @@ class Session {
                 }
             }
             if (stopping_) {
-                auto closing = send_frame(ws_, close_code::remote_turned_off.code,
-                                          close_code::remote_turned_off.reason, ctx_.options.close_bound);
+                auto closing = send_frame(ws_, close_code::kRemoteTurnedOff.code,
+                                          close_code::kRemoteTurnedOff.reason, ctx_.options.close_bound);
                 co_await std::move(closing);
                 co_return End::session_over;
             }
@@ -248,7 +248,7 @@ class Session {
                               ? !ctx_.store->exists(device_id_)
                               : std::get<std::string>(event) == device_id_;
         if (gone) {
-            auto closing = send_frame(ws_, close_code::unpaired.code, close_code::unpaired.reason,
+            auto closing = send_frame(ws_, close_code::kUnpaired.code, close_code::kUnpaired.reason,
                                       ctx_.options.close_bound);
             co_await std::move(closing);
         }
@@ -268,25 +268,25 @@ class Session {
             }
             case RequestKind::lighting: {
                 const auto command = read_lighting_command(request);
-                const auto refused = command ? handler_lighting(*command) : client_error::bad_command;
+                const auto refused = command ? handler_lighting(*command) : client_error::kBadCommand;
                 auto reply = send_text(ws_, write_reply(request.rid, refused));
                 co_return co_await std::move(reply);
             }
             case RequestKind::media: {
                 const auto command = read_media_command(request);
                 const auto refused =
-                    command ? handler_media(*ctx_.media_commands, *command) : client_error::bad_command;
+                    command ? handler_media(*ctx_.media_commands, *command) : client_error::kBadCommand;
                 auto reply = send_text(ws_, write_reply(request.rid, refused));
                 co_return co_await std::move(reply);
             }
             case RequestKind::unknown:
                 break;
         }
-        auto reply = send_text(ws_, write_reply(request.rid, client_error::unknown_command));
+        auto reply = send_text(ws_, write_reply(request.rid, client_error::kUnknownCommand));
         co_return co_await std::move(reply);
     }
 
-    const RemoteServerCtx& ctx_;
+    const RemoteServerDeps& ctx_;
     WebSocket& ws_;
     FrameFeed& feed_;
     runtime::BroadcastReceiver<std::string> events_;
@@ -310,7 +310,7 @@ class Session {
 
 }  // namespace
 
-asio::awaitable<void> session_loop(const RemoteServerCtx& ctx, WebSocket& ws, FrameFeed& feed,
+asio::awaitable<void> session_loop(const RemoteServerDeps& ctx, WebSocket& ws, FrameFeed& feed,
                                    runtime::BroadcastReceiver<std::string> events, std::string device_id) {
     const auto executor = co_await asio::this_coro::executor;
     ctx.store->touch(device_id);

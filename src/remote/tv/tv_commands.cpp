@@ -145,11 +145,11 @@ asio::awaitable<Answer> remote_tv_send(runtime::Invocation call) {
 
 std::vector<runtime::CommandRow> commands() {
     using runtime::ArgType;
-    using runtime::never_recorded;
+    using runtime::kNeverRecorded;
     return {
-        runtime::async_row("remote_tv_send", never_recorded, {{"ip", ArgType::text}, {"name", ArgType::text}},
+        runtime::async_row("remote_tv_send", kNeverRecorded, {{"ip", ArgType::text}, {"name", ArgType::text}},
                            remote_tv_send),
-        runtime::async_row("remote_tvs_find", never_recorded, {}, remote_tvs_find),
+        runtime::async_row("remote_tvs_find", kNeverRecorded, {}, remote_tvs_find),
     };
 }
 

@@ -24,7 +24,7 @@ bool save_whole(const std::filesystem::path& target, std::string_view bytes) {
     return platform::write_file_atomically(target, bytes).has_value();
 }
 
-boost::asio::awaitable<std::optional<std::string>> download_header(const ArtSources& sources,
+boost::asio::awaitable<std::optional<std::string>> download_header(const ArtDeps& sources,
                                                                    std::uint32_t app_id) {
     runtime::HttpRequest request(
         runtime::url::join(sources.media_base, "steam/apps/" + std::to_string(app_id) + "/header.jpg"));
@@ -43,7 +43,7 @@ std::filesystem::path art_folder(const std::filesystem::path& cache_dir) {
 }
 
 std::optional<std::filesystem::path> badge(const std::filesystem::path& folder) {
-    auto path = folder / std::string(badge_file_name);
+    auto path = folder / std::string(kBadgeFileName);
     if (is_file(path)) {
         return path;
     }
@@ -53,7 +53,7 @@ std::optional<std::filesystem::path> badge(const std::filesystem::path& folder) 
     return path;
 }
 
-boost::asio::awaitable<std::optional<std::filesystem::path>> notification_art(const ArtSources& sources,
+boost::asio::awaitable<std::optional<std::filesystem::path>> notification_art(const ArtDeps& sources,
                                                                               std::uint32_t app_id) {
     if (!sources.cache_dir) {
         co_return std::nullopt;

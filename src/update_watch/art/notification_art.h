@@ -17,9 +17,9 @@ class HttpClient;
 
 namespace update_watch::art {
 
-inline constexpr std::string_view badge_file_name = "update-badge.png";
+inline constexpr std::string_view kBadgeFileName = "update-badge.png";
 
-struct ArtSources {
+struct ArtDeps {
     runtime::HttpClient& http;
     // The Steam media host's base address (header images under "steam/apps/<id>/header.jpg").
     std::string media_base;
@@ -36,7 +36,7 @@ struct ArtSources {
 // The image path for `app_id`, or none. Downloads and the badge are written whole (a temporary file renamed
 // into place) or not at all, so a cut download is never taken for a picture later.
 [[nodiscard]] boost::asio::awaitable<std::optional<std::filesystem::path>> notification_art(
-    const ArtSources& sources, std::uint32_t app_id);
+    const ArtDeps& sources, std::uint32_t app_id);
 
 // <folder>/update-badge.png, written from the built-in image when it is not there yet; none when it cannot
 // be written.
