@@ -235,6 +235,10 @@ void App::create_windows() {
             raw->page()->scripts().insert(
                 make_script(QStringLiteral("ipc"), ipc_script(gate_.key(), channel_source)));
             raw->page()->scripts().insert(make_script(QStringLiteral("opener"), opener_script()));
+            for (std::size_t i = 0; i < context_.page_scripts.size(); ++i) {
+                raw->page()->scripts().insert(make_script(QStringLiteral("app-%1").arg(i),
+                                                          QString::fromStdString(context_.page_scripts[i])));
+            }
             bridges_[definition.label] = bridge;
         }
         windows_.push_back(std::move(window));

@@ -76,6 +76,9 @@ struct Context {
     std::optional<Icon> icon;
     // Extra page origins allowed to call (a development server); empty in release builds.
     std::vector<std::string> extra_origins;
+    // The application's own scripts for the page of the window "main": each runs as every document is
+    // created, after the framework's, before any script of the page.
+    std::vector<std::string> page_scripts;
 };
 
 // The application scheme's origin: pages of the app are served from here.

@@ -1,9 +1,10 @@
 // Figures of the whole program beside a bare Qt web engine window started with the same flags: cold start
 // to the first gate's paint, warm start to the Library list of 5,000 cached games, the proportional memory
 // of every process of each tree (at the first gate, with the list, with covers, in the Lounge), idle CPU
-// with the Library shown (each process's part), round trips through the real bridge, and the Library's render
-// figures in the real engine: search keystrokes, sort changes, the covers view, and the first rows and tiles
-// painted after a reload, seen by a script added to each new document. Every figure comes from the page's own
+// of the bare window and of the program with the Library shown, before and after the page loses the focus
+// (each process's part), round trips through the real bridge, and the Library's render figures in the real
+// engine: search keystrokes, sort changes, the covers view, and the first rows and tiles painted after a
+// reload, seen by a script added to each new document. Every figure comes from the page's own
 // clocks (paint timing, performance.now) or /proc; the program has no timing hooks. Runs in the private
 // network with a private keyring, against the road's loopback fakes. Usage: lumenhaven_whole_bench [RUNS]
 #include <algorithm>
@@ -158,7 +159,7 @@ std::map<pid_t, ThreadTicks> cpu_ticks_by_thread(pid_t root) {
 }
 
 // The tree's CPU over `span` as a share of one core, with each busy thread's part, so the work shows.
-void print_idle_cpu(pid_t root, std::chrono::seconds span) {
+void print_idle_cpu(const char* what, pid_t root, std::chrono::seconds span) {
     const auto before = cpu_ticks_by_thread(root);
     std::this_thread::sleep_for(span);
     const auto after = cpu_ticks_by_thread(root);
@@ -174,10 +175,8 @@ void print_idle_cpu(pid_t root, std::chrono::seconds span) {
             busy.emplace_back(used, &now);
         }
     }
-    std::printf(
-        "idle CPU of the whole tree over %lld s with the Library shown: %.2f %% of one core (aim < 0.5 "
-        "%%)\n",
-        static_cast<long long>(span.count()), share * static_cast<double>(total));
+    std::printf("idle CPU of the whole tree over %lld s, %s: %.2f %% of one core\n",
+                static_cast<long long>(span.count()), what, share * static_cast<double>(total));
     std::sort(busy.begin(), busy.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [used, thread] : busy) {
         std::printf("    %-18s pid %-7d thread %-18s %.2f %% (%ld ticks)\n", thread->process.c_str(),
@@ -389,6 +388,7 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(10s);
                 print_memory("bare web engine window, 10 s idle", bare.pid(), &cdp);
                 bare_pss = e2e::tree_pss_kb(bare.pid());
+                print_idle_cpu("bare web engine window", bare.pid(), 60s);
             }
             bare.signal(SIGTERM);
             [[maybe_unused]] const auto code = bare.wait(60s);
@@ -486,7 +486,18 @@ int main(int argc, char** argv) {
         std::printf("page during the idle minute: %s\n", attention.ok && attention.value.is_string()
                                                              ? attention.value.get<std::string>().c_str()
                                                              : "unknown");
-        print_idle_cpu(program.pid(), 60s);
+        print_idle_cpu("program, Library shown (aim < 0.3 % focused)", program.pid(), 60s);
+        // The offscreen platform has no other window to take the focus: the page is told it lost it, as a
+        // window that another takes the focus from is, and the same minute is measured again.
+        const auto blurred =
+            cdp.evaluate("window.dispatchEvent(new Event('blur')), document.visibilityState", 10s);
+        std::printf(
+            "after a blur event on the page's window (visibility %s):\n",
+            blurred.ok && blurred.value.is_string() ? blurred.value.get<std::string>().c_str() : "unknown");
+        print_idle_cpu("program, Library shown, the page's focus lost (aim <= 1.5x the bare window)",
+                       program.pid(), 60s);
+        // The page takes the focus back as it does when the window is activated again.
+        [[maybe_unused]] const auto refocused = cdp.evaluate("window.dispatchEvent(new Event('focus'))", 10s);
 
         round_trips(cdp, "ping", "", 1000);
         [[maybe_unused]] const auto first =

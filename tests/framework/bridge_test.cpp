@@ -141,6 +141,24 @@ TEST_F(BridgeFixture, FramesInsideThePageGetNeitherTheBridgeNorTheChannel) {
     });
 }
 
+// The application's scripts run in order after the framework's and before the page's own script.
+TEST_F(BridgeFixture, TheApplicationsPageScriptsRunBeforeThePagesOwnScript) {
+    auto context = framework_test::test_context(
+        {{"/seen.html",
+          "<!doctype html><html><head><script>window.seenByPage = window.fromApp.slice();</script>"
+          "</head></html>"}});
+    context.windows[0].url = "seen.html";
+    context.page_scripts = {"window.fromApp = [typeof window.__LUMENHAVEN_IPC__];",
+                            "window.fromApp.push('second');"};
+    auto app = framework_test::test_builder(recorded).build(std::move(context));
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        auto seen = eval(running.window("main")->page(), "window.seenByPage");
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->value, (nlohmann::json{"object", "second"}));
+    });
+}
+
 TEST_F(BridgeFixture, TopFrameNavigationOffTheAppOriginIsRefused) {
     auto context = framework_test::test_context({{"/second.html", "<!doctype html><title>second</title>"}});
     auto app = framework_test::test_builder(recorded).build(std::move(context));

@@ -3,7 +3,15 @@ import { after, before, describe, it } from 'node:test';
 import { signedInWithLibrary } from './scenarios.mjs';
 import { startHarness } from './support.mjs';
 
-const LATER = ['GameDetailsDialog', 'GroupScreen', 'StatsScreen', 'UpdatesOverlay', 'SettingsOverlay', 'LoungeScreen'];
+const LATER = [
+  'LibraryView',
+  'GameDetailsDialog',
+  'GroupScreen',
+  'StatsScreen',
+  'UpdatesOverlay',
+  'SettingsOverlay',
+  'LoungeScreen',
+];
 const chunkOf = (url) => LATER.find((name) => new URL(url).pathname.startsWith(`/assets/${name}-`));
 
 /** Records the page's Content-Security-Policy refusals, before the page's own script runs. */
@@ -24,11 +32,9 @@ describe('screens in chunks of their own, from the built page in chromium', () =
   });
 
   it('each screen opens on first use under the page’s Content-Security-Policy', async () => {
-    const { page, context, errors } = await harness.openPage(scenario, { fakeClock: false, initScripts: [cspWatch] });
-    const loaded = new Set();
-    page.on('requestfinished', (request) => {
-      const chunk = chunkOf(request.url());
-      if (chunk) loaded.add(chunk);
+    const { page, context, errors, scripts } = await harness.openPage(scenario, {
+      fakeClock: false,
+      initScripts: [cspWatch],
     });
     try {
       await page.locator('.game-row').first().click();
@@ -52,6 +58,7 @@ describe('screens in chunks of their own, from the built page in chromium', () =
       await page.locator('.lounge-layer').waitFor();
 
       // Each came as a script of its own (on first use, or fetched in idle time before it).
+      const loaded = new Set([...scripts].map((path) => chunkOf(`http://127.0.0.1${path}`)).filter(Boolean));
       assert.deepEqual([...loaded].sort(), [...LATER].sort());
       assert.deepEqual(await page.evaluate(() => window.__cspRefusals), []);
       assert.deepEqual(await page.locator('[role="alert"].part-failed').count(), 0);

@@ -142,9 +142,7 @@ describe('the Library with 5,000 games in chromium', () => {
     }
   });
 
-  // Todo: on a loaded machine the focus sometimes stays away from the entry after the dialog closes (seen
-  // once in a clean CI run, never alone); until that is found, a failure here is reported but does not fail.
-  it('the details dialog gives the focus back to its entry after the list scrolled away', { todo: true }, async () => {
+  it('the details dialog gives the focus back to its entry after the list scrolled away', async () => {
     const { page, context, errors } = await open();
     try {
       const names = harness.fixtures.shownNames(fixture);
@@ -158,14 +156,18 @@ describe('the Library with 5,000 games in chromium', () => {
         const box = document.querySelector('.main');
         box.scrollTop = box.scrollHeight;
       });
-      // The entry stays mounted (it holds the focus to come back to) but is far outside the window.
-      await page.waitForFunction(() => {
+      // The entry stays mounted (it holds the focus to come back to) but is far outside the window, and the
+      // window has moved to the list's end, so the entry now stands first among the mounted ones.
+      await page.waitForFunction((total) => {
         const row = document.querySelector('.game-row[tabindex="0"]');
-        return row !== null && row.getBoundingClientRect().bottom < 0;
-      });
+        const last = document.querySelector(`[aria-posinset="${total}"]`);
+        return row !== null && last !== null && row.getBoundingClientRect().bottom < 0;
+      }, TOTAL);
       assert.ok((await mountedCount(page)) < 200);
       await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'detached' });
+      // Once the window is back at the top (the list's end no longer mounted), the entry still holds the focus.
+      await page.waitForFunction((total) => document.querySelector(`[aria-posinset="${total}"]`) === null, TOTAL);
       await page.waitForFunction((n) => document.activeElement?.getAttribute('aria-label') === n, names[3]);
       assert.deepEqual(await focused(page), { name: names[3], at: 4, size: TOTAL, inView: true });
       assert.deepEqual(errors, []);

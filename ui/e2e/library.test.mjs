@@ -83,10 +83,20 @@ describe('Library, game details and Stats in chromium against the fake program',
     );
     try {
       const tile = page.getByRole('button', { name: nameOf(3), exact: true });
-      await tile.waitFor();
       // Art addresses lie outside loopback and are refused, so every visible case ends on its letter. A tile
       // asks for its art only once it comes near the viewport.
       await page.locator('.cover-tile').first().locator('.case-letter').waitFor();
+      // Only the rows near the view are in the document: the list scrolls down until the tile is among them.
+      await page.evaluate(async (name) => {
+        const box = document.querySelector('.main');
+        const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        const mounted = () => Array.from(document.querySelectorAll('.cover-tile')).some((t) => t.ariaLabel === name);
+        while (!mounted() && box.scrollTop + box.clientHeight < box.scrollHeight - 1) {
+          box.scrollTop += box.clientHeight / 2;
+          await frame();
+        }
+      }, nameOf(3));
+      await tile.waitFor();
       await tile.scrollIntoViewIfNeeded();
       await tile.locator('.case-letter').waitFor();
       assert.equal(await tile.locator('.case-letter').textContent(), nameOf(3).charAt(0).toUpperCase());
@@ -101,7 +111,7 @@ describe('Library, game details and Stats in chromium against the fake program',
       assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '13');
       await tile.click({ button: 'right' });
       await page.getByRole('menuitem', { name: 'Copy store URL' }).click();
-      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'https://store.steampowered.com/app/13/');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'https://store.steam.example/app/13/');
 
       await tile.focus();
       await page.keyboard.press('Enter');

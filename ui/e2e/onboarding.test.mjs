@@ -123,7 +123,7 @@ describe('built page in chromium against the fake program', () => {
 
   it('asked nothing outside loopback but the avatar and art images, which were blocked', () => {
     for (const url of harness.blocked) {
-      assert.match(url, /^https:\/\/(avatars\.example|cdn\.akamai\.steamstatic\.com)\//);
+      assert.match(url, /^https:\/\/(avatars\.example|media\.steam\.example)\//);
     }
   });
 });

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "context/asset_scope.h"
+#include "context/page_endpoints.h"
 #include "context/page_serving.h"
 #include "context/permissions.h"
 
@@ -63,19 +64,25 @@ framework::Permissions permissions() {
 }  // namespace
 
 framework::Context framework_context(const context::AppContext& app,
-                                     const std::filesystem::path& app_data_dir) {
+                                     const std::filesystem::path& app_data_dir,
+                                     const runtime::Endpoints& endpoints) {
     framework::Context out;
     out.identity = {app.product_name, app.version, app.identifier};
     for (const auto& window : app.windows) {
         out.windows.push_back(window_definition(window));
     }
-    out.pages = [table = app.assets](std::string_view path) -> std::optional<framework::PageResponse> {
+    out.pages = [table = app.assets,
+                 endpoints](std::string_view path) -> std::optional<framework::PageResponse> {
         auto page = context::serve_page(table, path);
         if (!page) {
             return std::nullopt;
         }
+        if (page->path == "/index.html") {
+            page->body = context::with_image_source(std::move(page->body), endpoints);
+        }
         return framework::PageResponse{std::move(page->content_type), std::move(page->body)};
     };
+    out.page_scripts = {context::page_endpoints_script(endpoints)};
     out.assets = [backgrounds = context::backgrounds_dir(app_data_dir)](std::string_view path) {
         return resolve(path, backgrounds);
     };

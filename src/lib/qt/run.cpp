@@ -105,8 +105,8 @@ int run(int argc, char** argv) {
         }
         // Without a data folder the asset scope covers nothing; setup then fails on the same folder.
         const auto app_data = platform::app_data_dir(identifier);
-        std::unique_ptr<framework::App> app =
-            builder->build(qt::framework_context(app_context, app_data.value_or(std::filesystem::path())));
+        std::unique_ptr<framework::App> app = builder->build(qt::framework_context(
+            app_context, app_data.value_or(std::filesystem::path()), shell.endpoints()));
         code = shell.run(*app);
         restart = shell.restart_requested();
         if (!shell.left_running().empty()) {

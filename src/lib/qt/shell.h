@@ -84,6 +84,8 @@ class Shell {
 
     [[nodiscard]] runtime::AppHandle& handle() { return handle_; }
     [[nodiscard]] bool restart_requested() const { return restart_requested_; }
+    // The outside addresses, as the program read them at its start.
+    [[nodiscard]] const runtime::Endpoints& endpoints() const { return endpoints_; }
     // The components that had not ended at the exit's bound. When there are any, run() returns without
     // stopping the runtime and the caller ends the process without destroying anything.
     [[nodiscard]] const std::vector<std::string_view>& left_running() const { return left_running_; }

@@ -80,9 +80,10 @@ describe('built page', () => {
     expect(css.match(/url\(\/assets\/space-grotesk-[^)]+\.woff2\)/g)?.length).toBe(9);
   });
 
-  it('keeps the later screens and the QR code library out of the start-up scripts', () => {
+  it('keeps the later screens, the QR code and windowing libraries out of the start-up scripts', () => {
     const startUp = startUpScripts(entryScript());
     const later = [
+      'LibraryView',
       'GameDetailsDialog',
       'GroupScreen',
       'StatsScreen',
@@ -101,5 +102,8 @@ describe('built page', () => {
     const startUpCode = Array.from(startUp, readAsset).join('\n');
     expect(assetNames().some((f) => f.endsWith('.js') && readAsset(f).includes('Invalid mode'))).toBe(true);
     expect(startUpCode).not.toContain('Invalid mode');
+    // Nor the windowing library, which only the Library's games and later screens use.
+    expect(assetNames().some((f) => f.endsWith('.js') && readAsset(f).includes('scrollToIndex'))).toBe(true);
+    expect(startUpCode).not.toContain('scrollToIndex');
   });
 });

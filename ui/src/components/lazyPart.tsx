@@ -6,7 +6,7 @@
 import { Component, lazy, Suspense, useState, type ComponentType, type ReactNode } from 'react';
 import { text } from '../texts/page';
 
-class PartBoundary extends Component<{ children: ReactNode }, { failed: boolean }> {
+class PartBoundary extends Component<{ children: ReactNode; fallback: ReactNode }, { failed: boolean }> {
   override state = { failed: false };
 
   static getDerivedStateFromError() {
@@ -21,7 +21,7 @@ class PartBoundary extends Component<{ children: ReactNode }, { failed: boolean 
         </p>
       );
     }
-    return <Suspense fallback={null}>{this.props.children}</Suspense>;
+    return <Suspense fallback={this.props.fallback}>{this.props.children}</Suspense>;
   }
 }
 
@@ -31,7 +31,11 @@ export interface LazyPart<P extends object> {
   load: () => Promise<unknown>;
 }
 
-export function lazyPart<P extends object>(importPart: () => Promise<ComponentType<P>>): LazyPart<P> {
+/** `waiting` shows while the chunk is still on its way (nothing, unless given). */
+export function lazyPart<P extends object>(
+  importPart: () => Promise<ComponentType<P>>,
+  waiting: ReactNode = null,
+): LazyPart<P> {
   let loading: Promise<{ default: ComponentType<P> }> | null = null;
   let loaded: ComponentType<P> | null = null;
   const load = () =>
@@ -45,7 +49,7 @@ export function lazyPart<P extends object>(importPart: () => Promise<ComponentTy
     // choice is made once per mounting, so a later render never swaps the component under its state.
     const [Shown] = useState(() => loaded ?? Lazy);
     return (
-      <PartBoundary>
+      <PartBoundary fallback={waiting}>
         <Shown {...props} />
       </PartBoundary>
     );

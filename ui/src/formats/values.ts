@@ -32,14 +32,21 @@ function localMidnight(ms: number): number {
 // One formatter for the dates of dayText; building it per call is slow in long lists.
 let dateFormat: Intl.DateTimeFormat | null = null;
 
+/**
+ * Builds dayText's formatter ahead of need. The engine's first date formatter loads its calendar data,
+ * tens of milliseconds that are better spent while a list's data is on its way than in its first paint.
+ */
+export function prepareDateFormat(): Intl.DateTimeFormat {
+  return (dateFormat ??= new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric', year: 'numeric' }));
+}
+
 /** Calendar days between local midnights, rounded because days around a DST change are 23 or 25 h. */
 export function dayText(time: number, nowMs: number = Date.now()): string {
   const days = Math.round((localMidnight(nowMs) - localMidnight(time * 1000)) / 86400000);
   if (days <= 0) return text.today;
   if (days === 1) return text.yesterday;
   if (days <= 6) return `${days}${text.daysAgoSuffix}`;
-  dateFormat ??= new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
-  return dateFormat.format(new Date(time * 1000));
+  return prepareDateFormat().format(new Date(time * 1000));
 }
 
 export function ageText(time: number, nowMs: number = Date.now()): string {

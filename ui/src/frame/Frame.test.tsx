@@ -285,7 +285,7 @@ describe('top bar', () => {
     expect(screen.getByText("Lumenhaven can't read your Steam library.")).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: 'Open Steam privacy settings' }));
     await flush(0);
-    expect(fake.callsOf('open_external')[0]?.args.url).toBe('https://steamcommunity.com/my/edit/settings');
+    expect(fake.callsOf('open_external')[0]?.args.url).toBe('https://community.steam.example/my/edit/settings');
   });
 });
 

@@ -16,11 +16,11 @@ import {
   UpdatesIcon,
 } from '../components/icons';
 import { useAppearance } from '../appearance/useAppearance';
-import { pendingUpdateCount, STEAM_COMMUNITY_BASE } from '../data/library/games';
+import { pendingUpdateCount, steamPrivacyPage } from '../data/library/games';
 import type { TabName } from '../data/types';
 import { GroupScreen, loadGroup } from '../features/group';
 import { loadDetails } from '../features/details';
-import { LibraryScreen } from '../features/library';
+import { LibraryScreen, loadLibraryView } from '../features/library';
 import { useBattlenetQuery, useGameList } from '../data/library/queries';
 import { useLoungeWatch } from '../features/lounge';
 import { useGamepadWatcher, useKeyboardWatcher } from '../input/useInputWatchers';
@@ -49,7 +49,7 @@ export type Overlay = 'settings' | 'updates' | null;
 const lounge = lazyPart(() => import('../features/lounge/LoungeScreen').then((m) => m.LoungeScreen));
 
 /** Every chunk that the first paint does without, fetched in the idle time after it, in likely order of use. */
-const LATER_CHUNKS = [loadDetails, loadGroup, loadStats, loadUpdates, loadSettings, lounge.load];
+const LATER_CHUNKS = [loadLibraryView, loadDetails, loadGroup, loadStats, loadUpdates, loadSettings, lounge.load];
 
 /** The tabs in order; each screen gets the frame's search text, which only the Library reads. */
 const TABS: ReadonlyArray<{
@@ -106,7 +106,7 @@ function PrivateBanner() {
       <button
         type="button"
         className="link-button"
-        onClick={() => void openExternal(`${STEAM_COMMUNITY_BASE}/my/edit/settings`).catch(() => {})}
+        onClick={() => void openExternal(steamPrivacyPage()).catch(() => {})}
       >
         {text.bannerButton}
         <ExternalIcon />

@@ -44,6 +44,14 @@ describe('onboarding', () => {
     expect(screen.getByRole('status')).toHaveTextContent('Loading\u2026');
     await screen.findByRole('heading', { name: 'Welcome to Lumenhaven' });
 
+    // The key page's address comes from the program's endpoints, shown without its scheme.
+    fireEvent.click(screen.getByRole('button', { name: 'Get a key from community.steam.example/dev/apikey' }));
+    await waitFor(() =>
+      expect(page.fake.callsOf('open_external')).toEqual([
+        { cmd: 'open_external', args: { url: 'https://community.steam.example/dev/apikey' } },
+      ]),
+    );
+
     const input = screen.getByPlaceholderText('Paste your Steam Web API key');
     const submit = screen.getByRole('button', { name: 'Validate & save' });
     expect(input).toHaveAttribute('type', 'password');
@@ -65,7 +73,7 @@ describe('onboarding', () => {
 
     fireEvent.click(signIn);
     await waitFor(() =>
-      expect(page.fake.callsOf('open_external')).toEqual([
+      expect(page.fake.callsOf('open_external').slice(1)).toEqual([
         { cmd: 'open_external', args: { url: page.fake.state.signInUrl } },
       ]),
     );

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { ExternalIcon } from '../components/icons';
-import { STEAM_KEY_PAGE } from '../data/library/games';
+import { steamKeyPage } from '../data/library/games';
 import { errorText } from '../platform/ipc';
 import { useSaveApiKey } from '../data/account/queries';
 import { text, textFor } from '../texts/page';
@@ -30,13 +30,9 @@ export function WelcomeScreen() {
       <form className="card" onSubmit={submit}>
         <h1>{text.welcomeHeading}</h1>
         <p className="muted">{text.welcomeBody}</p>
-        <button
-          type="button"
-          className="link-button"
-          onClick={() => void openExternal(`https://${STEAM_KEY_PAGE}`).catch(() => {})}
-        >
+        <button type="button" className="link-button" onClick={() => void openExternal(steamKeyPage()).catch(() => {})}>
           {text.getKeyPrefix}
-          {STEAM_KEY_PAGE}
+          {steamKeyPage().replace(/^https?:\/\//, '')}
           <ExternalIcon />
         </button>
         <input

@@ -10,6 +10,7 @@ import { defaultConnectionScript } from './fakeConnection';
 import { defaultLightingScript } from './fakeLighting';
 import { defaultRemoteScript } from './fakeRemote';
 import { defaultSettings } from './settingsDefaults';
+import { defineTestEndpoints } from './endpoints';
 
 type Family = 'signIn' | 'remote' | 'connection' | 'lighting';
 
@@ -41,3 +42,4 @@ const scenario: Partial<Scenario> = {
         : { valid: false, error: 'invalid_api_key' },
 };
 window.__LUMENHAVEN_IPC__ = new FakeBridge(scenario);
+defineTestEndpoints();

@@ -9,6 +9,7 @@ import { defaultSettings } from './settingsDefaults';
 import { installedGame } from './builders';
 import { loadDetails } from '../features/details';
 import { loadGroup } from '../features/group';
+import { loadLibraryView } from '../features/library';
 import { loadSettings } from '../features/settings';
 import { loadStats } from '../features/stats';
 import { loadUpdates } from '../features/updates';
@@ -36,7 +37,7 @@ export const flush = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
  * test's first opening shows them at once, as the page's idle-time fetch does.
  */
 export function loadLaterParts(): Promise<unknown> {
-  return Promise.all([loadDetails(), loadGroup(), loadStats(), loadUpdates(), loadSettings()]);
+  return Promise.all([loadLibraryView(), loadDetails(), loadGroup(), loadStats(), loadUpdates(), loadSettings()]);
 }
 
 export function mountFrame(scenario: Partial<Scenario> = {}): FakeBridge {

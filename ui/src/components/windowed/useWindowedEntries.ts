@@ -21,6 +21,8 @@ export interface WindowedOptions<T> {
   gap?: number | undefined;
   /** The height a sticky bar covers at the top of the scrolling box, kept clear when scrolling to an entry. */
   coveredTop?: (() => number) | undefined;
+  /** Rows mounted beyond each side of the view; tall rows of many entries need fewer. */
+  overscanRows?: number | undefined;
 }
 
 export interface WindowedRow<T> {
@@ -55,6 +57,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   rowHeight,
   gap = 0,
   coveredTop,
+  overscanRows = OVERSCAN_ROWS,
 }: WindowedOptions<T>) {
   const listRef = useRef<E>(null);
   const [scrollBox, setScrollBox] = useState<HTMLElement | null>(null);
@@ -66,8 +69,19 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
 
   const columns = columnsFor(width);
   const rowCount = Math.ceil(items.length / columns);
-  const indexOfKey = useMemo(() => new Map(items.map((item, i) => [String(keyOf(item)), i])), [items, keyOf]);
-  const activeIndex = (activeKey === null ? undefined : indexOfKey.get(activeKey)) ?? 0;
+  // Keys are looked up one at a time (the active entry, a key press) rather than indexed: a map of every
+  // key would cost a pass and an allocation per entry on each new list, for a lookup or two.
+  const indexOfKey = useCallback(
+    (key: string): number | undefined => {
+      const index = items.findIndex((item) => String(keyOf(item)) === key);
+      return index < 0 ? undefined : index;
+    },
+    [items, keyOf],
+  );
+  const activeIndex = useMemo(
+    () => (activeKey === null ? undefined : indexOfKey(activeKey)) ?? 0,
+    [activeKey, indexOfKey],
+  );
   const activeRow = Math.floor(activeIndex / columns);
 
   const measurePlace = useCallback(() => {
@@ -91,7 +105,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     count: rowCount,
     getScrollElement: () => scrollBox,
     estimateSize: () => rowHeight(width, columns),
-    overscan: OVERSCAN_ROWS,
+    overscan: overscanRows,
     gap,
     observeElementRect: observeLaidOutRect,
     // A row that is not laid out (in a hidden tab) keeps its estimate rather than counting as empty.
@@ -121,7 +135,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   /** Moves the focus to the entry with `key`, scrolling it into the window; false when it is not listed. */
   const focusKey = useCallback(
     (key: string | number) => {
-      const index = indexOfKey.get(String(key));
+      const index = indexOfKey(String(key));
       if (index === undefined) return false;
       setActiveKey(String(key));
       pendingFocus.current = String(key);
@@ -133,7 +147,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
 
   const onKeyDown = (event: KeyboardEvent<E>) => {
     const key = (event.target as HTMLElement).dataset.entryKey;
-    const from = key === undefined ? undefined : indexOfKey.get(key);
+    const from = key === undefined ? undefined : indexOfKey(key);
     if (from === undefined) return;
     const rows = virtualizer.getVirtualItems();
     const seenRow = rows.length > 0 ? virtualizer.getTotalSize() / Math.max(1, rowCount) : rowHeight(width, columns);

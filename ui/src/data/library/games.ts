@@ -1,11 +1,16 @@
 /** Shared game rules: Battle.net ids, the merged list, pending updates, art, sorting, genres. */
+import { endpoints } from '../../platform/endpoints';
 import type { AppMetadata, ArtRecord, BattlenetGame, GameEntry, InstalledGame, LibraryGame } from '../types';
 
-export const STEAM_CDN_BASE = 'https://cdn.akamai.steamstatic.com';
-/** The Steam store's web address, for store links the user copies. */
-export const STEAM_STORE_BASE = 'https://store.steampowered.com';
-export const STEAM_COMMUNITY_BASE = 'https://steamcommunity.com';
-export const STEAM_KEY_PAGE = 'steamcommunity.com/dev/apikey';
+/** Steam's Web API key registration page. */
+export function steamKeyPage(): string {
+  return `${endpoints().steamCommunity}/dev/apikey`;
+}
+
+/** The signed-in user's privacy settings on the Steam community site. */
+export function steamPrivacyPage(): string {
+  return `${endpoints().steamCommunity}/my/edit/settings`;
+}
 
 /**
  * A negative id for a Battle.net product: 32-bit FNV-1a over the uid's UTF-16 code units, folded into
@@ -85,7 +90,7 @@ export function pendingUpdateCount(
 }
 
 export function steamArtUrl(appId: number, file: string): string {
-  return `${STEAM_CDN_BASE}/steam/apps/${appId}/${file}`;
+  return `${endpoints().steamMedia}/steam/apps/${appId}/${file}`;
 }
 
 export function battlenetArt(record: BattlenetGame): ArtRecord {
@@ -196,7 +201,7 @@ export function sortGames<T extends Pick<GameEntry, 'name' | 'last_played' | 'pl
   return copy;
 }
 
-/** The game's store page. */
+/** The game's store page, for store links the user copies. */
 export function storeUrl(appId: number): string {
-  return `${STEAM_STORE_BASE}/app/${appId}/`;
+  return `${endpoints().steamStore}/app/${appId}/`;
 }

@@ -2,6 +2,7 @@
 import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { mergeGameList } from './games';
+import type { GameEntry } from '../types';
 import { call } from '../call';
 import { keys } from '../keys';
 
@@ -34,16 +35,43 @@ export function useBattlenetQuery() {
   return useQuery(battlenetOptions);
 }
 
+type MergeInputs = Parameters<typeof mergeGameList>;
+
+// The frame, the Library and the Lounge each read the merged list: they share the one merge of the latest
+// inputs rather than each copying thousands of entries.
+let lastMerge: { inputs: MergeInputs; games: GameEntry[] } | null = null;
+
+function sharedMerge(...inputs: MergeInputs): GameEntry[] {
+  if (lastMerge === null || inputs.some((input, i) => input !== lastMerge!.inputs[i])) {
+    lastMerge = { inputs, games: mergeGameList(...inputs) };
+  }
+  return lastMerge.games;
+}
+
 /** The merged game list; recomputed only when one of its three inputs changes. */
 export function useGameList() {
   const library = useLibraryQuery();
   const installed = useInstalledQuery();
   const battlenet = useBattlenetQuery();
   const games = useMemo(
-    () => mergeGameList(library.data?.games, installed.data, battlenet.data),
+    () => sharedMerge(library.data?.games, installed.data, battlenet.data),
     [library.data, installed.data, battlenet.data],
   );
   return { games, library, installed, battlenet, isLoading: library.isPending || installed.isPending };
+}
+
+export type LibraryStatus =
+  { state: 'loading' } | { state: 'failed'; error: unknown } | { state: 'empty' } | { state: 'ready' };
+
+/** Where the game list stands, read from its three queries without merging them. */
+export function useLibraryStatus(): LibraryStatus {
+  const library = useLibraryQuery();
+  const installed = useInstalledQuery();
+  const battlenet = useBattlenetQuery();
+  if (library.isPending || installed.isPending) return { state: 'loading' };
+  if (library.isError) return { state: 'failed', error: library.error };
+  const count = (library.data?.games.length ?? 0) + (battlenet.data?.length ?? 0);
+  return count === 0 ? { state: 'empty' } : { state: 'ready' };
 }
 
 /** Writes a forced refresh straight into ["library"] and re-reads only the installed list. */

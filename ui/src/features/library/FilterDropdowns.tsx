@@ -63,13 +63,12 @@ export function FiltersDropdown({
   genres,
   onChange,
 }: {
-  counts: IdCounts;
+  counts: () => IdCounts;
   categories: ReadonlySet<number>;
   genres: ReadonlySet<number>;
   onChange: (next: { categories: ReadonlySet<number>; genres: ReadonlySet<number> }) => void;
 }) {
   const selected = categories.size + genres.size;
-  const groups = filterGroups(counts, libraryText.genreGroup);
   return (
     <Dropdown
       buttonLabel={buttonName(libraryText.filters, selected)}
@@ -83,52 +82,52 @@ export function FiltersDropdown({
         </>
       }
     >
-      {groups.length === 0 ? (
-        <p className="muted">{libraryText.filtersLoading}</p>
-      ) : (
-        <>
-          {groups.map((group) => (
-            <fieldset key={group.label} className="option-group">
-              <legend>{group.label}</legend>
-              <OptionRows
-                options={group.options}
-                selected={group.kind === 'genre' ? genres : categories}
-                onToggle={(id) =>
-                  group.kind === 'genre'
-                    ? onChange({ categories, genres: toggled(genres, id) })
-                    : onChange({ categories: toggled(categories, id), genres })
-                }
-              />
-            </fieldset>
-          ))}
-          <PanelFooter
-            note={libraryText.filtersNote}
-            disabled={selected === 0}
-            onClear={() => onChange({ categories: new Set(), genres: new Set() })}
-          />
-        </>
-      )}
+      {() => {
+        const groups = filterGroups(counts(), libraryText.genreGroup);
+        if (groups.length === 0) return <p className="muted">{libraryText.filtersLoading}</p>;
+        return (
+          <>
+            {groups.map((group) => (
+              <fieldset key={group.label} className="option-group">
+                <legend>{group.label}</legend>
+                <OptionRows
+                  options={group.options}
+                  selected={group.kind === 'genre' ? genres : categories}
+                  onToggle={(id) =>
+                    group.kind === 'genre'
+                      ? onChange({ categories, genres: toggled(genres, id) })
+                      : onChange({ categories: toggled(categories, id), genres })
+                  }
+                />
+              </fieldset>
+            ))}
+            <PanelFooter
+              note={libraryText.filtersNote}
+              disabled={selected === 0}
+              onClear={() => onChange({ categories: new Set(), genres: new Set() })}
+            />
+          </>
+        );
+      }}
     </Dropdown>
   );
 }
 
 export function TagsDropdown({
-  tagCounts,
+  counts,
   tagNames,
   tags,
   search,
   onSearch,
   onChange,
 }: {
-  tagCounts: ReadonlyMap<number, number>;
+  counts: () => IdCounts;
   tagNames: ReadonlyMap<number, string>;
   tags: ReadonlySet<number>;
   search: string;
   onSearch: (text: string) => void;
   onChange: (tags: ReadonlySet<number>) => void;
 }) {
-  const list = tagList(tagCounts, tagNames, search);
-  const emptyText = tagsStillLoading(tagCounts, tagNames) ? libraryText.tagsLoading : libraryText.noMatchingTags;
   return (
     <Dropdown
       buttonLabel={buttonName(libraryText.tags, tags.size)}
@@ -142,21 +141,31 @@ export function TagsDropdown({
         </>
       }
     >
-      <input
-        className="input"
-        type="search"
-        placeholder={libraryText.searchTags}
-        aria-label={libraryText.searchTags}
-        value={search}
-        autoFocus
-        onChange={(e) => onSearch(e.target.value)}
-      />
-      {list.length === 0 ? (
-        <p className="muted">{emptyText}</p>
-      ) : (
-        <OptionRows options={list} selected={tags} onToggle={(id) => onChange(toggled(tags, id))} />
-      )}
-      <PanelFooter note={libraryText.tagsNote} disabled={tags.size === 0} onClear={() => onChange(new Set())} />
+      {() => {
+        const tagCounts = counts().tags;
+        const list = tagList(tagCounts, tagNames, search);
+        return (
+          <>
+            <input
+              className="input"
+              type="search"
+              placeholder={libraryText.searchTags}
+              aria-label={libraryText.searchTags}
+              value={search}
+              autoFocus
+              onChange={(e) => onSearch(e.target.value)}
+            />
+            {list.length === 0 ? (
+              <p className="muted">
+                {tagsStillLoading(tagCounts, tagNames) ? libraryText.tagsLoading : libraryText.noMatchingTags}
+              </p>
+            ) : (
+              <OptionRows options={list} selected={tags} onToggle={(id) => onChange(toggled(tags, id))} />
+            )}
+            <PanelFooter note={libraryText.tagsNote} disabled={tags.size === 0} onClear={() => onChange(new Set())} />
+          </>
+        );
+      }}
     </Dropdown>
   );
 }

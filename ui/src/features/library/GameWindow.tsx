@@ -35,7 +35,7 @@ export interface GameWindowHandle {
 export interface GameWindowProps {
   view: ViewMode;
   games: readonly GameEntry[];
-  facts: ReadonlyMap<number, EntryFacts>;
+  factsOf: (entry: GameEntry) => EntryFacts;
   runningAppId: number | null;
   /** The height the sticky toolbar covers at the top of the scrolling box. */
   coveredTop: () => number;
@@ -45,13 +45,15 @@ export interface GameWindowProps {
 }
 
 /** Mounted anew for each view, so the rows' measured heights of one view never stand in for the other's. */
-export function GameWindow({ view, games, facts, runningAppId, coveredTop, onOpen, onMenu, ref }: GameWindowProps) {
+export function GameWindow({ view, games, factsOf, runningAppId, coveredTop, onOpen, onMenu, ref }: GameWindowProps) {
   const windowed = useWindowedEntries({
     items: games,
     keyOf: gameKey,
     columnsFor: view === 'covers' ? coverColumns : undefined,
     rowHeight: view === 'covers' ? coverRowHeight : listRowHeight,
     coveredTop,
+    // A row of covers is a screenful's third, of up to a dozen tiles with their art and estimates.
+    overscanRows: view === 'covers' ? 1 : undefined,
   });
   useImperativeHandle(ref, () => ({ focusGame: windowed.focusKey }), [windowed.focusKey]);
   const Item = view === 'covers' ? CoverTile : GameRow;
@@ -59,7 +61,7 @@ export function GameWindow({ view, games, facts, runningAppId, coveredTop, onOpe
     <Item
       key={entry.app_id}
       entry={entry}
-      facts={facts.get(entry.app_id)!}
+      facts={factsOf(entry)}
       isRunning={entry.app_id === runningAppId}
       tabbable={windowed.isTabbable(index)}
       onOpen={onOpen}
@@ -73,7 +75,9 @@ export function GameWindow({ view, games, facts, runningAppId, coveredTop, onOpe
       aria-label={libraryText.gamesLabel}
       {...windowed.listProps}
     >
-      {windowed.rows.map((row) =>
+      {/* Flat keyed children: an array per row would key its entries by the row's slot among the mounted
+          rows, so the kept focused entry would be mounted anew, losing the focus, whenever its slot moved. */}
+      {windowed.rows.flatMap((row) =>
         view === 'covers' ? (
           <div
             key={row.index}

@@ -16,12 +16,12 @@ export interface DetailsChoice {
 export function LibraryDetails({
   choice,
   games,
-  facts,
+  factsOf,
   onClose,
 }: {
   choice: DetailsChoice | null;
   games: readonly GameEntry[];
-  facts: ReadonlyMap<number, EntryFacts>;
+  factsOf: (entry: GameEntry) => EntryFacts;
   onClose: () => void;
 }) {
   const mark = useUpdateMark();
@@ -29,7 +29,7 @@ export function LibraryDetails({
   const machines = useMachinesQuery(syncOn);
   const runningAppId = useStore(loungeStore, (s) => s.runningAppId);
   const entry = choice === null ? undefined : games.find((g) => g.app_id === choice.appId);
-  const entryFacts = entry ? facts.get(entry.app_id) : undefined;
+  const entryFacts = entry ? factsOf(entry) : undefined;
   const record =
     entry && entryFacts
       ? libraryDetailsRecord(entry, entryFacts, runningAppId, syncOn ? lastPlayedList(machines.data, entry.app_id) : [])

@@ -448,7 +448,7 @@ describe('context menu', () => {
     fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
     fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
     fireEvent.keyDown(document.activeElement!, { key: ' ' });
-    expect(writeText.mock.calls).toEqual([['https://store.steampowered.com/app/400/'], ['400']]);
+    expect(writeText.mock.calls).toEqual([['https://store.steam.example/app/400/'], ['400']]);
 
     fake.fail('open_steam_store_page', 'open_steam_store_page_error');
     open();

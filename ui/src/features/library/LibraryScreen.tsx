@@ -1,35 +1,16 @@
 /**
- * The Library tab: its four states, the toolbar, the games as rows or covers, the context menu and the
- * game details. The unsaved choices live here, so they last as long as the tab's content does.
+ * The Library tab as the start-up script holds it: its loading, failed and empty states. The games
+ * themselves (toolbar, list, menus, details) are a chunk of their own that starts loading as the tab
+ * mounts, beside the game list's own request, so it is there when the list arrives.
  */
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect } from 'react';
 import { Placeholder } from '../../components/ArtTile';
 import { RefreshIcon } from '../../components/icons';
-import type { SortOption } from '../../data/library/games';
-import type { GameEntry } from '../../data/types';
-import { useWriteSetting } from '../../data/settings/writer';
-import { detailsRequestStore, requestDetails } from '../../data/state/globals';
-import { useStore } from '../../data/state/store';
+import { lazyPart } from '../../components/lazyPart';
+import { useLibraryRefresh, useLibraryStatus } from '../../data/library/queries';
+import { prepareDateFormat } from '../../formats/values';
 import { libraryText } from '../../texts/library';
 import { text } from '../../texts/page';
-import { FriendsStrip } from '../group';
-import { LibraryDetails, type DetailsChoice } from './LibraryDetails';
-import { useSettingsQuery } from '../../data/settings/queries';
-import { useHasAccountFeature } from '../../data/account/queries';
-import { loungeStore } from '../../data/state/lounge';
-import { GameContextMenu, type ContextMenuTarget } from '../../components/GameContextMenu';
-import { GameWindow, type GameWindowHandle } from './GameWindow';
-import type { InstalledChoice, LibraryFilters, ModeChoice } from './filterModel';
-import { LibraryToolbar, type ViewMode } from './LibraryToolbar';
-import { useLibraryRefresh } from '../../data/library/queries';
-import { useStoreTagMap } from '../../data/library/storeInfo';
-import { asSortOption, useLibraryView } from './useLibraryView';
-
-const NO_IDS: ReadonlySet<number> = new Set();
-
-function asInstalled(value: string | undefined): InstalledChoice {
-  return value === 'installed' || value === 'not_installed' ? value : 'all';
-}
 
 function LoadingState() {
   return (
@@ -40,6 +21,10 @@ function LoadingState() {
     </div>
   );
 }
+
+const view = lazyPart(() => import('./LibraryView').then((m) => m.LibraryView), <LoadingState />);
+
+export const loadLibraryView = view.load;
 
 function FailedState({ code }: { code: unknown }) {
   const refresh = useLibraryRefresh();
@@ -70,127 +55,24 @@ function EmptyState() {
 }
 
 function LibraryContent({ search }: { search: string }) {
-  const settings = useSettingsQuery().data;
-  const writeInstalled = useWriteSetting('library_installed_filter');
-  const writeSort = useWriteSetting('library_sort');
-  const writeView = useWriteSetting('library_view_mode');
-  const installed = asInstalled(settings?.library_installed_filter);
-  const sort = asSortOption(settings?.library_sort);
-  const view: ViewMode = settings?.library_view_mode === 'covers' ? 'covers' : 'list';
-
-  const [mode, setMode] = useState<ModeChoice>('all');
-  const [categories, setCategories] = useState<ReadonlySet<number>>(NO_IDS);
-  const [genres, setGenres] = useState<ReadonlySet<number>>(NO_IDS);
-  const [tags, setTags] = useState<ReadonlySet<number>>(NO_IDS);
-  const [tagSearch, setTagSearch] = useState('');
-  const [menu, setMenu] = useState<ContextMenuTarget | null>(null);
-  const [details, setDetails] = useState<DetailsChoice | null>(null);
-
-  const filters = useMemo<LibraryFilters>(
-    () => ({ installed, search, mode, categories, genres, tags }),
-    [installed, search, mode, categories, genres, tags],
-  );
-  const model = useLibraryView(filters, sort);
-  const tagNames = useStoreTagMap();
-  const runningAppId = useStore(loungeStore, (s) => s.runningAppId);
-  const hasLighting = useHasAccountFeature('lighting');
-  const lightingOn = hasLighting && settings?.lighting_enabled === true;
-
-  const library = useRef<HTMLDivElement>(null);
-  const gameWindow = useRef<GameWindowHandle>(null);
-  const coveredTop = useCallback(
-    () => library.current?.querySelector<HTMLElement>('.library-toolbar')?.offsetHeight ?? 0,
-    [],
-  );
-  const fromList = useRef(false);
-
-  // A details request (the now-playing chip) opens a known game and is cleared either way.
-  const requested = useStore(detailsRequestStore, (s) => s.detailsRequest);
+  const status = useLibraryStatus();
   useEffect(() => {
-    if (requested === null) return;
-    if (model.games.some((g) => g.app_id === requested)) setDetails({ appId: requested, lighting: false });
-    requestDetails(null);
-  }, [requested, model.games]);
-
-  const openDetails = useCallback((entry: GameEntry) => {
-    fromList.current = true;
-    setDetails({ appId: entry.app_id, lighting: false });
+    // A chunk that fails here fails again on use, where its error text shows.
+    view.load().catch(() => {});
+    if (typeof requestIdleCallback !== 'function') return;
+    const handle = requestIdleCallback(() => prepareDateFormat());
+    return () => cancelIdleCallback(handle);
   }, []);
-  const openMenu = useCallback(
-    (entry: GameEntry, x: number, y: number) => setMenu({ appId: entry.app_id, x, y, installed: entry.installed }),
-    [],
-  );
-
-  // Closing the details puts the focus back on the game's entry, scrolled back into the window if the
-  // list moved meanwhile; a dialog the now-playing chip opened leaves the focus where it was.
-  const closeDetails = () => {
-    const closed = details;
-    setDetails(null);
-    if (closed !== null && fromList.current) gameWindow.current?.focusGame(closed.appId);
-    fromList.current = false;
-  };
-
-  const { list } = model;
-  if (list.isLoading) return <LoadingState />;
-  if (list.library.isError) return <FailedState code={list.library.error} />;
-  if (model.games.length === 0) return <EmptyState />;
-
-  return (
-    <div className="library" ref={library}>
-      <LibraryToolbar
-        choices={{ mode, installed, categories, genres, tags, tagSearch, sort, view }}
-        actions={{
-          setMode,
-          setInstalled: (value) => writeInstalled.write(value),
-          setFilters: (next) => {
-            setCategories(next.categories);
-            setGenres(next.genres);
-          },
-          setTags,
-          setTagSearch,
-          setSort: (value: SortOption) => writeSort.write(value),
-          setView: (value) => writeView.write(value),
-        }}
-        counts={model.counts}
-        tagNames={tagNames}
-        shownCount={model.shown.length}
-        totalCount={model.games.length}
-      />
-      <div className="library-scroll">
-        {search.trim() === '' && <FriendsStrip />}
-        {model.shown.length === 0 && <p className="muted">{libraryText.noMatches}</p>}
-        {model.shown.length > 0 && (
-          <GameWindow
-            key={view}
-            ref={gameWindow}
-            view={view}
-            games={model.shown}
-            facts={model.facts}
-            runningAppId={runningAppId}
-            coveredTop={coveredTop}
-            onOpen={openDetails}
-            onMenu={openMenu}
-          />
-        )}
-      </div>
-      {menu !== null && (
-        <GameContextMenu
-          target={menu}
-          onClose={() => setMenu(null)}
-          onLighting={
-            lightingOn
-              ? () => {
-                  fromList.current = true;
-                  setDetails({ appId: menu.appId, lighting: true });
-                }
-              : undefined
-          }
-          canUninstall={menu.installed && menu.appId !== runningAppId}
-        />
-      )}
-      <LibraryDetails choice={details} games={model.games} facts={model.facts} onClose={closeDetails} />
-    </div>
-  );
+  switch (status.state) {
+    case 'loading':
+      return <LoadingState />;
+    case 'failed':
+      return <FailedState code={status.error} />;
+    case 'empty':
+      return <EmptyState />;
+    case 'ready':
+      return <view.Part search={search} />;
+  }
 }
 
 export function LibraryScreen({ search }: { search: string }) {

@@ -93,7 +93,8 @@ export function LibraryToolbar({
 }: {
   choices: ToolbarChoices;
   actions: ToolbarActions;
-  counts: IdCounts;
+  /** Worked out on first use: only the open Filters and Tags panels read them. */
+  counts: () => IdCounts;
   tagNames: ReadonlyMap<number, string>;
   shownCount: number;
   totalCount: number;
@@ -114,7 +115,7 @@ export function LibraryToolbar({
         onChange={actions.setFilters}
       />
       <TagsDropdown
-        tagCounts={counts.tags}
+        counts={counts}
         tagNames={tagNames}
         tags={choices.tags}
         search={choices.tagSearch}

@@ -4,6 +4,7 @@ import {
   countIds,
   filterGroups,
   filterPredicate,
+  filtersActive,
   indexEntries,
   parseMetadataLists,
   tagList,
@@ -93,6 +94,22 @@ describe('filter predicate', () => {
     ],
   ])('%s', (_case, change, expected) => {
     expect(shown(change)).toEqual(expected);
+  });
+
+  // The view skips the predicate while no filter is active, so each filter must count as active.
+  it.each<[string, Partial<LibraryFilters>, boolean]>([
+    ['nothing chosen', {}, false],
+    ['a blank search', { search: '   ' }, false],
+    ['a search', { search: 'x' }, true],
+    ['installed only', { installed: 'installed' }, true],
+    ['not installed only', { installed: 'not_installed' }, true],
+    ['multiplayer mode', { mode: 'multiplayer' }, true],
+    ['a category', { categories: new Set([MULTI]) }, true],
+    ['a genre', { genres: new Set([ACTION]) }, true],
+    ['a tag', { tags: new Set([5001]) }, true],
+  ])('%s: active %s', (_case, change, active) => {
+    expect(filtersActive({ ...none, ...change })).toBe(active);
+    if (!active) expect(shown(change)).toEqual(games.map((g) => g.app_id));
   });
 
   it.each<[string, Partial<LibraryFilters>]>([

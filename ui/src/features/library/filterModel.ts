@@ -100,6 +100,18 @@ function hasAny(have: ReadonlySet<number>, wanted: ReadonlySet<number>): boolean
   return false;
 }
 
+/** Whether any filter narrows the list; with none, every entry is shown. */
+export function filtersActive(filters: LibraryFilters): boolean {
+  return (
+    filters.installed !== 'all' ||
+    filters.search.trim() !== '' ||
+    filters.mode !== 'all' ||
+    filters.categories.size > 0 ||
+    filters.genres.size > 0 ||
+    filters.tags.size > 0
+  );
+}
+
 /** A predicate for the filters; the search text is trimmed and lower-cased once here. */
 export function filterPredicate(filters: LibraryFilters, index: ReadonlyMap<number, EntryIndex>) {
   const needle = filters.search.trim().toLowerCase();

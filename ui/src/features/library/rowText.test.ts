@@ -52,7 +52,7 @@ describe('row texts', () => {
 
   it('names an empty name by its app id and builds the store address', () => {
     expect(entryName({ app_id: 42, name: '' })).toBe('App 42');
-    expect(storeUrl(620)).toBe('https://store.steampowered.com/app/620/');
+    expect(storeUrl(620)).toBe('https://store.steam.example/app/620/');
   });
 });
 

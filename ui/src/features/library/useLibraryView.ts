@@ -1,15 +1,25 @@
 /**
- * The Library's data, memoised in layers so each input change redoes only its own work: the index and
- * counts follow the game list and metadata, the sorted list follows the list and the sort, and a filter
- * change only filters the sorted list (the sort is stable, so filtering after sorting keeps the order).
- * The view mounts only the shown entries near the view, so a keystroke or a sort redraws a screenful.
+ * The Library's data, memoised in layers so each input change redoes only its own work: the sorted list
+ * follows the list and the sort, and a filter change only filters the sorted list (the sort is stable, so
+ * filtering after sorting keeps the order). What only a search, a filter or the open Filters and Tags panels
+ * read (the per-entry index, the counts) is built on its first use, and an entry's facts when its row asks
+ * for them, so the first paint of a long list costs the merge and the sort, not a pass per derived table.
  */
 import { useMemo, useRef } from 'react';
 import { entryFacts, sortGames, steamIds, type EntryFacts, type SortOption } from '../../data/library/games';
+import type { GameEntry } from '../../data/types';
 import { SORT_OPTIONS } from '../../texts/library';
 import { usePendingUpdateSet } from '../../data/updates/queries';
 import { useMetadataBundle } from '../../data/library/metadata';
-import { countIds, filterPredicate, indexEntries, parseMetadataLists, type LibraryFilters } from './filterModel';
+import {
+  countIds,
+  filterPredicate,
+  filtersActive,
+  indexEntries,
+  parseMetadataLists,
+  type IdCounts,
+  type LibraryFilters,
+} from './filterModel';
 import { useGameList } from '../../data/library/queries';
 
 export function asSortOption(value: string | undefined): SortOption {
@@ -26,29 +36,45 @@ function sameFacts(a: EntryFacts, b: EntryFacts): boolean {
   );
 }
 
+/** `make`'s result, made on the first call only. */
+function once<T>(make: () => T): () => T {
+  let made: { value: T } | null = null;
+  return () => (made ??= { value: make() }).value;
+}
+
 export function useLibraryView(filters: LibraryFilters, sort: SortOption) {
   const list = useGameList();
   const { games } = list;
   const ids = useMemo(() => steamIds(games), [games]);
   const metadata = useMetadataBundle(ids);
   const pending = usePendingUpdateSet();
-  const lists = useMemo(() => parseMetadataLists(metadata.byAppId), [metadata.byAppId]);
-  const index = useMemo(() => indexEntries(games, metadata.byAppId, lists), [games, metadata.byAppId, lists]);
-  const counts = useMemo(() => countIds(games, index), [games, index]);
+  const index = useMemo(
+    () => once(() => indexEntries(games, metadata.byAppId, parseMetadataLists(metadata.byAppId))),
+    [games, metadata.byAppId],
+  );
+  const counts = useMemo<() => IdCounts>(() => once(() => countIds(games, index())), [games, index]);
   const sorted = useMemo(() => sortGames(games, sort), [games, sort]);
-  const shown = useMemo(() => sorted.filter(filterPredicate(filters, index)), [sorted, filters, index]);
+  const shown = useMemo(
+    () => (filtersActive(filters) ? sorted.filter(filterPredicate(filters, index())) : sorted),
+    [sorted, filters, index],
+  );
   // An entry keeps its facts object while its facts stay equal, so its row skips the re-render when the
-  // metadata or the pending set of other games change.
+  // metadata or the pending set of other games change. Only the entries asked for are worked out.
   const previousFacts = useRef(new Map<number, EntryFacts>());
-  const facts = useMemo(() => {
-    const map = new Map<number, EntryFacts>();
-    for (const entry of games) {
-      const next = entryFacts(entry, metadata.byAppId, pending.ids);
-      const before = previousFacts.current.get(entry.app_id);
-      map.set(entry.app_id, before && sameFacts(before, next) ? before : next);
-    }
-    previousFacts.current = map;
-    return map;
-  }, [games, metadata.byAppId, pending.ids]);
-  return { list, games, sorted, shown, counts, facts };
+  const factsOf = useMemo(() => {
+    const before = previousFacts.current;
+    const made = new Map<number, EntryFacts>();
+    previousFacts.current = made;
+    return (entry: GameEntry): EntryFacts => {
+      let facts = made.get(entry.app_id);
+      if (facts === undefined) {
+        const next = entryFacts(entry, metadata.byAppId, pending.ids);
+        const earlier = before.get(entry.app_id);
+        facts = earlier && sameFacts(earlier, next) ? earlier : next;
+        made.set(entry.app_id, facts);
+      }
+      return facts;
+    };
+  }, [metadata.byAppId, pending.ids]);
+  return { list, games, sorted, shown, counts, factsOf };
 }
