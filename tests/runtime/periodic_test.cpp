@@ -115,7 +115,7 @@ TEST_F(PeriodicTest, WithoutAFirstDelayTheFirstRunComesAtOnce) {
 TEST_F(PeriodicTest, StopEndsAWaitAtOnce) {
     struct Case {
         const char* what;
-        Clock::duration kFirstDelay;
+        Clock::duration first_delay;
         std::size_t runs_before_stop;
     };
     // Hour-long waits: only the stop can end them before the guard.
