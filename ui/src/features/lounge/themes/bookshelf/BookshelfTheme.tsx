@@ -69,7 +69,9 @@ export function BookshelfTheme(props: ThemeProps) {
     if (follow && book) setOffset(followBook(scroll, book, geometry, filling.contentWidth, W));
   };
 
-  const hoverBook = useStableCallback((index: number) => focusTo(index, false));
+  const hoverBook = useStableCallback((index: number) => {
+    if (index !== at) focusTo(index, false);
+  });
   const openBook = useStableCallback((index: number, face: HTMLElement | null) =>
     props.onOpenGame(games[index]!, games, face?.getBoundingClientRect()),
   );

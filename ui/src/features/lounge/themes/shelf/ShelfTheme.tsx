@@ -87,7 +87,10 @@ export function ShelfTheme(props: ThemeProps) {
             height: g.caseHeight,
             visibility: hidden ? 'hidden' : undefined,
           }}
-          onMouseEnter={() => focusTo(index, false)}
+          // A move, not an enter: cases scrolling under a resting pointer are no hover.
+          onMouseMove={() => {
+            if (!isFocused) focusTo(index, false);
+          }}
           onClick={() => props.onOpenGame(game, games)}
         >
           <GameCaseBox
