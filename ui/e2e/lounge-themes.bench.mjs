@@ -138,15 +138,17 @@ try {
         canvas.height = height * dpr;
         const ctx = canvas.getContext('2d');
         const colours = { top: '#075985', bottom: '#0c4a6e', accent: '#bae6fd' };
+        // Two seconds of frames; the first few, which set the canvas up, are left out as the running loop
+        // pays them once.
         const out = [];
-        for (let i = 0; i < 30; i++) {
+        for (let i = 0; i < 125; i++) {
           const t0 = performance.now();
           ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
           window.LoungeRibbon.paintRibbons(ctx, width, height, i / 60, colours);
           ctx.getImageData(0, 0, 1, 1);
           out.push(performance.now() - t0);
         }
-        return out;
+        return out.slice(5);
       },
       [w, h, ratio],
     );
