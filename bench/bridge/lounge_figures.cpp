@@ -96,7 +96,8 @@ bool time_openings(e2e::CdpClient& cdp, e2e::PageDriver& page, int runs) {
         }
         opened.push_back(cdp.evaluate("window.__loungeOpened", 10s).value.get<double>());
         if (i + 1 < runs) {
-            if (!page.press("F11") || !page.wait_until("document.querySelector('.lounge-layer') === null", 30s)) {
+            if (!page.press("F11") ||
+                !page.wait_until("document.querySelector('.lounge-layer') === null", 30s)) {
                 return false;
             }
             std::this_thread::sleep_for(1s);
@@ -121,10 +122,11 @@ bool lounge_figures(e2e::CdpClient& cdp, e2e::PageDriver& page, int runs) {
     }
     for (const auto& theme : themes.value) {
         const auto steps = theme.value("steps", std::vector<double>{});
-        std::printf("Lounge %s: first paint after the switch %.0f ms (aim under 300 ms); focus step to painted "
-                    "frame p50 %.1f ms, p95 %.1f ms over %zu steps (aim 16.7 ms)\n",
-                    theme.value("theme", std::string{}).c_str(), theme.value("paint", 0.0),
-                    e2e::percentile(steps, 0.5), e2e::percentile(steps, 0.95), steps.size());
+        std::printf(
+            "Lounge %s: first paint after the switch %.0f ms (aim under 300 ms); focus step to painted "
+            "frame p50 %.1f ms, p95 %.1f ms over %zu steps (aim 16.7 ms)\n",
+            theme.value("theme", std::string{}).c_str(), theme.value("paint", 0.0),
+            e2e::percentile(steps, 0.5), e2e::percentile(steps, 0.95), steps.size());
     }
     return true;
 }
