@@ -65,13 +65,24 @@ constexpr const char* kThemes = R"JS((async () => {
     await new Promise((r) => setTimeout(r, 500));
     const [focused, k] = focusOf[theme];
     const steps = [];
-    for (let i = 0; i < 40; i++) {
+    // From the key to the frame after the focus moved in the document, seen as it happens, not a frame late.
+    const step = () => new Promise((resolve) => {
       const before = document.querySelector(focused);
       const t = performance.now();
+      const seen = new MutationObserver(() => {
+        if (document.querySelector(focused) === before) return;
+        seen.disconnect();
+        clearTimeout(stuck);
+        requestAnimationFrame(() => resolve(performance.now() - t));
+      });
+      const stuck = setTimeout(() => (seen.disconnect(), resolve(null)), 5000);
+      seen.observe(document.body, {attributes: true, childList: true, subtree: true});
       key(k);
-      if (!(await until(() => document.querySelector(focused) !== before))) break;
-      await frame();
-      steps.push(performance.now() - t);
+    });
+    for (let i = 0; i < 40; i++) {
+      const ms = await step();
+      if (ms === null) break;
+      steps.push(ms);
     }
     out.push({theme, paint, steps});
   }
