@@ -4,9 +4,10 @@
 // of the bare window and of the program with the Library shown, before and after the page loses the focus
 // (each process's part), round trips through the real bridge, and the Library's render figures in the real
 // engine: search keystrokes, sort changes, the covers view, and the first rows and tiles painted after a
-// reload, seen by a script added to each new document. Every figure comes from the page's own
-// clocks (paint timing, performance.now) or /proc; the program has no timing hooks. Runs in the private
-// network with a private keyring, against the road's loopback fakes. Usage: lumenhaven_whole_bench [RUNS]
+// reload, seen by a script added to each new document, and the Lounge's (lounge_figures.h). Every figure
+// comes from the page's own clocks (paint timing, performance.now) or /proc; the program has no timing
+// hooks. Runs in the private network with a private keyring, against the road's loopback fakes. Usage:
+// lumenhaven_whole_bench [RUNS]
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include "cdp_client.h"
 #include "figures.h"
 #include "free_port.h"
+#include "lounge_figures.h"
 #include "page_driver.h"
 #include "private_network.h"
 #include "program.h"
@@ -546,8 +548,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(30s);
         print_memory("program in the covers view, 30 s idle", program.pid(), &cdp);
         e2e::PageDriver page(cdp, home.root(), "bench");
-        if (page.install() && page.press("F11") &&
-            poll(cdp, "document.querySelector('.lounge-layer') !== null", 30s)) {
+        if (page.install() && bench::lounge_figures(cdp, page, runs)) {
             std::this_thread::sleep_for(30s);
             print_memory("program in the Lounge, 30 s idle", program.pid(), &cdp);
         }

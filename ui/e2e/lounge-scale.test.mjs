@@ -154,9 +154,8 @@ describe(`Lounge themes over ${GAMES} games in chromium`, () => {
     });
   }
 
-  // Todo: in about one run in three the bookshelf shows another game of the list ("tower Quest 79" for
-  // "zero Portal 67") after the switch; until that is found, a failure here is reported but does not fail.
-  it('a theme switched while the details are open lands on the same game', { todo: true }, async () => {
+  // The pointer rests where the menu was: the new scene slides in under it without taking the focus.
+  it('a theme switched while the details are open lands on the same game', async () => {
     const { page, context, errors } = await harness.openPage(scenario(harness.fixtures, 'shelf'), {
       viewport: VIEWPORT,
     });

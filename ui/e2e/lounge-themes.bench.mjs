@@ -1,7 +1,8 @@
 // Lounge theme figures in headless chromium against the fake program, 5,000 games: each theme's first paint
 // after the menu switches to it, a focus step to the painted frame in every theme (p50/p95), one ribbon frame
-// at 1920 × 1080 and at 3840 × 2160 with pixel ratio 2, and cloth extraction per cover. Prints figures;
-// asserts nothing.
+// at 1920 × 1080 and at 3840 × 2160 with pixel ratio 2, and cloth extraction per cover. Beside the wall time
+// of a step, the engine's thread time per step (script, style, layout and paint, compositing, raster and
+// drawing the frame, from a trace), which a loaded machine stretches far less. Prints figures; asserts nothing.
 import { loadavg } from 'node:os';
 import { moduleScript } from './moduleScript.mjs';
 import { signedInWithLibrary } from './scenarios.mjs';
@@ -33,6 +34,37 @@ function stepToFrame(page, key, focusedSelector) {
       }),
     [key, focusedSelector],
   );
+}
+
+/**
+ * Runs `steps` under a trace and gives the thread time per step by thread kind: the top-level tasks' CPU
+ * time on the page's main thread, its compositor, the raster workers and the display compositor.
+ */
+async function threadTimePerStep(page, steps) {
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.start', { categories: 'toplevel,__metadata', transferMode: 'ReportEvents' });
+  const wall = await steps();
+  await cdp.send('Tracing.end');
+  await complete;
+  await cdp.detach();
+  const names = new Map();
+  for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args.name);
+  const kinds = { CrRendererMain: 'main', Compositor: 'compositor', VizCompositorThread: 'display' };
+  const totals = { main: 0, compositor: 0, raster: 0, display: 0 };
+  const ends = new Map();
+  for (const e of events.filter((e) => e.ph === 'X' && e.tdur).sort((a, b) => a.ts - b.ts)) {
+    const thread = `${e.pid}:${e.tid}`;
+    // Only the outermost task of a thread counts; a nested one is inside its time already.
+    if (e.ts < (ends.get(thread) ?? 0)) continue;
+    ends.set(thread, e.ts + e.dur);
+    const name = names.get(thread) ?? '';
+    const kind = kinds[name] ?? (/^(ThreadPoolForegroundWorker|CompositorTileWorker)/.test(name) ? 'raster' : null);
+    if (kind) totals[kind] += e.tdur / 1000;
+  }
+  return { wall, totals };
 }
 
 const harness = await startHarness();
@@ -78,13 +110,19 @@ try {
     await page.keyboard.press('Escape');
     await page.getByRole('menu').waitFor({ state: 'detached' });
     await page.waitForTimeout(500);
-    const times = [];
     // The media bar and the bookshelf move along lists and shelves; right and down cover the others.
     const key = label === 'Media bar' ? 'ArrowDown' : 'ArrowRight';
-    for (let i = 0; i < steps; i++) times.push(await stepToFrame(page, key, focused));
+    const { wall: times, totals } = await threadTimePerStep(page, async () => {
+      const out = [];
+      for (let i = 0; i < steps; i++) out.push(await stepToFrame(page, key, focused));
+      return out;
+    });
     console.log(
       `${label}: focus step to painted frame p50 ${quantile(times, 0.5).toFixed(1)} ms, p95 ${quantile(times, 0.95).toFixed(1)} ms over ${steps} steps`,
     );
+    const perStep = Object.entries(totals).map(([kind, ms]) => `${kind} ${(ms / steps).toFixed(1)}`);
+    const all = Object.values(totals).reduce((a, b) => a + b, 0) / steps;
+    console.log(`${label}: thread time per step ${all.toFixed(1)} ms (${perStep.join(', ')})`);
   }
   await context.close();
 
@@ -100,15 +138,17 @@ try {
         canvas.height = height * dpr;
         const ctx = canvas.getContext('2d');
         const colours = { top: '#075985', bottom: '#0c4a6e', accent: '#bae6fd' };
+        // Two seconds of frames; the first few, which set the canvas up, are left out as the running loop
+        // pays them once.
         const out = [];
-        for (let i = 0; i < 30; i++) {
+        for (let i = 0; i < 125; i++) {
           const t0 = performance.now();
           ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
           window.LoungeRibbon.paintRibbons(ctx, width, height, i / 60, colours);
           ctx.getImageData(0, 0, 1, 1);
           out.push(performance.now() - t0);
         }
-        return out;
+        return out.slice(5);
       },
       [w, h, ratio],
     );

@@ -224,6 +224,43 @@ describe('Lounge themes in chromium against the fake program', () => {
     });
   }
 
+  // A scene that scrolls under a resting pointer puts other items under it; only a moving pointer hovers.
+  const RESTING_POINTER = {
+    grid: { focused: '.grid-tile.focused', item: '.grid-tile', key: 'ArrowDown' },
+    shelf: { focused: '.shelf-case.focused', item: '.shelf-case', key: 'ArrowRight' },
+  };
+  for (const [theme, t] of Object.entries(RESTING_POINTER)) {
+    it(`${theme}: a moving pointer focuses an item, a resting one leaves the keys' focus alone`, async () => {
+      const { page, context, errors } = await openLounge(harness, theme);
+      try {
+        for (let i = 0; i < 2; i++) await page.keyboard.press('e');
+        // A case names its game; a tile holds the named cover.
+        const name = (selector) =>
+          page
+            .locator(selector)
+            .evaluate(
+              (e) =>
+                e.getAttribute('aria-label') ??
+                e.querySelector('[aria-label]')?.getAttribute('aria-label') ??
+                e.querySelector('img:not([alt=""])')?.alt,
+            );
+        const second = page.locator(t.item).nth(1);
+        const box = await second.boundingBox();
+        await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 3 });
+        assert.equal(await name(t.focused), await name(`${t.item} >> nth=1`));
+        for (let i = 0; i < 12; i++) await page.keyboard.press(t.key);
+        const keyed = await name(t.focused);
+        // Long enough for the smooth scroll to end and the engine to move its hover to the item now below.
+        await page.waitForTimeout(1200);
+        assert.notEqual(await name(`${t.item}:hover`), keyed, 'another item came to rest under the pointer');
+        assert.equal(await name(t.focused), keyed);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
   it('under reduced motion the ribbons are drawn once and stay still', async () => {
     const { page, context, errors } = await openLounge(harness, 'mediabar');
     try {

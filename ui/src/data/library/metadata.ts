@@ -3,7 +3,7 @@
  * stale list. The refresh bookkeeping belongs to each accessor instance: a failed refresh of a list is not
  * asked again by that instance, while another instance may ask for it.
  */
-import { useIsMutating, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { hashKey, useIsMutating, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef } from 'react';
 import { metadataStatus, type MultiplayerStatus } from './games';
 import type { AppMetadata } from '../types';
@@ -16,13 +16,17 @@ export function sortedIds(ids: readonly number[]): number[] {
 
 export function useMetadataBundle(ids: readonly number[]) {
   const client = useQueryClient();
-  // The caller's list is often rebuilt on each render; the key is built only when its content changes.
-  const idText = ids.join(',');
+  // The caller's list is often rebuilt on each render; the key is built only when its content changes. A
+  // caller that keeps its list is spared even the join, and the key's hash is taken once per key, not on
+  // every render (thousands of ids each time in the Lounge and the library).
+  const idText = useMemo(() => ids.join(','), [ids]);
   // eslint-disable-next-line react-hooks/exhaustive-deps -- the id text stands for the list
   const sorted = useMemo(() => sortedIds(ids), [idText]);
-  const queryKey = keys.metadataBundle(sorted);
+  const queryKey = useMemo(() => keys.metadataBundle(sorted), [sorted]);
+  const queryHash = useMemo(() => hashKey(queryKey), [queryKey]);
   const rawQuery = useQuery({
     queryKey,
+    queryHash,
     queryFn: () => call('app_metadata_get', { appIds: sorted }),
     staleTime: 300_000,
     enabled: sorted.length > 0,
@@ -32,8 +36,7 @@ export function useMetadataBundle(ids: readonly number[]) {
     mutationKey: keys.metadataRefresh,
     mutationFn: (appIds: number[]) => call('app_metadata_refresh', { appIds }),
   });
-  const needs = rawQuery.data?.needs_fetch ?? [];
-  const needsText = needs.join(',');
+  const needsText = useMemo(() => (rawQuery.data?.needs_fetch ?? []).join(','), [rawQuery.data]);
   const refreshPending = refresh.isPending;
   const fetching = rawQuery.isFetching;
   useEffect(() => {

@@ -18,11 +18,10 @@ export function useFocusReport(game: GameEntry | null, onFocusGame: (game: GameE
   }, [id]);
 }
 
+type Size = { width: number; height: number };
+
 /** The element's content size, following resizes; `fallback` until it is measured. */
-export function useMeasuredSize(
-  ref: RefObject<HTMLElement | null>,
-  fallback: { width: number; height: number },
-): { width: number; height: number } {
+export function useMeasuredSize(ref: RefObject<HTMLElement | null>, fallback: Size | (() => Size)): Size {
   const [size, setSize] = useState(fallback);
   useLayoutEffect(() => {
     const element = ref.current;
@@ -38,6 +37,16 @@ export function useMeasuredSize(
     return () => observer.disconnect();
   }, [ref]);
   return size;
+}
+
+/**
+ * A first guess at a scene that fills the Lounge layer, which covers the window: the first render of a theme
+ * then has the size the measurement finds, and is not laid out a second time with every item moved.
+ */
+export function windowSize(): Size {
+  return window.innerWidth > 0 && window.innerHeight > 0
+    ? { width: window.innerWidth, height: window.innerHeight }
+    : { width: 1600, height: 720 };
 }
 
 export function prefersReducedMotion(): boolean {

@@ -79,7 +79,8 @@ export const Book = memo(function Book(props: BookProps) {
       className={classes.join(' ')}
       style={style}
       aria-label={game.name}
-      onMouseEnter={() => props.onHover(props.index)}
+      // A move, not an enter: the scene sliding under a resting pointer is no hover.
+      onMouseMove={() => props.onHover(props.index)}
       onClick={() => props.onOpen(props.index, face.current)}
     >
       <span className="book-move">

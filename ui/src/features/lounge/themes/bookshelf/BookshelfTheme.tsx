@@ -5,7 +5,7 @@ import { bookshelfText, loungeText, shelfText } from '../../../../texts/lounge';
 import { Clock, HintBar } from '../../HintBar';
 import { allGames, loungePlaytime, sortHint } from '../../pivots';
 import type { ThemeProps } from '../contract';
-import { PadGlyph, useMeasuredSize, useStableCallback } from '../common';
+import { PadGlyph, useMeasuredSize, useStableCallback, windowSize } from '../common';
 import { usePivotFocus, useThemeKeys } from '../pivotFocus';
 import { slotsOf, spanAround } from '../windowing';
 import { Book } from './Book';
@@ -21,7 +21,6 @@ import {
 } from './bookMetrics';
 import './bookshelf.css';
 
-const SCENE_FALLBACK = { width: 1600, height: 720 };
 /** How long a returning book stays drawn above its neighbours. */
 export const RETURN_MS = 636;
 
@@ -45,7 +44,7 @@ export function BookshelfTheme(props: ThemeProps) {
   const { pivotIndex: bookcase, pivot, games, at, focused, slide: direction } = focus;
   const [offset, setOffset] = useState(0);
   const scene = useRef<HTMLDivElement>(null);
-  const { width: W, height: H } = useMeasuredSize(scene, SCENE_FALLBACK);
+  const { width: W, height: H } = useMeasuredSize(scene, windowSize);
   const all = allGames(pivots);
   const metrics = useMemo(() => bookMetrics(all), [all]);
   const geometry = caseGeometry(W, H);
@@ -69,7 +68,9 @@ export function BookshelfTheme(props: ThemeProps) {
     if (follow && book) setOffset(followBook(scroll, book, geometry, filling.contentWidth, W));
   };
 
-  const hoverBook = useStableCallback((index: number) => focusTo(index, false));
+  const hoverBook = useStableCallback((index: number) => {
+    if (index !== at) focusTo(index, false);
+  });
   const openBook = useStableCallback((index: number, face: HTMLElement | null) =>
     props.onOpenGame(games[index]!, games, face?.getBoundingClientRect()),
   );

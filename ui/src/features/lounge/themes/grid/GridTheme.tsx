@@ -42,7 +42,8 @@ const GridTile = memo(function GridTile({
       type="button"
       className={focused ? 'grid-tile focused' : 'grid-tile'}
       style={{ gridRow: row + 1, gridColumn: column + 1 }}
-      onMouseEnter={() => onHover(index)}
+      // A move, not an enter: tiles scrolling under a resting pointer are no hover.
+      onMouseMove={() => onHover(index)}
       onClick={() => onOpen(index)}
     >
       <Cover appId={game.app_id} name={game.name} art={art} lazy />
@@ -74,7 +75,9 @@ export function GridTheme(props: ThemeProps) {
     if (tab && 'scrollIntoView' in tab) tab.scrollIntoView({ inline: 'center', block: 'nearest', behavior: 'smooth' });
   }, [pivotIndex]);
 
-  const hoverTile = useStableCallback((index: number) => focus.setFocus(index));
+  const hoverTile = useStableCallback((index: number) => {
+    if (index !== at) focus.setFocus(index);
+  });
   const openTile = useStableCallback((index: number) => props.onOpenGame(games[index]!, games));
 
   const tiles = rows.flatMap((row) =>

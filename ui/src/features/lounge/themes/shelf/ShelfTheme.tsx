@@ -6,7 +6,7 @@ import { useSettingsQuery } from '../../../../data/settings/queries';
 import { Clock, HintBar } from '../../HintBar';
 import { allGames, sortHint } from '../../pivots';
 import type { ThemeProps } from '../contract';
-import { PadGlyph, useMeasuredSize } from '../common';
+import { PadGlyph, useMeasuredSize, windowSize } from '../common';
 import { usePivotFocus, useThemeKeys } from '../pivotFocus';
 import { clampSpan, slotsOf, spanAround } from '../windowing';
 import { useFirstSeen } from '../../../../data/library/firstSeen';
@@ -26,8 +26,6 @@ import {
 import { asShelfLook, highlightOf, staffPicks } from './stickers';
 import './shelf.css';
 
-const SCENE_FALLBACK = { width: 1600, height: 720 };
-
 export function ShelfTheme(props: ThemeProps) {
   const { pivots, art, isPending, selectedAppId } = props;
   const focus = usePivotFocus(pivots, props.onFocusGame);
@@ -35,7 +33,7 @@ export function ShelfTheme(props: ThemeProps) {
   const [first, setFirst] = useState(0);
   const wheel = useRef(0);
   const scene = useRef<HTMLDivElement>(null);
-  const size = useMeasuredSize(scene, SCENE_FALLBACK);
+  const size = useMeasuredSize(scene, windowSize);
   const [now] = useState(() => Date.now() / 1000);
   const look = asShelfLook(useSettingsQuery().data?.big_screen_shelf_style);
   const firstSeen = useFirstSeen();
@@ -87,7 +85,10 @@ export function ShelfTheme(props: ThemeProps) {
             height: g.caseHeight,
             visibility: hidden ? 'hidden' : undefined,
           }}
-          onMouseEnter={() => focusTo(index, false)}
+          // A move, not an enter: cases scrolling under a resting pointer are no hover.
+          onMouseMove={() => {
+            if (!isFocused) focusTo(index, false);
+          }}
           onClick={() => props.onOpenGame(game, games)}
         >
           <GameCaseBox
