@@ -38,7 +38,7 @@ runtime::CommandResponder Bridge::responder_for(int id) {
     return runtime::CommandResponder([self, id](bool ok, std::string json_text) {
         // Answers may come from any thread; the signals must leave from the GUI thread, and queueing
         // every answer keeps answers and events in the order they were posted.
-        if (json_text.size() > piece_bytes) {
+        if (json_text.size() > kPieceBytes) {
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, id, ok, text = std::move(json_text)] {
@@ -62,9 +62,9 @@ runtime::CommandResponder Bridge::responder_for(int id) {
 
 void Bridge::answer(int id, bool ok, const std::string& json_text) {
     std::string_view rest = json_text;
-    while (rest.size() > piece_bytes) {
+    while (rest.size() > kPieceBytes) {
         // Each piece ends before a character, never inside one: UTF-8 continuation bytes are 10xxxxxx.
-        std::size_t end = piece_bytes;
+        std::size_t end = kPieceBytes;
         while ((static_cast<unsigned char>(rest[end]) & 0xC0U) == 0x80U) {
             --end;
         }

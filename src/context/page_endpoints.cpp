@@ -16,16 +16,16 @@ std::string page_endpoints_script(const runtime::Endpoints& endpoints) {
 }
 
 std::string with_image_source(std::string html, const runtime::Endpoints& endpoints) {
-    constexpr std::string_view plain = "http://";
-    constexpr std::string_view images = "img-src ";
+    constexpr std::string_view kPlain = "http://";
+    constexpr std::string_view kImages = "img-src ";
     const std::string_view base = endpoints.base(runtime::Endpoint::steam_media);
-    if (!base.starts_with(plain)) {
+    if (!base.starts_with(kPlain)) {
         return html;
     }
-    const std::string_view origin = base.substr(0, base.find('/', plain.size()));
-    const auto at = html.find(images);
+    const std::string_view origin = base.substr(0, base.find('/', kPlain.size()));
+    const auto at = html.find(kImages);
     if (at != std::string::npos) {
-        html.insert(at + images.size(), std::string(origin) + " ");
+        html.insert(at + kImages.size(), std::string(origin) + " ");
     }
     return html;
 }

@@ -85,7 +85,7 @@ TEST_F(BridgeFixture, BigAnswersArriveWholeAcrossTheirPieces) {
         ASSERT_TRUE(all->ok);
         EXPECT_EQ(all->value, (nlohmann::json{true, true, true, true, all->value[4]}));
         // Many pieces: the answer is several times the piece size.
-        EXPECT_GT(all->value[4].get<std::size_t>(), 4 * framework::Bridge::piece_bytes);
+        EXPECT_GT(all->value[4].get<std::size_t>(), 4 * framework::Bridge::kPieceBytes);
     });
 }
 

@@ -113,15 +113,15 @@ PlayingGame game(std::uint32_t app_id, std::string name, std::vector<PlayingFrie
 }
 
 TEST(FriendsPlayingAnswerText, EqualsTheValuesText) {
-    constexpr auto u32_max = std::numeric_limits<std::uint32_t>::max();
-    constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
-    constexpr auto i64_min = std::numeric_limits<std::int64_t>::min();
-    constexpr auto i64_max = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kU32Max = std::numeric_limits<std::uint32_t>::max();
+    constexpr auto kU64Max = std::numeric_limits<std::uint64_t>::max();
+    constexpr auto kI64Min = std::numeric_limits<std::int64_t>::min();
+    constexpr auto kI64Max = std::numeric_limits<std::int64_t>::max();
     const auto& texts = test_support::awkward_texts();
 
     // Every text of the report in turn one of the awkward ones; the downloads and prices cycle through
     // their forms.
-    const PlayingDownload downloads[] = {DownloadReady{u64_max, SizeSource::crowd, 0},
+    const PlayingDownload downloads[] = {DownloadReady{kU64Max, SizeSource::crowd, 0},
                                          DownloadNeedsSpeedTest{1, SizeSource::requirement},
                                          DownloadReady{5'000'000'000, SizeSource::requirement, 471},
                                          DownloadNeedsSpeedTest{0, SizeSource::crowd}, DownloadSizeUnknown{}};
@@ -149,17 +149,17 @@ TEST(FriendsPlayingAnswerText, EqualsTheValuesText) {
         awkward.games.push_back(std::move(g));
     }
 
-    FriendsPlayingReport limits{{}, u64_max, u64_max, {}, u64_max, i64_max};
-    auto big = game(u32_max, "x", {{i64_min, "1", "n", "a", u32_max, u32_max, true}});
-    big.minutes_2weeks = u64_max;
-    big.price = AppMetadata{u32_max,
+    FriendsPlayingReport limits{{}, kU64Max, kU64Max, {}, kU64Max, kI64Max};
+    auto big = game(kU32Max, "x", {{kI64Min, "1", "n", "a", kU32Max, kU32Max, true}});
+    big.minutes_2weeks = kU64Max;
+    big.price = AppMetadata{kU32Max,
                             std::nullopt,
                             std::nullopt,
-                            i64_min,
-                            i64_max,
+                            kI64Min,
+                            kI64Max,
                             std::nullopt,
                             std::numeric_limits<std::int32_t>::min(),
-                            i64_min,
+                            kI64Min,
                             std::nullopt,
                             std::nullopt,
                             std::nullopt,
