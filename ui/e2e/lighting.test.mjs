@@ -39,7 +39,9 @@ describe('game lighting in chromium against the fake program, with the feature o
       await page.getByText('K70 Keyboard, H150i Cooler (3 fans)').waitFor();
       await screenshot(page, 'lighting-section');
 
-      await page.getByRole('checkbox', { name: 'Govee' }).check();
+      // Ticked once the settings cache takes the new list, on the page's next turn rather than in the click.
+      await page.getByRole('checkbox', { name: 'Govee' }).click();
+      await page.getByRole('checkbox', { name: 'Govee', checked: true }).waitFor();
       await page.getByRole('group', { name: 'Govee groups' }).waitFor();
       const sourceWrites = (await calls(page, 'settings_set')).filter((c) => c.args.key === 'lighting_sources');
       assert.deepEqual(

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { padStub, soundSpy } from './padStub.mjs';
-import { calls, pauseClock, screenshot, startHarness } from './support.mjs';
+import { calls, laterChunksLoaded, pauseClock, screenshot, startHarness } from './support.mjs';
 
 const SELECT = 8;
 const START = 9;
@@ -109,10 +109,13 @@ describe('Lounge in chromium against the fake program', () => {
   });
 
   it('follows a pad: Start sends "menu", which closes an open menu; a 700 ms Select+Start hold toggles once; now playing is dismissed with B', async () => {
-    const { page, context, errors } = await harness.openPage(scenario, { initScripts: [padStub, soundSpy] });
+    const opened = await harness.openPage(scenario, { initScripts: [padStub, soundSpy] });
+    const { page, context, errors } = opened;
     const setPad = (pressed) => page.evaluate((p) => window.__setPad(0, p), pressed);
     try {
       await page.getByRole('button', { name: 'Lounge' }).waitFor();
+      // The Lounge must open under the paused clock below, so its chunk is here first.
+      await laterChunksLoaded(opened);
       // Presses last exactly as long as stepped: real seconds on a loaded machine would add key repeats.
       await pauseClock(page);
       await setPad([]);
