@@ -1,6 +1,8 @@
 #include "framework/bridge.h"
 
 #include <QWebEnginePage>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,45 +35,46 @@ Bridge::Bridge(const CallGate& gate, std::string window_label, QWebEnginePage* p
       page_(page),
       router_(std::move(router)) {}
 
-runtime::CommandResponder Bridge::responder_for(int id) {
-    QPointer<Bridge> self(this);
-    return runtime::CommandResponder([self, id](bool ok, std::string json_text) {
-        // Answers may come from any thread; the signals must leave from the GUI thread, and queueing
-        // every answer keeps answers and events in the order they were posted.
-        if (json_text.size() > kPieceBytes) {
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, id, ok, text = std::move(json_text)] {
-                    if (self) {
-                        self->answer(id, ok, text);
-                    }
-                },
-                Qt::QueuedConnection);
-            return;
-        }
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, id, ok, text = QString::fromStdString(json_text)] {
-                if (self) {
-                    Q_EMIT self->resolved(id, ok, text);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
+namespace {
 
-void Bridge::answer(int id, bool ok, const std::string& json_text) {
-    std::string_view rest = json_text;
-    while (rest.size() > kPieceBytes) {
-        // Each piece ends before a character, never inside one: UTF-8 continuation bytes are 10xxxxxx.
-        std::size_t end = kPieceBytes;
+// The text in pieces of at most Bridge::kPieceBytes; the last is what `resolved` carries. Each piece ends
+// before a character, never inside one: UTF-8 continuation bytes are 10xxxxxx.
+std::vector<QString> pieces_of(std::string_view rest) {
+    std::vector<QString> pieces;
+    pieces.reserve(rest.size() / Bridge::kPieceBytes + 1);
+    while (rest.size() > Bridge::kPieceBytes) {
+        std::size_t end = Bridge::kPieceBytes;
         while ((static_cast<unsigned char>(rest[end]) & 0xC0U) == 0x80U) {
             --end;
         }
-        Q_EMIT piece(id, QString::fromUtf8(rest.data(), static_cast<qsizetype>(end)));
+        pieces.push_back(QString::fromUtf8(rest.data(), static_cast<qsizetype>(end)));
         rest.remove_prefix(end);
     }
-    Q_EMIT resolved(id, ok, QString::fromUtf8(rest.data(), static_cast<qsizetype>(rest.size())));
+    pieces.push_back(QString::fromUtf8(rest.data(), static_cast<qsizetype>(rest.size())));
+    return pieces;
+}
+
+}  // namespace
+
+runtime::CommandResponder Bridge::responder_for(int id) {
+    QPointer<Bridge> self(this);
+    return runtime::CommandResponder([self, id](bool ok, std::string json_text) {
+        // Answers may come from any thread; the text is converted here, off the GUI thread. The signals
+        // must leave from the GUI thread, and queueing every answer keeps answers and events in the order
+        // they were posted.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, id, ok, pieces = pieces_of(json_text)] {
+                if (!self) {
+                    return;
+                }
+                for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+                    Q_EMIT self->piece(id, pieces[i]);
+                }
+                Q_EMIT self->resolved(id, ok, pieces.back());
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Bridge::invoke(const QString& key, int id, const QString& command, const QString& kind,

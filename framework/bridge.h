@@ -51,7 +51,6 @@ class Bridge final : public QObject {
 
   private:
     runtime::CommandResponder responder_for(int id);
-    void answer(int id, bool ok, const std::string& json_text);
 
     const CallGate& gate_;
     std::string window_label_;
