@@ -414,8 +414,14 @@ int main(int argc, char** argv) {
             check(!phone->wait_end(0ms), "a kept device was closed");
         }
     }
-    check(server.connected->load() == static_cast<std::uint64_t>(plan.devices - plan.removals),
-          "connected count");
+    // A removed session leaves the count after the phone answered its close frame, which is after the
+    // phone saw the 4401: give the last ones a moment to finish the closing handshake.
+    const auto kept = static_cast<std::uint64_t>(plan.devices - plan.removals);
+    const auto settle_by = Clock::now() + 5s;
+    while (server.connected->load() != kept && Clock::now() < settle_by) {
+        std::this_thread::sleep_for(1ms);
+    }
+    check(server.connected->load() == kept, "connected count");
     std::printf("removal burst: %d removed, last 4401 after %.1f ms, %llu sessions open\n", plan.removals,
                 ms_between(burst, last_close), static_cast<unsigned long long>(server.connected->load()));
 

@@ -76,7 +76,7 @@ boost::asio::awaitable<std::expected<void, AuthError>> sign_out(db::Db& db,
                                                                 const keychain::AsyncKeyStore& keys,
                                                                 morvaine_api::ApiKeyCache& cache,
                                                                 bool forget_api_key) {
-    const auto deleted = db.with([](db::Connection& c) { return db::run_once(c, "DELETE FROM user"); });
+    const auto deleted = db.with([](db::Connection& c) { return c.exec("DELETE FROM user"); });
     if (!deleted) {
         co_return std::unexpected(AuthError(deleted.error()));
     }

@@ -15,19 +15,12 @@ std::expected<void, db::DbError> seed_first_seen(db::Db& db, std::span<const std
         if (!transaction) {
             return std::unexpected(std::move(transaction.error()));
         }
-        auto empty = c.prepare("SELECT NOT EXISTS (SELECT 1 FROM game_first_seen)");
-        if (!empty) {
-            return std::unexpected(std::move(empty.error()));
-        }
-        auto row = empty->step();
-        if (!row) {
-            return std::unexpected(std::move(row.error()));
-        }
-        auto was_empty = empty->integer(0);
+        auto was_empty = db::read_first_row(c, "SELECT NOT EXISTS (SELECT 1 FROM game_first_seen)",
+                                            [](const db::Statement& row) { return row.integer(0); });
         if (!was_empty) {
             return std::unexpected(std::move(was_empty.error()));
         }
-        const std::int64_t value = *was_empty != 0 ? 0 : now;
+        const std::int64_t value = was_empty->value_or(0) != 0 ? 0 : now;
         auto insert = c.prepare(
             "INSERT OR IGNORE INTO game_first_seen (app_id, "
             "first_seen) VALUES (?, ?)");

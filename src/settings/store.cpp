@@ -25,15 +25,9 @@ std::expected<T, SettingsError> read_row(db::Db& db, std::string_view key) {
 }  // namespace
 
 std::expected<std::optional<std::string>, SettingsError> get(db::Db& db, std::string_view key) {
-    return db.with([&](db::Connection& c) -> std::expected<std::optional<std::string>, SettingsError> {
-        auto select = c.prepare("SELECT value FROM settings WHERE key = ?");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        if (auto bound = select->bind(1, key); !bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        return db::read_first(*select, [](const db::Statement& row) { return row.text(0); });
+    return db.with([&](db::Connection& c) {
+        return db::read_by_key(c, "SELECT value FROM settings WHERE key = ?", key,
+                               [](const db::Statement& row) { return row.text(0); });
     });
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/generate_context.h"
+#include "runtime/base64.h"
 #include "runtime/endpoints.h"
 #include "runtime/version.h"
 
@@ -10,31 +11,6 @@ std::span<const context::EmbeddedFile> page_files();
 }
 
 namespace {
-
-std::string base64_decode(std::string_view text) {
-    static constexpr std::string_view kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (const char c : text) {
-        if (c == '=') {
-            break;
-        }
-        const auto value = kAlphabet.find(c);
-        if (value == std::string_view::npos) {
-            ADD_FAILURE() << "not base64: " << c;
-            return out;
-        }
-        buffer = (buffer << 6) | static_cast<unsigned>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((buffer >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
 
 TEST(AppContext, IdentityWindowAndScope) {
     const auto ctx = lib::generate_context(test_fixture::page_files());
@@ -87,11 +63,15 @@ TEST(AppContext, UpdaterSettingsHoldOneEndpointAndAMinisignKey) {
 
     const std::string pubkey = updater.at("pubkey");
     EXPECT_EQ(pubkey.size(), 152U);
-    const std::string file = base64_decode(pubkey);
+    const auto decoded_file = runtime::decode_base64(pubkey);
+    ASSERT_TRUE(decoded_file) << pubkey;
+    const std::string& file = *decoded_file;
     ASSERT_TRUE(file.starts_with("untrusted comment: minisign public key ")) << file;
     const auto newline = file.find('\n');
     ASSERT_NE(newline, std::string::npos);
-    const std::string key = base64_decode(file.substr(newline + 1, file.size() - newline - 2));
+    const auto decoded_key = runtime::decode_base64(file.substr(newline + 1, file.size() - newline - 2));
+    ASSERT_TRUE(decoded_key) << file;
+    const std::string& key = *decoded_key;
     ASSERT_EQ(key.size(), 42U) << "\"Ed\", an 8-byte key id and a 32-byte Ed25519 key";
     EXPECT_EQ(key.substr(0, 2), "Ed");
 }

@@ -74,35 +74,23 @@ std::optional<Theme> load_app_theme(db::Db& db, std::uint32_t app_id) {
 }
 
 std::vector<Correction> load_calibration(db::Db& db) {
-    auto loaded = db.with([](db::Connection& c) -> DbResult<std::vector<Correction>> {
-        auto select = c.prepare(
+    auto rows = db.with([](db::Connection& c) {
+        return db::read_all_rows(
+            c,
             "SELECT source, device_id, fan, gain_r, gain_g, gain_b FROM lighting_calibration "
-            "ORDER BY source, device_id, fan");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        std::vector<Correction> corrections;
-        for (;;) {
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return corrections;
-            }
-            auto correction = read_correction(*select);
-            if (!correction) {
-                return std::unexpected(std::move(correction.error()));
-            }
-            if (*correction) {
-                corrections.push_back(std::move(**correction));
-            }
-        }
+            "ORDER BY source, device_id, fan",
+            read_correction);
     });
-    if (!loaded) {
-        return {};
+    std::vector<Correction> corrections;
+    if (!rows) {
+        return corrections;
     }
-    return std::move(*loaded);
+    for (auto& row : *rows) {
+        if (row) {
+            corrections.push_back(std::move(*row));
+        }
+    }
+    return corrections;
 }
 
 std::expected<void, db::DbError> store_calibration(db::Db& db, const std::vector<Correction>& corrections) {

@@ -10,62 +10,30 @@ namespace remote::pairing {
 
 std::expected<void, db::DbError> insert_device(db::Db& db, const PairedDevice& device,
                                                std::string_view token_hash) {
-    return db.with([&](db::Connection& c) -> std::expected<void, db::DbError> {
-        auto insert = c.prepare(
+    return db.with([&](db::Connection& c) {
+        return db::run_once(
+            c,
             "INSERT INTO remote_devices (id, name, platform, token_hash, paired_at, last_seen_at) "
-            "VALUES (?, ?, ?, ?, ?, ?)");
-        if (!insert) {
-            return std::unexpected(std::move(insert.error()));
-        }
-        const std::expected<void, db::DbError> binds[] = {
-            insert->bind(1, device.id),
-            insert->bind(2, device.name),
-            insert->bind(3, device.platform),
-            insert->bind(4, token_hash),
-            insert->bind(5, device.paired_at),
-            device.last_seen_at ? insert->bind(6, *device.last_seen_at) : insert->bind_null(6),
-        };
-        for (const auto& bound : binds) {
-            if (!bound) {
-                return bound;
-            }
-        }
-        return insert->run();
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            device.id, device.name, device.platform, token_hash, device.paired_at, device.last_seen_at);
     });
 }
 
 std::expected<std::vector<PairedDevice>, db::DbError> list_devices(db::Db& db) {
-    using Devices = std::vector<PairedDevice>;
-    return db.with([](db::Connection& c) -> std::expected<Devices, db::DbError> {
-        auto select = c.prepare(
-            "SELECT id, name, platform, paired_at, last_seen_at FROM remote_devices ORDER BY paired_at");
-        if (!select) {
-            return std::unexpected(std::move(select.error()));
-        }
-        Devices devices;
-        for (;;) {
-            auto row = select->step();
-            if (!row) {
-                return std::unexpected(std::move(row.error()));
-            }
-            if (!*row) {
-                return devices;
-            }
-            auto id = select->text(0);
-            auto name = select->text(1);
-            auto platform = select->text(2);
-            auto paired_at = select->integer(3);
-            auto last_seen_at = select->optional_integer(4);
-            if (!id || !name || !platform || !paired_at || !last_seen_at) {
-                return std::unexpected(!id          ? id.error()
-                                       : !name      ? name.error()
-                                       : !platform  ? platform.error()
-                                       : !paired_at ? paired_at.error()
-                                                    : last_seen_at.error());
-            }
-            devices.push_back(PairedDevice{std::move(*id), std::move(*name), std::move(*platform), *paired_at,
-                                           *last_seen_at});
-        }
+    return db.with([](db::Connection& c) {
+        return db::read_all_rows(
+            c, "SELECT id, name, platform, paired_at, last_seen_at FROM remote_devices ORDER BY paired_at",
+            [](const db::Statement& row) -> std::expected<PairedDevice, db::DbError> {
+                PairedDevice device;
+                if (auto read = db::first_failure(
+                        {db::take(row.text(0), device.id), db::take(row.text(1), device.name),
+                         db::take(row.text(2), device.platform), db::take(row.integer(3), device.paired_at),
+                         db::take(row.optional_integer(4), device.last_seen_at)});
+                    !read) {
+                    return std::unexpected(std::move(read.error()));
+                }
+                return device;
+            });
     });
 }
 

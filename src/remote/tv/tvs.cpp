@@ -86,17 +86,8 @@ asio::awaitable<std::vector<TvDevice>> find_tvs(std::vector<LocalNetwork> networ
         (void)co_await asio::experimental::make_parallel_group(std::move(workers))
             .async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
     }
-    std::vector<std::pair<std::string, TvDevice>> keyed;
-    keyed.reserve(scan->found.size());
-    for (auto& tv : scan->found) {
-        keyed.emplace_back(runtime::unicode::to_lower_full(tv.name), std::move(tv));
-    }
-    std::ranges::stable_sort(keyed, {}, &std::pair<std::string, TvDevice>::first);
-    std::vector<TvDevice> out;
-    out.reserve(keyed.size());
-    for (auto& [key, tv] : keyed) {
-        out.push_back(std::move(tv));
-    }
+    std::vector<TvDevice> out = std::move(scan->found);
+    runtime::unicode::sort_by_lowered(out, [](const TvDevice& tv) -> const std::string& { return tv.name; });
     co_return out;
 }
 
