@@ -38,7 +38,7 @@ export interface GameWindowProps {
   factsOf: (entry: GameEntry) => EntryFacts;
   runningAppId: number | null;
   /** The height the sticky toolbar covers at the top of the scrolling box. */
-  coveredTop: () => number;
+  coveredTop: number;
   onOpen: (entry: GameEntry) => void;
   onMenu: (entry: GameEntry, x: number, y: number) => void;
   ref?: Ref<GameWindowHandle>;
