@@ -114,8 +114,13 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     overscan: overscanRows,
     gap,
     observeElementRect: observeLaidOutRect,
-    // A row that is not laid out (in a hidden tab) keeps its estimate rather than counting as empty.
-    measureElement: (element, entry, instance) => measureElement(element, entry, instance) || rowHeight(width, columns),
+    // A row is measured by its size observer, after the layout that placed it: reading its size as it
+    // mounts would force a layout per row. Until then, and while it is not laid out (in a hidden tab), it
+    // keeps its last size or the estimate rather than counting as empty.
+    measureElement: (element, entry, instance) =>
+      (entry ? measureElement(element, entry, instance) : 0) ||
+      (instance.itemSizeCache.get(instance.options.getItemKey(instance.indexFromElement(element))) ??
+        rowHeight(width, columns)),
     scrollMargin: margin,
     scrollPaddingStart: coveredTop,
     rangeExtractor: (range) => withRow(defaultRangeExtractor(range), activeRow, rowCount),
