@@ -544,16 +544,19 @@ int main(int argc, char** argv) {
                                          60s);
         std::printf("list to covers view painted: %s ms\n", covers.value.dump().c_str());
         reload_first_paints(cdp, ".cover-tile", runs)
-            .print("reload to the covers' first tiles painted (aim under 700 ms from the data)");
+            .print("reload to the covers' first tiles painted, from navigation (aim at most 250 ms)");
         std::this_thread::sleep_for(30s);
         print_memory("program in the covers view, 30 s idle", program.pid(), &cdp);
+        const long covers_pss = e2e::tree_pss_kb(program.pid());
         e2e::PageDriver page(cdp, home.root(), "bench");
         if (page.install() && bench::lounge_figures(cdp, page, runs)) {
             std::this_thread::sleep_for(30s);
             print_memory("program in the Lounge, 30 s idle", program.pid(), &cdp);
         }
-        std::printf("PSS with 5,000 games listed, program / bare window: %.2fx (aim at most 1.4x)\n",
+        std::printf("PSS with 5,000 games listed, program / bare window: %.2fx (aim at most 1.3x)\n",
                     static_cast<double>(list_pss) / static_cast<double>(std::max(1L, bare_pss)));
+        std::printf("PSS in the covers view, program / bare window: %.2fx (aim at most 1.4x)\n",
+                    static_cast<double>(covers_pss) / static_cast<double>(std::max(1L, bare_pss)));
         program.signal(SIGTERM);
         [[maybe_unused]] const auto code = program.wait(60s);
     }

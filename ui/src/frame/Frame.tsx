@@ -2,7 +2,7 @@
  * The main window frame: top bar, tabs and overlays, the update prompt, and the page-wide watches. The
  * watches sit outside the hidden boundary, so they keep running while the Lounge hides the frame.
  */
-import { useCallback, useState, type ComponentType, type ReactNode } from 'react';
+import { startTransition, useCallback, useState, type ComponentType, type ReactNode } from 'react';
 import { lazyPart } from '../components/lazyPart';
 import { KeptScreen } from '../components/KeptScreen';
 import { BrandMark } from '../components/BrandMark';
@@ -137,6 +137,9 @@ function FrameView() {
   const syncOn = settings?.lighting_sync_all ?? false;
 
   const closeOverlay = useCallback(() => setOverlay(null), []);
+  // An overlay whose chunk is still on its way leaves the tabs in place until it arrives, rather than
+  // showing an empty area that React would then hold for its reveal delay.
+  const openOverlay = (next: Overlay) => startTransition(() => setOverlay(next));
 
   const selectTab = (value: TabName) => {
     if (value !== tab) writeTab.write(value);
@@ -190,7 +193,7 @@ function FrameView() {
               aria-label={textFor.updatesLabel(pending)}
               title={textFor.updatesTooltip(pending)}
               aria-pressed={overlay === 'updates'}
-              onClick={() => setOverlay((o) => (o === 'updates' ? null : 'updates'))}
+              onClick={() => (overlay === 'updates' ? setOverlay(null) : openOverlay('updates'))}
             >
               <UpdatesIcon />
               {pending > 0 && (
@@ -208,7 +211,7 @@ function FrameView() {
             >
               <LoungeIcon />
             </button>
-            <UserMenu user={user} onOpenSettings={() => setOverlay('settings')} />
+            <UserMenu user={user} onOpenSettings={() => openOverlay('settings')} />
           </header>
           {overlay === null && (
             <nav className="tabs" role="tablist">

@@ -5,10 +5,12 @@
  * and the entry moved to is mounted at once and scrolled into the window. The active entry stays mounted
  * wherever the view is, so the focus is never lost to a scroll.
  */
-import { defaultRangeExtractor, measureElement, observeElementRect, useVirtualizer } from '@tanstack/react-virtual';
+import { defaultRangeExtractor, measureElement, useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
 import { movedIndex } from './keyMoves';
+import { observeLaidOutRect } from './laidOutRect';
 import { scrollParent } from './scrollParent';
+import { watchPlace } from './watchPlace';
 
 export interface WindowedOptions<T> {
   items: readonly T[];
@@ -20,7 +22,7 @@ export interface WindowedOptions<T> {
   /** Space between rows that their measured height leaves out. */
   gap?: number | undefined;
   /** The height a sticky bar covers at the top of the scrolling box, kept clear when scrolling to an entry. */
-  coveredTop?: (() => number) | undefined;
+  coveredTop?: number | undefined;
   /** Rows mounted beyond each side of the view; tall rows of many entries need fewer. */
   overscanRows?: number | undefined;
 }
@@ -36,14 +38,11 @@ export interface WindowedRow<T> {
 const ONE_COLUMN = () => 1;
 const OVERSCAN_ROWS = 4;
 
-/**
- * A scrolling box that is not laid out (a hidden tab) counts as tall as the window, so its first rows are
- * ready when it shows rather than a frame later.
- */
-const observeLaidOutRect: typeof observeElementRect = (instance, report) =>
-  observeElementRect(instance, (rect) =>
-    report(rect.height > 0 ? rect : { width: rect.width, height: window.innerHeight }),
-  );
+/** The entry that is in the tab order, with the index it had when it became so. */
+interface Active {
+  key: string;
+  index: number;
+}
 
 function withRow(rows: number[], row: number, rowCount: number): number[] {
   if (row >= rowCount || rows.includes(row)) return rows;
@@ -56,7 +55,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   columnsFor = ONE_COLUMN,
   rowHeight,
   gap = 0,
-  coveredTop,
+  coveredTop = 0,
   overscanRows = OVERSCAN_ROWS,
 }: WindowedOptions<T>) {
   const listRef = useRef<E>(null);
@@ -64,41 +63,48 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   const [width, setWidth] = useState(0);
   // Where the list box starts inside the scrolling box's content (a toolbar or a strip may stand above it).
   const [margin, setMargin] = useState(0);
-  const [activeKey, setActiveKey] = useState<string | null>(null);
+  const [active, setActive] = useState<Active | null>(null);
   const pendingFocus = useRef<string | null>(null);
 
   const columns = columnsFor(width);
-  const rowCount = Math.ceil(items.length / columns);
+  // A grid's rows wait for its width (where a width can be watched at all): rows laid out for a guessed
+  // width would all be mounted anew once the columns are known.
+  const widthComing = columnsFor !== ONE_COLUMN && width === 0 && typeof ResizeObserver !== 'undefined';
+  const rowCount = widthComing ? 0 : Math.ceil(items.length / columns);
   // Keys are looked up one at a time (the active entry, a key press) rather than indexed: a map of every
-  // key would cost a pass and an allocation per entry on each new list, for a lookup or two.
+  // key would cost a pass and an allocation per entry on each new list, for a lookup or two. The entry's
+  // last known index is tried first, so a walk with the arrows scans nothing.
   const indexOfKey = useCallback(
-    (key: string): number | undefined => {
+    (key: string, guess?: number): number | undefined => {
+      const guessed = guess === undefined ? undefined : items[guess];
+      if (guessed !== undefined && String(keyOf(guessed)) === key) return guess;
       const index = items.findIndex((item) => String(keyOf(item)) === key);
       return index < 0 ? undefined : index;
     },
     [items, keyOf],
   );
   const activeIndex = useMemo(
-    () => (activeKey === null ? undefined : indexOfKey(activeKey)) ?? 0,
-    [activeKey, indexOfKey],
+    () => (active === null ? undefined : indexOfKey(active.key, active.index)) ?? 0,
+    [active, indexOfKey],
   );
   const activeRow = Math.floor(activeIndex / columns);
 
-  const measurePlace = useCallback(() => {
-    const list = listRef.current;
-    if (!list || !scrollBox) return;
-    const next = list.getBoundingClientRect().top - scrollBox.getBoundingClientRect().top + scrollBox.scrollTop;
-    setMargin((before) => (Math.abs(before - next) < 1 ? before : next));
-  }, [scrollBox]);
-
   useLayoutEffect(() => {
     const list = listRef.current;
-    setScrollBox(scrollParent(list));
-    if (!list || typeof ResizeObserver === 'undefined') return;
-    const watch = new ResizeObserver(() => setWidth(list.clientWidth));
-    watch.observe(list);
-    setWidth(list.clientWidth);
-    return () => watch.disconnect();
+    const box = scrollParent(list);
+    setScrollBox(box);
+    if (!list) return;
+    const measure = () => {
+      // A box that is not laid out (a hidden tab) keeps its last width and place.
+      if (list.clientWidth === 0) return;
+      setWidth(list.clientWidth);
+      const next = list.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop;
+      setMargin((before) => (Math.abs(before - next) < 1 ? before : next));
+    };
+    // Once before the first paint; from then on only when the place may have moved.
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    return watchPlace(list, box, measure);
   }, []);
 
   const virtualizer = useVirtualizer({
@@ -108,19 +114,20 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     overscan: overscanRows,
     gap,
     observeElementRect: observeLaidOutRect,
-    // A row that is not laid out (in a hidden tab) keeps its estimate rather than counting as empty.
-    measureElement: (element, entry, instance) => measureElement(element, entry, instance) || rowHeight(width, columns),
+    // A row is measured by its size observer, after the layout that placed it: reading its size as it
+    // mounts would force a layout per row. Until then, and while it is not laid out (in a hidden tab), it
+    // keeps its last size or the estimate rather than counting as empty.
+    measureElement: (element, entry, instance) =>
+      (entry ? measureElement(element, entry, instance) : 0) ||
+      (instance.itemSizeCache.get(instance.options.getItemKey(instance.indexFromElement(element))) ??
+        rowHeight(width, columns)),
     scrollMargin: margin,
-    scrollPaddingStart: coveredTop?.() ?? 0,
+    scrollPaddingStart: coveredTop,
     rangeExtractor: (range) => withRow(defaultRangeExtractor(range), activeRow, rowCount),
-    // Whatever changes above the list (the friends strip loading, the toolbar wrapping) shows by the next
-    // scroll at the latest.
-    onChange: measurePlace,
   });
 
-  // After every render: the list's place may have moved, and a focus move waits for its entry to mount.
+  // A focus move waits for its entry to mount.
   useLayoutEffect(() => {
-    measurePlace();
     const key = pendingFocus.current;
     const list = listRef.current;
     if (key === null || !list) return;
@@ -132,35 +139,44 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     target.focus({ preventScroll: true });
   });
 
+  /** Moves the focus to the entry at `index`, scrolling it into the window. */
+  const focusIndex = useCallback(
+    (index: number) => {
+      const key = String(keyOf(items[index]!));
+      setActive({ key, index });
+      pendingFocus.current = key;
+      virtualizer.scrollToIndex(Math.floor(index / columns), { align: 'auto' });
+    },
+    [items, keyOf, virtualizer, columns],
+  );
+
   /** Moves the focus to the entry with `key`, scrolling it into the window; false when it is not listed. */
   const focusKey = useCallback(
     (key: string | number) => {
       const index = indexOfKey(String(key));
-      if (index === undefined) return false;
-      setActiveKey(String(key));
-      pendingFocus.current = String(key);
-      virtualizer.scrollToIndex(Math.floor(index / columns), { align: 'auto' });
-      return true;
+      if (index !== undefined) focusIndex(index);
+      return index !== undefined;
     },
-    [indexOfKey, virtualizer, columns],
+    [indexOfKey, focusIndex],
   );
 
   const onKeyDown = (event: KeyboardEvent<E>) => {
     const key = (event.target as HTMLElement).dataset.entryKey;
-    const from = key === undefined ? undefined : indexOfKey(key);
+    const from = key === undefined ? undefined : indexOfKey(key, activeIndex);
     if (from === undefined) return;
     const rows = virtualizer.getVirtualItems();
     const seenRow = rows.length > 0 ? virtualizer.getTotalSize() / Math.max(1, rowCount) : rowHeight(width, columns);
-    const visible = (scrollBox?.clientHeight ?? 0) - (coveredTop?.() ?? 0);
+    const visible = (scrollBox?.clientHeight ?? 0) - coveredTop;
     const next = movedIndex(event.key, from, items.length, columns, Math.floor(visible / seenRow) - 1);
     if (next === null) return;
     event.preventDefault();
-    focusKey(keyOf(items[next]!));
+    focusIndex(next);
   };
 
   const onFocus = (event: FocusEvent<E>) => {
     const key = (event.target as HTMLElement).dataset.entryKey;
-    if (key !== undefined && key !== activeKey) setActiveKey(key);
+    // A click or Tab that lands on another entry: its index is looked up once, when the window needs it.
+    if (key !== undefined && key !== active?.key) setActive({ key, index: -1 });
   };
 
   const rows: Array<WindowedRow<T>> = virtualizer.getVirtualItems().map((row) => ({

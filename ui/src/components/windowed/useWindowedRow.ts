@@ -4,16 +4,11 @@
  * flow and the row keeps its natural height. A Tab to the last mounted card scrolls it into view, which
  * mounts the next ones, so the keyboard still reaches every card.
  */
-import { observeElementRect, useVirtualizer } from '@tanstack/react-virtual';
+import { useVirtualizer } from '@tanstack/react-virtual';
 import { useRef } from 'react';
+import { observeLaidOutRect } from './laidOutRect';
 
 const OVERSCAN_CARDS = 3;
-
-/** A box that is not laid out (a hidden tab) counts as wide as the window, as the windowed lists do. */
-const observeLaidOutRect: typeof observeElementRect = (instance, report) =>
-  observeElementRect(instance, (rect) =>
-    report(rect.width > 0 ? rect : { width: window.innerWidth, height: rect.height }),
-  );
 
 export function useWindowedRow<T>(items: readonly T[], cardWidth: number, gap: number) {
   const scroller = useRef<HTMLDivElement>(null);

@@ -1,6 +1,5 @@
 /** The game library: Steam's owned games, the installed games, Battle.net games, their merged list and prices. */
 import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { useMemo } from 'react';
 import { mergeGameList } from './games';
 import type { GameEntry } from '../types';
 import { call } from '../call';
@@ -53,10 +52,7 @@ export function useGameList() {
   const library = useLibraryQuery();
   const installed = useInstalledQuery();
   const battlenet = useBattlenetQuery();
-  const games = useMemo(
-    () => sharedMerge(library.data?.games, installed.data, battlenet.data),
-    [library.data, installed.data, battlenet.data],
-  );
+  const games = sharedMerge(library.data?.games, installed.data, battlenet.data);
   return { games, library, installed, battlenet, isLoading: library.isPending || installed.isPending };
 }
 

@@ -92,7 +92,8 @@ export function SharedGamesTable({
   );
 }
 
-const ROW_HEIGHT = 36;
+// What a row measures in the page's fonts, so that measuring the mounted rows moves nothing.
+const ROW_HEIGHT = 35;
 const rowHeight = () => ROW_HEIGHT;
 const gameKey = (game: SharedGame) => game.app_id;
 

@@ -13,17 +13,22 @@ import { CoverTile, GameRow } from './GameItems';
 import type { ViewMode } from './LibraryToolbar';
 
 const GAP = 16;
-const ROW_HEIGHT = 73;
+const ROW_HEIGHT = 72;
+/** A cover row's padding on both sides together (index.css: .cover-grid .window-row). */
+const COVER_ROW_SIDES = 6.4;
 
 /** At least clamp(140 px, 11 % of the grid's width, 270 px) a column, as the view's rule says. */
 export function coverColumns(width: number): number {
   return columnsFor(width, Math.min(270, Math.max(140, width * 0.11)), GAP);
 }
 
-/** A row's height, gap included, before it is measured: a 2:3 case across the column's width. */
+/**
+ * A row's height, gap included, before it is measured: a 2:3 case across the column's width. The estimate
+ * is what the row measures, so its measuring moves nothing.
+ */
 const listRowHeight = () => ROW_HEIGHT;
 const coverRowHeight = (width: number, columns: number) =>
-  ((Math.max(width, 1) - GAP * (columns - 1)) / columns) * 1.5 + GAP;
+  Math.round(((Math.max(width - COVER_ROW_SIDES, 1) - GAP * (columns - 1)) / columns) * 1.5 + GAP);
 
 const gameKey = (entry: GameEntry) => entry.app_id;
 
@@ -38,7 +43,7 @@ export interface GameWindowProps {
   factsOf: (entry: GameEntry) => EntryFacts;
   runningAppId: number | null;
   /** The height the sticky toolbar covers at the top of the scrolling box. */
-  coveredTop: () => number;
+  coveredTop: number;
   onOpen: (entry: GameEntry) => void;
   onMenu: (entry: GameEntry, x: number, y: number) => void;
   ref?: Ref<GameWindowHandle>;

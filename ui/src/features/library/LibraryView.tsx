@@ -2,7 +2,7 @@
  * The Library with its games: the toolbar, the games as rows or covers, the context menu and the game
  * details. The unsaved choices live here, so they last as long as the tab's content does.
  */
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type { SortOption } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
 import { useWriteSetting } from '../../data/settings/writer';
@@ -25,6 +25,25 @@ const NO_IDS: ReadonlySet<number> = new Set();
 
 function asInstalled(value: string | undefined): InstalledChoice {
   return value === 'installed' || value === 'not_installed' ? value : 'all';
+}
+
+/**
+ * The height of the sticky toolbar in `library`, read when it changes (it wraps on narrow windows) rather
+ * than on every render, where the read would force a layout.
+ */
+function useToolbarHeight(library: RefObject<HTMLDivElement | null>): number {
+  const [height, setHeight] = useState(0);
+  useLayoutEffect(() => {
+    const bar = library.current?.querySelector<HTMLElement>('.library-toolbar');
+    if (!bar || typeof ResizeObserver === 'undefined') return;
+    const watch = new ResizeObserver(() => {
+      // A hidden tab keeps the height it had.
+      if (bar.offsetHeight > 0) setHeight(bar.offsetHeight);
+    });
+    watch.observe(bar);
+    return () => watch.disconnect();
+  }, [library]);
+  return height;
 }
 
 /** The loaded Library: shown once the game list has arrived and holds at least one game. */
@@ -57,10 +76,7 @@ export function LibraryView({ search }: { search: string }) {
 
   const library = useRef<HTMLDivElement>(null);
   const gameWindow = useRef<GameWindowHandle>(null);
-  const coveredTop = useCallback(
-    () => library.current?.querySelector<HTMLElement>('.library-toolbar')?.offsetHeight ?? 0,
-    [],
-  );
+  const coveredTop = useToolbarHeight(library);
   const fromList = useRef(false);
 
   // A details request (the now-playing chip) opens a known game and is cleared either way.

@@ -2,10 +2,11 @@
  * The Library's data, memoised in layers so each input change redoes only its own work: the sorted list
  * follows the list and the sort, and a filter change only filters the sorted list (the sort is stable, so
  * filtering after sorting keeps the order). What only a search, a filter or the open Filters and Tags panels
- * read (the per-entry index, the counts) is built on its first use, and an entry's facts when its row asks
- * for them, so the first paint of a long list costs the merge and the sort, not a pass per derived table.
+ * read (the per-entry index, the counts) is built on its first use (the index in idle time after the first
+ * paint), and an entry's facts when its row asks for them, so the first paint of a long list costs the
+ * merge and the sort, not a pass per derived table.
  */
-import { useMemo, useRef } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { entryFacts, sortGames, steamIds, type EntryFacts, type SortOption } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
 import { SORT_OPTIONS } from '../../texts/library';
@@ -53,28 +54,33 @@ export function useLibraryView(filters: LibraryFilters, sort: SortOption) {
     [games, metadata.byAppId],
   );
   const counts = useMemo<() => IdCounts>(() => once(() => countIds(games, index())), [games, index]);
+  // The index is built in the idle time after the list has painted, so the first keystroke of a search
+  // finds it ready.
+  useEffect(() => {
+    if (typeof requestIdleCallback !== 'function') return;
+    const handle = requestIdleCallback(() => index());
+    return () => cancelIdleCallback(handle);
+  }, [index]);
   const sorted = useMemo(() => sortGames(games, sort), [games, sort]);
   const shown = useMemo(
     () => (filtersActive(filters) ? sorted.filter(filterPredicate(filters, index())) : sorted),
     [sorted, filters, index],
   );
   // An entry keeps its facts object while its facts stay equal, so its row skips the re-render when the
-  // metadata or the pending set of other games change. Only the entries asked for are worked out.
-  const previousFacts = useRef(new Map<number, EntryFacts>());
-  const factsOf = useMemo(() => {
-    const before = previousFacts.current;
-    const made = new Map<number, EntryFacts>();
-    previousFacts.current = made;
-    return (entry: GameEntry): EntryFacts => {
-      let facts = made.get(entry.app_id);
-      if (facts === undefined) {
+  // metadata or the pending set of other games change. Only the entries asked for are worked out. The
+  // cache holds the latest facts of each entry asked for: the same inputs give the same object, however
+  // often a render runs.
+  const [factsCache] = useState(() => new Map<number, EntryFacts>());
+  const factsOf = useMemo(
+    () =>
+      (entry: GameEntry): EntryFacts => {
         const next = entryFacts(entry, metadata.byAppId, pending.ids);
-        const earlier = before.get(entry.app_id);
-        facts = earlier && sameFacts(earlier, next) ? earlier : next;
-        made.set(entry.app_id, facts);
-      }
-      return facts;
-    };
-  }, [metadata.byAppId, pending.ids]);
+        const earlier = factsCache.get(entry.app_id);
+        if (earlier && sameFacts(earlier, next)) return earlier;
+        factsCache.set(entry.app_id, next);
+        return next;
+      },
+    [factsCache, metadata.byAppId, pending.ids],
+  );
   return { list, games, sorted, shown, counts, factsOf };
 }

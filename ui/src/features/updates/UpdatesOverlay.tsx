@@ -67,7 +67,8 @@ function UpdateList({ model }: { model: UpdatesModel }) {
   return <WindowedRows model={model} metadata={metadata.byAppId} />;
 }
 
-const ROW_HEIGHT = 72;
+// What a row measures in the page's fonts, so that measuring the mounted rows moves nothing.
+const ROW_HEIGHT = 106;
 const ROW_GAP = 8;
 const rowHeight = () => ROW_HEIGHT;
 const entryKey = (entry: UpdateEntry) => entry.appId;
