@@ -186,6 +186,33 @@ void print_idle_cpu(const char* what, pid_t root, std::chrono::seconds span) {
     }
 }
 
+// Counts the page's calls to the program by command name from here on, at the web channel's transport
+// (the bridge's global is frozen), so the idle figures say which of the page's timers reach the program.
+constexpr const char* kCountPageCalls = R"JS((() => {
+  const transport = window.qt && qt.webChannelTransport;
+  if (!transport) return false;
+  if (!window.__pageCalls) {
+    const send = transport.send.bind(transport);
+    transport.send = (message) => {
+      try {
+        const args = JSON.parse(message).args;
+        if (Array.isArray(args) && typeof args[2] === 'string') {
+          window.__pageCalls[args[2]] = (window.__pageCalls[args[2]] || 0) + 1;
+        }
+      } catch (e) {}
+      send(message);
+    };
+  }
+  window.__pageCalls = {};
+  return true;
+})())JS";
+
+void print_page_calls(e2e::CdpClient& cdp) {
+    const auto calls = cdp.evaluate("JSON.stringify(window.__pageCalls || null)", 10s);
+    std::printf("    the page's calls to the program: %s\n",
+                calls.ok && calls.value.is_string() ? calls.value.get<std::string>().c_str() : "unknown");
+}
+
 void print_memory(const char* what, pid_t root, e2e::CdpClient* cdp) {
     const auto processes = e2e::tree_memory(root);
     long pss = 0;
@@ -309,7 +336,9 @@ void round_trips(e2e::CdpClient& cdp, const char* command, const std::string& ar
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // LUMENHAVEN_BENCH_IDLE_ONLY=1: one cold start of each and one warm run, ending after the idle figures.
+    const bool idle_only = std::getenv("LUMENHAVEN_BENCH_IDLE_ONLY") != nullptr;
+    const int runs = idle_only ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     if (!e2e::network_is_private()) {
         std::fprintf(stderr, "%s\n", e2e::kPrivateNetworkNeeded);
         return 77;
@@ -488,7 +517,9 @@ int main(int argc, char** argv) {
         std::printf("page during the idle minute: %s\n", attention.ok && attention.value.is_string()
                                                              ? attention.value.get<std::string>().c_str()
                                                              : "unknown");
+        [[maybe_unused]] const auto counting = cdp.evaluate(kCountPageCalls, 10s);
         print_idle_cpu("program, Library shown (aim < 0.3 % focused)", program.pid(), 60s);
+        print_page_calls(cdp);
         // The offscreen platform has no other window to take the focus: the page is told it lost it, as a
         // window that another takes the focus from is, and the same minute is measured again.
         const auto blurred =
@@ -496,10 +527,17 @@ int main(int argc, char** argv) {
         std::printf(
             "after a blur event on the page's window (visibility %s):\n",
             blurred.ok && blurred.value.is_string() ? blurred.value.get<std::string>().c_str() : "unknown");
+        [[maybe_unused]] const auto recounting = cdp.evaluate(kCountPageCalls, 10s);
         print_idle_cpu("program, Library shown, the page's focus lost (aim <= 1.5x the bare window)",
                        program.pid(), 60s);
+        print_page_calls(cdp);
         // The page takes the focus back as it does when the window is activated again.
         [[maybe_unused]] const auto refocused = cdp.evaluate("window.dispatchEvent(new Event('focus'))", 10s);
+        if (idle_only) {
+            program.signal(SIGTERM);
+            [[maybe_unused]] const auto code = program.wait(60s);
+            return 0;
+        }
 
         round_trips(cdp, "ping", "", 1000);
         [[maybe_unused]] const auto first =
