@@ -131,12 +131,16 @@ std::optional<std::string> target_of(std::uint16_t port, e2e::Program& program, 
     return std::nullopt;
 }
 
-// Clock ticks of user and system time of each thread of a tree, with the thread's process and name.
-struct ThreadTicks {
+// The CPU time (ns) and the number of times it was given the CPU of each thread of a tree, from the
+// scheduler's own accounts (/proc/<pid>/task/<tid>/schedstat), with the thread's process and name: clock
+// ticks are too coarse for a thread that wakes for a millisecond every few seconds.
+struct ThreadTime {
+    pid_t tid = 0;
     pid_t pid = 0;
     std::string process;
     std::string thread;
-    long ticks = 0;
+    long long ns = 0;
+    long long runs = 0;
 };
 
 std::string first_line(const std::string& path) {
@@ -146,43 +150,55 @@ std::string first_line(const std::string& path) {
     return line;
 }
 
-std::map<pid_t, ThreadTicks> cpu_ticks_by_thread(pid_t root) {
-    std::map<pid_t, ThreadTicks> threads;
+std::map<pid_t, ThreadTime> cpu_time_by_thread(pid_t root) {
+    std::map<pid_t, ThreadTime> threads;
     for (const auto& process : e2e::tree_memory(root)) {
         const auto tasks = "/proc/" + std::to_string(process.pid) + "/task";
         std::error_code error;
         for (const auto& task : fs::directory_iterator(tasks, error)) {
-            const long ticks = e2e::cpu_ticks(task.path() / "stat");
             const auto tid = static_cast<pid_t>(std::atol(task.path().filename().c_str()));
-            threads[tid] = ThreadTicks{process.pid, process.name, first_line(task.path() / "comm"), ticks};
+            ThreadTime time{tid, process.pid, process.name, first_line(task.path() / "comm")};
+            std::ifstream schedstat(task.path() / "schedstat");
+            long long waited = 0;
+            schedstat >> time.ns >> waited >> time.runs;
+            threads[tid] = std::move(time);
         }
     }
     return threads;
 }
 
-// The tree's CPU over `span` as a share of one core, with each busy thread's part, so the work shows.
+// The tree's CPU over `span` as a share of one core, with the part of the threads that used the most and
+// how often each woke, so the work shows.
 void print_idle_cpu(const char* what, pid_t root, std::chrono::seconds span) {
-    const auto before = cpu_ticks_by_thread(root);
+    constexpr std::size_t kShown = 12;
+    const auto before = cpu_time_by_thread(root);
     std::this_thread::sleep_for(span);
-    const auto after = cpu_ticks_by_thread(root);
-    const double share =
-        100.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)) / static_cast<double>(span.count());
-    long total = 0;
-    std::vector<std::pair<long, const ThreadTicks*>> busy;
+    const auto after = cpu_time_by_thread(root);
+    const double share = 100.0 / 1e9 / static_cast<double>(span.count());
+    long long total = 0;
+    std::vector<ThreadTime> busy;
     for (const auto& [tid, now] : after) {
         const auto was = before.find(tid);
-        const long used = now.ticks - (was == before.end() ? 0 : was->second.ticks);
-        total += used;
-        if (used > 0) {
-            busy.emplace_back(used, &now);
+        ThreadTime used = now;
+        if (was != before.end()) {
+            used.ns -= was->second.ns;
+            used.runs -= was->second.runs;
+        }
+        total += used.ns;
+        if (used.ns > 0) {
+            busy.push_back(std::move(used));
         }
     }
-    std::printf("idle CPU of the whole tree over %lld s, %s: %.2f %% of one core\n",
+    std::printf("idle CPU of the whole tree over %lld s, %s: %.3f %% of one core\n",
                 static_cast<long long>(span.count()), what, share * static_cast<double>(total));
-    std::sort(busy.begin(), busy.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [used, thread] : busy) {
-        std::printf("    %-18s pid %-7d thread %-18s %.2f %% (%ld ticks)\n", thread->process.c_str(),
-                    thread->pid, thread->thread.c_str(), share * static_cast<double>(used), used);
+    std::sort(busy.begin(), busy.end(), [](const auto& a, const auto& b) { return a.ns > b.ns; });
+    busy.resize(std::min(busy.size(), kShown));
+    for (const auto& thread : busy) {
+        // The process's main thread (its id is the process's) is the GUI thread of the program and the
+        // renderer's JavaScript thread.
+        std::printf("    %-18s pid %-7d thread %-7d %-18s %.3f %%, %lld wake-ups\n", thread.process.c_str(),
+                    thread.pid, thread.tid, (thread.tid == thread.pid ? "(main)" : thread.thread.c_str()),
+                    share * static_cast<double>(thread.ns), thread.runs);
     }
 }
 
