@@ -168,8 +168,8 @@ std::map<pid_t, ThreadTime> cpu_time_by_thread(pid_t root) {
 }
 
 // The tree's CPU over `span` as a share of one core, with the part of the threads that used the most and
-// how often each woke, so the work shows.
-void print_idle_cpu(const char* what, pid_t root, std::chrono::seconds span) {
+// how often each woke, so the work shows. Returns the tree's share.
+double print_idle_cpu(const char* what, pid_t root, std::chrono::seconds span) {
     constexpr std::size_t kShown = 12;
     const auto before = cpu_time_by_thread(root);
     std::this_thread::sleep_for(span);
@@ -200,6 +200,7 @@ void print_idle_cpu(const char* what, pid_t root, std::chrono::seconds span) {
                     thread.pid, thread.tid, (thread.tid == thread.pid ? "(main)" : thread.thread.c_str()),
                     share * static_cast<double>(thread.ns), thread.runs);
     }
+    return share * static_cast<double>(total);
 }
 
 // Counts the page's calls to the program by command name from here on, at the web channel's transport
@@ -385,6 +386,7 @@ int main(int argc, char** argv) {
     Stats bare_navigation;
     long gate_pss = 0;
     long bare_pss = 0;
+    double bare_idle = 0;
     for (int i = 0; i < runs; ++i) {
         {
             test_support::TempHome home;
@@ -435,7 +437,7 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(10s);
                 print_memory("bare web engine window, 10 s idle", bare.pid(), &cdp);
                 bare_pss = e2e::tree_pss_kb(bare.pid());
-                print_idle_cpu("bare web engine window", bare.pid(), 60s);
+                bare_idle = print_idle_cpu("bare web engine window", bare.pid(), 60s);
             }
             bare.signal(SIGTERM);
             [[maybe_unused]] const auto code = bare.wait(60s);
@@ -544,9 +546,12 @@ int main(int argc, char** argv) {
             "after a blur event on the page's window (visibility %s):\n",
             blurred.ok && blurred.value.is_string() ? blurred.value.get<std::string>().c_str() : "unknown");
         [[maybe_unused]] const auto recounting = cdp.evaluate(kCountPageCalls, 10s);
-        print_idle_cpu("program, Library shown, the page's focus lost (aim <= 1.5x the bare window)",
-                       program.pid(), 60s);
+        const double unfocused =
+            print_idle_cpu("program, Library shown, the page's focus lost (aim <= 1.5x the bare window)",
+                           program.pid(), 60s);
         print_page_calls(cdp);
+        std::printf("idle CPU, program without the focus / bare window: %.1fx\n",
+                    unfocused / std::max(bare_idle, 0.001));
         // The page takes the focus back as it does when the window is activated again.
         [[maybe_unused]] const auto refocused = cdp.evaluate("window.dispatchEvent(new Event('focus'))", 10s);
         if (idle_only) {
