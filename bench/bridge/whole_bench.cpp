@@ -131,12 +131,16 @@ std::optional<std::string> target_of(std::uint16_t port, e2e::Program& program, 
     return std::nullopt;
 }
 
-// Clock ticks of user and system time of each thread of a tree, with the thread's process and name.
-struct ThreadTicks {
+// The CPU time (ns) and the number of times it was given the CPU of each thread of a tree, from the
+// scheduler's own accounts (/proc/<pid>/task/<tid>/schedstat), with the thread's process and name: clock
+// ticks are too coarse for a thread that wakes for a millisecond every few seconds.
+struct ThreadTime {
+    pid_t tid = 0;
     pid_t pid = 0;
     std::string process;
     std::string thread;
-    long ticks = 0;
+    long long ns = 0;
+    long long runs = 0;
 };
 
 std::string first_line(const std::string& path) {
@@ -146,44 +150,84 @@ std::string first_line(const std::string& path) {
     return line;
 }
 
-std::map<pid_t, ThreadTicks> cpu_ticks_by_thread(pid_t root) {
-    std::map<pid_t, ThreadTicks> threads;
+std::map<pid_t, ThreadTime> cpu_time_by_thread(pid_t root) {
+    std::map<pid_t, ThreadTime> threads;
     for (const auto& process : e2e::tree_memory(root)) {
         const auto tasks = "/proc/" + std::to_string(process.pid) + "/task";
         std::error_code error;
         for (const auto& task : fs::directory_iterator(tasks, error)) {
-            const long ticks = e2e::cpu_ticks(task.path() / "stat");
             const auto tid = static_cast<pid_t>(std::atol(task.path().filename().c_str()));
-            threads[tid] = ThreadTicks{process.pid, process.name, first_line(task.path() / "comm"), ticks};
+            ThreadTime time{tid, process.pid, process.name, first_line(task.path() / "comm")};
+            std::ifstream schedstat(task.path() / "schedstat");
+            long long waited = 0;
+            schedstat >> time.ns >> waited >> time.runs;
+            threads[tid] = std::move(time);
         }
     }
     return threads;
 }
 
-// The tree's CPU over `span` as a share of one core, with each busy thread's part, so the work shows.
-void print_idle_cpu(const char* what, pid_t root, std::chrono::seconds span) {
-    const auto before = cpu_ticks_by_thread(root);
+// The tree's CPU over `span` as a share of one core, with the part of the threads that used the most and
+// how often each woke, so the work shows. Returns the tree's share.
+double print_idle_cpu(const char* what, pid_t root, std::chrono::seconds span) {
+    constexpr std::size_t kShown = 12;
+    const auto before = cpu_time_by_thread(root);
     std::this_thread::sleep_for(span);
-    const auto after = cpu_ticks_by_thread(root);
-    const double share =
-        100.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)) / static_cast<double>(span.count());
-    long total = 0;
-    std::vector<std::pair<long, const ThreadTicks*>> busy;
+    const auto after = cpu_time_by_thread(root);
+    const double share = 100.0 / 1e9 / static_cast<double>(span.count());
+    long long total = 0;
+    std::vector<ThreadTime> busy;
     for (const auto& [tid, now] : after) {
         const auto was = before.find(tid);
-        const long used = now.ticks - (was == before.end() ? 0 : was->second.ticks);
-        total += used;
-        if (used > 0) {
-            busy.emplace_back(used, &now);
+        ThreadTime used = now;
+        if (was != before.end()) {
+            used.ns -= was->second.ns;
+            used.runs -= was->second.runs;
+        }
+        total += used.ns;
+        if (used.ns > 0) {
+            busy.push_back(std::move(used));
         }
     }
-    std::printf("idle CPU of the whole tree over %lld s, %s: %.2f %% of one core\n",
+    std::printf("idle CPU of the whole tree over %lld s, %s: %.3f %% of one core\n",
                 static_cast<long long>(span.count()), what, share * static_cast<double>(total));
-    std::sort(busy.begin(), busy.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [used, thread] : busy) {
-        std::printf("    %-18s pid %-7d thread %-18s %.2f %% (%ld ticks)\n", thread->process.c_str(),
-                    thread->pid, thread->thread.c_str(), share * static_cast<double>(used), used);
+    std::sort(busy.begin(), busy.end(), [](const auto& a, const auto& b) { return a.ns > b.ns; });
+    busy.resize(std::min(busy.size(), kShown));
+    for (const auto& thread : busy) {
+        // The process's main thread (its id is the process's) is the GUI thread of the program and the
+        // renderer's JavaScript thread.
+        std::printf("    %-18s pid %-7d thread %-7d %-18s %.3f %%, %lld wake-ups\n", thread.process.c_str(),
+                    thread.pid, thread.tid, (thread.tid == thread.pid ? "(main)" : thread.thread.c_str()),
+                    share * static_cast<double>(thread.ns), thread.runs);
     }
+    return share * static_cast<double>(total);
+}
+
+// Counts the page's calls to the program by command name from here on, at the web channel's transport
+// (the bridge's global is frozen), so the idle figures say which of the page's timers reach the program.
+constexpr const char* kCountPageCalls = R"JS((() => {
+  const transport = window.qt && qt.webChannelTransport;
+  if (!transport) return false;
+  if (!window.__pageCalls) {
+    const send = transport.send.bind(transport);
+    transport.send = (message) => {
+      try {
+        const args = JSON.parse(message).args;
+        if (Array.isArray(args) && typeof args[2] === 'string') {
+          window.__pageCalls[args[2]] = (window.__pageCalls[args[2]] || 0) + 1;
+        }
+      } catch (e) {}
+      send(message);
+    };
+  }
+  window.__pageCalls = {};
+  return true;
+})())JS";
+
+void print_page_calls(e2e::CdpClient& cdp) {
+    const auto calls = cdp.evaluate("JSON.stringify(window.__pageCalls || null)", 10s);
+    std::printf("    the page's calls to the program: %s\n",
+                calls.ok && calls.value.is_string() ? calls.value.get<std::string>().c_str() : "unknown");
 }
 
 void print_memory(const char* what, pid_t root, e2e::CdpClient* cdp) {
@@ -309,7 +353,9 @@ void round_trips(e2e::CdpClient& cdp, const char* command, const std::string& ar
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // LUMENHAVEN_BENCH_IDLE_ONLY=1: one cold start of each and one warm run, ending after the idle figures.
+    const bool idle_only = std::getenv("LUMENHAVEN_BENCH_IDLE_ONLY") != nullptr;
+    const int runs = idle_only ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     if (!e2e::network_is_private()) {
         std::fprintf(stderr, "%s\n", e2e::kPrivateNetworkNeeded);
         return 77;
@@ -340,6 +386,7 @@ int main(int argc, char** argv) {
     Stats bare_navigation;
     long gate_pss = 0;
     long bare_pss = 0;
+    double bare_idle = 0;
     for (int i = 0; i < runs; ++i) {
         {
             test_support::TempHome home;
@@ -390,7 +437,7 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(10s);
                 print_memory("bare web engine window, 10 s idle", bare.pid(), &cdp);
                 bare_pss = e2e::tree_pss_kb(bare.pid());
-                print_idle_cpu("bare web engine window", bare.pid(), 60s);
+                bare_idle = print_idle_cpu("bare web engine window", bare.pid(), 60s);
             }
             bare.signal(SIGTERM);
             [[maybe_unused]] const auto code = bare.wait(60s);
@@ -488,7 +535,9 @@ int main(int argc, char** argv) {
         std::printf("page during the idle minute: %s\n", attention.ok && attention.value.is_string()
                                                              ? attention.value.get<std::string>().c_str()
                                                              : "unknown");
+        [[maybe_unused]] const auto counting = cdp.evaluate(kCountPageCalls, 10s);
         print_idle_cpu("program, Library shown (aim < 0.3 % focused)", program.pid(), 60s);
+        print_page_calls(cdp);
         // The offscreen platform has no other window to take the focus: the page is told it lost it, as a
         // window that another takes the focus from is, and the same minute is measured again.
         const auto blurred =
@@ -496,10 +545,20 @@ int main(int argc, char** argv) {
         std::printf(
             "after a blur event on the page's window (visibility %s):\n",
             blurred.ok && blurred.value.is_string() ? blurred.value.get<std::string>().c_str() : "unknown");
-        print_idle_cpu("program, Library shown, the page's focus lost (aim <= 1.5x the bare window)",
-                       program.pid(), 60s);
+        [[maybe_unused]] const auto recounting = cdp.evaluate(kCountPageCalls, 10s);
+        const double unfocused =
+            print_idle_cpu("program, Library shown, the page's focus lost (aim <= 1.5x the bare window)",
+                           program.pid(), 60s);
+        print_page_calls(cdp);
+        std::printf("idle CPU, program without the focus / bare window: %.1fx\n",
+                    unfocused / std::max(bare_idle, 0.001));
         // The page takes the focus back as it does when the window is activated again.
         [[maybe_unused]] const auto refocused = cdp.evaluate("window.dispatchEvent(new Event('focus'))", 10s);
+        if (idle_only) {
+            program.signal(SIGTERM);
+            [[maybe_unused]] const auto code = program.wait(60s);
+            return 0;
+        }
 
         round_trips(cdp, "ping", "", 1000);
         [[maybe_unused]] const auto first =

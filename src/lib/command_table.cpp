@@ -32,6 +32,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(remote::commands());
     add(lighting::commands(lighting_deps(objects)));
     add(remote::tv::commands());
+    add(gamepads::commands(gamepads_deps(objects)));
     return rows;
 }
 

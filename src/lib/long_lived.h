@@ -15,6 +15,9 @@ class FeatureList;
 namespace auth::openid {
 class NonceLedger;
 }
+namespace gamepads {
+class Presence;
+}
 namespace keychain {
 class KeyStore;
 }
@@ -77,6 +80,8 @@ struct LongLived {
     platform::MdnsProvider* mdns = nullptr;
     // The remote server's listening address: every interface in the program, loopback in tests.
     std::string remote_bind_address = "0.0.0.0";
+    // Whether a controller may be connected; lib::setup sets it as it starts the controller watch.
+    std::shared_ptr<gamepads::Presence> gamepads = nullptr;
 };
 
 }  // namespace lib

@@ -1,6 +1,7 @@
 #include "lib/module_deps.h"
 
 #include "account/features.h"
+#include "gamepads/presence.h"
 #include "lighting/feature.h"
 #include "platform/battlenet.h"
 #include "platform/net_interfaces.h"
@@ -93,6 +94,10 @@ downloads::Deps downloads_deps(const LongLived& objects) {
 
 polls::Deps polls_deps(const LongLived& objects) {
     return polls::Deps{product_deps(objects)};
+}
+
+gamepads::Deps gamepads_deps(const LongLived& objects) {
+    return gamepads::Deps{objects.gamepads};
 }
 
 lighting::Deps lighting_deps(const LongLived& objects) {

@@ -8,6 +8,7 @@
 #include "crowdsource/commands.h"
 #include "downloads/commands.h"
 #include "friends_playing/commands.h"
+#include "gamepads/commands.h"
 #include "group/commands.h"
 #include "lib/long_lived.h"
 #include "library/commands.h"
@@ -39,6 +40,7 @@ namespace lib {
 [[nodiscard]] speed_test::Deps speed_test_deps(const LongLived& objects);
 [[nodiscard]] crowdsource::Deps crowdsource_deps(const LongLived& objects);
 [[nodiscard]] downloads::Deps downloads_deps(const LongLived& objects);
+[[nodiscard]] gamepads::Deps gamepads_deps(const LongLived& objects);
 // The gate asks the account's features on every call.
 [[nodiscard]] lighting::Deps lighting_deps(const LongLived& objects);
 // The manager thread's parts over the managed Db: the same gate and the automatic palette tasks.

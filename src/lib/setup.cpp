@@ -13,10 +13,13 @@
 #include "db/db.h"
 #include "db/identity.h"
 #include "error_log/error_log.h"
+#include "gamepads/presence.h"
+#include "gamepads/watcher.h"
 #include "keychain/key_store.h"
 #include "lib/command_table.h"
 #include "lib/module_deps.h"
 #include "morvaine_api/api_key.h"
+#include "platform/gamepads.h"
 #include "platform/os.h"
 #include "platform/paths.h"
 #include "play_sync/background_task.h"
@@ -107,6 +110,14 @@ void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::C
     objects.start_quit_timer = [&quit_timer] { quit_timer.arm(); };
 }
 
+// The controller watch, which tells the page when a pad comes or goes; the commands read its presence.
+void add_gamepad_watch(runtime::AppHandle& app, LongLived& objects, runtime::ComponentList& components) {
+    objects.gamepads = std::make_shared<gamepads::Presence>();
+    components.add(std::make_unique<gamepads::Watcher>(
+        platform::watch_gamepads, objects.gamepads,
+        [&app](bool present) { app.emit(gamepads::kPresenceEvent, present ? "true" : "false"); }));
+}
+
 // Makes and manages Remote; the server starts with the other background work when remote_enabled is on (a
 // failed read counts as off), and the exit stops it without waiting.
 void add_remote(runtime::AppHandle& app, const LongLived& objects, runtime::ComponentList& components,
@@ -171,6 +182,7 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppH
     app.states().manage(std::make_shared<friends_playing::ReportCache>());
     publish_cached_features(objects, *managed);
     add_background_work(app, objects, components, managed);
+    add_gamepad_watch(app, objects, components);
     // The lighting thread starts here; its component goes last, so the exit stops it first.
     auto lighting = lighting::manager::spawn(lighting_manager_deps(objects, managed));
     if (!lighting) {

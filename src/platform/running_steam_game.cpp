@@ -32,20 +32,19 @@ std::optional<std::uint32_t> app_id_value(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
-// The first `limit` bytes (at most) of the file at `path` under `dir`, in one read: that is all the
-// wrapper's words need, and a second read to meet the end would cost a system call per process.
-std::optional<std::string> read_at(int dir, const char* path, std::size_t limit) {
+// The start of the file at `path` under `dir`, at most `buffer.size()` bytes, in one read into `buffer`:
+// that is all the wrapper's words need, and a second read to meet the end would cost a system call per
+// process. The view is into `buffer`.
+std::optional<std::string_view> read_into(int dir, const char* path, std::string& buffer) {
     const Fd file(::openat(dir, path, O_RDONLY | O_CLOEXEC));
     if (!file.open()) {
         return std::nullopt;
     }
-    std::string text(limit, '\0');
-    const ssize_t got = ::read(file.get(), text.data(), limit);
+    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
     if (got < 0) {
         return std::nullopt;
     }
-    text.resize(static_cast<std::size_t>(got));
-    return text;
+    return std::string_view(buffer.data(), static_cast<std::size_t>(got));
 }
 
 std::vector<std::string_view> split_nul(std::string_view text) {
@@ -63,13 +62,14 @@ std::vector<std::string_view> split_nul(std::string_view text) {
 
 // Field 22 of /proc/<pid>/stat, the start time in clock ticks since boot. The name field before it is in
 // parentheses and may hold spaces and ")" itself, so fields are counted from after its last ")".
-std::uint64_t start_time(int root, const std::string& pid) {
-    const auto stat = read_at(root, (pid + "/stat").c_str(), 1024);
-    const auto close = stat ? stat->rfind(')') : std::string::npos;
-    if (close == std::string::npos) {
+std::uint64_t start_time(int root, const char* pid) {
+    std::string buffer(1024, '\0');
+    const auto stat = read_into(root, (std::string(pid) + "/stat").c_str(), buffer);
+    const auto close = stat ? stat->rfind(')') : std::string_view::npos;
+    if (close == std::string_view::npos) {
         return 0;
     }
-    std::string_view rest = std::string_view(*stat).substr(close + 1);
+    std::string_view rest = stat->substr(close + 1);
     for (int field = 3; field <= 22; ++field) {
         rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
         const std::string_view value = rest.substr(0, rest.find(' '));
@@ -122,23 +122,30 @@ std::optional<std::uint32_t> running_steam_app_in(const std::filesystem::path& p
     const int root_fd = ::dirfd(root.get());
     std::optional<std::uint32_t> newest;
     std::uint64_t newest_start = 0;
+    // One buffer and one path for the whole pass, which reads a file of every process of this user.
+    std::string cmdline(kCmdlineRead, '\0');
+    std::string path;
     while (const dirent* entry = ::readdir(root.get())) {
         if (!is_pid(entry->d_name)) {
             continue;
         }
-        const std::string pid = entry->d_name;
-        const auto cmdline = read_at(root_fd, (pid + "/cmdline").c_str(), kCmdlineRead);
-        if (!cmdline || cmdline->find(kLaunchMark) == std::string::npos) {
-            continue;
-        }
-        const auto app = steam_launch_app_id(split_nul(*cmdline));
-        // The owner is asked of wrappers only, which saves a system call on every other process; the
-        // directory's owner is the process's effective user.
+        // The directory's owner is the process's effective user. Asking it costs a third of reading the
+        // command line, and passes over the kernel's threads and the system's services, most of a
+        // desktop's process list, without reading anything.
         struct stat process {};
-        if (!app || ::fstatat(root_fd, entry->d_name, &process, 0) != 0 || process.st_uid != owner) {
+        if (::fstatat(root_fd, entry->d_name, &process, 0) != 0 || process.st_uid != owner) {
             continue;
         }
-        const std::uint64_t started = start_time(root_fd, pid);
+        path.assign(entry->d_name).append("/cmdline");
+        const auto words = read_into(root_fd, path.c_str(), cmdline);
+        if (!words || words->find(kLaunchMark) == std::string_view::npos) {
+            continue;
+        }
+        const auto app = steam_launch_app_id(split_nul(*words));
+        if (!app) {
+            continue;
+        }
+        const std::uint64_t started = start_time(root_fd, entry->d_name);
         if (!newest || started >= newest_start) {
             newest = app;
             newest_start = started;

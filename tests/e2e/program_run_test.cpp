@@ -1,6 +1,7 @@
 // The real program, started as users start it, driven through its page over the DevTools protocol: the
 // page comes from the embedded table, commands go through the real bridge to the dispatcher, a second
 // start hands over to the first, and a termination signal ends it in order.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -93,6 +94,22 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
     };
     for (const auto& [call, answer] : lighting) {
         EXPECT_EQ(js(cdp, "window.__LUMENHAVEN_IPC__.invoke(" + call + ")" + settle), answer) << call;
+    }
+
+    // The controller watch has listed this machine's controllers, and there are none (no joystick device),
+    // so the page learns that no pad can be there and does not listen for pads.
+    std::error_code no_input;
+    const bool joystick = std::any_of(fs::directory_iterator("/sys/class/input", no_input),
+                                      fs::directory_iterator(), [](const fs::directory_entry& device) {
+                                          return device.path().filename().string().starts_with("js");
+                                      });
+    if (!joystick) {
+        EXPECT_TRUE(eventually(
+            [&] {
+                return js(cdp, "window.__LUMENHAVEN_IPC__.invoke('gamepads_present').then(String)") ==
+                       "false";
+            },
+            kCallLimit));
     }
 
     // Setup ran against the private home: the database and the log folder exist.

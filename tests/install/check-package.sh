@@ -34,7 +34,7 @@ if ! diff -u "$T/expected" "$T/packed"; then
     exit 1
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libavahi-client3 libqt6webenginecore6 libsystemd0 libsecret-tools; do
+for library in libavahi-client3 libqt6webenginecore6 libsystemd0 libudev1 libsecret-tools; do
     case "$depends" in
     *"$library"*) ;;
     *)

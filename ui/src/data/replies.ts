@@ -67,6 +67,7 @@ export interface CommandReplies {
   friends_list: Friend[];
   friends_playing_get: FriendsPlayingReport;
   friends_playing_presence: PresenceEntry[];
+  gamepads_present: boolean;
   games_first_seen_get: FirstSeenRow[];
   group_members_list: GroupMember[];
   group_playing_get: MemberPlaying[];

@@ -1,11 +1,16 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { GAMEPADS_PRESENCE_EVENT } from '../data/gamepads/presence';
 import { loungeStore } from '../data/state/lounge';
+import { installFakeBridge, removeFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 import type { PadSnapshot } from './gamepad';
 import { useGamepadWatcher } from './useInputWatchers';
 
 let pads: Array<PadSnapshot | null> = [];
 let reads = 0;
+// The program's answer to gamepads_present.
+let padPresent = true;
+let program: FakeBridge;
 
 function padPressing(pressed: number[]): PadSnapshot {
   return {
@@ -25,6 +30,9 @@ beforeEach(() => {
   loungeStore.reset();
   pads = [null, null, null, null];
   reads = 0;
+  padPresent = true;
+  program = installFakeBridge();
+  program.answer('gamepads_present', () => padPresent);
   Object.defineProperty(navigator, 'getGamepads', {
     configurable: true,
     value: () => {
@@ -36,6 +44,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  removeFakeBridge();
   vi.useRealTimers();
   vi.restoreAllMocks();
   delete (navigator as { getGamepads?: unknown }).getGamepads;
@@ -71,9 +80,10 @@ describe('the gamepad poller', () => {
     unmount();
   });
 
-  it('listens for pads only while the window has the focus and the page is visible', async () => {
+  it('listens for pads only while the program reports one and the window has the focus and is visible', async () => {
     let focused = false;
     let visibility: DocumentVisibilityState = 'visible';
+    padPresent = false;
     vi.spyOn(document, 'hasFocus').mockImplementation(() => focused);
     vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
     const added = vi.spyOn(window, 'addEventListener');
@@ -81,14 +91,20 @@ describe('the gamepad poller', () => {
     const padListeners = () =>
       added.mock.calls.filter(([type]) => type === 'gamepadconnected').length -
       removed.mock.calls.filter(([type]) => type === 'gamepadconnected').length;
+    const settle = () => act(() => vi.advanceTimersByTimeAsync(100));
 
     const { unmount } = renderHook(() => useGamepadWatcher());
-    await act(() => vi.advanceTimersByTimeAsync(500));
+    await settle();
     expect([padListeners(), reads]).toEqual([0, 0]);
 
+    // Focused, but no pad connected: the engine is not asked to poll.
     focused = true;
     act(() => window.dispatchEvent(new Event('focus')));
-    await act(() => vi.advanceTimersByTimeAsync(100));
+    await settle();
+    expect([padListeners(), reads]).toEqual([0, 0]);
+
+    act(() => program.emit(GAMEPADS_PRESENCE_EVENT, true));
+    await settle();
     expect([padListeners(), reads]).toEqual([1, 1]);
 
     // A pad held while the window goes to the background is not polled, nor does it open the Lounge.
@@ -110,7 +126,32 @@ describe('the gamepad poller', () => {
     expect(padListeners()).toBe(1);
     expect(loungeStore.get().active).toBe(true);
 
+    // The last pad unplugged: the listener goes and the poll stops, focus or not.
+    act(() => program.emit(GAMEPADS_PRESENCE_EVENT, false));
+    const unplugged = reads;
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect([padListeners(), reads]).toEqual([0, unplugged]);
+
     unmount();
-    expect(padListeners()).toBe(0);
+    expect([padListeners(), program.listenerCount(GAMEPADS_PRESENCE_EVENT)]).toEqual([0, 0]);
+  });
+
+  it('takes the presence the program reads at the start, and counts a failed read as a pad present', async () => {
+    const added = vi.spyOn(window, 'addEventListener');
+    const listenersAfterStart = async () => {
+      added.mockClear();
+      const { unmount } = renderHook(() => useGamepadWatcher());
+      await act(() => vi.advanceTimersByTimeAsync(100));
+      const count = added.mock.calls.filter(([type]) => type === 'gamepadconnected').length;
+      unmount();
+      return count;
+    };
+    padPresent = false;
+    expect(await listenersAfterStart()).toBe(0);
+    padPresent = true;
+    expect(await listenersAfterStart()).toBe(1);
+    padPresent = false;
+    program.fail('gamepads_present', 'Command gamepads_present not found');
+    expect(await listenersAfterStart()).toBe(1);
   });
 });

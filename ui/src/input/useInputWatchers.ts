@@ -1,9 +1,11 @@
 /**
  * The page-wide input watchers, alive as long as the main window: key-down and key-up on the document,
- * focus loss on the window, and the gamepad poll on animation frames while the window has the focus. Pad states and triggers live
- * in module variables, so a frame without an action touches no React state.
+ * focus loss on the window, and the gamepad poll on animation frames while a pad is connected and the
+ * window has the focus. Pad states and triggers live in module variables, so a frame without an action
+ * touches no React state.
  */
 import { useEffect } from 'react';
+import { watchGamepadPresence } from '../data/gamepads/presence';
 import { loungeActions, loungeStore } from '../data/state/lounge';
 import { dispatch } from './actions';
 import { pollFrame, type PadSnapshot, type PadState } from './gamepad';
@@ -57,8 +59,9 @@ function readPads(): ReadonlyArray<PadSnapshot | null> {
 /**
  * Polls on every animation frame while a pad is connected. With none, the loop sleeps until the window's
  * "gamepadconnected" event, so an idle page without pads does not wake up sixty times a second. The page
- * listens for pads (the event and the poll) only while the window has the focus and the page is visible:
- * a page gets no pad input otherwise, and the engine stops its own polling thread once no page listens.
+ * listens for pads (the event and the poll) only while the program reports a controller connected, the
+ * window has the focus and the page is visible: a page gets no pad input otherwise, and the engine runs its
+ * own polling thread, sixty times a second, while any page listens.
  */
 export function useGamepadWatcher(): void {
   useEffect(() => {
@@ -104,15 +107,31 @@ export function useGamepadWatcher(): void {
       padStates.clear();
       setPadTriggers(0, 0);
     };
-    const visible = () => document.visibilityState === 'visible';
-    const onFocus = () => listen(visible());
-    const onBlur = () => listen(false);
-    const onVisibility = () => listen(visible() && document.hasFocus());
+    // No pad until the program says there is one.
+    let present = false;
+    let focused = document.hasFocus();
+    const update = () => listen(present && focused && document.visibilityState === 'visible');
+    const onFocus = () => {
+      focused = true;
+      update();
+    };
+    const onBlur = () => {
+      focused = false;
+      update();
+    };
+    const onVisibility = () => {
+      focused = document.hasFocus();
+      update();
+    };
     window.addEventListener('focus', onFocus);
     window.addEventListener('blur', onBlur);
     document.addEventListener('visibilitychange', onVisibility);
-    onVisibility();
+    const stopPresence = watchGamepadPresence((now) => {
+      present = now;
+      update();
+    });
     return () => {
+      stopPresence();
       listen(false);
       window.removeEventListener('focus', onFocus);
       window.removeEventListener('blur', onBlur);

@@ -20,6 +20,7 @@ export type CommandTable = {
   "store_tags_get": { args: [] };
   "battlenet_running_get": { args: [] };
   "steam_running_app_get": { args: [] };
+  "gamepads_present": { args: [] };
   "library_get": { args: [{"key":"forceRefresh","type":"boolean"}] };
   "installed_games_get": { args: [] };
   "app_metadata_get": { args: [{"key":"appIds","type":"u32_list"}] };

@@ -1,0 +1,14 @@
+#include "gamepads/commands.h"
+
+#include "runtime/invocation.h"
+
+namespace gamepads {
+
+std::vector<runtime::CommandRow> commands(const Deps& deps) {
+    return {runtime::sync_row("gamepads_present", runtime::kNeverRecorded, {},
+                              [presence = deps.presence](runtime::Invocation& /*call*/) {
+                                  return runtime::Answer(!presence || presence->present());
+                              })};
+}
+
+}  // namespace gamepads
