@@ -268,6 +268,7 @@ void measured_compute(benchmark::State& state, Rig& rig) {
 void BM_FriendsPlayingCold(benchmark::State& state) {
     Rig rig;
     measured_compute(state, rig);
+    state.SetLabel("aim: settings_get_p99_ms <= 3 (database on disk)");
 }
 BENCHMARK(BM_FriendsPlayingCold)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

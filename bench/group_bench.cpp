@@ -264,6 +264,7 @@ void BM_SharedGamesWholeCallFromFreshCache(benchmark::State& state) {
     state.counters["games"] = static_cast<double>(games);
     state.counters["requests"] = static_cast<double>(steam.server().request_count());
     state.counters["longest_db_wait_ms"] = static_cast<double>(longest_wait_us.load()) / 1000.0;
+    state.SetLabel("aim: whole call <= 30 ms, longest_db_wait_ms <= 5");
     runtime.stop();
     runtime.join();
     std::filesystem::remove_all(dir);
