@@ -74,7 +74,7 @@ void store(db::Db& db, std::uint32_t app_id, std::optional<std::uint64_t> bytes,
         stored = static_cast<std::int64_t>(
             std::min<std::uint64_t>(*bytes, std::numeric_limits<std::int64_t>::max()));
     }
-    (void)db.with([&](db::Connection& connection) {
+    (void)db.write([&](db::Connection& connection) {
         return db::run_once(
             connection,
             "INSERT INTO app_storage_requirement (app_id, bytes, fetched_at) VALUES (?, ?, ?) "
