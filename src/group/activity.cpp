@@ -44,43 +44,40 @@ std::vector<GroupPlayingEntry> playing_entries(const std::vector<steam_api::Play
 }
 
 void SharedGamesTally::add(std::vector<db::CachedGame> games) {
-    const auto person = static_cast<std::uint32_t>(libraries_.size());
-    slot_of_.reserve(slot_of_.size() + games.size());
-    for (std::size_t i = 0; i < games.size(); ++i) {
-        const db::CachedGame& game = games[i];
+    held_.reserve(held_.size() + games.size());
+    for (db::CachedGame& game : games) {
         const auto [slot, added] = slots_.find_or_add(game.app_id, static_cast<std::uint32_t>(met_.size()));
         if (added) {
-            met_.push_back(Met{person, static_cast<std::uint32_t>(i), 0, 0});
+            met_.push_back(Met{game.app_id, std::move(game.name), std::move(game.icon_url), 0, 0});
         }
         Met& met = met_[slot];
         ++met.owners;
         met.total_playtime_minutes += game.playtime_minutes;
-        slot_of_.push_back(slot);
+        held_.push_back(Held{slot, game.playtime_minutes});
     }
-    libraries_.push_back(std::move(games));
+    library_sizes_.push_back(games.size());
 }
 
 std::vector<SharedGame> SharedGamesTally::finish(const std::set<std::uint32_t>& installed) && {
     std::vector<SharedGame> games(met_.size());
     for (std::size_t slot = 0; slot < met_.size(); ++slot) {
-        const Met& met = met_[slot];
-        db::CachedGame& first = libraries_[met.person][met.index];
+        Met& met = met_[slot];
         SharedGame& game = games[slot];
-        game.app_id = first.app_id;
-        game.name = std::move(first.name);
-        game.icon_url = std::move(first.icon_url);
+        game.app_id = met.app_id;
+        game.name = std::move(met.name);
+        game.icon_url = std::move(met.icon_url);
         game.host_installed = installed.contains(game.app_id);
         game.installed_count = game.host_installed ? 1 : 0;
         game.total_playtime_minutes = met.total_playtime_minutes;
         game.owners.reserve(met.owners);
-        game.all_members_own = met.owners == libraries_.size();
+        game.all_members_own = met.owners == library_sizes_.size();
     }
-    // Owners in people order: the libraries are walked in the order they were added.
+    // Owners in people order: the libraries' games are held in the order they were added.
     std::size_t next = 0;
-    for (std::size_t person = 0; person < libraries_.size(); ++person) {
-        for (const db::CachedGame& game : libraries_[person]) {
-            games[slot_of_[next++]].owners.push_back(
-                SharedGameOwner{static_cast<std::uint32_t>(person), game.playtime_minutes});
+    for (std::size_t person = 0; person < library_sizes_.size(); ++person) {
+        for (std::size_t i = 0; i < library_sizes_[person]; ++i, ++next) {
+            games[held_[next].slot].owners.push_back(
+                SharedGameOwner{static_cast<std::uint32_t>(person), held_[next].playtime_minutes});
         }
     }
     runtime::unicode::sort_by_lowered(games,

@@ -71,9 +71,10 @@ struct VisibleLibrary {
 [[nodiscard]] std::vector<GroupPlayingEntry> playing_entries(
     const std::vector<steam_api::PlayerSummary>& summaries);
 
-// The shared games, built one visible library at a time in people order. The libraries are kept until
-// finish, which makes each game once at its final size and moves its name and icon out of the library that
-// held it first: no game record grows or moves while the libraries are counted.
+// The shared games, built one visible library at a time in people order. A library is let go once it is
+// counted (the next read reuses its memory): the names and icons of the games it is the first to hold move
+// into the tally, and each of its games leaves only its place and playtime. finish then makes each game once
+// at its final size.
 class SharedGamesTally {
   public:
     // The next person's library; its owners are that person's place in the order of adding.
@@ -83,17 +84,23 @@ class SharedGamesTally {
     [[nodiscard]] std::vector<SharedGame> finish(const std::set<std::uint32_t>& installed) &&;
 
   private:
-    // A game as first met: where its name and icon are, and its owners so far.
+    // A game as first met, with its owners so far.
     struct Met {
-        std::uint32_t person = 0;
-        std::uint32_t index = 0;  // in that person's library
+        std::uint32_t app_id = 0;
+        std::string name;
+        std::optional<std::string> icon_url;
         std::uint32_t owners = 0;
         std::uint64_t total_playtime_minutes = 0;
     };
+    // One game of one library.
+    struct Held {
+        std::uint32_t slot = 0;  // its place in met_
+        std::uint32_t playtime_minutes = 0;
+    };
 
-    std::vector<std::vector<db::CachedGame>> libraries_;
-    std::vector<Met> met_;                // in the order first met
-    std::vector<std::uint32_t> slot_of_;  // each game of every library in turn -> its place in met_
+    std::vector<Met> met_;    // in the order first met
+    std::vector<Held> held_;  // every library's games, library after library
+    std::vector<std::size_t> library_sizes_;
     AppSlots slots_;
 };
 
