@@ -268,6 +268,7 @@ void measured_compute(benchmark::State& state, Rig& rig) {
 void BM_FriendsPlayingCold(benchmark::State& state) {
     Rig rig;
     measured_compute(state, rig);
+    state.SetLabel("aim: settings_get_p99_ms <= 3 (database on disk)");
 }
 BENCHMARK(BM_FriendsPlayingCold)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -310,7 +311,8 @@ void BM_FriendsPlayingCacheHit(benchmark::State& state) {
     friends_playing::ReportCache cache;
     friends_playing::FriendsPlayingReport stored;
     stored.fetched_at = db::unix_now();
-    cache.store({friends_playing::FriendsPlayingScope::friends, rig.ids()}, stored);
+    cache.store({friends_playing::FriendsPlayingScope::friends, rig.ids()}, stored.fetched_at,
+                friends_playing::write_report(stored));
     const library::ApiKeySource key = [&rig] { return morvaine_api::api_key(rig.objects.key_cache); };
     const auto before = rig.steam.server().request_count();
     bool hit = false;

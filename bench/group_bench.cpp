@@ -167,7 +167,11 @@ void BM_SharedGamesAggregateAndSort(benchmark::State& state) {
     const std::set<std::uint32_t> installed = {10, 20, 30000};
     std::size_t games = 0;
     for (auto _ : state) {
-        const auto shared = group::aggregate_shared_games(libraries, installed);
+        // The aggregation takes the libraries over; the copy it is handed is not part of the figure.
+        state.PauseTiming();
+        auto copy = libraries;
+        state.ResumeTiming();
+        const auto shared = group::aggregate_shared_games(std::move(copy), installed);
         games = shared.size();
         benchmark::DoNotOptimize(shared.data());
     }
@@ -177,8 +181,12 @@ BENCHMARK(BM_SharedGamesAggregateAndSort)->Unit(benchmark::kMillisecond);
 
 // The reply's text alone, from the finished report.
 void BM_SharedGamesAnswerText(benchmark::State& state) {
+    std::vector<std::string> owner_ids;
+    for (std::size_t p = 0; p < 16; ++p) {
+        owner_ids.push_back(friend_id(p));
+    }
     const group::SharedGamesReport report{
-        group::aggregate_shared_games(sixteen_libraries(), {10, 20, 30000}), {}, 1700000000};
+        group::aggregate_shared_games(sixteen_libraries(), {10, 20, 30000}), {}, 1700000000, owner_ids};
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto text = group::write_shared_games(report);
@@ -256,6 +264,7 @@ void BM_SharedGamesWholeCallFromFreshCache(benchmark::State& state) {
     state.counters["games"] = static_cast<double>(games);
     state.counters["requests"] = static_cast<double>(steam.server().request_count());
     state.counters["longest_db_wait_ms"] = static_cast<double>(longest_wait_us.load()) / 1000.0;
+    state.SetLabel("aim: whole call <= 30 ms, longest_db_wait_ms <= 5");
     runtime.stop();
     runtime.join();
     std::filesystem::remove_all(dir);

@@ -140,6 +140,9 @@ void BM_HttpClient(benchmark::State& state) {
         if (!easy_rates.empty()) {
             state.counters["vs_easy"] = state.counters["req_per_s"] / median(easy_rates);
         }
+        if (concurrency == 1) {
+            state.SetLabel("aim: vs_easy >= 0.9");
+        }
     }
 }
 BENCHMARK(BM_HttpClient)

@@ -87,6 +87,7 @@ void BM_InstalledScanWarm(benchmark::State& state) {
     state.counters["games"] = static_cast<double>(games);
     state.counters["manifests_per_s"] =
         benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel("aim: <= 15 ms (the file reads alone take about 10)");
 }
 BENCHMARK(BM_InstalledScanWarm)->Unit(benchmark::kMillisecond);
 

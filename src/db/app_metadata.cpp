@@ -95,7 +95,7 @@ std::expected<void, DbError> upsert_app_metadata(Db& db, std::span<const AppMeta
     if (rows.empty()) {
         return {};
     }
-    return db.with([&](Connection& c) -> std::expected<void, DbError> {
+    return db.write([&](Connection& c) -> std::expected<void, DbError> {
         auto transaction = Transaction::begin(c, "BEGIN DEFERRED");
         if (!transaction) {
             return std::unexpected(std::move(transaction.error()));

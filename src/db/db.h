@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 
 #include "db/connection.h"
@@ -43,10 +44,22 @@ class Db {
         return std::invoke(operation, connection_);
     }
 
+    // `with` for a write that commits (a changing statement or a transaction). Writers take turns among
+    // themselves before they queue for the lock, so a reader waits behind one commit at most rather than
+    // behind every writer that asked before it.
+    template <class F>
+        requires std::invocable<F&, Connection&>
+    auto write(F&& operation) -> std::invoke_result_t<F&, Connection&> {
+        const std::lock_guard turn(writers_);
+        return with(std::forward<F>(operation));
+    }
+
     [[nodiscard]] bool poisoned() const { return mutex_.poisoned(); }
     [[nodiscard]] const runtime::Clock& clock() const { return clock_; }
 
   private:
+    // Held by one writer from before it queues for mutex_ until it is done; never taken under mutex_.
+    std::mutex writers_;
     runtime::PoisonableMutex mutex_;  // guards connection_ and every statement made from it
     Connection connection_;
     const runtime::Clock& clock_;

@@ -61,7 +61,7 @@ std::expected<std::vector<CachedGame>, DbError> read_cached_games(Db& db, std::s
 
 std::expected<void, DbError> replace_cached_games(Db& db, std::string_view steam_id,
                                                   std::span<const CachedGame> games) {
-    return db.with([&](Connection& c) -> std::expected<void, DbError> {
+    return db.write([&](Connection& c) -> std::expected<void, DbError> {
         auto transaction = Transaction::begin(c, "BEGIN DEFERRED");
         if (!transaction) {
             return std::unexpected(std::move(transaction.error()));

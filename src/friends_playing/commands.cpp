@@ -69,7 +69,7 @@ boost::asio::awaitable<runtime::Answer> friends_playing_get(Deps deps, runtime::
     ReportCache::Key key(*scope, std::move(*ids));
     if (!force) {
         if (auto hit = cache->fresh(key, db::unix_now(db->clock()))) {
-            co_return runtime::Answer(runtime::Reply::written(write_report(*hit)));
+            co_return runtime::Answer(runtime::Reply::written(std::move(*hit)));
         }
     }
     const std::int64_t now = db::unix_now(db->clock());
@@ -80,7 +80,7 @@ boost::asio::awaitable<runtime::Answer> friends_playing_get(Deps deps, runtime::
         co_return fail(report.error());
     }
     auto answer = write_report(*report);
-    cache->store(std::move(key), std::move(*report));
+    cache->store(std::move(key), report->fetched_at, answer);
     co_return runtime::Answer(runtime::Reply::written(std::move(answer)));
 }
 

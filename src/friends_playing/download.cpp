@@ -68,27 +68,18 @@ std::expected<std::optional<StoredRequirement>, db::DbError> read_stored(db::Db&
 }
 
 void store(db::Db& db, std::uint32_t app_id, std::optional<std::uint64_t> bytes, std::int64_t fetched_at) {
-    (void)db.with([&](db::Connection& connection) -> std::expected<void, db::DbError> {
-        auto upsert = connection.prepare(
+    // Counts beyond i64 are stored as its largest value; SQLite has no wider integer.
+    std::optional<std::int64_t> stored;
+    if (bytes) {
+        stored = static_cast<std::int64_t>(
+            std::min<std::uint64_t>(*bytes, std::numeric_limits<std::int64_t>::max()));
+    }
+    (void)db.write([&](db::Connection& connection) {
+        return db::run_once(
+            connection,
             "INSERT INTO app_storage_requirement (app_id, bytes, fetched_at) VALUES (?, ?, ?) "
-            "ON CONFLICT(app_id) DO UPDATE SET bytes = excluded.bytes, fetched_at = excluded.fetched_at");
-        if (!upsert) {
-            return std::unexpected(std::move(upsert.error()));
-        }
-        auto bound = upsert->bind(1, std::int64_t{app_id});
-        if (bound) {
-            // Counts beyond i64 are stored as its largest value; SQLite has no wider integer.
-            bound = bytes ? upsert->bind(2, static_cast<std::int64_t>(std::min<std::uint64_t>(
-                                                *bytes, std::numeric_limits<std::int64_t>::max())))
-                          : upsert->bind_null(2);
-        }
-        if (bound) {
-            bound = upsert->bind(3, fetched_at);
-        }
-        if (!bound) {
-            return std::unexpected(std::move(bound.error()));
-        }
-        return upsert->run();
+            "ON CONFLICT(app_id) DO UPDATE SET bytes = excluded.bytes, fetched_at = excluded.fetched_at",
+            std::int64_t{app_id}, stored, fetched_at);
     });
 }
 

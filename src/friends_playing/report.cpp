@@ -99,18 +99,18 @@ std::size_t report_bytes(const FriendsPlayingReport& report) {
 
 }  // namespace
 
-std::optional<FriendsPlayingReport> ReportCache::fresh(const Key& key, std::int64_t now) const {
+std::optional<std::string> ReportCache::fresh(const Key& key, std::int64_t now) const {
     const std::lock_guard lock(mutex_);
     const auto it = entries_.find(key);
     if (it == entries_.end() || now - it->second.fetched_at >= kReportFreshSeconds) {
         return std::nullopt;
     }
-    return it->second;
+    return it->second.text;
 }
 
-void ReportCache::store(Key key, FriendsPlayingReport report) {
+void ReportCache::store(Key key, std::int64_t fetched_at, std::string text) {
     const std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(std::move(key), std::move(report));
+    entries_.insert_or_assign(std::move(key), Entry{fetched_at, std::move(text)});
 }
 
 boost::asio::awaitable<std::vector<FriendLibrary>> fetch_libraries(

@@ -84,19 +84,26 @@ struct AppGroup {
     std::vector<PlayingFriend> friends;
 };
 
-// The reports of this process by (scope, sorted distinct member ids); never evicted. One instance, a
-// managed state made at start-up. Its lock is held only to copy a report out or put one in.
+// The reports of this process by (scope, sorted distinct member ids), kept as the answer's text: a hit
+// answers the same bytes without writing them again. Never evicted. One instance, a managed state made at
+// start-up. Its lock is held only to copy a text out or put one in.
 class ReportCache {
   public:
     using Key = std::pair<FriendsPlayingScope, std::vector<std::string>>;
 
-    // A copy of the entry when now - its fetched_at < 3600 (a future fetched_at counts as fresh).
-    [[nodiscard]] std::optional<FriendsPlayingReport> fresh(const Key& key, std::int64_t now) const;
-    void store(Key key, FriendsPlayingReport report);
+    // A copy of the entry's text when now - its fetched_at < 3600 (a future fetched_at counts as fresh).
+    [[nodiscard]] std::optional<std::string> fresh(const Key& key, std::int64_t now) const;
+    // `text` is write_report of a report fetched at `fetched_at`.
+    void store(Key key, std::int64_t fetched_at, std::string text);
 
   private:
+    struct Entry {
+        std::int64_t fetched_at = 0;
+        std::string text;
+    };
+
     mutable std::mutex mutex_;  // guards entries_
-    std::map<Key, FriendsPlayingReport> entries_;
+    std::map<Key, Entry> entries_;
 };
 
 using InstalledSource = std::function<boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>>()>;

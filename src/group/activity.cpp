@@ -1,7 +1,5 @@
 #include "group/activity.h"
 
-#include <unordered_map>
-
 #include <nlohmann/json.hpp>
 
 #include "db/identity.h"
@@ -45,39 +43,53 @@ std::vector<GroupPlayingEntry> playing_entries(const std::vector<steam_api::Play
     return entries;
 }
 
-void SharedGamesTally::add(const std::string& steam_id, const std::vector<db::CachedGame>& games) {
-    ++people_;
-    for (const auto& game : games) {
-        auto [it, added] = index_.try_emplace(game.app_id, games_.size());
+void SharedGamesTally::add(std::vector<db::CachedGame> games) {
+    held_.reserve(held_.size() + games.size());
+    for (db::CachedGame& game : games) {
+        const auto [slot, added] = slots_.find_or_add(game.app_id, static_cast<std::uint32_t>(met_.size()));
         if (added) {
-            SharedGame shared;
-            shared.app_id = game.app_id;
-            shared.name = game.name;
-            shared.icon_url = game.icon_url;
-            games_.push_back(std::move(shared));
+            met_.push_back(Met{game.app_id, std::move(game.name), std::move(game.icon_url), 0, 0});
         }
-        auto& shared = games_[it->second];
-        shared.owners.push_back(SharedGameOwner{steam_id, game.playtime_minutes});
-        shared.total_playtime_minutes += game.playtime_minutes;
+        Met& met = met_[slot];
+        ++met.owners;
+        met.total_playtime_minutes += game.playtime_minutes;
+        held_.push_back(Held{slot, game.playtime_minutes});
     }
+    library_sizes_.push_back(games.size());
 }
 
 std::vector<SharedGame> SharedGamesTally::finish(const std::set<std::uint32_t>& installed) && {
-    for (auto& game : games_) {
+    std::vector<SharedGame> games(met_.size());
+    for (std::size_t slot = 0; slot < met_.size(); ++slot) {
+        Met& met = met_[slot];
+        SharedGame& game = games[slot];
+        game.app_id = met.app_id;
+        game.name = std::move(met.name);
+        game.icon_url = std::move(met.icon_url);
         game.host_installed = installed.contains(game.app_id);
         game.installed_count = game.host_installed ? 1 : 0;
-        game.all_members_own = game.owners.size() == people_;
+        game.total_playtime_minutes = met.total_playtime_minutes;
+        game.owners.reserve(met.owners);
+        game.all_members_own = met.owners == library_sizes_.size();
     }
-    runtime::unicode::sort_by_lowered(games_,
+    // Owners in people order: the libraries' games are held in the order they were added.
+    std::size_t next = 0;
+    for (std::size_t person = 0; person < library_sizes_.size(); ++person) {
+        for (std::size_t i = 0; i < library_sizes_[person]; ++i, ++next) {
+            games[held_[next].slot].owners.push_back(
+                SharedGameOwner{static_cast<std::uint32_t>(person), held_[next].playtime_minutes});
+        }
+    }
+    runtime::unicode::sort_by_lowered(games,
                                       [](const SharedGame& g) -> const std::string& { return g.name; });
-    return std::move(games_);
+    return games;
 }
 
-std::vector<SharedGame> aggregate_shared_games(const std::vector<VisibleLibrary>& libraries,
+std::vector<SharedGame> aggregate_shared_games(std::vector<VisibleLibrary> libraries,
                                                const std::set<std::uint32_t>& installed) {
     SharedGamesTally tally;
-    for (const auto& library : libraries) {
-        tally.add(library.steam_id, library.games);
+    for (auto& library : libraries) {
+        tally.add(std::move(library.games));
     }
     return std::move(tally).finish(installed);
 }
@@ -132,7 +144,8 @@ boost::asio::awaitable<std::expected<SharedGamesReport, GroupError>> shared_game
     for (auto& person : people) {
         auto library = co_await library::owned_games(db, web, api_key, person, false);
         if (library && !library->games.empty()) {
-            tally.add(person, library->games);
+            tally.add(std::move(library->games));
+            report.owner_ids.push_back(std::move(person));
         } else {
             report.private_member_ids.push_back(std::move(person));
         }
@@ -156,13 +169,22 @@ nlohmann::ordered_json to_json(const std::vector<GroupPlayingEntry>& entries) {
 }
 
 std::string write_shared_games(const SharedGamesReport& report) {
+    // Each owner's id is written once and repeated as text: there are tens of thousands of owners and a
+    // handful of people.
+    std::vector<std::string> owner_texts;
+    owner_texts.reserve(report.owner_ids.size());
+    for (const auto& id : report.owner_ids) {
+        runtime::json::Writer text(id.size() + 2);
+        text.string(id);
+        owner_texts.push_back(std::move(text).take());
+    }
     // The member names and numbers take about 150 bytes a game and 50 an owner besides the texts; room for
     // all of it up front spares the copy of a string of megabytes growing.
     std::size_t bytes = 256;
     for (const auto& g : report.games) {
         bytes += 160 + g.name.size() + (g.icon_url ? g.icon_url->size() : 0);
         for (const auto& owner : g.owners) {
-            bytes += 56 + owner.steam_id.size();
+            bytes += 56 + owner_texts[owner.person].size();
         }
     }
     runtime::json::Writer out(bytes);
@@ -181,7 +203,8 @@ std::string write_shared_games(const SharedGamesReport& report) {
         out.begin_array();
         for (const auto& owner : g.owners) {
             out.begin_object();
-            out.member("steam_id", owner.steam_id);
+            out.key("steam_id");
+            out.written(owner_texts[owner.person]);
             out.member("playtime_minutes", owner.playtime_minutes);
             out.end_object();
         }

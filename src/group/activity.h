@@ -6,7 +6,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -14,6 +13,7 @@
 
 #include "db/db.h"
 #include "db/game_cache.h"
+#include "group/app_slots.h"
 #include "group/error.h"
 #include "library/owned_games.h"
 #include "steam_api/players.h"
@@ -33,7 +33,7 @@ struct GroupPlayingEntry {
 };
 
 struct SharedGameOwner {
-    std::string steam_id;
+    std::uint32_t person = 0;  // place in the people with a visible library (the report's owner_ids)
     std::uint32_t playtime_minutes = 0;
 
     bool operator==(const SharedGameOwner&) const = default;
@@ -56,6 +56,8 @@ struct SharedGamesReport {
     std::vector<SharedGame> games;
     std::vector<std::string> private_member_ids;
     std::int64_t generated_at = 0;
+    // The people with a visible library, in people order: the steam ids of the owners.
+    std::vector<std::string> owner_ids;
 };
 
 // A person whose library could be read and is not empty.
@@ -69,24 +71,44 @@ struct VisibleLibrary {
 [[nodiscard]] std::vector<GroupPlayingEntry> playing_entries(
     const std::vector<steam_api::PlayerSummary>& summaries);
 
-// The shared games, built one visible library at a time in people order.
+// The shared games, built one visible library at a time in people order. A library is let go once it is
+// counted (the next read reuses its memory): the names and icons of the games it is the first to hold move
+// into the tally, and each of its games leaves only its place and playtime. finish then makes each game once
+// at its final size.
 class SharedGamesTally {
   public:
-    void add(const std::string& steam_id, const std::vector<db::CachedGame>& games);
+    // The next person's library; its owners are that person's place in the order of adding.
+    void add(std::vector<db::CachedGame> games);
     // host_installed from `installed` (fully installed app ids); all_members_own against the libraries
     // added. Sorted by lowered name; games with equal keys keep the order in which they were first met.
     [[nodiscard]] std::vector<SharedGame> finish(const std::set<std::uint32_t>& installed) &&;
 
   private:
-    std::vector<SharedGame> games_;
-    std::unordered_map<std::uint32_t, std::size_t> index_;  // app id -> position in games_
-    std::size_t people_ = 0;
+    // A game as first met, with its owners so far.
+    struct Met {
+        std::uint32_t app_id = 0;
+        std::string name;
+        std::optional<std::string> icon_url;
+        std::uint32_t owners = 0;
+        std::uint64_t total_playtime_minutes = 0;
+    };
+    // One game of one library.
+    struct Held {
+        std::uint32_t slot = 0;  // its place in met_
+        std::uint32_t playtime_minutes = 0;
+    };
+
+    std::vector<Met> met_;    // in the order first met
+    std::vector<Held> held_;  // every library's games, library after library
+    std::vector<std::size_t> library_sizes_;
+    AppSlots slots_;
 };
 
-// The games of the visible libraries, each with its owners in library order and its playtime summed;
+// The games of the visible libraries, each with its owners in library order (an owner's person is its
+// library's place in `libraries`) and its playtime summed;
 // host_installed from `installed` (fully installed app ids). Sorted by lowered name; games with equal
 // keys keep the order in which they were first met.
-[[nodiscard]] std::vector<SharedGame> aggregate_shared_games(const std::vector<VisibleLibrary>& libraries,
+[[nodiscard]] std::vector<SharedGame> aggregate_shared_games(std::vector<VisibleLibrary> libraries,
                                                              const std::set<std::uint32_t>& installed);
 
 // The members in a game now. No signed-in user is needed; an empty group answers without a key.

@@ -94,9 +94,11 @@ void HttpClient::Impl::submit(std::unique_ptr<http::Transfer> transfer) {
 int HttpClient::Impl::on_socket(CURL*, curl_socket_t socket, int what, void* self, void*) {
     auto& impl = *static_cast<Impl*>(self);
     if (what == CURL_POLL_REMOVE) {
-        impl.poller_.forget(socket);
+        // A socket that curl closes leaves the poller by itself.
+        impl.parked_.insert(socket);
         return 0;
     }
+    impl.parked_.erase(socket);
     impl.poller_.watch(socket, (what & CURL_POLL_IN) != 0, (what & CURL_POLL_OUT) != 0);
     return 0;
 }
@@ -154,6 +156,11 @@ int HttpClient::Impl::wait_ms_locked() {
 void HttpClient::Impl::dispatch_locked(std::span<const platform::Readiness> ready) {
     int running = 0;
     for (const platform::Readiness& event : ready) {
+        if (parked_.erase(event.fd) != 0) {
+            // Nobody waits on this socket now; curl finds out about its connection when it next uses it.
+            poller_.forget(event.fd);
+            continue;
+        }
         int flags = 0;
         flags |= event.readable ? CURL_CSELECT_IN : 0;
         flags |= event.writable ? CURL_CSELECT_OUT : 0;

@@ -18,6 +18,7 @@
 #include <span>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/poller.h"
@@ -68,6 +69,11 @@ class HttpClient::Impl {
     curl::Share share_;
     curl::Multi multi_;
     std::unordered_map<CURL*, std::unique_ptr<http::Transfer>> running_;
+    // Sockets that curl stopped watching (a finished request's connection, back in the pool) and that the
+    // poller still watches: the next request on the connection only changes what is watched, where taking
+    // the socket out and putting it back in would cost two more calls into the kernel per request. Should
+    // one of them turn ready while parked (the peer closed the idle connection), it leaves the poller then.
+    std::unordered_set<curl_socket_t> parked_;
     // Finished easy handles kept for reuse: a fresh handle costs several allocations and a 16 KiB buffer.
     std::vector<curl::Easy> idle_;
     // When curl's timer is due; none while curl has no timer.

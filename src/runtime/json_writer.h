@@ -4,6 +4,7 @@
 // the same value (nlohmann's escapes, invalid UTF-8 replaced by U+FFFD), so a reply can switch between the
 // two without the page seeing a difference.
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <cstddef>
@@ -23,12 +24,20 @@ class Writer {
     void begin_array() { open('['); }
     void end_array() { close(']'); }
 
-    // A member's name. Names are the program's own constants: plain ASCII that needs no escape.
+    // A member's name. Names are the program's own constants: plain ASCII that needs no escape. Written in
+    // one step with its comma and quotes: the big answers have hundreds of thousands of members.
     void key(std::string_view name) {
-        separate();
-        out_ += '"';
-        out_ += name;
-        out_ += "\":";
+        const std::size_t comma = first_ ? 0 : 1;
+        append_with(comma + name.size() + 3, [&](char* at) {
+            if (comma != 0) {
+                *at++ = ',';
+            }
+            *at++ = '"';
+            at = std::copy(name.begin(), name.end(), at);
+            *at++ = '"';
+            *at++ = ':';
+            return at;
+        });
         first_ = true;
     }
 
@@ -44,10 +53,21 @@ class Writer {
     template <std::integral T>
         requires(!std::same_as<T, bool>)
     void number(T value) {
+        constexpr std::size_t kMostDigits = 21;  // a sign and the 20 digits of a 64-bit value
+        const std::size_t comma = first_ ? 0 : 1;
+        first_ = false;
+        append_with(comma + kMostDigits, [&](char* at) {
+            if (comma != 0) {
+                *at++ = ',';
+            }
+            return std::to_chars(at, at + kMostDigits, value).ptr;
+        });
+    }
+
+    // A value that a Writer wrote before (a text that many records repeat, written once).
+    void written(std::string_view json_value) {
         separate();
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        out_.append(digits, end);
+        out_ += json_value;
     }
 
     // The value, or null when there is none.
@@ -95,6 +115,15 @@ class Writer {
     [[nodiscard]] std::string take() && { return std::move(out_); }
 
   private:
+    // Lets `write(char* at)` fill up to `most` bytes at the end of the text; it returns where it stopped.
+    template <class Write>
+    void append_with(std::size_t most, Write write) {
+        const std::size_t end = out_.size();
+        out_.resize_and_overwrite(end + most, [&](char* data, std::size_t) {
+            return static_cast<std::size_t>(write(data + end) - data);
+        });
+    }
+
     void separate() {
         if (!first_) {
             out_ += ',';

@@ -9,9 +9,11 @@ namespace {
 
 enum class TokenKind { string, open, close, end };
 
+// A string token is a view into the file's text, or into `unescaped` when it held escapes.
 struct Token {
     TokenKind kind;
-    std::string text;
+    std::string_view text;
+    std::string unescaped;
 };
 
 class Lexer {
@@ -25,7 +27,7 @@ class Lexer {
     // Fills `token`; on a malformed string sets `error` and returns false.
     bool next(Token& token, ParseError& error) {
         skip_space_and_comments();
-        token.text.clear();
+        token.text = {};
         if (pos_ >= s_.size()) {
             token.kind = TokenKind::end;
             return true;
@@ -38,13 +40,13 @@ class Lexer {
         }
         token.kind = TokenKind::string;
         if (c == '"') {
-            if (!quoted(token.text)) {
+            if (!quoted(token)) {
                 error = ParseError::unterminated_string;
                 return false;
             }
             return true;
         }
-        bare(token.text);
+        token.text = bare();
         return true;
     }
 
@@ -66,11 +68,26 @@ class Lexer {
         }
     }
 
-    bool quoted(std::string& out) {
+    bool quoted(Token& token) {
         ++pos_;  // opening quote
+        // Nearly every string holds no backslash and is handed out as it stands in the text.
+        const auto stop = s_.find_first_of("\"\\", pos_);
+        if (stop == std::string_view::npos) {
+            pos_ = s_.size();
+            return false;
+        }
+        if (s_[stop] == '"') {
+            token.text = s_.substr(pos_, stop - pos_);
+            pos_ = stop + 1;
+            return true;
+        }
+        std::string& out = token.unescaped;
+        out.assign(s_.substr(pos_, stop - pos_));
+        pos_ = stop;
         while (pos_ < s_.size()) {
             const char c = s_[pos_++];
             if (c == '"') {
+                token.text = out;
                 return true;
             }
             if (c == '\\' && pos_ < s_.size()) {
@@ -101,7 +118,7 @@ class Lexer {
         return false;
     }
 
-    void bare(std::string& out) {
+    std::string_view bare() {
         const std::size_t start = pos_;
         while (pos_ < s_.size()) {
             const char c = s_[pos_];
@@ -113,7 +130,7 @@ class Lexer {
             }
             ++pos_;
         }
-        out.assign(s_.substr(start, pos_ - start));
+        return s_.substr(start, pos_ - start);
     }
 
     std::string_view s_;
@@ -121,7 +138,7 @@ class Lexer {
 };
 
 // Reads pairs until a closing brace (inside an object) or the end of the text (at top level).
-bool parse_pairs(Lexer& lexer, std::size_t depth, std::vector<Entry>& entries, ParseError& error) {
+bool walk_pairs(Lexer& lexer, std::size_t depth, Visitor& visitor, ParseError& error) {
     if (depth > kMaxDepth) {
         error = ParseError::too_deep;
         return false;
@@ -156,16 +173,15 @@ bool parse_pairs(Lexer& lexer, std::size_t depth, std::vector<Entry>& entries, P
         }
         switch (value.kind) {
             case TokenKind::string:
-                entries.push_back(Entry{std::move(key.text), Value::text(std::move(value.text))});
+                visitor.text(depth, key.text, value.text);
                 break;
-            case TokenKind::open: {
-                std::vector<Entry> children;
-                if (!parse_pairs(lexer, depth + 1, children, error)) {
+            case TokenKind::open:
+                visitor.open(depth, key.text);
+                if (!walk_pairs(lexer, depth + 1, visitor, error)) {
                     return false;
                 }
-                entries.push_back(Entry{std::move(key.text), Value::object(std::move(children))});
+                visitor.close(depth);
                 break;
-            }
             case TokenKind::close:
             case TokenKind::end:
                 error = ParseError::missing_value;
@@ -173,6 +189,32 @@ bool parse_pairs(Lexer& lexer, std::size_t depth, std::vector<Entry>& entries, P
         }
     }
 }
+
+// Builds the tree of parse(): each open object collects its pairs until it closes.
+class TreeBuilder final : public Visitor {
+  public:
+    explicit TreeBuilder(std::vector<Entry>& top) : top_(top) {}
+
+    void text(std::size_t, std::string_view key, std::string_view value) override {
+        entries().push_back(Entry{std::string(key), Value::text(std::string(value))});
+    }
+    void open(std::size_t, std::string_view key) override { open_.push_back(Open{std::string(key), {}}); }
+    void close(std::size_t) override {
+        Open done = std::move(open_.back());
+        open_.pop_back();
+        entries().push_back(Entry{std::move(done.key), Value::object(std::move(done.entries))});
+    }
+
+  private:
+    struct Open {
+        std::string key;
+        std::vector<Entry> entries;
+    };
+    std::vector<Entry>& entries() { return open_.empty() ? top_ : open_.back().entries; }
+
+    std::vector<Entry>& top_;
+    std::vector<Open> open_;
+};
 
 }  // namespace
 
@@ -227,17 +269,24 @@ const Value* Value::find_object(std::string_view key) const {
     return v != nullptr && v->is_object() ? v : nullptr;
 }
 
-ParseResult parse(std::string_view text) {
-    ParseResult result;
+std::optional<ParseError> walk(std::string_view text, Visitor& visitor) {
     // Checked up front so that every key and value handed out is valid UTF-8 for the JSON writer.
     if (!runtime::unicode::is_valid_utf8(text)) {
-        result.error = ParseError::invalid_utf8;
-        return result;
+        return ParseError::invalid_utf8;
     }
     Lexer lexer(text);
     ParseError error{};
-    if (!parse_pairs(lexer, 0, result.entries, error)) {
-        result.error = error;
+    if (!walk_pairs(lexer, 0, visitor, error)) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+ParseResult parse(std::string_view text) {
+    ParseResult result;
+    TreeBuilder builder(result.entries);
+    result.error = walk(text, builder);
+    if (result.error) {
         result.entries.clear();
     }
     return result;

@@ -61,6 +61,21 @@ struct ParseResult {
 
 [[nodiscard]] ParseResult parse(std::string_view text);
 
+// Receives a file's pairs in file order as the reader meets them, for callers that keep only a few values
+// and need no tree. Keys and texts are views that live until the call returns. Top-level pairs have depth 0.
+class Visitor {
+  public:
+    virtual ~Visitor() = default;
+    virtual void text(std::size_t depth, std::string_view key, std::string_view value) = 0;
+    // An object value begins; its pairs follow at depth + 1 until close(depth).
+    virtual void open(std::size_t depth, std::string_view key) = 0;
+    virtual void close(std::size_t depth) = 0;
+};
+
+// Reads the whole text by parse's rules, handing each pair to `visitor`; the error that stopped it, if
+// any (the visitor has then seen the pairs before the fault, and must drop them).
+[[nodiscard]] std::optional<ParseError> walk(std::string_view text, Visitor& visitor);
+
 // The object value of the first top-level pair, whatever its name ("AppState", "libraryfolders", ...);
 // null when the file is empty or starts with a string value.
 [[nodiscard]] const Value* root_object(const std::vector<Entry>& top);

@@ -20,9 +20,9 @@ using group::SharedGamesReport;
 std::string value_text(const SharedGamesReport& report) {
     auto games = nlohmann::ordered_json::array();
     for (const auto& g : report.games) {
-        auto owners = runtime::json::array_of(g.owners, [](const auto& owner) {
+        auto owners = runtime::json::array_of(g.owners, [&report](const auto& owner) {
             nlohmann::ordered_json o;
-            o["steam_id"] = owner.steam_id;
+            o["steam_id"] = report.owner_ids.at(owner.person);
             o["playtime_minutes"] = owner.playtime_minutes;
             return o;
         });
@@ -48,7 +48,10 @@ TEST(SharedGamesAnswerText, EqualsTheValuesText) {
     constexpr auto kU32Max = std::numeric_limits<std::uint32_t>::max();
     constexpr auto kU64Max = std::numeric_limits<std::uint64_t>::max();
     const auto& texts = test_support::awkward_texts();
-    SharedGamesReport awkward{{}, texts, -3};
+    // Every awkward text is an owner's id too, and one plain id owns every game.
+    SharedGamesReport awkward{{}, texts, -3, texts};
+    const auto plain_owner = static_cast<std::uint32_t>(texts.size());
+    awkward.owner_ids.push_back("76561198000000002");
     std::uint32_t app_id = 0;
     for (const auto& text : texts) {
         ++app_id;
@@ -58,19 +61,20 @@ TEST(SharedGamesAnswerText, EqualsTheValuesText) {
                                            app_id % 2 == 0,
                                            app_id % 2,
                                            app_id * 11,
-                                           {{text, app_id}, {"76561198000000002", 0}},
+                                           {{app_id - 1, app_id}, {plain_owner, 0}},
                                            app_id % 3 == 0});
     }
     const struct {
         const char* what;
         SharedGamesReport report;
     } cases[] = {
-        {"nothing shared, nobody private", {{}, {}, 0}},
-        {"one game without icon or owners", {{{7, "N", std::nullopt, false, 0, 0, {}, false}}, {"1"}, 9}},
+        {"nothing shared, nobody private", {{}, {}, 0, {}}},
+        {"one game without icon or owners", {{{7, "N", std::nullopt, false, 0, 0, {}, false}}, {"1"}, 9, {}}},
         {"limits",
-         {{{kU32Max, "x", "https://i", true, 1, kU64Max, {{"76561198000000001", kU32Max}}, true}},
+         {{{kU32Max, "x", "https://i", true, 1, kU64Max, {{0, kU32Max}}, true}},
           {},
-          std::numeric_limits<std::int64_t>::min()}},
+          std::numeric_limits<std::int64_t>::min(),
+          {"76561198000000001"}}},
         {"escapes, text beyond ASCII and broken UTF-8", awkward},
     };
     for (const auto& c : cases) {

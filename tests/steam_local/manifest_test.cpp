@@ -53,6 +53,17 @@ TEST(ManifestRecord, RequiredKeysAndFieldRules) {
     EXPECT_EQ(bare->bytes_to_download, std::nullopt);
     EXPECT_FALSE(bare->fully_installed);
 
+    // Only the root object's own members count, and the first pair of a name decides: an object there hides
+    // a later text of that name. Escaped texts arrive unescaped.
+    const auto nested = steam_local::game_from_manifest(
+        "\"AppState\" { \"appid\" \"5\" \"installdir\" \"d\" \"UserConfig\" { \"name\" \"inner\" "
+        "\"buildid\" \"7\" } \"buildid\" { } \"buildid\" \"8\" \"name\" \"a\\\"b\" } "
+        "\"Other\" { \"SizeOnDisk\" \"9\" }");
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_EQ(nested->name, "a\"b");
+    EXPECT_EQ(nested->build_id, std::nullopt);
+    EXPECT_EQ(nested->size_bytes, std::nullopt);
+
     // LastUpdated wins over its lower-case alias; the alias alone is read; LastPlayed is never read here.
     const auto both = steam_local::game_from_manifest(manifest_text(
         1, "n", "\t\"lastupdated\"\t\"5\"\n\t\"LastUpdated\"\t\"6\"\n\t\"LastPlayed\"\t\"7\"\n"));
