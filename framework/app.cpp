@@ -211,7 +211,7 @@ void App::create_windows() {
     profile_ = std::make_unique<QWebEngineProfile>();
     profile_->installUrlSchemeHandler(
         QByteArray(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size())),
-        new AppSchemeHandler(context_.pages, held_answers_, profile_.get()));
+        new AppSchemeHandler(context_.pages, profile_.get()));
     profile_->installUrlSchemeHandler(
         QByteArray(kAssetScheme.data(), static_cast<qsizetype>(kAssetScheme.size())),
         new AssetSchemeHandler(context_.assets, profile_.get()));
@@ -227,7 +227,7 @@ void App::create_windows() {
         Window* raw = window.get();
         if (definition.label == kMainLabel) {
             auto* bridge = new Bridge(
-                gate_, held_answers_, definition.label, raw->page(),
+                gate_, definition.label, raw->page(),
                 [this, raw](runtime::CommandCall call) { route(*raw, std::move(call)); }, raw);
             auto* channel = new QWebChannel(raw);
             channel->registerObject(QStringLiteral("bridge"), bridge);

@@ -15,7 +15,6 @@
 
 #include "framework/call_gate.h"
 #include "framework/context.h"
-#include "framework/held_answers.h"
 #include "framework/plugin.h"
 #include "framework/tray.h"
 #include "framework/window.h"
@@ -137,8 +136,6 @@ class App {
 
     // Receives the queued tasks; lives on the GUI thread as long as the app.
     std::unique_ptr<QObject> poster_;
-    // Before the profile: its scheme handler serves these.
-    HeldAnswers held_answers_{runtime::system_clock()};
     std::unique_ptr<QWebEngineProfile> profile_;
     // Declared after the profile: destroyed first, so every page dies before its profile.
     std::vector<std::unique_ptr<Window>> windows_;

@@ -7,8 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/call_gate.h"
-#include "framework/context.h"
-#include "framework/held_answers.h"
 
 namespace framework {
 namespace {
@@ -29,11 +27,10 @@ std::string gate_text(GateVerdict verdict) {
 
 }  // namespace
 
-Bridge::Bridge(const CallGate& gate, HeldAnswers& held, std::string window_label, QWebEnginePage* page,
-               Router router, QObject* parent)
+Bridge::Bridge(const CallGate& gate, std::string window_label, QWebEnginePage* page, Router router,
+               QObject* parent)
     : QObject(parent),
       gate_(gate),
-      held_(held),
       window_label_(std::move(window_label)),
       page_(page),
       router_(std::move(router)) {}
@@ -62,48 +59,22 @@ std::vector<QString> pieces_of(std::string_view rest) {
 runtime::CommandResponder Bridge::responder_for(int id) {
     QPointer<Bridge> self(this);
     return runtime::CommandResponder([self, id](bool ok, std::string json_text) {
-        // Answers may come from any thread: the text is converted here, off the GUI thread. The signals must
-        // leave from the GUI thread, and queueing every answer keeps answers and events in the order they
-        // were posted.
-        if (json_text.size() > kHeldFromBytes) {
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, id, ok, text = QByteArray::fromStdString(json_text),
-                 answer_id = HeldAnswers::new_id()] {
-                    if (self) {
-                        self->send_held(id, ok, text, answer_id);
-                    }
-                },
-                Qt::QueuedConnection);
-            return;
-        }
+        // Answers may come from any thread; the text is converted here, off the GUI thread. The signals
+        // must leave from the GUI thread, and queueing every answer keeps answers and events in the order
+        // they were posted.
         QMetaObject::invokeMethod(
             self.data(),
             [self, id, ok, pieces = pieces_of(json_text)] {
-                if (self) {
-                    self->send_pieces(id, ok, pieces);
+                if (!self) {
+                    return;
                 }
+                for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+                    Q_EMIT self->piece(id, pieces[i]);
+                }
+                Q_EMIT self->resolved(id, ok, pieces.back());
             },
             Qt::QueuedConnection);
     });
-}
-
-void Bridge::send_pieces(int id, bool ok, const std::vector<QString>& pieces) {
-    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-        Q_EMIT piece(id, pieces[i]);
-    }
-    Q_EMIT resolved(id, ok, pieces.back());
-}
-
-void Bridge::send_held(int id, bool ok, const QByteArray& text, const std::optional<std::string>& answer_id) {
-    const bool app_origin =
-        page_ && origin_of(page_->url().toString(QUrl::FullyEncoded).toStdString()) == kAppOrigin;
-    if (answer_id && app_origin) {
-        held_.hold(*answer_id, text);
-        Q_EMIT held(id, ok, QString::fromStdString(*answer_id));
-        return;
-    }
-    send_pieces(id, ok, pieces_of(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))));
 }
 
 void Bridge::invoke(const QString& key, int id, const QString& command, const QString& kind,

@@ -2,9 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/context.h"
-#include "framework/held_answers.h"
-
 namespace framework {
 namespace {
 
@@ -13,8 +10,6 @@ namespace {
 //   bridge.piece(id, text): a leading part of call `id`'s answer, kept until the rest comes;
 //   bridge.resolved(id, ok, json): settles call `id` with the parsed JSON of its pieces and `json` joined
 //   (resolve when ok, else reject);
-//   bridge.held(id, ok, answerId): the same, with the answer's text read from HELD + answerId (a held
-//   answer, framework/held_answers.h); a failed read rejects;
 //   bridge.event(name, json): delivers an event's parsed payload to the page's handlers for `name`.
 // listen(name, handler) registers through "plugin:event|listen" (so the permission table applies) and
 // resolves to an unlisten function. The key stays inside this closure.
@@ -86,16 +81,6 @@ constexpr const char* kIpcShim = R"JS(
       pending.delete(id);
       (ok ? call.resolve : call.reject)(parse(json));
     });
-    bridge.held.connect((id, ok, answerId) => {
-      const call = pending.get(id);
-      if (!call) return;
-      pending.delete(id);
-      const request = new XMLHttpRequest();
-      request.open('GET', HELD + answerId);
-      request.onload = () => (ok ? call.resolve : call.reject)(parse(request.responseText));
-      request.onerror = () => call.reject('the answer could not be read');
-      request.send();
-    });
     bridge.event.connect((name, json) => {
       const payload = parse(json);
       for (const entry of Array.from(listeners.values())) {
@@ -145,10 +130,7 @@ QString ipc_script(std::string_view invoke_key, const QString& web_channel_sourc
     const std::string key_literal = nlohmann::json(std::string(invoke_key)).dump();
     QString script = QStringLiteral("(function () {\n'use strict';\nconst KEY = ");
     script += QString::fromStdString(key_literal);
-    script += QStringLiteral(";\nconst HELD = '");
-    script += QString::fromUtf8(kAppOrigin.data(), static_cast<qsizetype>(kAppOrigin.size()));
-    script += QString::fromUtf8(kHeldAnswerPath.data(), static_cast<qsizetype>(kHeldAnswerPath.size()));
-    script += QStringLiteral("';\n");
+    script += QStringLiteral(";\n");
     // The web channel's client library stays inside this closure, invisible to the page.
     script += web_channel_source;
     script += QString::fromUtf8(kIpcShim);

@@ -5,8 +5,6 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include "framework/call_gate.h"
-
 namespace framework {
 namespace {
 
@@ -23,14 +21,6 @@ std::string encoded_path(const QUrl& url) {
     return url.path(QUrl::FullyEncoded).toStdString();
 }
 
-// The job keeps reading from the device after this returns; the buffer dies with the job.
-void reply_with(QWebEngineUrlRequestJob* job, const QByteArray& content_type, QByteArray body) {
-    auto* buffer = new QBuffer(job);
-    buffer->setData(std::move(body));
-    buffer->open(QIODevice::ReadOnly);
-    job->reply(content_type, buffer);
-}
-
 }  // namespace
 
 void register_schemes() {
@@ -38,42 +28,24 @@ void register_schemes() {
     register_one(kAssetScheme);
 }
 
-AppSchemeHandler::AppSchemeHandler(PageLookup lookup, HeldAnswers& held, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), lookup_(std::move(lookup)), held_(held) {}
+AppSchemeHandler::AppSchemeHandler(PageLookup lookup, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), lookup_(std::move(lookup)) {}
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     if (job->requestUrl().host() != QStringLiteral("localhost")) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    const std::string path = encoded_path(job->requestUrl());
-    if (path.starts_with(kHeldAnswerPath)) {
-        serve_held(job, std::string_view(path).substr(kHeldAnswerPath.size()));
-        return;
-    }
-    auto response = lookup_ ? lookup_(path) : std::nullopt;
+    auto response = lookup_ ? lookup_(encoded_path(job->requestUrl())) : std::nullopt;
     if (!response) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    reply_with(job, QByteArray::fromStdString(response->content_type),
-               QByteArray::fromStdString(response->body));
-}
-
-void AppSchemeHandler::serve_held(QWebEngineUrlRequestJob* job, std::string_view id) {
-    // A request from another origin (a frame of its own origin, another page) is refused before the answer is
-    // looked up, so it neither reads nor spends it.
-    const std::string initiator = origin_of(job->initiator().toString(QUrl::FullyEncoded).toStdString());
-    if (job->requestMethod() != QByteArrayLiteral("GET") || initiator != kAppOrigin) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    }
-    auto body = held_.take(id);
-    if (!body) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
-    }
-    reply_with(job, QByteArrayLiteral("application/json"), std::move(*body));
+    // The job keeps reading from the device after this returns; the buffer dies with the job.
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray::fromStdString(response->body));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArray::fromStdString(response->content_type), buffer);
 }
 
 AssetSchemeHandler::AssetSchemeHandler(AssetResolver resolver, QObject* parent)

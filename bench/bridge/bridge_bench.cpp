@@ -194,45 +194,6 @@ void measure_sizes(QWebEnginePage* page, std::vector<std::string> commands, std:
             });
 }
 
-// Where a held answer's round trip goes, on the page's clock (medians of 50 calls of `command`): the call
-// until the page opens its read, the read until its bytes are in, and the parse until the caller has the
-// value. The page's reads are watched from outside the bridge, through XMLHttpRequest's prototype.
-void measure_held_hops(QWebEnginePage* page, const std::string& command, const std::string& args,
-                       std::function<void()> then) {
-    const QString script = QStringLiteral(R"JS((async () => {
-  let opened = 0, loaded = 0;
-  const open = XMLHttpRequest.prototype.open;
-  XMLHttpRequest.prototype.open = function () {
-    opened = performance.now();
-    this.addEventListener('load', () => { loaded = performance.now(); });
-    return open.apply(this, arguments);
-  };
-  const hops = [[], [], []];
-  for (let i = 0; i < 50; i++) {
-    opened = loaded = 0;
-    const start = performance.now();
-    await window.__LUMENHAVEN_IPC__.invoke('%1', %2);
-    const end = performance.now();
-    if (!loaded) break;
-    [opened - start, loaded - opened, end - loaded].forEach((v, k) => hops[k].push(v));
-  }
-  XMLHttpRequest.prototype.open = open;
-  return hops[0].length < 50 ? [] : hops.map((h) => h.sort((a, b) => a - b)[25]);
-})())JS")
-                               .arg(QString::fromStdString(command), QString::fromStdString(args));
-    measure(page, script, [command, then](std::vector<double> hops) {
-        if (hops.size() == 3) {
-            std::printf(
-                "  %s, medians of 50: call to the page's read %.1f ms, the read %.1f ms, parse to the "
-                "caller %.1f ms\n",
-                command.c_str(), hops[0], hops[1], hops[2]);
-        } else {
-            std::printf("  %s: no read of a held answer seen\n", command.c_str());
-        }
-        then();
-    });
-}
-
 // library_get from the cache: one call first fetches and caches the library, then 50 are timed; then the
 // same answer built as a JSON value.
 void measure_library(QWebEnginePage* page, std::function<void()> then) {
@@ -240,31 +201,24 @@ void measure_library(QWebEnginePage* page, std::function<void()> then) {
         page, QString::fromStdString(e2e::invoke_loop_script("library_get", "{forceRefresh: false}", 51)),
         [page, then](std::vector<double> text) {
             text.erase(text.begin());
-            std::printf(
-                "library_get round trip, 5,000 cached games, 50 calls: median %.3f ms, p99 %.3f ms (aim "
-                "median <= 12 ms)\n",
-                e2e::percentile(text, 0.5), e2e::percentile(text, 0.99));
-            measure(
-                page, QString::fromStdString(e2e::invoke_loop_script("library_get_value", "", 50)),
-                [page, then](std::vector<double> value) {
-                    std::printf(
-                        "the same answer built as a JSON value first, 50 calls: median %.3f ms, p99 "
-                        "%.3f ms\n",
-                        e2e::percentile(value, 0.5), e2e::percentile(value, 0.99));
-                    measure(
-                        page, QString::fromStdString(e2e::invoke_loop_script("library_text_alone", "", 50)),
-                        [page, then](std::vector<double> alone) {
-                            std::printf(
-                                "the same answer's text with no database read, 50 calls: median "
-                                "%.3f ms, p99 %.3f ms\n",
-                                e2e::percentile(alone, 0.5), e2e::percentile(alone, 0.99));
-                            measure_held_hops(page, "library_text_alone", "{}", [page, then] {
-                                measure_held_hops(page, "library_get", "{forceRefresh: false}", [page, then] {
+            std::printf("library_get round trip, 5,000 cached games, 50 calls: median %.3f ms, p99 %.3f ms\n",
+                        e2e::percentile(text, 0.5), e2e::percentile(text, 0.99));
+            measure(page, QString::fromStdString(e2e::invoke_loop_script("library_get_value", "", 50)),
+                    [page, then](std::vector<double> value) {
+                        std::printf(
+                            "the same answer built as a JSON value first, 50 calls: median %.3f ms, p99 "
+                            "%.3f ms\n",
+                            e2e::percentile(value, 0.5), e2e::percentile(value, 0.99));
+                        measure(page,
+                                QString::fromStdString(e2e::invoke_loop_script("library_text_alone", "", 50)),
+                                [page, then](std::vector<double> alone) {
+                                    std::printf(
+                                        "the same answer's text with no database read, 50 calls: median "
+                                        "%.3f ms, p99 %.3f ms\n",
+                                        e2e::percentile(alone, 0.5), e2e::percentile(alone, 0.99));
                                     measure_sizes(page, {"text_15k", "text_128k", "text_512k"}, then);
                                 });
-                            });
-                        });
-                });
+                    });
         });
 }
 

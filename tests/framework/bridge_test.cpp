@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QTest>
-#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -75,7 +74,7 @@ TEST_F(BridgeFixture, BigAnswersArriveWholeAcrossTheirPieces) {
         // meet every byte of a character; four big answers in flight at once, each joined from its own
         // pieces.
         auto all = eval(running.window("main")->page(), R"JS((() => {
-            const big = 'a\u00e9\u20ac\u{1F600}"\\'.repeat(20000);
+            const big = 'a\u00e9\u20ac\u{1F600}"\\'.repeat(30000);
             const texts = ['', 'x', 'xx', 'xxx'].map((shift) => shift + big);
             const ipc = window.__LUMENHAVEN_IPC__;
             return Promise.all(texts.map((s) => ipc.invoke('echo', {s})))
@@ -87,116 +86,6 @@ TEST_F(BridgeFixture, BigAnswersArriveWholeAcrossTheirPieces) {
         EXPECT_EQ(all->value, (nlohmann::json{true, true, true, true, all->value[4]}));
         // Many pieces: the answer is several times the piece size.
         EXPECT_GT(all->value[4].get<std::size_t>(), 4 * framework::Bridge::kPieceBytes);
-        EXPECT_LT(all->value[4].get<std::size_t>(), framework::Bridge::kHeldFromBytes);
-    });
-}
-
-// The page's reads of the app scheme, recorded: the URLs that XMLHttpRequest opened.
-constexpr const char* kRecordReads = R"JS((() => {
-    window.__reads = [];
-    const open = XMLHttpRequest.prototype.open;
-    XMLHttpRequest.prototype.open = function (method, url) {
-        window.__reads.push(String(url));
-        return open.apply(this, arguments);
-    };
-    return true;
-})())JS";
-
-TEST_F(BridgeFixture, BigAnswersArriveWholeThroughTheAppScheme) {
-    auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
-    framework_test::run_with(*app, [&](framework::App& running) {
-        ASSERT_TRUE(framework_test::wait_for_page(running));
-        QWebEnginePage* page = running.window("main")->page();
-        ASSERT_TRUE(eval(page, kRecordReads));
-        // Characters of one to four bytes, and answers shifted by one byte each, so that wherever the
-        // bytes are cut on their way every byte of a character meets a cut; four big answers in flight at
-        // once, each settling its own call.
-        auto all = eval(page, R"JS((() => {
-            const big = 'a\u00e9\u20ac\u{1F600}"\\'.repeat(50000);
-            const texts = ['', 'x', 'xx', 'xxx'].map((shift) => shift + big);
-            const ipc = window.__LUMENHAVEN_IPC__;
-            return Promise.all(texts.map((s) => ipc.invoke('echo', {s})))
-                .then((answers) => answers.map((a, i) => JSON.parse(a.data).s === texts[i])
-                    .concat([new TextEncoder().encode(JSON.stringify(answers[0])).length]));
-        })())JS");
-        ASSERT_TRUE(all);
-        ASSERT_TRUE(all->ok);
-        EXPECT_EQ(all->value, (nlohmann::json{true, true, true, true, all->value[4]}));
-        EXPECT_GT(all->value[4].get<std::size_t>(), framework::Bridge::kHeldFromBytes);
-        // Each was read once, under an id of its own; a small answer stays in the channel.
-        ASSERT_TRUE(eval(page, "window.__LUMENHAVEN_IPC__.invoke('echo', {s: 'small'})"));
-        auto reads = eval(page, "window.__reads");
-        ASSERT_TRUE(reads);
-        ASSERT_EQ(reads->value.size(), 4U) << reads->value.dump();
-        std::set<std::string> ids;
-        for (const auto& url : reads->value) {
-            const auto text = url.get<std::string>();
-            ASSERT_TRUE(text.starts_with("lumenhaven://localhost/__answer/")) << text;
-            ids.insert(text);
-        }
-        EXPECT_EQ(ids.size(), 4U);
-    });
-}
-
-// A held answer goes to its own page's first read and to nothing else: not to a frame of another origin
-// (which must not spend it either), not a second time, not under an id never given.
-TEST_F(BridgeFixture, AHeldAnswerIsReadOnceAndOnlyByThePagesOrigin) {
-    auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
-    framework_test::run_with(*app, [&](framework::App& running) {
-        ASSERT_TRUE(framework_test::wait_for_page(running));
-        QWebEnginePage* page = running.window("main")->page();
-        ASSERT_TRUE(eval(page, kRecordReads));
-        // The bridge's own read of the first big answer waits until the test lets it go.
-        auto started = eval(page, R"JS((() => {
-            const send = XMLHttpRequest.prototype.send;
-            window.__send = send;
-            XMLHttpRequest.prototype.send = function () {
-                XMLHttpRequest.prototype.send = send;
-                window.__stopped = this;
-            };
-            window.__big = '\u00e9'.repeat(300000);
-            window.__answer = window.__LUMENHAVEN_IPC__.invoke('echo', {s: window.__big});
-            return true;
-        })())JS");
-        ASSERT_TRUE(started && started->ok);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return eval(page, "Boolean(window.__stopped)")->value == true; }, 10000));
-        const char* read = R"JS(new Promise((done) => {
-            const request = new XMLHttpRequest();
-            request.open('GET', %1);
-            request.onload = () => done('read ' + request.responseText.length);
-            request.onerror = () => done('refused');
-            window.__send.call(request);
-        }))JS";
-        // A frame of an opaque origin asks for the waiting answer.
-        auto framed = eval(page, QStringLiteral(R"JS(new Promise((done) => {
-            window.addEventListener('message', (e) => done(e.data), {once: true});
-            const frame = document.createElement('iframe');
-            frame.sandbox = 'allow-scripts';
-            frame.srcdoc = '<script>const r = new XMLHttpRequest(); r.open("GET", ' +
-                JSON.stringify(window.__reads[0]) + '); r.onload = () => parent.postMessage("read", "*");' +
-                ' r.onerror = () => parent.postMessage("refused", "*"); r.send();</' + 'script>';
-            document.body.append(frame);
-        }))JS"));
-        ASSERT_TRUE(framed);
-        EXPECT_EQ(framed->value, "refused");
-
-        // The bridge's read goes on and still finds the answer.
-        auto answer = eval(page,
-                           "(window.__send.call(window.__stopped), window.__answer.then("
-                           "(a) => JSON.parse(a.data).s === window.__big))");
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->value, true);
-
-        const QString taken = QStringLiteral("window.__reads[0]");
-        const QString unknown = QStringLiteral(
-            "window.__reads[0].slice(0, -1) + "
-            "(window.__reads[0].endsWith('0') ? '1' : '0')");
-        for (const QString& url : {taken, unknown}) {
-            auto again = eval(page, QString::fromUtf8(read).arg(url));
-            ASSERT_TRUE(again);
-            EXPECT_EQ(again->value, "refused") << url.toStdString();
-        }
     });
 }
 

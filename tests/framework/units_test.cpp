@@ -1,14 +1,11 @@
-// The framework's display-free pieces: the invoke key, the call gate, the held answers and the window-state
-// file.
+// The framework's display-free pieces: the invoke key, the call gate and the window-state file.
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "framework/call_gate.h"
-#include "framework/held_answers.h"
 #include "framework/invoke_key.h"
 #include "framework/plugins/window_state_file.h"
-#include "support/fake_clock.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -67,36 +64,6 @@ TEST(CallGate, OnlyAKeyedCallFromMainOnTheAppOriginPasses) {
     EXPECT_EQ(dev.check({"k", "main", "http://127.0.0.1:1420/"}), V::accepted);
     EXPECT_EQ(dev.check({"k", "main", "http://user@127.0.0.1:1420/"}), V::accepted);
     EXPECT_EQ(dev.check({"k", "main", "http://127.0.0.1:1420@evil.example/"}), V::wrong_origin);
-}
-
-// An id reads its answer once, within the limit; nothing else reads anything.
-TEST(HeldAnswers, AnIdReadsItsOwnAnswerOnceAndOnlyWithinTheLimit) {
-    test_support::FakeClock clock;
-    framework::HeldAnswers held(clock, std::chrono::seconds(60));
-    std::vector<std::string> ids;
-    for (int i = 0; i < 4; ++i) {
-        auto id = framework::HeldAnswers::new_id();
-        ASSERT_TRUE(id);
-        EXPECT_EQ(id->size(), 32U);
-        EXPECT_EQ(id->find_first_not_of("0123456789abcdef"), std::string::npos) << *id;
-        held.hold(*id, QByteArray::fromStdString("answer " + std::to_string(i)));
-        ids.push_back(*id);
-    }
-    ASSERT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 4U);
-
-    EXPECT_EQ(held.take(ids[1]), QByteArray("answer 1"));
-    EXPECT_FALSE(held.take(ids[1])) << "a second read of one id";
-    EXPECT_FALSE(held.take("")) << "no id";
-    EXPECT_FALSE(held.take(ids[0].substr(0, 31))) << "a prefix of an id";
-    std::string other = ids[0];
-    other[0] = other[0] == '0' ? '1' : '0';
-    EXPECT_FALSE(held.take(other)) << "an id that was never given";
-
-    clock.advance(std::chrono::seconds(59));
-    EXPECT_EQ(held.take(ids[2]), QByteArray("answer 2")) << "read within the limit";
-    clock.advance(std::chrono::seconds(1));
-    EXPECT_FALSE(held.take(ids[0])) << "past the limit";
-    EXPECT_EQ(held.size(), 0U) << "what was not read is forgotten";
 }
 
 TEST(WindowStateFile, WritesFieldsInTheirOrderAndReadsThemBack) {
