@@ -197,19 +197,21 @@ void measure_sizes(QWebEnginePage* page, std::vector<std::string> commands, std:
 // library_get from the cache: one call first fetches and caches the library, then 50 are timed; then the
 // same answer built as a JSON value.
 void measure_library(QWebEnginePage* page, std::function<void()> then) {
-    measure(
-        page, QString::fromStdString(e2e::invoke_loop_script("library_get", "{forceRefresh: false}", 51)),
-        [page, then](std::vector<double> text) {
-            text.erase(text.begin());
-            std::printf("library_get round trip, 5,000 cached games, 50 calls: median %.3f ms, p99 %.3f ms\n",
-                        e2e::percentile(text, 0.5), e2e::percentile(text, 0.99));
-            measure(page, QString::fromStdString(e2e::invoke_loop_script("library_get_value", "", 50)),
-                    [page, then](std::vector<double> value) {
-                        std::printf(
-                            "the same answer built as a JSON value first, 50 calls: median %.3f ms, p99 "
-                            "%.3f ms\n",
-                            e2e::percentile(value, 0.5), e2e::percentile(value, 0.99));
-                        measure(page,
+    measure(page, QString::fromStdString(e2e::invoke_loop_script("library_get", "{forceRefresh: false}", 51)),
+            [page, then](std::vector<double> text) {
+                text.erase(text.begin());
+                std::printf(
+                    "library_get round trip, 5,000 cached games, 50 calls: median %.3f ms, p99 %.3f ms (aim "
+                    "median <= 12 ms)\n",
+                    e2e::percentile(text, 0.5), e2e::percentile(text, 0.99));
+                measure(page, QString::fromStdString(e2e::invoke_loop_script("library_get_value", "", 50)),
+                        [page, then](std::vector<double> value) {
+                            std::printf(
+                                "the same answer built as a JSON value first, 50 calls: median %.3f ms, p99 "
+                                "%.3f ms\n",
+                                e2e::percentile(value, 0.5), e2e::percentile(value, 0.99));
+                            measure(
+                                page,
                                 QString::fromStdString(e2e::invoke_loop_script("library_text_alone", "", 50)),
                                 [page, then](std::vector<double> alone) {
                                     std::printf(
@@ -218,8 +220,8 @@ void measure_library(QWebEnginePage* page, std::function<void()> then) {
                                         e2e::percentile(alone, 0.5), e2e::percentile(alone, 0.99));
                                     measure_sizes(page, {"text_15k", "text_128k", "text_512k"}, then);
                                 });
-                    });
-        });
+                        });
+            });
 }
 
 }  // namespace

@@ -339,15 +339,16 @@ void print_times(const char* what, const e2e::CdpClient::Evaluated& answer, cons
                 e2e::percentile(values, 0.5), e2e::percentile(values, 0.95), aim);
 }
 
-void round_trips(e2e::CdpClient& cdp, const char* command, const std::string& args, int count) {
+void round_trips(e2e::CdpClient& cdp, const char* command, const std::string& args, int count,
+                 const char* aim = "") {
     const auto times = cdp.evaluate(e2e::invoke_loop_script(command, args, count), 600s);
     if (!times.ok || !times.value.is_array() || times.value.empty()) {
         std::printf("%s round trips failed: %s\n", command, times.value.dump().c_str());
         return;
     }
     const auto values = times.value.get<std::vector<double>>();
-    std::printf("%s round trip through the bridge, %zu calls: median %.3f ms, p99 %.3f ms\n", command,
-                values.size(), e2e::percentile(values, 0.5), e2e::percentile(values, 0.99));
+    std::printf("%s round trip through the bridge, %zu calls: median %.3f ms, p99 %.3f ms%s\n", command,
+                values.size(), e2e::percentile(values, 0.5), e2e::percentile(values, 0.99), aim);
 }
 
 }  // namespace
@@ -564,7 +565,8 @@ int main(int argc, char** argv) {
         [[maybe_unused]] const auto first =
             cdp.evaluate("window.__LUMENHAVEN_IPC__.invoke('api_key_status')", 10s);
         round_trips(cdp, "api_key_status", "", 1000);
-        round_trips(cdp, "library_get", "{forceRefresh: false}", 50);
+        round_trips(cdp, "library_get", "{forceRefresh: false}", 50,
+                    " (5,000 cached games; aim median <= 12 ms)");
         const auto parse = cdp.evaluate(R"JS((async () => {
   const text = JSON.stringify(await window.__LUMENHAVEN_IPC__.invoke('library_get', {forceRefresh: false}));
   const times = [];
