@@ -59,13 +59,14 @@ double epoch_ms() {
         .count();
 }
 
-// The render time of the page's largest contentful paint so far, on the epoch clock (ms); 0 if none.
+// The render time of the page's largest contentful paint of an element still in the document, on the epoch
+// clock (ms); 0 if none. The program's loading screen, which the first gate replaces, does not count.
 double largest_paint_epoch_ms(e2e::CdpClient& cdp) {
     const auto answer = cdp.evaluate(R"JS(new Promise(done => {
   new PerformanceObserver(list => {
-    const entries = list.getEntries();
-    const last = entries[entries.length - 1];
-    done(performance.timeOrigin + (last.renderTime || last.startTime));
+    const shown = list.getEntries().filter((e) => e.element && e.element.isConnected);
+    const last = shown[shown.length - 1];
+    if (last) done(performance.timeOrigin + (last.renderTime || last.startTime));
   }).observe({type: 'largest-contentful-paint', buffered: true});
   setTimeout(() => done(0), 3000);
 }))JS",
