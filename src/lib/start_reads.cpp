@@ -39,7 +39,8 @@ std::expected<StartReads, std::string> read_at_start(std::string_view identifier
         return std::unexpected("database: " + db.error().message());
     }
     refresh_api_key(objects);
-    const bool token = objects.key_store.get(keychain::kDeviceTokenAccount).value_or(std::nullopt).has_value();
+    const bool token =
+        objects.key_store.get(keychain::kDeviceTokenAccount).value_or(std::nullopt).has_value();
     return StartReads{*app_data, std::move(*db), token};
 }
 
