@@ -77,6 +77,11 @@ Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
     return *this;
 }
 
+Builder& Builder::prepare(PrepareHook hook) {
+    prepare_ = std::move(hook);
+    return *this;
+}
+
 Builder& Builder::setup(SetupHook hook) {
     setup_ = std::move(hook);
     return *this;
@@ -98,18 +103,19 @@ Builder& Builder::tray_factory(TrayFactory factory) {
 }
 
 std::unique_ptr<App> Builder::build(Context context) {
-    return std::unique_ptr<App>(new App(std::move(context), key_, std::move(plugins_), std::move(setup_),
-                                        std::move(window_event_), std::move(invoke_),
+    return std::unique_ptr<App>(new App(std::move(context), key_, std::move(plugins_), std::move(prepare_),
+                                        std::move(setup_), std::move(window_event_), std::move(invoke_),
                                         std::move(tray_factory_)));
 }
 
 // ---- App ----
 
-App::App(Context context, std::string key, std::vector<std::unique_ptr<Plugin>> plugins, SetupHook setup,
-         WindowEventHook window_event, InvokeHandler invoke, TrayFactory tray_factory)
+App::App(Context context, std::string key, std::vector<std::unique_ptr<Plugin>> plugins, PrepareHook prepare,
+         SetupHook setup, WindowEventHook window_event, InvokeHandler invoke, TrayFactory tray_factory)
     : context_(std::move(context)),
       gate_(std::move(key), allowed_origins(context_)),
       plugins_(std::move(plugins)),
+      prepare_(std::move(prepare)),
       setup_(std::move(setup)),
       window_event_(std::move(window_event)),
       invoke_(std::move(invoke)),
@@ -421,6 +427,9 @@ int App::run(const RunEventHook& on_run_event) {
     // Wayland compositors match the window to its installed desktop entry by this name.
     QGuiApplication::setDesktopFileName(QString::fromStdString(context_.identity.identifier));
     exit_signals_ = std::make_unique<ExitSignals>([](int) { QCoreApplication::exit(0); });
+    if (prepare_) {
+        prepare_(*this);
+    }
     create_windows();
     if (setup_) {
         if (auto done = setup_(*this); !done) {

@@ -32,6 +32,7 @@ class ExitSignals;
 enum class RunEvent { exit };
 
 using SetupHook = std::function<std::expected<void, std::string>(App&)>;
+using PrepareHook = std::function<void(App&)>;
 using WindowEventHook = std::function<void(Window&, WindowEvent&)>;
 using InvokeHandler = std::function<void(runtime::CommandCall call)>;
 using RunEventHook = std::function<void(App&, RunEvent)>;
@@ -46,6 +47,9 @@ class Builder {
     [[nodiscard]] static std::expected<Builder, std::string> create();
 
     Builder& plugin(std::unique_ptr<Plugin> plugin);
+    // Runs once the plugins have started and before the windows are made, so that work which needs no window
+    // (reads from the disk, waits on other processes) can go on while the web engine starts.
+    Builder& prepare(PrepareHook hook);
     Builder& setup(SetupHook hook);
     Builder& on_window_event(WindowEventHook hook);
     Builder& invoke_handler(InvokeHandler handler);
@@ -61,6 +65,7 @@ class Builder {
 
     std::string key_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
+    PrepareHook prepare_;
     SetupHook setup_;
     WindowEventHook window_event_;
     InvokeHandler invoke_;
@@ -73,8 +78,8 @@ class App {
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Runs the plugins' start, creates the windows, calls the setup hook and runs the event loop until an
-    // exit request; returns the requested exit code (0 when a plugin ended the start).
+    // Runs the plugins' start and the prepare hook, creates the windows, calls the setup hook and runs the
+    // event loop until an exit request; returns the requested exit code (0 when a plugin ended the start).
     int run(const RunEventHook& on_run_event);
 
     // --- any thread ---
@@ -112,8 +117,8 @@ class App {
 
   private:
     friend class Builder;
-    App(Context context, std::string key, std::vector<std::unique_ptr<Plugin>> plugins, SetupHook setup,
-        WindowEventHook window_event, InvokeHandler invoke, TrayFactory tray_factory);
+    App(Context context, std::string key, std::vector<std::unique_ptr<Plugin>> plugins, PrepareHook prepare,
+        SetupHook setup, WindowEventHook window_event, InvokeHandler invoke, TrayFactory tray_factory);
 
     void create_windows();
     void on_window_event(Window& window, WindowEvent& event);
@@ -127,6 +132,7 @@ class App {
     Context context_;
     CallGate gate_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
+    PrepareHook prepare_;
     SetupHook setup_;
     WindowEventHook window_event_;
     InvokeHandler invoke_;

@@ -7,8 +7,9 @@
 // reload, seen by a script added to each new document, and the Lounge's (lounge_figures.h). Every figure
 // comes from the page's own clocks (paint timing, performance.now) or /proc; the program has no timing
 // hooks. Runs in the private network with a private keyring, against the road's loopback fakes. Usage:
-// lumenhaven_whole_bench [RUNS]
+// lumenhaven_whole_bench [RUNS] [--start] (only the cold starts and the memory at the first gate)
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -58,13 +59,14 @@ double epoch_ms() {
         .count();
 }
 
-// The render time of the page's largest contentful paint so far, on the epoch clock (ms); 0 if none.
+// The render time of the page's largest contentful paint of an element still in the document, on the epoch
+// clock (ms); 0 if none. The program's loading screen, which the first gate replaces, does not count.
 double largest_paint_epoch_ms(e2e::CdpClient& cdp) {
     const auto answer = cdp.evaluate(R"JS(new Promise(done => {
   new PerformanceObserver(list => {
-    const entries = list.getEntries();
-    const last = entries[entries.length - 1];
-    done(performance.timeOrigin + (last.renderTime || last.startTime));
+    const shown = list.getEntries().filter((e) => e.element && e.element.isConnected);
+    const last = shown[shown.length - 1];
+    if (last) done(performance.timeOrigin + (last.renderTime || last.startTime));
   }).observe({type: 'largest-contentful-paint', buffered: true});
   setTimeout(() => done(0), 3000);
 }))JS",
@@ -78,32 +80,43 @@ double time_origin_epoch_ms(e2e::CdpClient& cdp) {
     return answer.ok && answer.value.is_number() ? answer.value.get<double>() : 0.0;
 }
 
-// Milestones of the page's own start, from the navigation's start (ms): the entry script received, the
-// document's scripts run and the first paint (the "Loading" status, before the gates' answers).
+// Milestones of a page's own start, from the navigation's start (ms): its document received, the HTML
+// parsed, the document's scripts run, the first paint (the background), the first contentful paint (the
+// program's "Loading" status, or the bare window's heading) and the largest paint. Resource timing lists no
+// file of a custom scheme, so the entry script's own arrival is not among them.
 struct PageStart {
-    Stats script_received;
-    Stats scripts_run;
-    Stats first_paint;
+    static constexpr std::array<std::pair<const char*, const char*>, 6> kMilestones{{
+        {"document", "its document received"},
+        {"parsed", "the HTML parsed"},
+        {"run", "the document's scripts run"},
+        {"paint", "the first paint"},
+        {"contentful", "the first contentful paint"},
+        {"largest", "the largest paint"},
+    }};
+    std::array<Stats, kMilestones.size()> stats;
 
-    void add(e2e::CdpClient& cdp) {
+    void add(e2e::CdpClient& cdp, double largest_epoch_ms) {
         const auto marks = cdp.evaluate(R"JS((() => {
-  const script = performance.getEntriesByType('resource').find((e) => e.initiatorType === 'script' || /\.js$/.test(e.name));
   const navigation = performance.getEntriesByType('navigation')[0];
-  const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-  return {script: script ? script.responseEnd : 0, run: navigation ? navigation.domContentLoadedEventEnd : 0,
-          paint: paint ? paint.startTime : 0};
+  const paint = (name) => performance.getEntriesByType('paint').find((e) => e.name === name)?.startTime ?? 0;
+  return {document: navigation ? navigation.responseEnd : 0, parsed: navigation ? navigation.domInteractive : 0,
+          run: navigation ? navigation.domContentLoadedEventEnd : 0, paint: paint('first-paint'),
+          contentful: paint('first-contentful-paint'), origin: performance.timeOrigin};
 })())JS",
                                         10s);
-        if (marks.ok && marks.value.is_object()) {
-            script_received.values.push_back(marks.value.value("script", 0.0));
-            scripts_run.values.push_back(marks.value.value("run", 0.0));
-            first_paint.values.push_back(marks.value.value("paint", 0.0));
+        if (!marks.ok || !marks.value.is_object()) {
+            return;
         }
+        for (std::size_t i = 0; i + 1 < kMilestones.size(); ++i) {
+            stats[i].values.push_back(marks.value.value(kMilestones[i].first, 0.0));
+        }
+        stats.back().values.push_back(largest_epoch_ms - marks.value.value("origin", 0.0));
     }
-    void print() const {
-        script_received.print("    navigation to the entry script received (program)");
-        scripts_run.print("    navigation to the document's scripts run (program)");
-        first_paint.print("    navigation to the first paint (program)");
+    void print(const char* who) const {
+        for (std::size_t i = 0; i < kMilestones.size(); ++i) {
+            stats[i].print(
+                ("    navigation to " + std::string(kMilestones[i].second) + " (" + who + ")").c_str());
+        }
     }
 };
 
@@ -357,6 +370,7 @@ int main(int argc, char** argv) {
     // LUMENHAVEN_BENCH_IDLE_ONLY=1: one cold start of each and one warm run, ending after the idle figures.
     const bool idle_only = std::getenv("LUMENHAVEN_BENCH_IDLE_ONLY") != nullptr;
     const int runs = idle_only ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool start_only = argc > 2 && std::string_view(argv[2]) == "--start";
     if (!e2e::network_is_private()) {
         std::fprintf(stderr, "%s\n", e2e::kPrivateNetworkNeeded);
         return 77;
@@ -385,6 +399,7 @@ int main(int argc, char** argv) {
     Stats program_navigation;
     PageStart page_start;
     Stats bare_navigation;
+    PageStart bare_start;
     long gate_pss = 0;
     long bare_pss = 0;
     double bare_idle = 0;
@@ -408,7 +423,7 @@ int main(int argc, char** argv) {
             const double painted = largest_paint_epoch_ms(cdp);
             program_cold.values.push_back(painted - spawned);
             program_navigation.values.push_back(time_origin_epoch_ms(cdp) - spawned);
-            page_start.add(cdp);
+            page_start.add(cdp, painted);
             if (i == 0) {
                 std::this_thread::sleep_for(10s);
                 print_memory("program at the first gate, 10 s idle", program.pid(), &cdp);
@@ -434,11 +449,14 @@ int main(int argc, char** argv) {
             const double painted = largest_paint_epoch_ms(cdp);
             bare_cold.values.push_back(painted - spawned);
             bare_navigation.values.push_back(time_origin_epoch_ms(cdp) - spawned);
+            bare_start.add(cdp, painted);
             if (i == 0) {
                 std::this_thread::sleep_for(10s);
                 print_memory("bare web engine window, 10 s idle", bare.pid(), &cdp);
                 bare_pss = e2e::tree_pss_kb(bare.pid());
-                bare_idle = print_idle_cpu("bare web engine window", bare.pid(), 60s);
+                if (!start_only) {
+                    bare_idle = print_idle_cpu("bare web engine window", bare.pid(), 60s);
+                }
             }
             bare.signal(SIGTERM);
             [[maybe_unused]] const auto code = bare.wait(60s);
@@ -448,11 +466,18 @@ int main(int argc, char** argv) {
     bare_cold.print("cold start, spawn to the heading's largest paint (bare window)");
     program_navigation.print("of which spawn to the navigation's start (program)");
     bare_navigation.print("of which spawn to the navigation's start (bare window)");
-    page_start.print();
+    page_start.print("program");
+    bare_start.print("bare window");
     std::printf("cold start ratio program / bare: %.2fx (aim at most 1.15x, at most 600 ms)\n",
                 e2e::percentile(program_cold.values, 0.5) / e2e::percentile(bare_cold.values, 0.5));
     std::printf("PSS at the first gate, program / bare: %.2fx (aim at most 1.15x)\n",
                 static_cast<double>(gate_pss) / static_cast<double>(std::max(1L, bare_pss)));
+    if (start_only) {
+        std::printf("load after: ");
+        std::fflush(stdout);
+        [[maybe_unused]] const int shown_start = std::system("cat /proc/loadavg");
+        return 0;
+    }
 
     // A signed-in user with 5,000 games in the cache.
     const auto scenario = test_support::make_road_scenario();

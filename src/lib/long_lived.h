@@ -72,7 +72,7 @@ struct LongLived {
     // Takes over started programs that nobody waits for (the Battle.net launcher, the Steam client).
     runtime::process::Reaper& reaper;
     // Owns the tasks that outlive the call or event that started them: sign-in callback servers, error
-    // reports, the start-up's key write-back. The exit stops and waits for it with the other components.
+    // reports. The exit stops and waits for it with the other components.
     runtime::TaskGroup& tasks;
     // Desktop notifications and the opener of their links, shared with the notification threads.
     std::shared_ptr<const update_watch::Notifications> notifications;

@@ -15,10 +15,8 @@
 #include "error_log/error_log.h"
 #include "gamepads/presence.h"
 #include "gamepads/watcher.h"
-#include "keychain/key_store.h"
 #include "lib/command_table.h"
 #include "lib/module_deps.h"
-#include "morvaine_api/api_key.h"
 #include "platform/gamepads.h"
 #include "platform/os.h"
 #include "platform/paths.h"
@@ -52,20 +50,9 @@ void start_error_log(db::Db& db, const std::filesystem::path& app_data, const Lo
     error_log::init(std::move(options));
 }
 
-// The Steam Web API key read once: a stored key is written back, which keeps the key store item current.
-// Key-store failures here are ignored. Start-up's order has this before the window shows, so it is the one
-// key-store step that runs on the window's thread, while there is no window to freeze yet.
-void load_api_key(const LongLived& objects) {
-    if (const auto key = morvaine_api::api_key(objects.key_cache); key && *key) {
-        if (objects.key_store.set(keychain::kSteamApiKeyAccount, **key)) {
-            morvaine_api::set_cached_api_key(objects.key_cache, **key);
-        }
-    }
-}
-
 // The cached account's features when a device token is stored, else none; no event at start-up.
-void publish_cached_features(const LongLived& objects, db::Db& db) {
-    if (objects.key_store.get(keychain::kDeviceTokenAccount).value_or(std::nullopt)) {
+void publish_cached_features(const LongLived& objects, db::Db& db, bool device_token) {
+    if (device_token) {
         if (auto cached = account::cached_account(db)) {
             (void)objects.features.set(std::move(cached->features));
         }
@@ -140,26 +127,19 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppH
                                                                    LongLived& objects,
                                                                    runtime::ComponentList& components,
                                                                    const TrayStep& tray) {
-    const auto app_data = platform::app_data_dir(app.identifier());
-    if (!app_data) {
-        return std::unexpected("app data dir: " +
-                               std::string(platform::path_error_message(app_data.error())));
+    return setup(app, args, objects, components, tray, read_at_start(app.identifier(), objects));
+}
+
+std::expected<std::vector<runtime::CommandRow>, std::string> setup(
+    runtime::AppHandle& app, std::span<const std::string> args, LongLived& objects,
+    runtime::ComponentList& components, const TrayStep& tray, std::expected<StartReads, std::string> reads) {
+    if (!reads) {
+        return std::unexpected(std::move(reads.error()));
     }
-    std::error_code error;
-    std::filesystem::create_directories(*app_data, error);
-    if (error) {
-        return std::unexpected("cannot create " + app_data->string() + ": " + error.message());
-    }
-    // Opens or creates the file, runs the schema, the add-column steps and the one-time migrations.
-    auto db = db::open(*app_data);
-    if (!db) {
-        return std::unexpected("database: " + db.error().message());
-    }
-    start_error_log(**db, *app_data, objects);
+    start_error_log(*reads->db, reads->app_data, objects);
     // From here on the connection is reached only through the managed Db's lock.
-    std::shared_ptr<db::Db> managed = *db;
+    std::shared_ptr<db::Db> managed = reads->db;
     app.states().manage(managed);
-    load_api_key(objects);
 
     if (tray) {
         if (auto made = tray(); !made) {
@@ -180,7 +160,7 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppH
     app.states().manage(std::make_shared<account::PendingSignIn>());
     app.states().manage(std::make_shared<crowdsource::LookupPermits>());
     app.states().manage(std::make_shared<friends_playing::ReportCache>());
-    publish_cached_features(objects, *managed);
+    publish_cached_features(objects, *managed, reads->device_token);
     add_background_work(app, objects, components, managed);
     add_gamepad_watch(app, objects, components);
     // The lighting thread starts here; its component goes last, so the exit stops it first.

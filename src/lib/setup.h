@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/long_lived.h"
+#include "lib/start_reads.h"
 #include "runtime/app_handle.h"
 #include "runtime/command_row.h"
 #include "runtime/component.h"
@@ -33,6 +34,11 @@ using TrayStep = std::function<std::expected<void, std::string>()>;
 [[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup(
     runtime::AppHandle& app, std::span<const std::string> args, LongLived& objects,
     runtime::ComponentList& components, const TrayStep& tray = {});
+// The same with the slow reads already made (EarlyStartReads runs them while the web engine starts): their
+// error is setup's fatal error, and the rest follows in setup's order.
+[[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup(
+    runtime::AppHandle& app, std::span<const std::string> args, LongLived& objects,
+    runtime::ComponentList& components, const TrayStep& tray, std::expected<StartReads, std::string> reads);
 
 // True when one argument equals "--background" exactly.
 [[nodiscard]] bool started_in_background(std::span<const std::string> args);

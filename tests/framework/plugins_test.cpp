@@ -1,4 +1,5 @@
-// The page-facing plugins: opener (scope and link clicks), dialog (non-modal file chooser), process.
+// The page-facing plugins: opener (scope and link clicks), dialog (non-modal file chooser), process; and
+// where the app's start runs the plugins' start and the prepare hook.
 #include <QApplication>
 #include <QFileDialog>
 #include <QTest>
@@ -174,6 +175,43 @@ TEST(Plugins, ProcessRestartReleasesTheInstanceLockFirstAndEndsTheLoop) {
     EXPECT_EQ(app->run({}), 0);
     EXPECT_TRUE(app->restart_requested());
     EXPECT_EQ(released, 1);
+}
+
+// Stands for the single-instance plugin, which ends a later start in its on_start.
+class StartGate final : public framework::Plugin {
+  public:
+    StartGate(bool go_on, std::vector<std::string>& steps) : go_on_(go_on), steps_(steps) {}
+    [[nodiscard]] std::string_view name() const override { return "start-gate"; }
+    bool on_start(framework::App& /*app*/) override {
+        steps_.emplace_back("plugins");
+        return go_on_;
+    }
+
+  private:
+    bool go_on_;
+    std::vector<std::string>& steps_;
+};
+
+TEST(Plugins, ThePrepareHookRunsOnceThePluginsLetTheStartGoOnAndBeforeAnyWindowExists) {
+    for (const bool go_on : {true, false}) {
+        std::vector<std::string> steps;
+        auto builder = framework_test::test_builder(std::make_shared<framework_test::Recorded>());
+        builder.plugin(std::make_unique<StartGate>(go_on, steps));
+        builder.prepare([&](framework::App& app) {
+            steps.emplace_back(app.windows().empty() ? "prepare" : "prepare after the windows");
+        });
+        builder.setup([&](framework::App& app) -> std::expected<void, std::string> {
+            steps.emplace_back(app.windows().empty() ? "setup without windows" : "setup");
+            app.request_exit(0);
+            return {};
+        });
+        auto app = builder.build(framework_test::test_context());
+        EXPECT_EQ(app->run({}), 0);
+        const std::vector<std::string> expected =
+            go_on ? std::vector<std::string>{"plugins", "prepare", "setup"}
+                  : std::vector<std::string>{"plugins"};
+        EXPECT_EQ(steps, expected) << "start goes on: " << go_on;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Root } from './gates/Root';
+import { fetchGateQueries } from './gates/startGates';
 import { connectProgramBridge } from './platform/ipc';
 import { createQueryClient } from './data/client';
 import { text } from './texts/page';
@@ -12,12 +13,17 @@ const rootElement = document.getElementById('root');
 if (!rootElement) {
   throw new Error(text.rootMissing);
 }
+// How long the first render waits for the gate's answers; the program gives them in a few milliseconds.
+const GATE_WAIT_MS = 300;
+
 connectProgramBridge();
 const client = createQueryClient();
-createRoot(rootElement).render(
-  <StrictMode>
-    <QueryClientProvider client={client}>
-      <Root />
-    </QueryClientProvider>
-  </StrictMode>,
+void fetchGateQueries(client, GATE_WAIT_MS).then(() =>
+  createRoot(rootElement).render(
+    <StrictMode>
+      <QueryClientProvider client={client}>
+        <Root />
+      </QueryClientProvider>
+    </StrictMode>,
+  ),
 );

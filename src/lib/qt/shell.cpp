@@ -142,6 +142,8 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
     window_state_ = window_state.get();
     builder.plugin(std::move(window_state));
 
+    // A second start has ended in the single-instance plugin by now, so it reads nothing.
+    builder.prepare([this](framework::App&) { early_reads_.emplace(options_.identifier, long_lived_); });
     builder.setup([this](framework::App& app) { return setup(app); });
     builder.on_window_event([this](framework::Window& window, framework::WindowEvent& event) {
         watcher_.on_window_event(window, event);
@@ -159,9 +161,11 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
 
 std::expected<void, std::string> Shell::setup(framework::App& app) {
     const std::optional<framework::Icon> icon = app.context().icon;
-    auto rows = lib::setup(handle_, options_.args, long_lived_, components_, [this, &app, icon] {
+    const lib::TrayStep tray = [this, &app, icon] {
         return tray::create(app, handle_, std::string(context::kProductName), icon);
-    });
+    };
+    auto reads = early_reads_ ? early_reads_->take() : lib::read_at_start(options_.identifier, long_lived_);
+    auto rows = lib::setup(handle_, options_.args, long_lived_, components_, tray, std::move(reads));
     if (!rows) {
         return std::unexpected(std::move(rows.error()));
     }

@@ -20,6 +20,7 @@
 #include "keychain/key_store.h"
 #include "lib/long_lived.h"
 #include "lib/qt/app_handle_qt.h"
+#include "lib/start_reads.h"
 #include "metadata/region.h"
 #include "morvaine_api/api_key.h"
 #include "runtime/async.h"
@@ -122,6 +123,9 @@ class Shell {
     // Shared with the notification threads, which may outlive the shell.
     std::shared_ptr<const update_watch::Notifications> notifications_;
     LongLived long_lived_;
+    // The start-up's slow reads, made while the web engine starts; declared after what they use, so they
+    // end before it goes.
+    std::optional<EarlyStartReads> early_reads_;
     // Built from the rows that setup gives; no call arrives before then.
     std::optional<runtime::Dispatcher> dispatcher_;
     window_state::Watcher watcher_;

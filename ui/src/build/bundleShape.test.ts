@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { text } from '../texts/page';
 
 const uiRoot = resolve(__dirname, '../..');
 let outDir = '';
@@ -78,6 +79,16 @@ describe('built page', () => {
     expect(css).not.toContain('data:font');
     expect(css).not.toMatch(/\.woff\)/);
     expect(css.match(/url\(\/assets\/space-grotesk-[^)]+\.woff2\)/g)?.length).toBe(9);
+  });
+
+  it('shows the loading screen before any script runs, with the heading face preloaded from /assets/', () => {
+    const html = readFileSync(join(outDir, 'index.html'), 'utf8');
+    expect(html).toContain(`<div id="root"><div class="canvas gate" role="status">${text.loading}</div></div>`);
+    const preload = html.match(
+      /<link\s+rel="preload"\s+as="font"\s+type="font\/woff2"\s+crossorigin\s+href="\/assets\/([^"]+)"/,
+    );
+    expect(preload?.[1]).toMatch(/^space-grotesk-latin-700-normal-.+\.woff2$/);
+    expect(assetNames()).toContain(preload![1]);
   });
 
   it('keeps the later screens, the QR code and windowing libraries out of the start-up scripts', () => {

@@ -175,10 +175,14 @@ export function parseIdList(textValue: string | null | undefined): number[] {
 export type SortOption = 'name' | 'last_played' | 'playtime';
 
 // One collator for every game-name comparison: creating one per comparison is slow on thousands of names.
-const nameCollator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
+// Made on first use: the start gates load this file, and a collator loads the engine's collation data.
+let collator: Intl.Collator | null = null;
+function nameCollator(): Intl.Collator {
+  return (collator ??= new Intl.Collator(undefined, { sensitivity: 'base', numeric: true }));
+}
 
 export function compareNames(a: string, b: string): number {
-  return nameCollator.compare(a, b);
+  return nameCollator().compare(a, b);
 }
 
 /** A sorted copy; Array.prototype.sort is stable, so equal keys keep the list's order. */
@@ -189,13 +193,13 @@ export function sortGames<T extends Pick<GameEntry, 'name' | 'last_played' | 'pl
   const copy = entries.slice();
   switch (sort) {
     case 'name':
-      copy.sort((a, b) => nameCollator.compare(a.name, b.name));
+      copy.sort((a, b) => nameCollator().compare(a.name, b.name));
       break;
     case 'last_played':
-      copy.sort((a, b) => (b.last_played ?? 0) - (a.last_played ?? 0) || nameCollator.compare(a.name, b.name));
+      copy.sort((a, b) => (b.last_played ?? 0) - (a.last_played ?? 0) || nameCollator().compare(a.name, b.name));
       break;
     case 'playtime':
-      copy.sort((a, b) => b.playtime_minutes - a.playtime_minutes || nameCollator.compare(a.name, b.name));
+      copy.sort((a, b) => b.playtime_minutes - a.playtime_minutes || nameCollator().compare(a.name, b.name));
       break;
   }
   return copy;
