@@ -14,14 +14,17 @@ void Watcher::start() {
     try {
         thread_ = std::jthread([this, ended = std::move(ended)](std::stop_token stop) mutable {
             PresenceTracker tracker(*presence_, changed_);
-            bool watched = false;
             try {
-                watched = watch_(tracker, stop).has_value();
+                if (!watch_(tracker, stop).has_value()) {
+                    tracker.lost();
+                }
             } catch (const std::exception&) {
-                // An allocation that failed in the watch: what it reported is stale from here.
-            }
-            if (!watched) {
-                tracker.lost();
+                // An allocation that failed in the watch or in telling the page: what the watch reported
+                // is stale from here, and the thread must still say that it ended.
+                try {
+                    tracker.lost();
+                } catch (const std::exception&) {
+                }
             }
             ended.set_value();
         });
