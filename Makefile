@@ -7,25 +7,25 @@
 # make format: format the C++ sources and the page; make format-check: list the files that differ and lint the
 # page (ESLint); make lint: clang-tidy.
 #
-# make run builds in BUILD_DIR with debug information, for a debugger. make test and make bench build in
-# TEST_BUILD_DIR with the same optimisation and no debug information (objects a twentieth of the size, far
-# less to write, archive and link), as a unity build (the heavy headers parsed once per batch of sources) and
-# without precompiled headers: loading the 200 MB header image cost each source more than parsing Asio and
-# nlohmann/json saved. lld links both.
-BUILD_DIR ?= build
-TEST_BUILD_DIR ?= build-test
+# One build folder and one configuration serve every command: make run, make install and make package build
+# the program that make test has tested. It is optimised without debug information (objects a twentieth of
+# the size, far less to write, archive and link), as a unity build (the heavy headers parsed once per batch
+# of sources; see CMakeLists.txt). DEBUG=1 builds the same configuration with debug information, for a
+# debugger, in a folder of its own (build-debug/). Compiler warnings stop the build only with WERROR=ON,
+# as CI runs it. lld links.
+DEBUG ?=
+BUILD_DIR ?= $(if $(DEBUG),build-debug,build)
+WERROR ?= OFF
 JOBS ?= $(shell nproc)
 LINK_FLAGS = -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=ON $(LINK_FLAGS)
-TEST_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
-                    -DLUMENHAVEN_WERROR=ON $(LINK_FLAGS) -DCMAKE_UNITY_BUILD=ON \
-                    -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $(if $(DEBUG),-g )-DNDEBUG" \
+               -DLUMENHAVEN_WERROR=$(WERROR) $(LINK_FLAGS)
 # A new build folder gets Ninja; one configured before keeps the generator it was made with.
 generator = $$([ -f $(1)/CMakeCache.txt ] || echo -G Ninja)
 # The web engine refuses to start as root with its sandbox on.
 ROOT_ENV = $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
 
-.PHONY: deps configure build build-program configure-test build-test run test test-cpp test-ui test-sanitize \
+.PHONY: deps configure build build-program run test test-cpp test-ui test-sanitize \
         sanitize-configure fuzz bench format format-check lint clean install package
 
 deps:
@@ -54,22 +54,16 @@ install: deps build-program
 package: deps build-program
 	@cd $(BUILD_DIR) && cpack -G DEB
 
-configure-test:
-	@cmake -S . -B $(TEST_BUILD_DIR) $(call generator,$(TEST_BUILD_DIR)) $(TEST_CMAKE_FLAGS) >/dev/null
-
-build-test: configure-test
-	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
-
-test: deps build-test
+test: deps build
 	@$(MAKE) --no-print-directory test-cpp test-ui
 
 test-cpp:
-	@ctest --test-dir $(TEST_BUILD_DIR) -j $(JOBS) --output-on-failure --no-tests=error
+	@ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure --no-tests=error
 
 test-ui:
 	@cd ui && npm test --silent
 
-# A full build beside the normal one (unity batches, as the test build), niced and with fewer jobs so that it
+# A full build beside the normal one (unity batches, as the normal build), niced and with fewer jobs so that it
 # does not starve other work. Every UndefinedBehaviorSanitizer finding fails the run; the tests run in a
 # private network (only loopback up).
 SANITIZE_DIR ?= build-sanitize
@@ -85,7 +79,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:new_d
 sanitize-configure:
 	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMENHAVEN_WERROR=OFF \
 		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS="$(SANITIZE_CXX_FLAGS)" \
-		$(LINK_FLAGS) -DCMAKE_UNITY_BUILD=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+		$(LINK_FLAGS) >/dev/null
 
 test-sanitize: deps sanitize-configure
 	@nice -n 10 cmake --build $(SANITIZE_DIR) -j $(SANITIZE_JOBS)
@@ -104,13 +98,13 @@ fuzz: deps sanitize-configure
 	@nice -n 10 cmake --build $(FUZZ_DIR) -j $(SANITIZE_JOBS)
 	@fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-bench: deps build-test
-	@$(TEST_BUILD_DIR)/bench/lumenhaven_bench
-	@$(TEST_BUILD_DIR)/bench/remote_load/remote_load --full
-	@env QT_QPA_PLATFORM=offscreen $(ROOT_ENV) $(TEST_BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
-	@tests/e2e/in-private-network.sh $(TEST_BUILD_DIR)/bench/bridge/lumenhaven_program_bench || [ $$? = 77 ]
+bench: deps build
+	@$(BUILD_DIR)/bench/lumenhaven_bench
+	@$(BUILD_DIR)/bench/remote_load/remote_load --full
+	@env QT_QPA_PLATFORM=offscreen $(ROOT_ENV) $(BUILD_DIR)/bench/bridge/lumenhaven_bridge_bench
+	@tests/e2e/in-private-network.sh $(BUILD_DIR)/bench/bridge/lumenhaven_program_bench || [ $$? = 77 ]
 	@tests/e2e/in-private-network.sh sh tests/keychain/with-keyring.sh \
-		$(TEST_BUILD_DIR)/bench/bridge/lumenhaven_whole_bench || [ $$? = 77 ]
+		$(BUILD_DIR)/bench/bridge/lumenhaven_whole_bench || [ $$? = 77 ]
 	@node -e 'const fs = require("fs"), z = require("zlib"); for (const f of fs.readdirSync("dist/assets").filter((f) => /\.(js|css)$$/.test(f))) { const b = fs.readFileSync("dist/assets/" + f); console.log(`page bundle $${f}: $${b.length} B raw, $${z.brotliCompressSync(b).length} B Brotli`); }'
 	@cd ui && npm run bench --silent
 
@@ -126,4 +120,4 @@ lint: deps
 	@scripts/lint
 
 clean:
-	@rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) build-lint $(SANITIZE_DIR) $(FUZZ_DIR) dist
+	@rm -rf build build-debug build-lint $(SANITIZE_DIR) $(FUZZ_DIR) dist

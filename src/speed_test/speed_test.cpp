@@ -66,39 +66,44 @@ struct Sample {
     Clock::duration took{};
 };
 
-boost::asio::awaitable<std::expected<Sample, SpeedTestError>> take_sample(const Probe& probe,
-                                                                          const std::string& url,
-                                                                          int number) {
-    const auto t0 = probe.clock.monotonic_now();
-    runtime::HttpRequest request(url + "?bytes=" + std::to_string(kSampleBytes));
-    request.timeout = probe.limits.sample_timeout;
-    auto reply = co_await probe.http.send(std::move(request));
+using SampleResult = std::expected<Sample, SpeedTestError>;
+
+// What a sample's reply comes to. Kept out of the coroutine: g++ 12 takes the error temporaries of a
+// co_return in a coroutine frame for uninitialised when it destroys them.
+SampleResult judge_reply(const runtime::HttpResult& reply, const std::string& url, int number,
+                         Clock::duration took) {
     if (!reply) {
-        const runtime::HttpFailure failure = reply.error();
+        const runtime::HttpFailure& failure = reply.error();
         if (!failure.head_received()) {
-            co_return std::unexpected(failure.kind == runtime::HttpError::timeout
-                                          ? SpeedTestError(Timeout{})
-                                          : SpeedTestError(Network{}));
+            return std::unexpected(failure.kind == runtime::HttpError::timeout ? SpeedTestError(Timeout{})
+                                                                              : SpeedTestError(Network{}));
         }
         if (failure.head_status < 200 || failure.head_status > 299) {
             // The body of a refusal could not be read whole: the line says so instead of quoting it.
             write_line(status_line(failure.head_status, url, number, "<no body>"));
-            co_return std::unexpected(SpeedTestError(Status{failure.head_status}));
+            return std::unexpected(Status{failure.head_status});
         }
         if (failure.kind == runtime::HttpError::timeout) {
-            co_return std::unexpected(SpeedTestError(Timeout{}));
+            return std::unexpected(Timeout{});
         }
         write_line("[speed_test] body read error on sample " + std::to_string(number) + ": " +
                    std::string(runtime::http_error_code(failure.kind)));
-        co_return std::unexpected(SpeedTestError(Network{}));
+        return std::unexpected(Network{});
     }
     if (reply->status < 200 || reply->status > 299) {
         const std::string text = runtime::unicode::decode_lossy(reply->body);
         write_line(status_line(reply->status, url, number, first_scalars(text, 400)));
-        co_return std::unexpected(SpeedTestError(Status{reply->status}));
+        return std::unexpected(Status{reply->status});
     }
-    Sample sample{reply->body.size(), probe.clock.monotonic_now() - t0};
-    co_return sample;
+    return Sample{reply->body.size(), took};
+}
+
+boost::asio::awaitable<SampleResult> take_sample(const Probe& probe, const std::string& url, int number) {
+    const auto t0 = probe.clock.monotonic_now();
+    runtime::HttpRequest request(url + "?bytes=" + std::to_string(kSampleBytes));
+    request.timeout = probe.limits.sample_timeout;
+    const runtime::HttpResult reply = co_await probe.http.send(std::move(request));
+    co_return judge_reply(reply, url, number, probe.clock.monotonic_now() - t0);
 }
 
 double sample_mbps(const Sample& sample) {
