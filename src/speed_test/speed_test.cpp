@@ -76,7 +76,7 @@ SampleResult judge_reply(const runtime::HttpResult& reply, const std::string& ur
         const runtime::HttpFailure& failure = reply.error();
         if (!failure.head_received()) {
             return std::unexpected(failure.kind == runtime::HttpError::timeout ? SpeedTestError(Timeout{})
-                                                                              : SpeedTestError(Network{}));
+                                                                               : SpeedTestError(Network{}));
         }
         if (failure.head_status < 200 || failure.head_status > 299) {
             // The body of a refusal could not be read whole: the line says so instead of quoting it.

@@ -1,12 +1,15 @@
 #!/bin/sh
 # Runs a command in a network and mount namespace of its own where only loopback is up, so nothing the
 # command starts (the program, its web engine, the test's loopback fakes) reaches another machine: an
-# outside address fails at once as unreachable. Usage: in-private-network.sh COMMAND [ARG...]
+# outside address fails at once as unreachable. It gets a process namespace of its own too, with its own
+# /proc: the program's running-game probe reads every process of its user, so a run sees only its own
+# stand-in games, never another run's at the same time; and whatever the run leaves behind ends with it.
+# Usage: in-private-network.sh COMMAND [ARG...]
 # Inside, the run has a certificate authority of its own, made fresh here: a server certificate for
 # 127.0.0.1 signed by it (LUMENHAVEN_E2E_TLS_DIR holds server.pem and server.key), and the system's CA
 # bundle with it added, bind-mounted over the system's bundle in this mount namespace only, so that the
 # program's TLS clients, verification on, trust loopback fakes that serve https and nothing else changes.
-# Root gets `unshare -n -m`; other users `unshare -rnm` where unprivileged user namespaces are allowed. Where
+# Root gets `unshare -n -m -p`; other users `unshare -rnmp` where unprivileged user namespaces are allowed. Where
 # neither works it exits with 77, which CTest counts as a skip.
 set -eu
 BUNDLE=/etc/ssl/certs/ca-certificates.crt
@@ -40,11 +43,12 @@ if [ "${1:-}" = --inside ]; then
     rmdir "$T" 2>/dev/null || true
     exit "$status"
 fi
-if [ "$(id -u)" = 0 ] && unshare -n -m true 2>/dev/null; then
-    exec unshare -n -m sh "$0" --inside "$@"
+PRIVATE="--net --mount --pid --fork --mount-proc"
+if [ "$(id -u)" = 0 ] && unshare $PRIVATE true 2>/dev/null; then
+    exec unshare $PRIVATE sh "$0" --inside "$@"
 fi
-if unshare -rnm true 2>/dev/null; then
-    exec unshare -rnm sh "$0" --inside "$@"
+if unshare --map-root-user $PRIVATE true 2>/dev/null; then
+    exec unshare --map-root-user $PRIVATE sh "$0" --inside "$@"
 fi
-echo "skipped: no private network namespace here (unshare -n -m needs root, unshare -rnm unprivileged user namespaces)" >&2
+echo "skipped: no private namespaces here (unshare -nmp needs root, unshare -rnmp unprivileged user namespaces)" >&2
 exit 77

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <arpa/inet.h>
@@ -14,6 +15,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "support/temp_home.h"
 
 namespace {
 
@@ -119,6 +122,21 @@ TEST_F(PrivateNetwork, AnOutsideNameFailsToResolveWithinASecond) {
     }
     EXPECT_NE(status, 0);
     EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+TEST_F(PrivateNetwork, ShowsOnlyTheRunsOwnProcesses) {
+    // The running-game probe reads every process of its user: another run's stand-in game must not be
+    // among them. In a process namespace of its own the run's first process is the wrapper itself, and
+    // /proc lists nothing from before it (the machine's own first process included).
+    const std::string first = test_support::read_file("/proc/1/cmdline");
+    EXPECT_NE(first.find("in-private-network.sh"), std::string::npos) << first;
+    int processes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        processes += !name.empty() && name.find_first_not_of("0123456789") == std::string::npos ? 1 : 0;
+    }
+    // The wrapper, the test binary, and at most a shell or a keyring session between them.
+    EXPECT_LE(processes, 8);
 }
 
 }  // namespace

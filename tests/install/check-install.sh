@@ -26,6 +26,9 @@ id=com.morvaine.lumenhaven
         echo "./usr/local/share/icons/hicolor/${size}x${size}/apps/$id.png"
     done
     echo "./usr/local/share/metainfo/$id.metainfo.xml"
+    echo "./usr/local/share/man/man1/lumenhaven.1.gz"
+    echo "./usr/local/share/doc/lumenhaven/copyright"
+    echo "./usr/local/share/doc/lumenhaven/changelog.gz"
 } | LC_ALL=C sort >"$T/expected"
 (cd "$T/root" && find . ! -type d | LC_ALL=C sort) >"$T/installed"
 if ! diff -u "$T/expected" "$T/installed"; then

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Packs BUILD_DIR's install tree as a Debian package (CPack, as make package does) into a fresh folder and
 # checks it: the same files as make install's tree, under /usr, and dependencies that dpkg-shlibdeps found
-# for the libraries the program links. Usage: check-package.sh BUILD_DIR. Exits 77 (a CTest skip) without
-# dpkg-deb or dpkg-shlibdeps.
+# for the libraries the program links; then Debian's own checker, lintian, where it is installed (the install
+# script installs it): any error or warning fails. Usage: check-package.sh BUILD_DIR. Exits 77 (a CTest
+# skip) without dpkg-deb or dpkg-shlibdeps.
 set -eu
 build=$1
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
@@ -27,6 +28,9 @@ id=com.morvaine.lumenhaven
         echo "./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
     done
     echo "./usr/share/metainfo/$id.metainfo.xml"
+    echo "./usr/share/man/man1/lumenhaven.1.gz"
+    echo "./usr/share/doc/lumenhaven/copyright"
+    echo "./usr/share/doc/lumenhaven/changelog.gz"
 } | LC_ALL=C sort >"$T/expected"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort >"$T/packed"
 if ! diff -u "$T/expected" "$T/packed"; then
@@ -44,3 +48,10 @@ for library in libavahi-client3 libqt6webenginecore6 libsystemd0 libudev1 libsec
     esac
 done
 echo "package: $(wc -l <"$T/packed") files, Depends: $depends"
+if command -v lintian >/dev/null 2>&1; then
+    lintian --fail-on error,warning "$deb" || {
+        echo "lintian finds errors or warnings in the package" >&2
+        exit 1
+    }
+    echo "lintian: no error, no warning"
+fi
