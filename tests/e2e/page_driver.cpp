@@ -65,6 +65,7 @@ window.__e2e = window.__e2e || (() => {
     const n = name(el);
     return (t.exact ? n === t.name : n.includes(t.name)) && shown(el);
   };
+  const holds = (el, hit) => hit instanceof Node && (el.contains(hit) || [...(el.labels || [])].some((l) => l.contains(hit)));
   const find = (t) => {
     let scope = document;
     if (t.within) {
@@ -88,11 +89,34 @@ window.__e2e = window.__e2e || (() => {
                     box.width === before.width && box.height === before.height;
       const x = box.left + box.width / 2, y = box.top + box.height / 2;
       const hit = still ? document.elementFromPoint(x, y) : null;
-      const reached = hit && (el.contains(hit) || [...(el.labels || [])].some((l) => l.contains(hit)));
+      const reached = hit && holds(el, hit);
+      guard = reached ? {el, missed: false} : null;
       resolve(reached ? {x, y} : null);
     }));
   });
-  return {role, name, find, centre};
+  // The page can still move between the measure above and the press that follows it (an answer arriving
+  // under load fills in a list above the element). The press is then swallowed before the page sees it,
+  // and the driver measures and presses again, instead of clicking whatever took the element's place.
+  let guard = null;
+  // Where the press begins decides; the rest of a missed press is swallowed with it.
+  window.addEventListener('pointerdown', (event) => {
+    if (guard && event.isTrusted) guard.missed = !holds(guard.el, event.target);
+  }, true);
+  for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click']) {
+    window.addEventListener(type, (event) => {
+      if (guard && guard.missed && event.isTrusted) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+      }
+    }, true);
+  }
+  // 'missed' when the last press landed elsewhere; the guard is off again either way.
+  const landed = () => {
+    const missed = guard !== null && guard.missed;
+    guard = null;
+    return missed ? 'missed' : 'landed';
+  };
+  return {role, name, find, centre, landed};
 })();
 'installed';
 )JS";
@@ -189,7 +213,13 @@ bool PageDriver::click(const Target& target, std::chrono::milliseconds limit) {
     while (true) {
         const auto at = cdp_.evaluate("window.__e2e.centre(" + target.json().dump() + ")", kStep);
         if (at.ok && at.value.is_object()) {
-            return cdp_.click_at(at.value["x"].get<double>(), at.value["y"].get<double>(), kStep);
+            if (!cdp_.click_at(at.value["x"].get<double>(), at.value["y"].get<double>(), kStep)) {
+                return false;
+            }
+            // A click that opened another document finds no guard there, which counts as landed.
+            if (js("window.__e2e?.landed?.() ?? 'landed'") != "missed") {
+                return true;
+            }
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
