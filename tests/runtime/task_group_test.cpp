@@ -133,7 +133,7 @@ TEST(TaskGroup, WhatEscapesATaskIsReportedButNotTheEndThatStopMeans) {
 TEST(TaskGroup, ASpawnThatMeetsAStopOnAnotherThreadEndsByTheJoin) {
     // Several spawns a round give the stop several gaps to land in.
     constexpr int kRounds = 10000;
-    constexpr int kSpawns = 4;
+    constexpr int kSpawns = 8;
     std::atomic<int> escaped{0};
     runtime::Runtime rt(
         runtime::RuntimeOptions{.io_threads = 2, .on_task_error = [&](std::exception_ptr) { ++escaped; }});
