@@ -69,11 +69,11 @@ bool TaskGroup::spawn(Strand strand, asio::awaitable<void> task) {
         shared->tasks.erase(id);
         shared->ended.notify_all();
     };
-    // The coroutine is spawned on its strand, and queued there under the lock, ahead of any cancellation that
-    // stop() queues behind it. So the signal is only ever touched on the strand, its slot is bound before it
-    // is first emitted, and the coroutine has run to its first wait by then: a cancellation that reached it
-    // earlier would end it before Asio's spawn had switched context, whose own wait then throws past the
-    // completion handler, and the task would never be seen to end.
+    // The start is queued on the strand under the lock, so it runs before any cancellation that stop() queues
+    // there; spawned from within its strand, the coroutine runs at once up to its first wait. So the signal
+    // is only touched on the strand, its slot is bound before the first emit, and no cancellation meets the
+    // coroutine before it has waited once. (Cancelled earlier, Asio's spawn ends it without a switch of
+    // context, and its own post then throws past the completion handler: the task would never end.)
     auto start = [strand, signal, task = std::move(task), ended = std::move(ended)]() mutable {
         asio::co_spawn(strand, std::move(task),
                        asio::bind_cancellation_slot(signal->slot(), std::move(ended)));

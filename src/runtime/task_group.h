@@ -85,7 +85,8 @@ class TaskGroup final : public Component {
     };
     // Shared with the completion handlers, which may run after the group is gone.
     struct Shared {
-        mutable std::mutex mutex;  // guards tasks, next_id and stopped
+        // Guards tasks, next_id and stopped; a task's start is queued on its strand under it (see spawn()).
+        mutable std::mutex mutex;
         std::condition_variable ended;
         std::map<std::uint64_t, Task> tasks;
         std::uint64_t next_id = 0;
