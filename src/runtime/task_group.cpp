@@ -49,15 +49,11 @@ bool TaskGroup::spawn(asio::awaitable<void> task) {
 
 bool TaskGroup::spawn(Strand strand, asio::awaitable<void> task) {
     auto signal = std::make_shared<asio::cancellation_signal>();
-    std::uint64_t id = 0;
-    {
-        std::lock_guard lock(shared_->mutex);
-        if (shared_->stopped) {
-            return false;
-        }
-        id = shared_->next_id++;
-        shared_->tasks.emplace(id, Task{strand, signal});
+    std::lock_guard registering(shared_->mutex);
+    if (shared_->stopped) {
+        return false;
     }
+    const std::uint64_t id = shared_->next_id++;
     // The handler keeps the signal alive for as long as the coroutine may reach its slot.
     // The task counts as running until its error is reported, so a join never returns before the report.
     auto ended = [shared = shared_, id, signal](std::exception_ptr error) {
@@ -73,7 +69,17 @@ bool TaskGroup::spawn(Strand strand, asio::awaitable<void> task) {
         shared->tasks.erase(id);
         shared->ended.notify_all();
     };
-    asio::co_spawn(strand, std::move(task), asio::bind_cancellation_slot(signal->slot(), std::move(ended)));
+    // The start is queued on the strand under the lock, so it runs before any cancellation that stop() queues
+    // there; spawned from within its strand, the coroutine runs at once up to its first wait. So the signal
+    // is only touched on the strand, its slot is bound before the first emit, and no cancellation meets the
+    // coroutine before it has waited once. (Cancelled earlier, Asio's spawn ends it without a switch of
+    // context, and its own post then throws past the completion handler: the task would never end.)
+    auto start = [strand, signal, task = std::move(task), ended = std::move(ended)]() mutable {
+        asio::co_spawn(strand, std::move(task),
+                       asio::bind_cancellation_slot(signal->slot(), std::move(ended)));
+    };
+    shared_->tasks.emplace(id, Task{strand, signal});
+    asio::post(strand, std::move(start));
     return true;
 }
 
@@ -81,7 +87,7 @@ void TaskGroup::stop() {
     std::lock_guard lock(shared_->mutex);
     shared_->stopped = true;
     for (const auto& [id, task] : shared_->tasks) {
-        // A signal is not thread-safe: it is emitted on the strand that its coroutine runs on.
+        // Queued behind the task's start; see spawn().
         asio::post(task.strand, [signal = task.signal] { signal->emit(asio::cancellation_type::terminal); });
     }
 }

@@ -47,8 +47,8 @@ class TaskGroup final : public Component {
     TaskGroup(const TaskGroup&) = delete;
     TaskGroup& operator=(const TaskGroup&) = delete;
 
-    // Starts `task` on a strand of its own. After stop() the task is dropped unstarted and the result is
-    // false.
+    // Starts `task` on a strand of its own; it first runs there, never inside this call. After stop() the
+    // task is dropped unstarted and the result is false. Any thread.
     bool spawn(boost::asio::awaitable<void> task);
     // Starts `task` on `strand` (a connection whose socket lives there, say).
     bool spawn(Strand strand, boost::asio::awaitable<void> task);
@@ -85,7 +85,8 @@ class TaskGroup final : public Component {
     };
     // Shared with the completion handlers, which may run after the group is gone.
     struct Shared {
-        mutable std::mutex mutex;  // guards tasks, next_id and stopped
+        // Guards tasks, next_id and stopped; a task's start is queued on its strand under it (see spawn()).
+        mutable std::mutex mutex;
         std::condition_variable ended;
         std::map<std::uint64_t, Task> tasks;
         std::uint64_t next_id = 0;
