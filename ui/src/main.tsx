@@ -2,6 +2,7 @@ import './fonts.css';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { PageBoundary } from './gates/PageFailed';
 import { Root } from './gates/Root';
 import { fetchGateQueries } from './gates/startGates';
 import { connectProgramBridge } from './platform/ipc';
@@ -21,9 +22,11 @@ const client = createQueryClient();
 void fetchGateQueries(client, GATE_WAIT_MS).then(() =>
   createRoot(rootElement).render(
     <StrictMode>
-      <QueryClientProvider client={client}>
-        <Root />
-      </QueryClientProvider>
+      <PageBoundary>
+        <QueryClientProvider client={client}>
+          <Root />
+        </QueryClientProvider>
+      </PageBoundary>
     </StrictMode>,
   ),
 );

@@ -218,6 +218,21 @@ describe('top bar', () => {
     expect(screen.queryByRole('tablist')).toBeNull();
   });
 
+  it('a second click on Updates before the first one\u2019s opening has rendered takes the opening back', async () => {
+    mountFrame();
+    await flush(10);
+    const button = screen.getByRole('button', { name: 'Updates' });
+    // Both clicks land before React renders the opening, which it does in a transition.
+    act(() => {
+      button.click();
+      button.click();
+    });
+    expect(button).toHaveAttribute('aria-pressed', 'false');
+    expect(screen.getByRole('tablist')).toBeInTheDocument();
+    fireEvent.click(button);
+    expect(button).toHaveAttribute('aria-pressed', 'true');
+  });
+
   it('with nothing pending the button is plain "Updates"', async () => {
     mountFrame();
     await flush(10);

@@ -140,6 +140,10 @@ function FrameView() {
   // An overlay whose chunk is still on its way leaves the tabs in place until it arrives, rather than
   // showing an empty area that React would then hold for its reveal delay.
   const openOverlay = (next: Overlay) => startTransition(() => setOverlay(next));
+  // The toggle goes by the overlay last asked for, not the one last rendered: the opening renders in a
+  // transition, which can still be pending when a second click comes, and that click takes it back.
+  const toggleOverlay = (which: Overlay) =>
+    startTransition(() => setOverlay((asked) => (asked === which ? null : which)));
 
   const selectTab = (value: TabName) => {
     if (value !== tab) writeTab.write(value);
@@ -193,7 +197,7 @@ function FrameView() {
               aria-label={textFor.updatesLabel(pending)}
               title={textFor.updatesTooltip(pending)}
               aria-pressed={overlay === 'updates'}
-              onClick={() => (overlay === 'updates' ? setOverlay(null) : openOverlay('updates'))}
+              onClick={() => toggleOverlay('updates')}
             >
               <UpdatesIcon />
               {pending > 0 && (

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { GAMEPADS_PRESENCE_EVENT } from '../data/gamepads/presence';
 import { loungeStore } from '../data/state/lounge';
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from '../testing/fakeBridge';
+import { pushHandler, type LoungeAction } from './actions';
 import type { PadSnapshot } from './gamepad';
 import { useGamepadWatcher } from './useInputWatchers';
 
@@ -11,6 +12,8 @@ let reads = 0;
 // The program's answer to gamepads_present.
 let padPresent = true;
 let program: FakeBridge;
+let focused = true;
+let visibility: DocumentVisibilityState = 'visible';
 
 function padPressing(pressed: number[]): PadSnapshot {
   return {
@@ -31,6 +34,8 @@ beforeEach(() => {
   pads = [null, null, null, null];
   reads = 0;
   padPresent = true;
+  focused = true;
+  visibility = 'visible';
   program = installFakeBridge();
   program.answer('gamepads_present', () => padPresent);
   Object.defineProperty(navigator, 'getGamepads', {
@@ -40,7 +45,8 @@ beforeEach(() => {
       return pads;
     },
   });
-  vi.spyOn(document, 'hasFocus').mockReturnValue(true);
+  vi.spyOn(document, 'hasFocus').mockImplementation(() => focused);
+  vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
 });
 
 afterEach(() => {
@@ -81,11 +87,8 @@ describe('the gamepad poller', () => {
   });
 
   it('listens for pads only while the program reports one and the window has the focus and is visible', async () => {
-    let focused = false;
-    let visibility: DocumentVisibilityState = 'visible';
+    focused = false;
     padPresent = false;
-    vi.spyOn(document, 'hasFocus').mockImplementation(() => focused);
-    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
     const added = vi.spyOn(window, 'addEventListener');
     const removed = vi.spyOn(window, 'removeEventListener');
     const padListeners = () =>
@@ -134,6 +137,52 @@ describe('the gamepad poller', () => {
 
     unmount();
     expect([padListeners(), program.listenerCount(GAMEPADS_PRESENCE_EVENT)]).toEqual([0, 0]);
+  });
+
+  // Each gap stops the poll and then starts it again, with the same buttons held throughout.
+  it.each<[string, (during: boolean) => void]>([
+    [
+      'the window loses the focus',
+      (during) => {
+        focused = !during;
+        window.dispatchEvent(new Event(during ? 'blur' : 'focus'));
+      },
+    ],
+    [
+      'the window is hidden',
+      (during) => {
+        visibility = during ? 'hidden' : 'visible';
+        document.dispatchEvent(new Event('visibilitychange'));
+      },
+    ],
+    ['the pad is unplugged', (during) => program.emit(GAMEPADS_PRESENCE_EVENT, !during)],
+  ])('buttons held while %s stay held: no second toggle, the direction repeats on', async (_gap, gap) => {
+    const seen: LoungeAction[] = [];
+    const stopHandler = pushHandler((action) => seen.push(action));
+    const { unmount } = renderHook(() => useGamepadWatcher());
+    // Select+Start with Down held: the hold opens the Lounge, then Down repeats there.
+    pads = [padPressing([8, 9, 13])];
+    act(() => window.dispatchEvent(new Event('gamepadconnected')));
+    await act(() => vi.advanceTimersByTimeAsync(1500));
+    expect(loungeStore.get().active).toBe(true);
+    expect(seen).toContain('down');
+
+    act(() => gap(true));
+    const stopped = reads;
+    await act(() => vi.advanceTimersByTimeAsync(1000));
+    expect(reads).toBe(stopped);
+    seen.length = 0;
+    act(() => gap(false));
+    // Back within the first-repeat delay, the held Down goes on repeating.
+    await act(() => vi.advanceTimersByTimeAsync(300));
+    expect(seen.length).toBeGreaterThan(0);
+    expect(new Set(seen)).toEqual(new Set(['down']));
+    // Well past the Select+Start hold time: the Lounge stays open.
+    await act(() => vi.advanceTimersByTimeAsync(1500));
+    expect(loungeStore.get().active).toBe(true);
+
+    unmount();
+    stopHandler();
   });
 
   it('takes the presence the program reads at the start, and counts a failed read as a pad present', async () => {

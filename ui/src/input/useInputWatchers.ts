@@ -1,8 +1,8 @@
 /**
  * The page-wide input watchers, alive as long as the main window: key-down and key-up on the document,
  * focus loss on the window, and the gamepad poll on animation frames while a pad is connected and the
- * window has the focus. Pad states and triggers live in module variables, so a frame without an action
- * touches no React state.
+ * window has the focus. Pad states live in the watcher and triggers in a module variable, so a frame
+ * without an action touches no React state.
  */
 import { useEffect } from 'react';
 import { watchGamepadPresence } from '../data/gamepads/presence';
@@ -12,8 +12,6 @@ import { pollFrame, type PadSnapshot, type PadState } from './gamepad';
 import { keyDownOutcome, triggerSideOf } from './keyboard';
 import { padFamilyOf } from './padFamily';
 import { clearKeyTriggers, setKeyTrigger, setPadTriggers } from './triggers';
-
-const padStates = new Map<number, PadState>();
 
 function onKeyDown(event: KeyboardEvent): void {
   const outcome = keyDownOutcome(event, loungeStore.get().active);
@@ -66,6 +64,11 @@ function readPads(): ReadonlyArray<PadSnapshot | null> {
 export function useGamepadWatcher(): void {
   useEffect(() => {
     if (typeof navigator === 'undefined' || typeof navigator.getGamepads !== 'function') return;
+    // Kept while the poll stops (focus lost, window hidden, pad unplugged): a button held across the gap is
+    // still the same press, so a direction goes on repeating and a Select+Start hold that already toggled
+    // the Lounge does not toggle it again. The first frame after a gap is never live, so a button pressed
+    // during the gap is recorded without acting on it.
+    const padStates = new Map<number, PadState>();
     let listening = false;
     let focusedBefore = false;
     let frame: number | null = null;
@@ -102,9 +105,6 @@ export function useGamepadWatcher(): void {
       window.removeEventListener('gamepadconnected', wake);
       if (frame !== null) cancelAnimationFrame(frame);
       frame = null;
-      // What the pads did before means nothing once the focus is back: the first frame then records the
-      // buttons held without acting on them.
-      padStates.clear();
       setPadTriggers(0, 0);
     };
     // No pad until the program says there is one.

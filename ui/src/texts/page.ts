@@ -75,6 +75,7 @@ export const text = {
   installing: 'Installing\u2026',
   installFailedPrefix: 'Install failed: ',
   partFailed: 'This part of Lumenhaven could not be loaded. Restart Lumenhaven to try again.',
+  pageFailed: 'Lumenhaven could not show this window. Restart Lumenhaven to try again.',
 
   // Download estimate chip
   estimateCalculating: 'Calculating download estimate\u2026',

@@ -1,8 +1,8 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
 import type { BattlenetGame, LibraryGame } from '../../data/types';
-import { requestDetails } from '../../data/state/globals';
-import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
+import { detailsRequestStore, requestDetails } from '../../data/state/globals';
+import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { ada, installed, mountFrame, loadLaterParts } from '../../testing/frame';
 import { defaultSettings } from '../../testing/settingsDefaults';
 import { loungeStore } from '../../data/state/lounge';
@@ -87,6 +87,7 @@ async function loaded() {
 
 beforeEach(() => {
   loungeStore.reset();
+  detailsRequestStore.reset();
 });
 
 afterEach(() => {
@@ -348,11 +349,57 @@ describe('opening games', () => {
     mount();
     await loaded();
     act(() => requestDetails(999));
-    await waitFor(() => expect(loungeStore.get().desktopDetailsAppId).toBeNull());
+    await waitFor(() => expect(detailsRequestStore.get().detailsRequest).toBeNull());
     expect(screen.queryByRole('dialog')).toBeNull();
     act(() => requestDetails(730));
     expect(await screen.findByRole('dialog', { name: 'Counter-Strike 2' })).toBeInTheDocument();
+    expect(detailsRequestStore.get().detailsRequest).toBeNull();
   });
+
+  // Each case reaches a state without games, then brings the games in as the user would.
+  it.each<[string, Partial<Scenario>, (fake: FakeBridge) => Promise<void>, (fake: FakeBridge) => void]>([
+    [
+      'loading',
+      {},
+      async (fake) => {
+        fake.hold('library_get');
+        await screen.findByRole('status', { name: 'Loading library' });
+      },
+      (fake) => fake.release('library_get'),
+    ],
+    [
+      'failed',
+      {},
+      async (fake) => {
+        fake.fail('library_get', 'no_api_key', 2);
+        await screen.findByText('Could not load your Steam library.', {}, { timeout: 5000 });
+      },
+      () => fireEvent.click(screen.getByRole('button', { name: 'Try again' })),
+    ],
+    [
+      'empty',
+      { library: { games: [], fetched_at: 1, source: 'fresh' }, battlenet: [] },
+      async () => {
+        await screen.findByRole('button', { name: 'Refresh' });
+      },
+      (fake) => {
+        fake.state.library = scenario.library!;
+        fake.state.battlenet = scenario.battlenet!;
+        fireEvent.click(screen.getByRole('button', { name: 'Refresh' }));
+      },
+    ],
+  ])(
+    'a details request while %s is cleared and opens nothing once the games come',
+    async (_state, extra, reach, bring) => {
+      const fake = mount(extra);
+      await reach(fake);
+      act(() => requestDetails(730));
+      await waitFor(() => expect(detailsRequestStore.get().detailsRequest).toBeNull());
+      bring(fake);
+      await loaded();
+      expect(screen.queryByRole('dialog')).toBeNull();
+    },
+  );
 
   it('the details show the machines that played the game while play sync is on', async () => {
     const now = Math.floor(Date.now() / 1000);

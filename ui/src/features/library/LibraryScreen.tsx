@@ -8,6 +8,8 @@ import { Placeholder } from '../../components/ArtTile';
 import { RefreshIcon } from '../../components/icons';
 import { lazyPart } from '../../components/lazyPart';
 import { useLibraryRefresh, useLibraryStatus } from '../../data/library/queries';
+import { detailsRequestStore, requestDetails } from '../../data/state/globals';
+import { useStore } from '../../data/state/store';
 import { prepareDateFormat } from '../../formats/values';
 import { libraryText } from '../../texts/library';
 import { text } from '../../texts/page';
@@ -54,8 +56,21 @@ function EmptyState() {
   );
 }
 
+/**
+ * A details request (the now-playing chip) that comes while there are no games to show opens nothing and
+ * is cleared here: the games' view, which handles it once the games are there, would otherwise open it on
+ * its own after a later refresh. While the games' chunk is still on its way the request waits for it.
+ */
+function useDropDetailsRequest(hasGames: boolean): void {
+  const requested = useStore(detailsRequestStore, (s) => s.detailsRequest);
+  useEffect(() => {
+    if (requested !== null && !hasGames) requestDetails(null);
+  }, [requested, hasGames]);
+}
+
 function LibraryContent({ search }: { search: string }) {
   const status = useLibraryStatus();
+  useDropDetailsRequest(status.state === 'ready');
   useEffect(() => {
     // A chunk that fails here fails again on use, where its error text shows.
     view.load().catch(() => {});
