@@ -162,18 +162,19 @@ void spawn_server_start(Remote& remote) {
     });
 }
 
-void stop_if_idle(Remote& remote) {
+bool stop_if_idle(Remote& remote) {
     auto server = remote.server.try_lock();
     if (!server) {
-        return;
+        return false;
     }
     std::optional<RemoteRunning>& slot = **server;
     if (!slot) {
-        return;
+        return true;
     }
     RemoteRunning running = std::move(*slot);
     slot.reset();
     stop_server(std::move(running));
+    return true;
 }
 
 std::vector<std::string> local_addresses(const Remote& remote) {

@@ -27,8 +27,8 @@ void stop_server(RemoteRunning running);
 void spawn_server_start(Remote& remote);
 
 // Takes the running server out and stops it when the server lock is free now; does nothing while a start
-// or a stop holds it. For the main thread at exit, which must not wait.
-void stop_if_idle(Remote& remote);
+// or a stop holds it, and then returns false. For the main thread at exit, which must not wait.
+bool stop_if_idle(Remote& remote);
 
 // The private IPv4 addresses of this computer, sorted as texts.
 [[nodiscard]] std::vector<std::string> local_addresses(const Remote& remote);

@@ -149,8 +149,9 @@ TEST_F(RemoteRun, PhonePairsWithTheLinkAndIsCutOffWhenRemoved) {
 
 // A game started by Steam's launch wrapper, here a stand-in whose command line carries the wrapper's marks,
 // reaches a paired phone's state and the page's running-game command (the main road sees the page's chip).
-// The program probes this user's processes, which is one reason why every program run is serial.
-TEST_F(RemoteRun, AGameStartedBySteamReachesAPairedPhoneAndThePage) {
+// The program probes this user's processes, which is one reason why every program run is serial. When the
+// program then ends, the phone still connected is told that the remote was turned off.
+TEST_F(RemoteRun, AGameStartedBySteamReachesAPairedPhoneAndThePageAndTheExitClosesThePhone) {
     auto program = start({"--background"}, "program.log");
     ASSERT_TRUE(program->started());
     e2e::CdpClient cdp;
@@ -187,6 +188,11 @@ TEST_F(RemoteRun, AGameStartedBySteamReachesAPairedPhoneAndThePage) {
     EXPECT_TRUE(game.end().has_value());
     program->signal(SIGTERM);
     EXPECT_EQ(program->wait(kStartLimit), std::optional<int>(0)) << program->log();
+    const auto end = phone.wait_end(kCallLimit);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->kind, test_support::Received::Kind::closed) << "the connection dropped without a close";
+    EXPECT_EQ(end->code, 1001);
+    EXPECT_EQ(end->text, "remote turned off");
 }
 
 // The test-bridge build of the program takes its televisions' network from the environment: the page finds

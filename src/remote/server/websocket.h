@@ -41,9 +41,13 @@ struct FrameFeed {
 
     // Lets the reader go on to the next frame.
     void done() { (void)answered.try_send(boost::system::error_code{}); }
-    // Ends the reader's wait on either channel.
+    // Ends the reader's wait on either channel. In Boost 1.81 a cancelled receive leaves a buffered channel
+    // taking the next send as a waiter, which close() alone never completes: the reader's last frame after
+    // a session that ended by itself (a close of ours) would hold the connection's task for ever.
     void close() {
+        frames.cancel();
         frames.close();
+        answered.cancel();
         answered.close();
     }
 };
