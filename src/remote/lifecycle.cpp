@@ -52,7 +52,7 @@ std::expected<std::unique_ptr<platform::MdnsResponder>, std::string> announce(co
     service.host_name = host_label(deps.default_machine_name()) + ".local.";
     service.port = port;
     service.txt = {{"id", identity.host_id}, {"v", "1"}};
-    if (auto announced = (*responder)->announce(service); !announced) {
+    if (auto announced = (*responder)->announce(service, {}); !announced) {
         (*responder)->shut_down();
         return std::unexpected(std::move(announced.error()));
     }

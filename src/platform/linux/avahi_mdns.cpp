@@ -178,7 +178,7 @@ class AvahiResponder final : public MdnsResponder {
         : provider_(provider), log_(log), poll_(std::move(poll)) {}
     ~AvahiResponder() override { shut_down(); }
 
-    std::expected<void, std::string> announce(const MdnsService& service) override;
+    std::expected<void, std::string> announce(const MdnsService& service, MdnsOutcome outcome) override;
     void shut_down() override;
 
   private:
@@ -231,7 +231,8 @@ class AvahiProvider final : public MdnsProvider {
     std::vector<Retired> retired_;
 };
 
-std::expected<void, std::string> AvahiResponder::announce(const MdnsService& service) {
+std::expected<void, std::string> AvahiResponder::announce(const MdnsService& service,
+                                                          MdnsOutcome /*outcome*/) {
     if (avahi_is_valid_service_name(service.instance_name.c_str()) == 0) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_INVALID_SERVICE_NAME)));
     }
