@@ -336,7 +336,9 @@ class RemoteServerTwoHosts : public remote_test::RemoteServerTest {
     }
     void TearDown() override {
         // The responder goes before the provider that made it.
-        remote::stop_if_idle(*remote_);
+        if (remote_) {
+            remote::stop_if_idle(*remote_);
+        }
         RemoteServerTest::TearDown();
     }
     // remote_status's error, once it is `expected` (waited for up to 20 s); the last one seen otherwise.

@@ -5,7 +5,8 @@
 # avahi-daemon on it, with its own configuration, host name and runtime folder (a tmpfs over
 # /run/avahi-daemon in the host's own mount namespace). Host a's daemon uses every interface, loopback
 # included, as a desktop's does by default; host b's only its side of the link, so that what it publishes
-# itself has one address. Inside, the command gets:
+# itself has one address. Both publish IPv4 addresses only (not the links' fe80:: addresses too), so that a
+# host name resolves to one address. Inside, the command gets:
 #   DBUS_SYSTEM_BUS_ADDRESS       host a's bus (libavahi-client reaches host a's daemon through it)
 #   LUMENHAVEN_TEST_TWO_HOSTS=1   the tests that need this setup skip themselves without it
 #   LUMENHAVEN_TEST_PEER_BUS      host b's bus address (avahi-browse and avahi-publish on host b)
@@ -61,6 +62,7 @@ enable-wide-area=no
 [publish]
 publish-hinfo=no
 publish-workstation=no
+publish-aaaa-on-ipv4=no
 $refusing
 CONF
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$d/bus" avahi-daemon -f "$d/avahi.conf" --no-drop-root --no-chroot \
