@@ -361,7 +361,10 @@ class RemoteServerRefusedTwoHosts : public RemoteServerTwoHosts {
   protected:
     void TearDown() override {
         RemoteServerTwoHosts::TearDown();
-        EXPECT_EQ(std::system(std::getenv("LUMENHAVEN_TEST_DAEMON")), 0);
+        if (two_hosts()) {
+            // The next tests meet a daemon that publishes.
+            EXPECT_EQ(std::system(std::getenv("LUMENHAVEN_TEST_DAEMON")), 0);
+        }
     }
 };
 
