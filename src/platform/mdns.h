@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,13 +26,20 @@ struct MdnsService {
     std::vector<std::pair<std::string, std::string>> txt;
 };
 
+// What became of a registration that announce() accepted: the system responder's text when it refused or
+// dropped the record, none once the record is published (again). Called within announce() or on the
+// responder's thread, never after shut_down() returned.
+using MdnsOutcome = std::function<void(std::optional<std::string> problem)>;
+
 class MdnsResponder {
   public:
     virtual ~MdnsResponder() = default;
-    // Registers the service; the error is the responder's own text. A responder that loses its system
-    // responder (a daemon restart) registers again when it comes back, and takes the next alternative name
-    // when another holds this one.
-    [[nodiscard]] virtual std::expected<void, std::string> announce(const MdnsService& service) = 0;
+    // Registers the service on the interfaces that reach the network, never loopback; the error is the
+    // responder's own text. What the system responder decides later goes to `outcome`. A responder that loses
+    // its system responder (a daemon restart) registers again when it comes back, and takes the next
+    // alternative name when another holds this one.
+    [[nodiscard]] virtual std::expected<void, std::string> announce(const MdnsService& service,
+                                                                    MdnsOutcome outcome) = 0;
     // Withdraws the service (only it: the host records are the system responder's) and ends the
     // responder's thread, on that thread: returns at once and waits for nothing. The object may be destroyed
     // right after.

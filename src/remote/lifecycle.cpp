@@ -37,11 +37,14 @@ std::string machine_name(const RemoteDeps& deps) {
     return deps.default_machine_name();
 }
 
-// The announcement; a failure is the responder's text and leaves the server running without it.
-std::expected<std::unique_ptr<platform::MdnsResponder>, std::string> announce(const RemoteDeps& deps,
+// The announcement; a failure is the responder's text and leaves the server running without it. What the
+// system's responder decides later (a refusal, the record published after all) goes to last_error, under
+// its own mutex: the responder's thread calls in holding its own lock, which the server lock precedes.
+std::expected<std::unique_ptr<platform::MdnsResponder>, std::string> announce(Remote& remote,
                                                                               const RemoteIdentity& identity,
                                                                               const std::string& name,
                                                                               std::uint16_t port) {
+    const RemoteDeps& deps = remote.deps();
     auto responder = deps.mdns.make_responder();
     if (!responder) {
         return std::unexpected(std::move(responder.error()));
@@ -52,7 +55,12 @@ std::expected<std::unique_ptr<platform::MdnsResponder>, std::string> announce(co
     service.host_name = host_label(deps.default_machine_name()) + ".local.";
     service.port = port;
     service.txt = {{"id", identity.host_id}, {"v", "1"}};
-    if (auto announced = (*responder)->announce(service); !announced) {
+    // Remote outlives the responder, which calls this no more once shut down.
+    auto outcome = [&remote](std::optional<std::string> problem) {
+        remote.set_last_error(problem ? std::optional(std::string(kNoAnnouncement) + *problem)
+                                      : std::nullopt);
+    };
+    if (auto announced = (*responder)->announce(service, std::move(outcome)); !announced) {
         (*responder)->shut_down();
         return std::unexpected(std::move(announced.error()));
     }
@@ -119,10 +127,11 @@ asio::awaitable<std::expected<void, std::string>> start_locked(Remote& remote,
     const auto port = listener->local_endpoint().port();
     auto channels = launch(remote, *identity, name, std::move(*tls), std::move(*listener));
 
+    // Cleared first: the responder may report a refusal before announce() returns.
+    remote.set_last_error(std::nullopt);
     std::unique_ptr<platform::MdnsResponder> responder;
-    if (auto announced = announce(deps, *identity, name, port)) {
+    if (auto announced = announce(remote, *identity, name, port)) {
         responder = std::move(*announced);
-        remote.set_last_error(std::nullopt);
     } else {
         remote.set_last_error(std::string(kNoAnnouncement) + announced.error());
     }

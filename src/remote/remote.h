@@ -145,7 +145,8 @@ class Remote {
     // Every task of the server: starts, accept loops, connections and producers.
     [[nodiscard]] runtime::TaskGroup& tasks() { return tasks_; }
 
-    // The latest start problem, shown by remote_status.
+    // The latest start or announcement problem, shown by remote_status. Called from the mDNS responder's
+    // thread too.
     void set_last_error(std::optional<std::string> text);
     [[nodiscard]] std::optional<std::string> last_error() const;
 
@@ -156,7 +157,8 @@ class Remote {
     // Paired connections open now.
     const std::shared_ptr<std::atomic<std::uint64_t>> connected =
         std::make_shared<std::atomic<std::uint64_t>>(0);
-    // The running server; none while stopped. Lock order: server, then pairing, then last_error.
+    // The running server; none while stopped. Lock order: server, then pairing or the mDNS responder's own
+    // lock, then last_error.
     runtime::AsyncMutex<std::optional<RemoteRunning>> server;
 
   private:

@@ -151,6 +151,28 @@ TEST_F(RemoteServerTest, AFailedAnnouncementKeepsTheServerAndALaterGoodOneClears
     EXPECT_EQ(status()["error"], nullptr);
 }
 
+// The system's responder may refuse the record within the announcement or any time after it; the status
+// shows the latest word.
+TEST_F(RemoteServerTest, ARefusalAfterTheAnnouncementShowsUntilTheRecordIsPublished) {
+    const std::string refused = "Phones can't find this computer automatically: Not permitted";
+    mdns_.refuse("Not permitted");
+    ASSERT_EQ(call("remote_set_enabled", {{"enabled", true}}).json, "null");
+    auto now = status();
+    EXPECT_EQ(now["running"], true);
+    EXPECT_EQ(now["error"], refused);
+
+    mdns_.tell(std::nullopt);
+    EXPECT_EQ(status()["error"], nullptr);
+    mdns_.tell("Local name collision");
+    now = status();
+    EXPECT_EQ(now["running"], true);
+    EXPECT_EQ(now["error"], "Phones can't find this computer automatically: Local name collision");
+    EXPECT_TRUE(log_.lines().empty()) << "the server's start did not fail";
+
+    EXPECT_TRUE(call("remote_set_enabled", {{"enabled", false}}).ok);
+    EXPECT_EQ(status()["error"], nullptr);
+}
+
 TEST_F(RemoteServerTest, SwitchingOffStopsDropsThePairingAndClearsTheError) {
     ASSERT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);
     ASSERT_TRUE(call("remote_pair_start").ok);

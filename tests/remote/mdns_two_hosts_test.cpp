@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 
 #include "platform/fd.h"
 #include "platform/mdns.h"
+#include "remote/lifecycle.h"
 #include "server_fixture.h"
 #include "settings/store.h"
 #include "support/mdns_query.h"
@@ -56,13 +58,12 @@ std::string output_of(const std::string& command) {
     return out;
 }
 
-// Host b's resolved _lumenhaven._tcp services, as avahi-browse's parsable lines ("=;IFACE;IPv4;NAME;...",
-// NAME escaped: "\032" for a space, "\039" for "'", "\." for a dot). IFACE is the name of host b's
-// interface index in this namespace, so it may read veth-a.
-std::vector<std::string> peer_resolved() {
+// The _lumenhaven._tcp services that the daemon on `bus` resolves, as avahi-browse's parsable lines
+// ("=;IFACE;IPv4;NAME;...", NAME escaped: "\032" for a space, "\039" for "'", "\." for a dot). IFACE is
+// the name of the daemon's interface index in this namespace, so host b's may read veth-a.
+std::vector<std::string> resolved_on(const std::string& bus) {
     const std::string text =
-        output_of(std::string("DBUS_SYSTEM_BUS_ADDRESS='") + std::getenv("LUMENHAVEN_TEST_PEER_BUS") +
-                  "' avahi-browse -rpt _lumenhaven._tcp 2>/dev/null");
+        output_of("DBUS_SYSTEM_BUS_ADDRESS='" + bus + "' avahi-browse -rpt _lumenhaven._tcp 2>/dev/null");
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -74,6 +75,16 @@ std::vector<std::string> peer_resolved() {
         start = end == std::string::npos ? text.size() : end + 1;
     }
     return lines;
+}
+
+// Host b's, as seen over the link.
+std::vector<std::string> peer_resolved() {
+    return resolved_on(std::getenv("LUMENHAVEN_TEST_PEER_BUS"));
+}
+
+// Host a's own daemon's, one line per interface it publishes the service on.
+std::vector<std::string> own_resolved() {
+    return resolved_on(std::getenv("DBUS_SYSTEM_BUS_ADDRESS"));
 }
 
 // The resolved line of the instance `escaped_name` (as avahi-browse escapes it), waited for up to `wait`;
@@ -95,6 +106,47 @@ std::string peer_line(const std::string& escaped_name, bool present, std::chrono
     } while (std::chrono::steady_clock::now() < deadline);
     return present ? std::string() : found;
 }
+
+// The interfaces on which host a's own daemon resolves the instance `escaped_name`, once it resolves it on
+// `interface` (waited for up to 20 s); none when it never does.
+std::set<std::string> own_interfaces_once_on(const std::string& escaped_name, const std::string& interface) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    do {
+        std::set<std::string> interfaces;
+        for (const auto& line : own_resolved()) {
+            if (line.find(";" + escaped_name + ";_lumenhaven._tcp;") != std::string::npos) {
+                interfaces.insert(line.substr(2, line.find(';', 2) - 2));
+            }
+        }
+        if (interfaces.contains(interface)) {
+            return interfaces;
+        }
+        std::this_thread::sleep_for(200ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return {};
+}
+
+// A second link of host a, made after the announcement: a veth pair with a documentation address on its
+// first end, which stays inside host a.
+class ExtraLink {
+  public:
+    ExtraLink()
+        : made_(std::system("ip link add veth-x type veth peer name veth-y && "
+                            "ip addr add 198.51.100.1/24 dev veth-x && ip link set veth-x up && "
+                            "ip link set veth-y up") == 0) {}
+    ExtraLink(const ExtraLink&) = delete;
+    ExtraLink& operator=(const ExtraLink&) = delete;
+    ~ExtraLink() { remove(); }
+    [[nodiscard]] bool made() const { return made_; }
+    void remove() {
+        if (made_) {
+            made_ = std::system("ip link del veth-x") != 0;
+        }
+    }
+
+  private:
+    bool made_;
+};
 
 // Every record host b hears over `wait` while `act` runs once the listener is in place. The listener
 // thread joins host b's network namespace; only that thread does.
@@ -160,7 +212,7 @@ class RemoteMdnsTwoHosts : public ::testing::Test {
 TEST_F(RemoteMdnsTwoHosts, ThePeerResolvesItAndSwitchingOffWithdrawsOnlyTheService) {
     auto responder = provider_->make_responder();
     ASSERT_TRUE(responder) << responder.error();
-    const auto announced = (*responder)->announce(service("Studio's Mac.home"));
+    const auto announced = (*responder)->announce(service("Studio's Mac.home"), {});
     ASSERT_TRUE(announced) << announced.error();
 
     const std::string line = peer_line("Studio\\039s\\032Mac\\.home", true);
@@ -185,7 +237,7 @@ TEST_F(RemoteMdnsTwoHosts, AProgramThatQuitsLeavesTheHostRecordsAlone) {
         // The quitting program: announces and then ends without a word to the daemon.
         auto provider = platform::system_mdns({});
         auto responder = provider->make_responder();
-        if (!responder || !(*responder)->announce(service("Quitter"))) {
+        if (!responder || !(*responder)->announce(service("Quitter"), {})) {
             ::_exit(1);
         }
         ::pause();
@@ -203,7 +255,7 @@ TEST_F(RemoteMdnsTwoHosts, AProgramThatQuitsLeavesTheHostRecordsAlone) {
 TEST_F(RemoteMdnsTwoHosts, ARestartedDaemonGetsTheServiceAgain) {
     auto responder = provider_->make_responder();
     ASSERT_TRUE(responder) << responder.error();
-    ASSERT_TRUE((*responder)->announce(service("Restarted")));
+    ASSERT_TRUE((*responder)->announce(service("Restarted"), {}));
     ASSERT_FALSE(peer_line("Restarted", true).empty());
 
     ASSERT_EQ(std::system("avahi-daemon -k"), 0);
@@ -215,13 +267,36 @@ TEST_F(RemoteMdnsTwoHosts, ARestartedDaemonGetsTheServiceAgain) {
     EXPECT_TRUE(logged_.empty()) << logged_.front();
 }
 
+// A desktop's daemon publishes on loopback too, where no phone looks: the service goes on every other
+// interface instead, those that come and go later included.
+TEST_F(RemoteMdnsTwoHosts, TheServiceIsOnEveryInterfaceButLoopbackAndFollowsThemAsTheyComeAndGo) {
+    auto responder = provider_->make_responder();
+    ASSERT_TRUE(responder) << responder.error();
+    ASSERT_TRUE((*responder)->announce(service("Everywhere"), {}));
+    const auto at_start = own_interfaces_once_on("Everywhere", "veth-a");
+    EXPECT_EQ(at_start, std::set<std::string>{"veth-a"});
+
+    ExtraLink link;
+    ASSERT_TRUE(link.made());
+    const auto with_link = own_interfaces_once_on("Everywhere", "veth-x");
+    EXPECT_TRUE(with_link.contains("veth-a")) << testing::PrintToString(with_link);
+    EXPECT_FALSE(with_link.contains("lo")) << testing::PrintToString(with_link);
+
+    // The link goes: the service stays where it was, seen from the other host too.
+    link.remove();
+    EXPECT_EQ(own_interfaces_once_on("Everywhere", "veth-a"), std::set<std::string>{"veth-a"});
+    EXPECT_NE(peer_line("Everywhere", true).find(";host-a.local;192.0.2.1;47630;"), std::string::npos);
+    (*responder)->shut_down();
+    EXPECT_TRUE(logged_.empty()) << logged_.front();
+}
+
 // A bus without the daemon (it is not installed, or stopped): no announcement, and the client's text for
 // the status line.
 TEST_F(RemoteMdnsTwoHosts, WithoutTheDaemonThereIsNoAnnouncement) {
     ASSERT_EQ(std::system("avahi-daemon -k"), 0);
     auto responder = provider_->make_responder();
     ASSERT_TRUE(responder) << responder.error();
-    const auto announced = (*responder)->announce(service("Nobody"));
+    const auto announced = (*responder)->announce(service("Nobody"), {});
     EXPECT_EQ(std::system(std::getenv("LUMENHAVEN_TEST_DAEMON")), 0);
     ASSERT_FALSE(announced);
     EXPECT_EQ(announced.error(), "Daemon not running");
@@ -241,7 +316,7 @@ TEST_F(RemoteMdnsTwoHosts, ANameTakenOnTheNetworkGetsAvahisAlternative) {
 
     auto responder = provider_->make_responder();
     ASSERT_TRUE(responder) << responder.error();
-    ASSERT_TRUE((*responder)->announce(service("Taken")));
+    ASSERT_TRUE((*responder)->announce(service("Taken"), {}));
     const std::string ours = peer_line("Taken\\032\\0352", true);
     EXPECT_NE(ours.find(";host-a.local;192.0.2.1;47630;"), std::string::npos) << ours;
     (*responder)->shut_down();
@@ -259,8 +334,55 @@ class RemoteServerTwoHosts : public remote_test::RemoteServerTest {
         mdns_provider_ = system_mdns_.get();
         RemoteServerTest::SetUp();
     }
+    void TearDown() override {
+        // The responder goes before the provider that made it.
+        if (remote_) {
+            remote::stop_if_idle(*remote_);
+        }
+        RemoteServerTest::TearDown();
+    }
+    // remote_status's error, once it is `expected` (waited for up to 20 s); the last one seen otherwise.
+    nlohmann::json error_once(const nlohmann::json& expected) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        nlohmann::json now = status();
+        while (now["error"] != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            now = status();
+        }
+        EXPECT_EQ(now["running"], true) << now.dump();
+        return now["error"];
+    }
     std::unique_ptr<platform::MdnsProvider> system_mdns_ = platform::system_mdns({});
 };
+
+// A desktop whose daemon lets no program publish: the server runs unannounced and says why, whether the
+// refusal comes at the start or from a daemon restarted later; a daemon that takes the record clears it.
+class RemoteServerRefusedTwoHosts : public RemoteServerTwoHosts {
+  protected:
+    void TearDown() override {
+        RemoteServerTwoHosts::TearDown();
+        if (two_hosts()) {
+            // The next tests meet a daemon that publishes.
+            EXPECT_EQ(std::system(std::getenv("LUMENHAVEN_TEST_DAEMON")), 0);
+        }
+    }
+};
+
+TEST_F(RemoteServerRefusedTwoHosts, TheRefusalShowsInTheStatusUntilTheDaemonTakesTheRecord) {
+    const nlohmann::json refused = "Phones can't find this computer automatically: Not permitted";
+    ASSERT_EQ(std::system(std::getenv("LUMENHAVEN_TEST_REFUSING_DAEMON")), 0);
+    ASSERT_TRUE(settings::set(*db_, "machine_name", "Den", 1));
+    ASSERT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);
+    EXPECT_EQ(error_once(refused), refused);
+
+    ASSERT_EQ(std::system(std::getenv("LUMENHAVEN_TEST_DAEMON")), 0);
+    EXPECT_EQ(error_once(nullptr), nullptr);
+    EXPECT_FALSE(peer_line("Den", true).empty());
+
+    ASSERT_EQ(std::system(std::getenv("LUMENHAVEN_TEST_REFUSING_DAEMON")), 0);
+    EXPECT_EQ(error_once(refused), refused);
+    EXPECT_EQ(peer_line("Den", false), "");
+}
 
 TEST_F(RemoteServerTwoHosts, TheServerIsFoundByItsMachineNameAndSwitchingOffLeavesTheHostAlone) {
     ASSERT_TRUE(settings::set(*db_, "machine_name", "Living room", 1));
@@ -287,7 +409,7 @@ TEST(RemoteMdns, AnInvalidRecordIsRefusedWithTheRespondersText) {
     auto responder = provider->make_responder();
     ASSERT_TRUE(responder) << responder.error();
     platform::MdnsService invalid{"_lumenhaven._tcp.local.", std::string(64, 'x'), "h.local.", 1, {}};
-    const auto announced = (*responder)->announce(invalid);
+    const auto announced = (*responder)->announce(invalid, {});
     ASSERT_FALSE(announced);
     EXPECT_EQ(announced.error(), "Invalid service name");
 }

@@ -3,12 +3,17 @@
 # veth-a, b: 192.0.2.2/24 on veth-b; documentation addresses, and nothing else is up, so nothing leaves
 # them). Each host is a desktop as far as mDNS goes: a private system bus (its own dbus-daemon) and an
 # avahi-daemon on it, with its own configuration, host name and runtime folder (a tmpfs over
-# /run/avahi-daemon in the host's own mount namespace). Inside, the command gets:
+# /run/avahi-daemon in the host's own mount namespace). Host a's daemon uses every interface, loopback
+# included, as a desktop's does by default; host b's only its side of the link, so that what it publishes
+# itself has one address. Both publish IPv4 addresses only (not the links' fe80:: addresses too), so that a
+# host name resolves to one address. Inside, the command gets:
 #   DBUS_SYSTEM_BUS_ADDRESS       host a's bus (libavahi-client reaches host a's daemon through it)
 #   LUMENHAVEN_TEST_TWO_HOSTS=1   the tests that need this setup skip themselves without it
 #   LUMENHAVEN_TEST_PEER_BUS      host b's bus address (avahi-browse and avahi-publish on host b)
 #   LUMENHAVEN_TEST_PEER_PID      a process in host b's namespaces (a thread joins its network with setns)
-#   LUMENHAVEN_TEST_DAEMON        "sh <this script> --daemon a <dir>": restarts host a's daemon (after a kill)
+#   LUMENHAVEN_TEST_DAEMON        "sh <this script> --daemon a <dir>": (re)starts host a's daemon
+#   LUMENHAVEN_TEST_REFUSING_DAEMON  the same, configured to refuse every program's services (a desktop
+#                                 set to disable-user-service-publishing=yes)
 # Usage: two-hosts.sh COMMAND [ARG...]. Exits 77 (a CTest skip) without root, unshare, nsenter or the
 # daemons' programs; it never falls back to the real interfaces.
 set -eu
@@ -38,20 +43,27 @@ CONF
     echo "two-hosts: host $1's bus did not start" >&2
     return 1
 }
+# Host NAME's daemon; a third argument "refusing" forbids publishing through it.
 start_daemon() {
     d="$2/$1"
+    interfaces=""
+    [ "$1" = b ] && interfaces="allow-interfaces=veth-b"
+    refusing=""
+    [ "${3:-}" = refusing ] && refusing="disable-user-service-publishing=yes"
     cat >"$d/avahi.conf" <<CONF
 [server]
 host-name=host-$1
 use-ipv4=yes
 use-ipv6=no
-allow-interfaces=veth-$1
+$interfaces
 enable-dbus=yes
 [wide-area]
 enable-wide-area=no
 [publish]
 publish-hinfo=no
 publish-workstation=no
+publish-aaaa-on-ipv4=no
+$refusing
 CONF
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$d/bus" avahi-daemon -f "$d/avahi.conf" --no-drop-root --no-chroot \
         --no-rlimits --no-proc-title -D 2>"$d/avahi.log"
@@ -75,7 +87,10 @@ private_runtime() {
 
 case "${1:-}" in
 --daemon)
-    start_daemon "$2" "$3"
+    # A running daemon is stopped first, and gone before the next one starts.
+    avahi-daemon -k 2>/dev/null || true
+    for _ in $(seq 100); do avahi-daemon -c 2>/dev/null || break; sleep 0.05; done
+    start_daemon "$2" "$3" "${4:-}"
     exit
     ;;
 --host-b)
@@ -122,7 +137,8 @@ case "${1:-}" in
     wait_for "$dir/b-ready"
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/a/bus" LUMENHAVEN_TEST_TWO_HOSTS=1 \
         LUMENHAVEN_TEST_PEER_BUS="unix:path=$dir/b/bus" LUMENHAVEN_TEST_PEER_PID="$b_pid" \
-        LUMENHAVEN_TEST_DAEMON="sh $0 --daemon a $dir"
+        LUMENHAVEN_TEST_DAEMON="sh $0 --daemon a $dir" \
+        LUMENHAVEN_TEST_REFUSING_DAEMON="sh $0 --daemon a $dir refusing"
     "$@"
     exit
     ;;

@@ -1,6 +1,6 @@
 #pragma once
-// An mDNS responder for tests: records what was announced and whether it was shut down, and fails on
-// request, without touching the network.
+// An mDNS responder for tests: records what was announced and whether it was shut down, fails or refuses
+// on request, and tells the latest announcement's owner what the test says, without touching the network.
 
 #include <memory>
 #include <mutex>
@@ -22,6 +22,9 @@ class FakeMdns final : public platform::MdnsProvider {
         // When set, making a responder or announcing fails with this text.
         std::optional<std::string> fail_make;
         std::optional<std::string> fail_announce;
+        // When set, announcing succeeds and reports this refusal to its outcome before returning.
+        std::optional<std::string> refuse;
+        platform::MdnsOutcome outcome;  // the latest announcement's, until its responder shuts down
     };
 
     std::expected<std::unique_ptr<platform::MdnsResponder>, std::string> make_responder() override {
@@ -41,6 +44,21 @@ class FakeMdns final : public platform::MdnsProvider {
         std::lock_guard lock(state_->mutex);
         state_->fail_make = std::move(text);
     }
+    void refuse(std::optional<std::string> text) {
+        std::lock_guard lock(state_->mutex);
+        state_->refuse = std::move(text);
+    }
+    // What the system's responder decided later, told to the running announcement's owner.
+    void tell(const std::optional<std::string>& problem) {
+        platform::MdnsOutcome outcome;
+        {
+            std::lock_guard lock(state_->mutex);
+            outcome = state_->outcome;
+        }
+        if (outcome) {
+            outcome(problem);
+        }
+    }
     [[nodiscard]] std::vector<platform::MdnsService> announced() const {
         std::lock_guard lock(state_->mutex);
         return state_->announced;
@@ -58,17 +76,27 @@ class FakeMdns final : public platform::MdnsProvider {
     class Responder final : public platform::MdnsResponder {
       public:
         explicit Responder(std::shared_ptr<State> state) : state_(std::move(state)) {}
-        std::expected<void, std::string> announce(const platform::MdnsService& service) override {
-            std::lock_guard lock(state_->mutex);
-            if (state_->fail_announce) {
-                return std::unexpected(*state_->fail_announce);
+        std::expected<void, std::string> announce(const platform::MdnsService& service,
+                                                  platform::MdnsOutcome outcome) override {
+            std::optional<std::string> refusal;
+            {
+                std::lock_guard lock(state_->mutex);
+                if (state_->fail_announce) {
+                    return std::unexpected(*state_->fail_announce);
+                }
+                state_->announced.push_back(service);
+                state_->outcome = outcome;
+                refusal = state_->refuse;
             }
-            state_->announced.push_back(service);
+            if (refusal && outcome) {
+                outcome(refusal);
+            }
             return {};
         }
         void shut_down() override {
             std::lock_guard lock(state_->mutex);
             ++state_->shut_down;
+            state_->outcome = nullptr;
         }
 
       private:

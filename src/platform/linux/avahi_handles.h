@@ -8,6 +8,7 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
 #include <avahi-common/thread-watch.h>
+#include <avahi-common/watch.h>
 
 namespace platform::avahi_handles {
 
@@ -25,6 +26,10 @@ struct EntryGroupFree {
 struct StringListFree {
     void operator()(AvahiStringList* list) const { avahi_string_list_free(list); }
 };
+struct WatchFree {
+    const AvahiPoll* api = nullptr;  // the poll the watch was made on
+    void operator()(AvahiWatch* watch) const { api->watch_free(watch); }
+};
 struct TextFree {
     void operator()(char* text) const { avahi_free(text); }
 };
@@ -32,6 +37,8 @@ struct TextFree {
 using ThreadedPoll = std::unique_ptr<AvahiThreadedPoll, ThreadedPollFree>;
 using Client = std::unique_ptr<AvahiClient, ClientFree>;
 using EntryGroup = std::unique_ptr<AvahiEntryGroup, EntryGroupFree>;
+// A watch on a descriptor; freed before the descriptor closes and before its poll.
+using Watch = std::unique_ptr<AvahiWatch, WatchFree>;
 using StringList = std::unique_ptr<AvahiStringList, StringListFree>;
 // A text that Avahi allocated (an alternative name, say).
 using Text = std::unique_ptr<char, TextFree>;

@@ -20,7 +20,9 @@
 #include <avahi-common/thread-watch.h>
 #include <avahi-common/timeval.h>
 
+#include "platform/fd.h"
 #include "platform/linux/avahi_handles.h"
+#include "platform/linux/network_links.h"
 #include "platform/mdns.h"
 
 namespace platform {
@@ -30,19 +32,30 @@ namespace {
 using LogError = std::function<void(std::string_view)>;
 
 // What the poll thread owns for one responder. Freed on that thread by teardown(); the group goes before
-// its client.
+// its client, the interface watch before its descriptor.
 struct Registration {
     MdnsService service;
     std::string service_name;  // the instance name in use, renamed on a collision
     AvahiThreadedPoll* poll = nullptr;
     const LogError* log = nullptr;  // the provider's, which outlives every responder
+    // Called, like everything here, within announce() before the poll's thread starts or on that thread
+    // with the poll's lock held; shut_down() empties it under the same lock, so it is never called after.
+    MdnsOutcome outcome;
+    std::vector<int> interfaces;  // the interfaces the group holds the service on
     avahi_handles::Client client;
     avahi_handles::EntryGroup group;
+    Fd links;
+    avahi_handles::Watch links_watch;
 };
 
+// The daemon refused or dropped the record: the error log, and the owner, who shows it.
 void report(const Registration& r, int error) {
+    const std::string text = avahi_strerror(error);
     if (*r.log) {
-        (*r.log)(avahi_strerror(error));
+        (*r.log)(text);
+    }
+    if (r.outcome) {
+        r.outcome(text);
     }
 }
 
@@ -62,9 +75,28 @@ void group_changed(AvahiEntryGroup* group, AvahiEntryGroupState state, void* dat
         add_service(avahi_entry_group_get_client(group), r);
     } else if (state == AVAHI_ENTRY_GROUP_FAILURE) {
         report(r, avahi_client_errno(avahi_entry_group_get_client(group)));
+    } else if (state == AVAHI_ENTRY_GROUP_ESTABLISHED && r.outcome) {
+        r.outcome(std::nullopt);
     }
 }
 
+// The service on each of r.interfaces, in the empty group; the first error.
+int add_entries(Registration& r, AvahiStringList* txt) {
+    for (const int index : r.interfaces) {
+        // No host: the SRV record names the daemon's host name, whose records the daemon alone publishes.
+        const int error = avahi_entry_group_add_service_strlst(
+            r.group.get(), index, AVAHI_PROTO_UNSPEC, static_cast<AvahiPublishFlags>(0),
+            r.service_name.c_str(), r.service.type.c_str(), nullptr, nullptr, r.service.port, txt);
+        if (error != 0) {
+            return error;
+        }
+    }
+    return 0;
+}
+
+// Fills the group, made here when missing, and commits it. The daemon publishes a service registered on
+// AVAHI_IF_UNSPEC on loopback too, where no phone can see it: the service goes on each other interface by
+// its index instead, whether up or not (the daemon follows that, and its own allowed and denied lists).
 // The client passed in, not r.client: the first state change arrives while avahi_client_new still runs.
 void add_service(AvahiClient* client, Registration& r) {
     if (!r.group) {
@@ -74,20 +106,20 @@ void add_service(AvahiClient* client, Registration& r) {
             return;
         }
     }
+    r.interfaces = network_links::non_loopback_indexes();
+    if (r.interfaces.empty()) {
+        return;  // registered when an interface comes
+    }
     avahi_handles::StringList txt;
     for (const auto& [key, value] : r.service.txt) {
         txt.reset(avahi_string_list_add_pair(txt.release(), key.c_str(), value.c_str()));
     }
-    int error = AVAHI_ERR_COLLISION;
+    int error = add_entries(r, txt.get());
     // A collision here is another program on this daemon holding the name; the alternatives are tried.
     for (int tries = 0; error == AVAHI_ERR_COLLISION && tries < 100; ++tries) {
-        // No host: the SRV record names the daemon's host name, whose records the daemon alone publishes.
-        error = avahi_entry_group_add_service_strlst(
-            r.group.get(), AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, static_cast<AvahiPublishFlags>(0),
-            r.service_name.c_str(), r.service.type.c_str(), nullptr, nullptr, r.service.port, txt.get());
-        if (error == AVAHI_ERR_COLLISION) {
-            rename_service(r);
-        }
+        avahi_entry_group_reset(r.group.get());
+        rename_service(r);
+        error = add_entries(r, txt.get());
     }
     if (error == 0) {
         error = avahi_entry_group_commit(r.group.get());
@@ -95,6 +127,22 @@ void add_service(AvahiClient* client, Registration& r) {
     if (error != 0) {
         report(r, error);
     }
+}
+
+// An interface came, went or changed. libavahi-client says nothing of interfaces, so the kernel's link
+// notices are watched on the client's own poll: no thread of ours, and the group is only ever touched on
+// the poll's thread. Only a changed set of interfaces registers again (with a goodbye on the others).
+void links_changed(AvahiWatch* /*watch*/, int /*fd*/, AvahiWatchEvent /*event*/, void* data) {
+    auto& r = *static_cast<Registration*>(data);
+    network_links::drain(r.links);
+    if (!r.client || avahi_client_get_state(r.client.get()) != AVAHI_CLIENT_S_RUNNING ||
+        network_links::non_loopback_indexes() == r.interfaces) {
+        return;
+    }
+    if (r.group) {
+        avahi_entry_group_reset(r.group.get());
+    }
+    add_service(r.client.get(), r);
 }
 
 void client_changed(AvahiClient* client, AvahiClientState state, void* data);
@@ -155,6 +203,17 @@ void teardown(AvahiTimeout* timeout, void* data) {
     avahi_threaded_poll_quit(t->poll);
 }
 
+// Follows interfaces that come and go; without a netlink socket the service stays on those of the start.
+void watch_links(Registration& r) {
+    r.links = network_links::open_watch();
+    if (r.links.open()) {
+        const AvahiPoll* api = avahi_threaded_poll_get(r.poll);
+        r.links_watch =
+            avahi_handles::Watch(api->watch_new(api, r.links.get(), AVAHI_WATCH_IN, links_changed, &r),
+                                 avahi_handles::WatchFree{api});
+    }
+}
+
 std::string without_local_suffix(std::string name) {
     for (const std::string_view suffix : {".local.", ".local"}) {
         if (name.ends_with(suffix)) {
@@ -178,7 +237,7 @@ class AvahiResponder final : public MdnsResponder {
         : provider_(provider), log_(log), poll_(std::move(poll)) {}
     ~AvahiResponder() override { shut_down(); }
 
-    std::expected<void, std::string> announce(const MdnsService& service) override;
+    std::expected<void, std::string> announce(const MdnsService& service, MdnsOutcome outcome) override;
     void shut_down() override;
 
   private:
@@ -231,7 +290,7 @@ class AvahiProvider final : public MdnsProvider {
     std::vector<Retired> retired_;
 };
 
-std::expected<void, std::string> AvahiResponder::announce(const MdnsService& service) {
+std::expected<void, std::string> AvahiResponder::announce(const MdnsService& service, MdnsOutcome outcome) {
     if (avahi_is_valid_service_name(service.instance_name.c_str()) == 0) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_INVALID_SERVICE_NAME)));
     }
@@ -241,9 +300,14 @@ std::expected<void, std::string> AvahiResponder::announce(const MdnsService& ser
     if (!poll_ || registration_) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_BAD_STATE)));
     }
-    auto registration = std::make_unique<Registration>(
-        Registration{service, service.instance_name, poll_.get(), &log_, {}, {}});
+    auto registration = std::make_unique<Registration>();
+    registration->service = service;
     registration->service.type = without_local_suffix(service.type);
+    registration->service_name = service.instance_name;
+    registration->poll = poll_.get();
+    registration->log = &log_;
+    registration->outcome = std::move(outcome);
+    watch_links(*registration);
 
     // The client is made before the poll's thread starts, so that its first state change (the service
     // added when the daemon runs) happens here. No daemon on the bus: no announcement, with the client's
@@ -273,9 +337,10 @@ void AvahiResponder::shut_down() {
         poll_.reset();
         return;
     }
-    auto work = std::make_unique<Teardown>(Teardown{poll_.get(), std::move(registration_), finished_});
     AvahiThreadedPoll* poll = poll_.get();
     avahi_threaded_poll_lock(poll);
+    registration_->outcome = nullptr;
+    auto work = std::make_unique<Teardown>(Teardown{poll, std::move(registration_), finished_});
     timeval now{};
     avahi_elapse_time(&now, 0, 0);
     avahi_threaded_poll_get(poll)->timeout_new(avahi_threaded_poll_get(poll), &now, teardown, work.release());

@@ -29,7 +29,9 @@ class DnsSdResponder final : public MdnsResponder {
     DnsSdResponder() = default;
     ~DnsSdResponder() override { shut_down(); }
 
-    std::expected<void, std::string> announce(const MdnsService& service) override {
+    // The system's responder answers the registration at once; with no thread here reading its later
+    // replies, `outcome` is never called.
+    std::expected<void, std::string> announce(const MdnsService& service, MdnsOutcome /*outcome*/) override {
         TXTRecordRef txt;
         TXTRecordCreate(&txt, 0, nullptr);
         for (const auto& [key, value] : service.txt) {
