@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "page_driver.h"
+#include "page_geometry.h"
 #include "program_fixture.h"
 #include "support/curl_global.h"
 #include "support/fake_openid.h"
@@ -142,6 +143,62 @@ class MainRoad : public ::testing::Test {
 
 // A step that must hold; on failure the run names the step and keeps its screenshot and console.
 #define STEP(page, name, condition) ASSERT_TRUE(condition) << (page).failed(name)
+
+// Every "Friends are playing" card mounted in `section` draws its art box inside the card and each shown
+// friend's avatar on that art, where the art clips what lies outside it.
+void expect_cards_drawn(e2e::PageDriver& page, const std::string& section) {
+    const auto cards = e2e::boxes(page, section + " article.friend-card");
+    ASSERT_FALSE(cards.empty()) << section;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const std::string card = section + " article.friend-card:nth-of-type(" + std::to_string(i + 1) + ")";
+        SCOPED_TRACE(card);
+        const auto art = e2e::box(page, card + " .friend-card-art");
+        ASSERT_TRUE(art.has_value());
+        EXPECT_FALSE(art->empty()) << "art " << *art;
+        EXPECT_TRUE(cards[i].contains(*art)) << "art " << *art << " outside the card " << cards[i];
+        const auto avatars = e2e::boxes(page, card + " .card-avatar");
+        EXPECT_FALSE(avatars.empty());
+        for (const auto& avatar : avatars) {
+            EXPECT_FALSE(avatar.empty()) << "avatar " << avatar;
+            EXPECT_TRUE(art->contains(avatar)) << "avatar " << avatar << " outside the art " << *art;
+        }
+    }
+}
+
+// The bookshelf once its bookcase has slid in and its focused book is pulled, with the book's name tag.
+constexpr const char* kBookshelfSettled =
+    "document.querySelector('.book.pulled .book-cover-face') !== null && "
+    "document.querySelector('.book-name-tag') !== null && "
+    "document.querySelector('.bookshelf-track').getAnimations({subtree: true}).length === 0";
+
+// The pulled book, every face of it, and its name tag lie on the screen and below the theme's header.
+void expect_pulled_book_in_sight(e2e::PageDriver& page) {
+    const auto screen = e2e::viewport(page);
+    const auto header = e2e::box(page, ".bookshelf-theme .theme-header");
+    const auto book = e2e::united_box(page, ".book.pulled .book-turn > *");
+    const auto tag = e2e::box(page, ".book-name-tag");
+    ASSERT_TRUE(screen && header && book && tag);
+    const e2e::Box room{screen->left, header->bottom, screen->right, screen->bottom};
+    EXPECT_TRUE(room.contains(*book)) << "pulled book " << *book << " outside " << room;
+    EXPECT_TRUE(room.contains(*tag)) << "name tag " << *tag << " outside " << room;
+}
+
+// The bookshelf's pulled book in sight on the first bookcase, then on "All games", whose first book is the
+// most played game of the library.
+void expect_bookshelf_in_sight(e2e::PageDriver& page) {
+    STEP(page, "bookshelf-settled", page.wait_until(kBookshelfSettled, kStep));
+    expect_pulled_book_in_sight(page);
+    const std::string plate = "document.querySelector('.brass-plate').innerText";
+    for (int i = 0; i < 6 && page.js(plate).find("ALL GAMES") == std::string::npos; ++i) {
+        const std::string before = page.js(plate);
+        STEP(page, "bookcase-next",
+             page.press("e") && page.wait_until(plate + " !== " + nlohmann::json(before).dump(), kStep));
+    }
+    STEP(page, "bookcase-all",
+         page.wait_until(plate + ".includes('ALL GAMES') && " + kBookshelfSettled, kStep));
+    EXPECT_TRUE(page.screenshot("lounge-Bookshelf-all-games"));
+    expect_pulled_book_in_sight(page);
+}
 
 TEST_F(MainRoad, FirstRunFromAnEmptyHome) {
     World& w = *world;
@@ -461,7 +518,11 @@ TEST_F(MainRoad, SecondRunKeepsEverythingAndToursEveryScreen) {
     EXPECT_EQ(page.property(inside(role("button", "Covers"), role("group", "View")), "aria-pressed"), "true");
     STEP(page, "covers",
          page.wait_until("document.querySelector('.cover-tile:not([hidden])') !== null", kStep));
+    STEP(page, "friends-strip",
+         page.wait_until("document.querySelector('.friends-section.compact article.friend-card') !== null",
+                         kStep));
     EXPECT_TRUE(page.screenshot("library"));
+    expect_cards_drawn(page, ".friends-section.compact");
 
     // A game started by Steam (a stand-in with its launch wrapper's command line) shows as the frame's
     // "Playing" chip under its library name, and goes when it ends.
@@ -481,7 +542,11 @@ TEST_F(MainRoad, SecondRunKeepsEverythingAndToursEveryScreen) {
     STEP(page, "group",
          page.click(role("tab", "Group"), kStep) &&
              page.wait_for(role("heading", "Your group (16 / 16)"), kStep));
+    STEP(page, "friends-section",
+         page.wait_until("document.querySelector('.friends-section.full article.friend-card') !== null",
+                         kStep));
     EXPECT_TRUE(page.screenshot("group"));
+    expect_cards_drawn(page, ".friends-section.full");
 
     // The Updates overlay lists the three games the Steam folder marks.
     STEP(page, "updates",
@@ -534,6 +599,9 @@ TEST_F(MainRoad, SecondRunKeepsEverythingAndToursEveryScreen) {
                                  "requestAnimationFrame(() => r(true))))",
                              kStep));
         EXPECT_TRUE(page.screenshot("lounge-" + theme));
+        if (theme == "Bookshelf") {
+            expect_bookshelf_in_sight(page);
+        }
         STEP(page, "theme-next-" + theme,
              page.press("m") && page.click(role("menuitem", "Theme: " + theme), kStep) &&
                  page.wait_for(role("menuitem", "Theme: " + std::string(themes[(i + 1) % 4])), kStep));

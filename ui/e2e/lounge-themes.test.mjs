@@ -292,6 +292,32 @@ describe('Lounge themes in chromium against the fake program', () => {
       await page.keyboard.press('ArrowUp');
       await page.waitForTimeout(800);
       await screenshot(page, 'lounge-theme-bookshelf');
+      // The first book stands at the screen's left edge: once pulled, its cover and its name tag stay on the
+      // screen and below the header.
+      await page.waitForFunction(
+        () => document.querySelector('.bookshelf-track').getAnimations({ subtree: true }).length === 0,
+      );
+      const room = await page.evaluate(() => {
+        const box = (el) => el.getBoundingClientRect();
+        const faces = [...document.querySelectorAll('.book.pulled .book-turn > *')].map(box);
+        const header = box(document.querySelector('.bookshelf-theme .theme-header'));
+        return {
+          screen: { left: 0, top: header.bottom, right: innerWidth, bottom: innerHeight },
+          book: {
+            left: Math.min(...faces.map((f) => f.left)),
+            top: Math.min(...faces.map((f) => f.top)),
+            right: Math.max(...faces.map((f) => f.right)),
+            bottom: Math.max(...faces.map((f) => f.bottom)),
+          },
+          tag: box(document.querySelector('.book-name-tag')).toJSON(),
+        };
+      });
+      for (const part of ['book', 'tag']) {
+        const { left, top, right, bottom } = room[part];
+        const { screen } = room;
+        const inside = left >= screen.left && top >= screen.top && right <= screen.right && bottom <= screen.bottom;
+        assert.ok(inside, `${part} ${JSON.stringify(room[part])} outside ${JSON.stringify(screen)}`);
+      }
       await page.keyboard.press('Enter');
       const contents = page.getByRole('region', { name: 'Contents' });
       await contents.waitFor();

@@ -3,12 +3,13 @@ import { useEffect, useMemo, useRef, useState, type WheelEvent } from 'react';
 import { BrandMark } from '../../../../components/BrandMark';
 import { bookshelfText, loungeText, shelfText } from '../../../../texts/lounge';
 import { Clock, HintBar } from '../../HintBar';
-import { allGames, loungePlaytime, sortHint } from '../../pivots';
+import { allGames, sortHint } from '../../pivots';
 import type { ThemeProps } from '../contract';
 import { PadGlyph, useMeasuredSize, useStableCallback, windowSize } from '../common';
 import { usePivotFocus, useThemeKeys } from '../pivotFocus';
 import { slotsOf, spanAround } from '../windowing';
 import { Book } from './Book';
+import { NameTag } from './NameTag';
 import {
   BOOK_SHELVES,
   bookMetrics,
@@ -20,6 +21,8 @@ import {
   followBook,
 } from './bookMetrics';
 import './bookshelf.css';
+
+const NO_HEADER = { width: 0, height: 0 };
 
 /** How long a returning book stays drawn above its neighbours. */
 export const RETURN_MS = 636;
@@ -44,10 +47,13 @@ export function BookshelfTheme(props: ThemeProps) {
   const { pivotIndex: bookcase, pivot, games, at, focused, slide: direction } = focus;
   const [offset, setOffset] = useState(0);
   const scene = useRef<HTMLDivElement>(null);
+  const header = useRef<HTMLElement>(null);
   const { width: W, height: H } = useMeasuredSize(scene, windowSize);
+  // The header starts at the scene's top, so its height is where the room under it begins.
+  const { height: headerBottom } = useMeasuredSize(header, NO_HEADER);
   const all = allGames(pivots);
   const metrics = useMemo(() => bookMetrics(all), [all]);
-  const geometry = caseGeometry(W, H);
+  const geometry = caseGeometry(W, H, headerBottom);
   const m = geometry.unit;
   const filling = useMemo(
     () =>
@@ -99,7 +105,7 @@ export function BookshelfTheme(props: ThemeProps) {
 
   return (
     <section className="lounge-screen bookshelf-theme">
-      <header className="theme-header">
+      <header className="theme-header" ref={header}>
         <BrandMark />
         <span className="theme-spacer" />
         <Clock />
@@ -175,18 +181,14 @@ export function BookshelfTheme(props: ThemeProps) {
             ))}
           </div>
           {focused && focusedBook && selectedAppId !== focused.app_id && (
-            <span
-              className="book-name-tag"
-              style={{
-                left: geometry.sideMargin + focusedBook.x + focusedBook.thickness / 2,
-                top: geometry.liftedBottom(focusedBook.shelf) + 0.036 * m,
-                height: 0.16 * m,
-                fontSize: 0.095 * m,
-              }}
-            >
-              <span>{focused.name}</span>
-              {!focused.bnet && <span className="book-name-playtime">{loungePlaytime(focused.playtime_minutes)}</span>}
-            </span>
+            <NameTag
+              game={focused}
+              centre={geometry.sideMargin + focusedBook.x + focusedBook.thickness / 2}
+              top={geometry.liftedBottom(focusedBook.shelf) + 0.036 * m}
+              unit={m}
+              offset={scroll}
+              sceneWidth={W}
+            />
           )}
         </div>
         {games.length === 0 && <p className="theme-empty">{bookshelfText.empty}</p>}

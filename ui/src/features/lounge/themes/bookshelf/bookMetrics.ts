@@ -55,7 +55,11 @@ export interface CaseGeometry {
 
 export const BOOK_PERSPECTIVE = 1400;
 
-export function caseGeometry(width: number, height: number): CaseGeometry {
+/**
+ * `headerBottom`: where the theme's header ends, from the scene's top. The scene runs under the header, so a
+ * book pulled from the top shelf is lifted no higher than keeps its whole cover below the header.
+ */
+export function caseGeometry(width: number, height: number, headerBottom = 0): CaseGeometry {
   void width;
   const s = height / 3.3;
   const b = 0.075 * s;
@@ -63,7 +67,7 @@ export function caseGeometry(width: number, height: number): CaseGeometry {
   const m = (s - b - 0.35 * d) * 0.9;
   const boardTop = (k: number) => 0.3 * s + (k + 1) * s - b;
   const bookBase = (k: number) => boardTop(k) - 0.35 * d;
-  const floor = 0.06 * m + (1.75 * m * BOOK_PERSPECTIVE) / (BOOK_PERSPECTIVE - 0.5 * m);
+  const floor = headerBottom + 0.06 * m + (1.75 * m * BOOK_PERSPECTIVE) / (BOOK_PERSPECTIVE - 0.5 * m);
   return {
     shelfHeight: s,
     board: b,
@@ -127,6 +131,14 @@ export function followBook(
   if (centre - half - margin < offset) next = centre - half - margin;
   else if (centre + half + margin > offset + width) next = centre + half + margin - width;
   return clampOffset(next, contentWidth, width);
+}
+
+/**
+ * The name tag's left edge: centred under the pulled book, but moved along so that all of it stays on the
+ * screen, `inset` from its edges, when the book stands near one of them.
+ */
+export function nameTagLeft(centre: number, tagWidth: number, offset: number, width: number, inset: number): number {
+  return Math.max(offset + inset, Math.min(centre - tagWidth / 2, offset + width - inset - tagWidth));
 }
 
 /** Whether a book falls inside the drawn window [offset − W/2, offset + 1.5 W]. */

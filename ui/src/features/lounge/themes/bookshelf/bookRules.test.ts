@@ -10,6 +10,7 @@ import {
   clampOffset,
   fillShelves,
   followBook,
+  nameTagLeft,
   type PlacedBook,
 } from './bookMetrics';
 import { extractCloth, clothFor } from './clothColour';
@@ -77,6 +78,22 @@ describe('shelf filling and scrolling', () => {
     expect(followBook(2600, book, geometry, 10_000, W)).toBe(2600);
     expect(bookDrawn(book, geometry.sideMargin, 0, W)).toBe(false);
     expect(bookDrawn(book, geometry.sideMargin, 2600, W)).toBe(true);
+  });
+
+  it('lifts the top shelf book lower by the height of a header above the scene, and no other shelf', () => {
+    const open = caseGeometry(800, 800);
+    const headed = caseGeometry(800, 800, 64);
+    expect(headed.liftedBottom(0)).toBeCloseTo(open.liftedBottom(0) + 64, 9);
+    expect([1, 2].map(headed.liftedBottom)).toEqual([1, 2].map(open.liftedBottom));
+  });
+
+  it.each([
+    ['centred under a book with room either side', 500, 300, 0, 350],
+    ['along the left edge under the first book', 60, 300, 0, 10],
+    ['along the right edge under the last book', 980, 300, 0, 690],
+    ['on the scrolled screen, not the track', 2060, 300, 2000, 2010],
+  ])('places the name tag %s', (_case, centre, tagWidth, offset, left) => {
+    expect(nameTagLeft(centre, tagWidth, offset, W, 10)).toBe(left);
   });
 
   it('finds by halving the very books that the drawing window keeps, on every shelf', () => {
