@@ -2,6 +2,7 @@
 #include "framework/bridge.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <thread>
 
@@ -104,23 +105,15 @@ TEST_F(BridgeFixture, AnAnswerOwedToAnEarlierDocumentNeverSettlesTheNextDocument
         // Loads a new document and makes "hold" its first call; gives that call's responder.
         const auto new_document_holding = [&]() -> std::optional<runtime::CommandResponder> {
             const std::size_t before = held().size();
-            if (!eval(page, "window.__earlier = true")) {
+            QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+            page->triggerAction(QWebEnginePage::Reload);
+            if (!loaded.wait(20000) || !loaded.first().first().toBool()) {
                 return std::nullopt;
             }
-            page->triggerAction(QWebEnginePage::Reload);
-            const bool loaded = QTest::qWaitFor(
-                [&] {
-                    auto fresh = eval(page,
-                                      "window.__earlier === undefined && document.readyState === 'complete'"
-                                      " && typeof window.__LUMENHAVEN_IPC__ === 'object'",
-                                      2000);
-                    return fresh && fresh->value == true;
-                },
-                20000);
-            if (!loaded || !eval(page,
-                                 "window.__LUMENHAVEN_IPC__.invoke('hold').then("
-                                 "v => { window.__got = {ok: true, v}; },"
-                                 " e => { window.__got = {ok: false, v: e}; }), true")) {
+            if (!eval(page,
+                      "window.__LUMENHAVEN_IPC__.invoke('hold').then("
+                      "v => { window.__got = {ok: true, v}; },"
+                      " e => { window.__got = {ok: false, v: e}; }), true")) {
                 return std::nullopt;
             }
             if (!QTest::qWaitFor([&] { return held().size() == before + 1; }, 10000)) {
