@@ -215,12 +215,14 @@ bool App::top_level_allowed(const QUrl& url) const {
 void App::create_windows() {
     // Off the record: the page keeps nothing of its own on disk.
     profile_ = std::make_unique<QWebEngineProfile>();
+    // The same origins that may call commands may read the app's files and its local images.
+    const OriginCheck own_origin = [this](const QUrl& origin) { return top_level_allowed(origin); };
     profile_->installUrlSchemeHandler(
         QByteArray(kAppScheme.data(), static_cast<qsizetype>(kAppScheme.size())),
-        new AppSchemeHandler(context_.pages, profile_.get()));
+        new AppSchemeHandler(context_.pages, own_origin, profile_.get()));
     profile_->installUrlSchemeHandler(
         QByteArray(kAssetScheme.data(), static_cast<qsizetype>(kAssetScheme.size())),
-        new AssetSchemeHandler(context_.assets, profile_.get()));
+        new AssetSchemeHandler(context_.assets, own_origin, profile_.get()));
     const QString channel_source = web_channel_source();
 
     for (const WindowDefinition& definition : context_.windows) {

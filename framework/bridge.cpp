@@ -56,35 +56,35 @@ std::vector<QString> pieces_of(std::string_view rest) {
 
 }  // namespace
 
-runtime::CommandResponder Bridge::responder_for(int id) {
+runtime::CommandResponder Bridge::responder_for(QString doc, int id) {
     QPointer<Bridge> self(this);
-    return runtime::CommandResponder([self, id](bool ok, std::string json_text) {
+    return runtime::CommandResponder([self, doc = std::move(doc), id](bool ok, std::string json_text) {
         // Answers may come from any thread; the text is converted here, off the GUI thread. The signals
         // must leave from the GUI thread, and queueing every answer keeps answers and events in the order
         // they were posted.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, id, ok, pieces = pieces_of(json_text)] {
+            [self, doc, id, ok, pieces = pieces_of(json_text)] {
                 if (!self) {
                     return;
                 }
                 for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-                    Q_EMIT self->piece(id, pieces[i]);
+                    Q_EMIT self->piece(doc, id, pieces[i]);
                 }
-                Q_EMIT self->resolved(id, ok, pieces.back());
+                Q_EMIT self->resolved(doc, id, ok, pieces.back());
             },
             Qt::QueuedConnection);
     });
 }
 
 void Bridge::invoke(const QString& key, int id, const QString& command, const QString& kind,
-                    const QString& payload) {
+                    const QString& payload, const QString& doc) {
     const std::string key_text = key.toStdString();
     const std::string url = page_ ? page_->url().toString(QUrl::FullyEncoded).toStdString() : std::string();
     // The call carries no proof of the frame it came from: a same-origin child frame reaches the top frame's
     // transport. The page's policy, which runs only the page's own script files, keeps other script out.
     const CallSource source{key_text, window_label_, url};
-    auto responder = responder_for(id);
+    auto responder = responder_for(doc, id);
     if (const GateVerdict verdict = gate_.check(source); verdict != GateVerdict::accepted) {
         responder.reject(nlohmann::json(gate_text(verdict)).dump());
         return;

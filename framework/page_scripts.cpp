@@ -6,13 +6,15 @@ namespace framework {
 namespace {
 
 // The page side of the bridge. The protocol with framework::Bridge:
-//   bridge.invoke(key, id, command, kind, payload): kind "json" with JSON text, or "bytes" with base64;
-//   bridge.piece(id, text): a leading part of call `id`'s answer, kept until the rest comes;
-//   bridge.resolved(id, ok, json): settles call `id` with the parsed JSON of its pieces and `json` joined
-//   (resolve when ok, else reject);
+//   bridge.invoke(key, id, command, kind, payload, doc): kind "json" with JSON text, or "bytes" with base64;
+//   bridge.piece(doc, id, text): a leading part of call `id`'s answer, kept until the rest comes;
+//   bridge.resolved(doc, id, ok, json): settles call `id` with the parsed JSON of its pieces and `json`
+//   joined (resolve when ok, else reject);
 //   bridge.event(name, json): delivers an event's parsed payload to the page's handlers for `name`.
 // listen(name, handler) registers through "plugin:event|listen" (so the permission table applies) and
 // resolves to an unlisten function. The key stays inside this closure.
+// `doc` is drawn anew for each document, which numbers its calls from 1: answers carry it back, so an answer
+// still owed to an earlier document of this window never settles a call of this one.
 constexpr const char* kIpcShim = R"JS(
   let bridge = null;
   const waiting = [];
@@ -20,6 +22,8 @@ constexpr const char* kIpcShim = R"JS(
   const pieces = new Map();
   const listeners = new Map();
   let nextId = 1;
+  const DOC = Array.from(crypto.getRandomValues(new Uint8Array(16)),
+                         (b) => b.toString(16).padStart(2, '0')).join('');
 
   function parse(text) {
     try { return JSON.parse(text); } catch (e) { return text; }
@@ -44,7 +48,7 @@ constexpr const char* kIpcShim = R"JS(
       try { payload = encode(args); } catch (e) { reject(String(e)); return; }
       const id = nextId++;
       pending.set(id, { resolve, reject });
-      const send = () => bridge.invoke(KEY, id, String(command), payload[0], payload[1]);
+      const send = () => bridge.invoke(KEY, id, String(command), payload[0], payload[1], DOC);
       if (bridge) send(); else waiting.push(send);
     });
   }
@@ -64,12 +68,14 @@ constexpr const char* kIpcShim = R"JS(
 
   new QWebChannel(qt.webChannelTransport, (channel) => {
     bridge = channel.objects.bridge;
-    bridge.piece.connect((id, text) => {
+    bridge.piece.connect((doc, id, text) => {
+      if (doc !== DOC) return;
       const parts = pieces.get(id);
       if (parts) parts.push(text);
       else pieces.set(id, [text]);
     });
-    bridge.resolved.connect((id, ok, json) => {
+    bridge.resolved.connect((doc, id, ok, json) => {
+      if (doc !== DOC) return;
       const parts = pieces.get(id);
       if (parts) {
         pieces.delete(id);

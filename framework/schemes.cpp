@@ -16,6 +16,14 @@ void register_one(std::string_view name) {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+// Qt gives the origin of the document that asked, "null" for an opaque one (a sandboxed or data: frame),
+// and nothing for a load that the program itself started (the window's page, loaded or set by the app).
+// The page's own navigations and reloads, its files and its images carry its origin.
+bool asked_by_app(const QWebEngineUrlRequestJob& job, const OriginCheck& own_origin) {
+    const QUrl initiator = job.initiator();
+    return initiator.isEmpty() || (own_origin && own_origin(initiator));
+}
+
 // The path exactly as requested, percent-encoding kept, without query or fragment.
 std::string encoded_path(const QUrl& url) {
     return url.path(QUrl::FullyEncoded).toStdString();
@@ -28,10 +36,14 @@ void register_schemes() {
     register_one(kAssetScheme);
 }
 
-AppSchemeHandler::AppSchemeHandler(PageLookup lookup, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), lookup_(std::move(lookup)) {}
+AppSchemeHandler::AppSchemeHandler(PageLookup lookup, OriginCheck own_origin, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), lookup_(std::move(lookup)), own_origin_(std::move(own_origin)) {}
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    if (!asked_by_app(*job, own_origin_)) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
     if (job->requestUrl().host() != QStringLiteral("localhost")) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
@@ -48,11 +60,14 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->reply(QByteArray::fromStdString(response->content_type), buffer);
 }
 
-AssetSchemeHandler::AssetSchemeHandler(AssetResolver resolver, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), resolver_(std::move(resolver)) {}
+AssetSchemeHandler::AssetSchemeHandler(AssetResolver resolver, OriginCheck own_origin, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent),
+      resolver_(std::move(resolver)),
+      own_origin_(std::move(own_origin)) {}
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    if (job->requestUrl().host() != QStringLiteral("localhost") || !resolver_) {
+    if (job->requestUrl().host() != QStringLiteral("localhost") || !resolver_ ||
+        !asked_by_app(*job, own_origin_)) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }

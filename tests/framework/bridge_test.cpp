@@ -2,6 +2,7 @@
 #include "framework/bridge.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <thread>
 
@@ -89,6 +90,69 @@ TEST_F(BridgeFixture, BigAnswersArriveWholeAcrossTheirPieces) {
     });
 }
 
+// The bridge outlives the page's documents, and each document numbers its calls from 1. A slow answer still
+// owed to the document before a reload, as one text or in pieces, must settle nothing in the new document,
+// whose first call has the same number; that call gets its own answer.
+TEST_F(BridgeFixture, AnAnswerOwedToAnEarlierDocumentNeverSettlesTheNextDocumentsCall) {
+    auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+        const auto held = [&] {
+            std::lock_guard lock(recorded->mutex);
+            return recorded->held;
+        };
+        // Loads a new document and makes "hold" its first call; gives that call's responder.
+        const auto new_document_holding = [&]() -> std::optional<runtime::CommandResponder> {
+            const std::size_t before = held().size();
+            QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+            page->triggerAction(QWebEnginePage::Reload);
+            if (!loaded.wait(20000) || !loaded.first().first().toBool()) {
+                return std::nullopt;
+            }
+            if (!eval(page,
+                      "window.__LUMENHAVEN_IPC__.invoke('hold').then("
+                      "v => { window.__got = {ok: true, v}; },"
+                      " e => { window.__got = {ok: false, v: e}; }), true")) {
+                return std::nullopt;
+            }
+            if (!QTest::qWaitFor([&] { return held().size() == before + 1; }, 10000)) {
+                return std::nullopt;
+            }
+            return held().back();
+        };
+        struct Case {
+            const char* name;
+            std::string earlier_answer;
+        };
+        const Case cases[] = {
+            {"small", R"("earlier")"},
+            {"in pieces", nlohmann::json(std::string(200 * 1024, 'e')).dump()},
+        };
+        for (const Case& c : cases) {
+            auto earlier = new_document_holding();
+            ASSERT_TRUE(earlier) << c.name;
+            auto current = new_document_holding();
+            ASSERT_TRUE(current) << c.name;
+            // Answered in this order, the earlier answer reaches the page first.
+            earlier->resolve(c.earlier_answer);
+            current->resolve(R"("current")");
+            auto got = framework_test::JsResult{};
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    auto seen = eval(page,
+                                     "window.__got && {ok: window.__got.ok,"
+                                     " v: String(window.__got.v).slice(0, 20)}");
+                    got = seen.value_or(framework_test::JsResult{});
+                    return !got.value.is_null();
+                },
+                10000))
+                << c.name;
+            EXPECT_EQ(got.value, (nlohmann::json{{"ok", true}, {"v", "current"}})) << c.name;
+        }
+    });
+}
+
 // A script of the page that has the web channel but not the key: what a foreign script could do.
 TEST_F(BridgeFixture, CallsWithoutTheKeyAreRefusedBeforeTheHandler) {
     auto app = framework_test::test_builder(recorded).build(framework_test::test_context());
@@ -101,8 +165,10 @@ TEST_F(BridgeFixture, CallsWithoutTheKeyAreRefusedBeforeTheHandler) {
         const char* forged = R"JS(new Promise((resolve) => {
             new QWebChannel(qt.webChannelTransport, (channel) => {
                 const bridge = channel.objects.bridge;
-                bridge.resolved.connect((id, ok, json) => { if (id === 777) resolve({ok, json}); });
-                bridge.invoke(%1, 777, 'echo', 'json', '{}');
+                bridge.resolved.connect((doc, id, ok, json) => {
+                    if (doc === 'forged' && id === 777) resolve({ok, json});
+                });
+                bridge.invoke(%1, 777, 'echo', 'json', '{}', 'forged');
             });
         }))JS";
         for (const QString& key : {QStringLiteral("'AAAAAAAAAAAAAAAAAAAA'"), QStringLiteral("''")}) {

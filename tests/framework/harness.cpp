@@ -61,6 +61,10 @@ framework::Builder test_builder(std::shared_ptr<Recorded> recorded) {
             std::lock_guard lock(recorded->mutex);
             recorded->names.push_back(call.name);
             recorded->payloads.push_back(call.payload);
+            if (call.name == "hold") {
+                recorded->held.push_back(call.responder);
+                return;
+            }
         }
         if (call.name == "fail") {
             call.responder.reject(R"("nope")");

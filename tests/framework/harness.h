@@ -40,10 +40,13 @@ struct Recorded {
     std::mutex mutex;
     std::vector<std::string> names;
     std::vector<runtime::CommandPayload> payloads;
+    // The calls of "hold", unanswered until the test answers them.
+    std::vector<runtime::CommandResponder> held;
 };
 
 // A builder with the fake tray and a handler that answers every app command with
-// {"name": NAME, "kind": "json"|"bytes", "data": TEXT}, and rejects "fail" with "nope".
+// {"name": NAME, "kind": "json"|"bytes", "data": TEXT}, rejects "fail" with "nope" and keeps "hold" for the
+// test to answer.
 framework::Builder test_builder(std::shared_ptr<Recorded> recorded);
 
 // Runs the app; `body` runs inside the loop once the setup hook ran, and the app exits after it

@@ -75,4 +75,75 @@ TEST(Schemes, AppSchemeServesTheLookupAndAssetSchemeFollowsItsDecision) {
     std::filesystem::remove_all(dir);
 }
 
+// A document of another origin inside the page (a sandboxed frame, a data: frame) tries to read the app's
+// file and a local image through both schemes; only the page's own documents are answered. The same script
+// in a frame of the page's own origin shows that the reads work when they are allowed.
+TEST(Schemes, OnlyTheAppsOwnDocumentsAreAnswered) {
+    const auto dir = test_support::make_temp_dir("assets");
+    ASSERT_TRUE(QImage(3, 2, QImage::Format_RGB32).save(QString::fromStdString((dir / "ok.png").string())));
+    int decisions = 0;
+    auto context = framework_test::test_context({{"/private.txt", "PRIVATE"}});
+    context.assets = [&](std::string_view) {
+        ++decisions;
+        return framework::AssetAnswer{framework::AssetAnswer::Status::ok, dir / "ok.png", "image/png"};
+    };
+    auto recorded = std::make_shared<framework_test::Recorded>();
+    auto app = framework_test::test_builder(recorded).build(std::move(context));
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+        const QString image =
+            QStringLiteral("asset://localhost/") +
+            QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString((dir / "ok.png").string())));
+        // Reads the app's file and the image (as data and as an image) and posts what it got to the page; a
+        // read keeps the capitals of the text: "PRIVATE", and "PNGIHDR" from the image's header.
+        const QString reader = QStringLiteral(R"JS(
+            const read = (url) => new Promise((done) => {
+              const request = new XMLHttpRequest();
+              request.open('GET', url);
+              request.onload = () => done(request.status + ' ' + request.responseText.replace(/[^A-Z]/g, '').slice(0, 7));
+              request.onerror = () => done('refused');
+              request.send();
+            });
+            const show = (url) => new Promise((done) => {
+              const picture = new Image();
+              picture.onload = () => done('shown');
+              picture.onerror = () => done('refused');
+              picture.src = url;
+            });
+            Promise.all([read('lumenhaven://localhost/private.txt'), read('%1'), show('%1')])
+              .then((got) => parent.postMessage({who: WHO, got}, '*'));
+        )JS")
+                                   .arg(image);
+        auto seen = eval(page,
+                         QStringLiteral(R"JS(new Promise((done) => {
+            const reader = %1;
+            const seen = {};
+            window.addEventListener('message', (event) => {
+              seen[event.data.who] = event.data.got;
+              if (Object.keys(seen).length === 3) done(seen);
+            });
+            const frame = (who, setup) => {
+              const element = document.createElement('iframe');
+              setup(element, '<script>const WHO = "' + who + '";' + reader + '</' + 'script>');
+              document.body.append(element);
+            };
+            frame('sandboxed', (f, html) => { f.sandbox = 'allow-scripts'; f.srcdoc = html; });
+            frame('data', (f, html) => { f.src = 'data:text/html,' + encodeURIComponent(html); });
+            frame('own origin', (f, html) => { f.srcdoc = html; });
+            setTimeout(() => done(seen), 8000);
+        }))JS")
+                             .arg(QString::fromStdString(nlohmann::json(reader.toStdString()).dump())),
+                         15000);
+        ASSERT_TRUE(seen);
+        const nlohmann::json refused = {"refused", "refused", "refused"};
+        EXPECT_EQ(seen->value, (nlohmann::json{{"sandboxed", refused},
+                                               {"data", refused},
+                                               {"own origin", {"200 PRIVATE", "200 PNGIHDR", "shown"}}}));
+    });
+    // Refused before the asset decision: only the own-origin frame's two requests reached it.
+    EXPECT_EQ(decisions, 2);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -149,10 +149,13 @@ TEST(UpdaterPlugin, ThePageChecksInstallsWithProgressRefusesTamperingAndRestarts
         EXPECT_FALSE(again->ok);
         page->runJavaScript("window.__LUMENHAVEN_IPC__.invoke('plugin:process|restart')");
     };
-    QTimer::singleShot(0, [&] {
+    // The timers die with this test: the restart usually ends the loop long before the guard timer is due,
+    // and a later test's loop must never run it against this test's app.
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
         body();
         // Ends the loop should a failed assertion have skipped the restart.
-        QTimer::singleShot(10000, [&] { app->request_exit(1); });
+        QTimer::singleShot(10000, &guard, [&] { app->request_exit(1); });
     });
     EXPECT_EQ(app->run({}), 0);
     EXPECT_TRUE(app->restart_requested());
