@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/async.h"
+#include "spawn_stop_race.h"
 
 namespace {
 
@@ -133,59 +134,11 @@ TEST(TaskGroup, WhatEscapesATaskIsReportedButNotTheEndThatStopMeans) {
 TEST(TaskGroup, ASpawnThatMeetsAStopOnAnotherThreadEndsByTheJoin) {
     // Several spawns a round give the stop several gaps to land in.
     constexpr int kRounds = 10000;
-    constexpr int kSpawns = 8;
-    std::atomic<int> escaped{0};
-    runtime::Runtime rt(
-        runtime::RuntimeOptions{.io_threads = 2, .on_task_error = [&](std::exception_ptr) { ++escaped; }});
-    std::unique_ptr<runtime::TaskGroup> tasks;
-    std::atomic<bool> quit{false};
-    std::atomic<int> accepted{0};
-    std::atomic<int> threw{0};
-    // Three parties: the spawner, the stopper and this thread, which makes each round's group and judges it.
-    std::barrier<> go(3);
-    std::barrier<> done(3);
-    auto race = [&](auto act) {
-        return std::jthread([&, act] {
-            for (;;) {
-                go.arrive_and_wait();
-                if (quit) {
-                    return;
-                }
-                try {
-                    act();
-                } catch (...) {
-                    ++threw;
-                }
-                done.arrive_and_wait();
-            }
-        });
-    };
-    auto spawner = race([&] {
-        for (int i = 0; i < kSpawns; ++i) {
-            if (tasks->spawn([]() -> asio::awaitable<void> { co_await runtime::sleep_for(1h); })) {
-                ++accepted;
-            }
-        }
-    });
-    auto stopper = race([&] { tasks->stop(); });
-
-    int round = 0;
-    int stuck = 0;
-    for (; round < kRounds && stuck == 0 && threw == 0 && escaped == 0; ++round) {
-        tasks = std::make_unique<runtime::TaskGroup>(rt);
-        go.arrive_and_wait();
-        done.arrive_and_wait();
-        // A lost end keeps the task here until the bound; one that ends shows at once.
-        if (!tasks->join(std::chrono::steady_clock::now() + 2s)) {
-            stuck = static_cast<int>(tasks->running());
-        }
-    }
-    quit = true;
-    go.arrive_and_wait();
-    EXPECT_EQ(stuck, 0) << "tasks that never ended, in round " << round << " of " << kRounds;
-    EXPECT_EQ(threw, 0) << "spawn() or stop() threw";
-    EXPECT_EQ(escaped, 0) << "an error escaped the group";
-    EXPECT_GT(accepted, 0) << "no spawn came before its stop: the race was never run";
+    const auto race = test_support::race_spawns_against_a_stop(kRounds, 8, 2s);
+    EXPECT_EQ(race.stuck, 0) << "tasks that never ended, in round " << race.rounds << " of " << kRounds;
+    EXPECT_EQ(race.threw, 0) << "spawn() or stop() threw";
+    EXPECT_EQ(race.escaped, 0) << "an error escaped the group";
+    EXPECT_GT(race.accepted, 0) << "no spawn came before its stop: the race was never run";
 }
 
 }  // namespace
