@@ -1,13 +1,16 @@
 // Start-up's accounts steps: the stored Steam Web API key written back and cached, the cached account's
 // features published without an event, and where these steps stand relative to showing the window.
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "account/account.h"
 #include "account/features.h"
 #include "db/db.h"
 #include "lib/setup.h"
@@ -29,8 +32,15 @@ using accounts_test::kTokenAccount;
 // pending sign-in) and runs the test's own look at that moment.
 class WatchingApp final : public runtime::AppHandle {
   public:
-    void emit(std::string_view event, std::string payload) override {
-        events.emplace_back(event, std::move(payload));
+    // Any thread: the controller watch that setup starts tells its first listing from a thread of its own.
+    void emit(std::string_view event, std::string /*payload*/) override {
+        const std::lock_guard lock(mutex_);
+        events_.emplace_back(event);
+    }
+    // How many events named `name` came so far.
+    [[nodiscard]] long emitted(std::string_view name) {
+        const std::lock_guard lock(mutex_);
+        return std::count(events_.begin(), events_.end(), name);
     }
     void show_main_window() override {
         ++shown;
@@ -45,13 +55,14 @@ class WatchingApp final : public runtime::AppHandle {
     runtime::ManagedStates& states() override { return states_; }
     [[nodiscard]] std::string identifier() const override { return "com.example.lumenhaven-test"; }
 
-    std::vector<std::pair<std::string, std::string>> events;
     int shown = 0;
     std::array<bool, 2> managed_when_shown{};
     std::function<void()> on_show;
 
   private:
     runtime::ManagedStates states_;
+    std::mutex mutex_;  // guards events_
+    std::vector<std::string> events_;
 };
 
 TEST(StartupAccounts, AStoredKeyIsWrittenBackOnceAndLeavesTheCacheLoaded) {
@@ -119,7 +130,7 @@ TEST(StartupAccounts, PublishesTheCachedFeaturesOnlyWithATokenAndWithoutAnEvent)
 
         // The refresh that start-up launches cannot reach the service here, so it changes nothing.
         EXPECT_EQ(objects.features.snapshot(), c.features) << c.token << " " << c.cached.value_or("<absent>");
-        EXPECT_TRUE(app.events.empty());
+        EXPECT_EQ(app.emitted(account::kChangedEvent), 0);
         EXPECT_TRUE(app.states().get<account::PendingSignIn>());
     }
 }
