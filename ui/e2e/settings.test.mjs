@@ -160,7 +160,9 @@ describe('settings overlay in chromium against the fake program', () => {
       await page.getByRole('tab', { name: 'Library' }).waitFor();
       await openSettings(page);
       await chooseSection(page, 'Remote');
-      await page.getByRole('checkbox', { name: /Allow Lumenhaven Remote/ }).check();
+      // The box shows what the program says, so it turns checked when the status answers, not at the click.
+      await page.getByRole('checkbox', { name: /Allow Lumenhaven Remote/ }).click();
+      await page.getByRole('checkbox', { name: /Allow Lumenhaven Remote/, checked: true }).waitFor();
       await page.getByRole('button', { name: 'Pair a phone' }).click();
       await page.getByRole('img', { name: 'QR code for pairing a phone' }).waitFor();
       await screenshot(page, 'settings-remote-pairing');
