@@ -54,4 +54,23 @@ std::expected<std::vector<Ipv4Interface>, std::error_code> ipv4_interfaces() {
     return out;
 }
 
+std::vector<int> non_loopback_interface_indexes() {
+    auto list = list_interfaces();
+    if (!list) {
+        return {};
+    }
+    std::vector<int> indexes;
+    for (const ifaddrs* entry = list->get(); entry != nullptr; entry = entry->ifa_next) {
+        if ((entry->ifa_flags & IFF_LOOPBACK) == 0) {
+            if (const unsigned index = ::if_nametoindex(entry->ifa_name); index != 0) {
+                indexes.push_back(static_cast<int>(index));
+            }
+        }
+    }
+    // An interface stands once per address family it has.
+    std::ranges::sort(indexes);
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    return indexes;
+}
+
 }  // namespace platform

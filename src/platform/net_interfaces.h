@@ -1,5 +1,5 @@
 #pragma once
-// This computer's network interfaces with their IPv4 addresses.
+// This computer's network interfaces: their IPv4 addresses, and their indexes.
 
 #include <cstdint>
 #include <expected>
@@ -19,5 +19,9 @@ struct Ipv4Interface {
 
 // Every IPv4 address of every interface that is up, one entry per (interface, address).
 [[nodiscard]] std::expected<std::vector<Ipv4Interface>, std::error_code> ipv4_interfaces();
+
+// The index of every interface but loopback, up or not and whatever its addresses, in ascending order; empty
+// when they cannot be listed.
+[[nodiscard]] std::vector<int> non_loopback_interface_indexes();
 
 }  // namespace platform

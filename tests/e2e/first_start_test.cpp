@@ -44,20 +44,9 @@ TEST(FirstStart, TheInstalledProgramShowsTheFirstGateAndEndsOnSigterm) {
     ASSERT_TRUE(program.started()) << "step start: " << installed << " did not start";
     e2e::CdpClient cdp;
     ASSERT_TRUE(e2e::attach_page(cdp, program, port)) << "step page: no page\n" << program.log();
-    const auto shows = [&](const std::string& condition) {
-        return e2e::eventually(
-            [&] {
-                const auto answer = cdp.evaluate(condition, e2e::kCallLimit);
-                return answer.ok && answer.value == true;
-            },
-            e2e::kStartLimit);
-    };
-    EXPECT_TRUE(
-        shows("[...document.querySelectorAll('h1,h2')].some(h => h.textContent === "
-              "'Welcome to Lumenhaven')"))
-        << "step first gate: the page never showed it\n"
-        << program.log();
-    EXPECT_TRUE(shows("document.visibilityState === 'visible'")) << "step window: the window is not shown";
+    EXPECT_TRUE(e2e::first_gate_shown(cdp)) << "step first gate: the page never showed it\n" << program.log();
+    EXPECT_TRUE(e2e::page_shows(cdp, "document.visibilityState === 'visible'"))
+        << "step window: the window is not shown";
 
     program.signal(SIGTERM);
     const auto ended = program.wait(kExitBound);

@@ -47,7 +47,7 @@ TEST_F(PagePolicy, ScriptThePageDidNotShipRunsNowhereAndThePageStillCalls) {
     ASSERT_TRUE(program);
 
     // The page ran its own script and style sheet under the policy: the first gate is painted, styled.
-    EXPECT_TRUE(first_gate_shown(cdp)) << js(cdp, "document.body.innerText");
+    EXPECT_TRUE(e2e::first_gate_shown(cdp)) << js(cdp, "document.body.innerText");
     EXPECT_EQ(
         js(cdp, "String(document.styleSheets.length > 0 && document.styleSheets[0].cssRules.length > 0)"),
         "true");

@@ -156,6 +156,23 @@ inline std::optional<std::string> attach_page(e2e::CdpClient& cdp, e2e::Program&
     return ready ? target : std::nullopt;
 }
 
+// True once a page script giving a boolean gives true, within the start limit.
+inline bool page_shows(e2e::CdpClient& cdp, const std::string& condition) {
+    return eventually(
+        [&] {
+            const auto answer = cdp.evaluate(condition, kCallLimit);
+            return answer.ok && answer.value == true;
+        },
+        kStartLimit);
+}
+
+// True once the page shows a new user's first gate, "Welcome to Lumenhaven".
+inline bool first_gate_shown(e2e::CdpClient& cdp) {
+    return page_shows(cdp,
+                      "[...document.querySelectorAll('h1,h2')].some(h => h.textContent === "
+                      "'Welcome to Lumenhaven')");
+}
+
 // Plays the browser: follows `url` through any redirects and gives the page at the end.
 inline std::string browse_url(const std::string& url) {
     runtime::HttpClient http;
@@ -246,17 +263,6 @@ class ProgramTest : public ::testing::Test {
             return ::testing::AssertionFailure() << "the program never knew the user";
         }
         return ::testing::AssertionSuccess();
-    }
-
-    // True once the page shows a new user's first gate, "Welcome to Lumenhaven".
-    bool first_gate_shown(e2e::CdpClient& cdp) {
-        return eventually(
-            [&] {
-                return js(cdp,
-                          "String([...document.querySelectorAll('h1,h2')].some(h => h.textContent === "
-                          "'Welcome to Lumenhaven'))") == "true";
-            },
-            kStartLimit);
     }
 
     // The program a run starts; a test that injects through the environment picks the test-bridge build.

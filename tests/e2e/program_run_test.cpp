@@ -128,7 +128,8 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
     EXPECT_TRUE(first->running()) << first->log();
 
     // A new user's first gate, painted by the real engine, kept as an artifact of the run.
-    EXPECT_TRUE(first_gate_shown(cdp)) << "the first gate is shown: " << js(cdp, "document.body.innerText");
+    EXPECT_TRUE(e2e::first_gate_shown(cdp))
+        << "the first gate is shown: " << js(cdp, "document.body.innerText");
     const std::string png = cdp.screenshot(kCallLimit);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
     fs::create_directories(LUMENHAVEN_E2E_ARTIFACTS);

@@ -149,8 +149,8 @@ TEST_F(RemoteRun, PhonePairsWithTheLinkAndIsCutOffWhenRemoved) {
 
 // A game started by Steam's launch wrapper, here a stand-in whose command line carries the wrapper's marks,
 // reaches a paired phone's state and the page's running-game command (the main road sees the page's chip).
-// The program probes this user's processes, which is one reason why every program run is serial. When the
-// program then ends, the phone still connected is told that the remote was turned off.
+// The program probes its user's processes; the run's own process namespace keeps other runs' games out of
+// sight. When the program then ends, the phone still connected is told that the remote was turned off.
 TEST_F(RemoteRun, AGameStartedBySteamReachesAPairedPhoneAndThePageAndTheExitClosesThePhone) {
     auto program = start({"--background"}, "program.log");
     ASSERT_TRUE(program->started());

@@ -24,6 +24,7 @@
 #include "platform/linux/avahi_handles.h"
 #include "platform/linux/network_links.h"
 #include "platform/mdns.h"
+#include "platform/net_interfaces.h"
 
 namespace platform {
 
@@ -106,7 +107,7 @@ void add_service(AvahiClient* client, Registration& r) {
             return;
         }
     }
-    r.interfaces = network_links::non_loopback_indexes();
+    r.interfaces = non_loopback_interface_indexes();
     if (r.interfaces.empty()) {
         return;  // registered when an interface comes
     }
@@ -136,7 +137,7 @@ void links_changed(AvahiWatch* /*watch*/, int /*fd*/, AvahiWatchEvent /*event*/,
     auto& r = *static_cast<Registration*>(data);
     network_links::drain(r.links);
     if (!r.client || avahi_client_get_state(r.client.get()) != AVAHI_CLIENT_S_RUNNING ||
-        network_links::non_loopback_indexes() == r.interfaces) {
+        non_loopback_interface_indexes() == r.interfaces) {
         return;
     }
     if (r.group) {

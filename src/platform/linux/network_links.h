@@ -1,15 +1,9 @@
 #pragma once
-// The network interfaces the mDNS announcement goes out on, and a watch on interfaces coming and going.
-
-#include <vector>
+// A watch on network interfaces coming and going (the kernel's link notices).
 
 #include "platform/fd.h"
 
 namespace platform::network_links {
-
-// The index of every interface but loopback, up or not, in ascending order; empty when they cannot be
-// listed.
-[[nodiscard]] std::vector<int> non_loopback_indexes();
 
 // A non-blocking netlink socket that turns readable when an interface is added, removed or changed; not
 // open when the kernel refuses one.
