@@ -4,26 +4,26 @@
  * where its error text shows.
  */
 import { useEffect } from 'react';
+import { whenIdle } from '../components/whenIdle';
 
 /** How long an idle callback may wait before it runs anyway: a busy start still gets its chunks. */
 const IDLE_TIMEOUT_MS = 2000;
 
 export function useIdlePrefetch(loads: ReadonlyArray<() => Promise<unknown>>): void {
   useEffect(() => {
-    // Without idle callbacks there is no telling when the page is idle; the chunks then load on use.
-    if (typeof requestIdleCallback !== 'function') return;
-    let handle: number | null = null;
+    // Without idle callbacks nothing runs here and the chunks load on use.
+    let cancel = () => {};
     let stopped = false;
     const next = (i: number) => {
       if (stopped || i >= loads.length) return;
-      handle = requestIdleCallback(
+      cancel = whenIdle(
         () => {
-          handle = null;
+          cancel = () => {};
           void loads[i]!()
             .catch(() => {})
             .finally(() => next(i + 1));
         },
-        { timeout: IDLE_TIMEOUT_MS },
+        { timeoutMs: IDLE_TIMEOUT_MS },
       );
     };
     // The frame's first paint comes first: the chain starts on the frame after it.
@@ -31,7 +31,7 @@ export function useIdlePrefetch(loads: ReadonlyArray<() => Promise<unknown>>): v
     return () => {
       stopped = true;
       cancelAnimationFrame(frame);
-      if (handle !== null) cancelIdleCallback(handle);
+      cancel();
     };
   }, [loads]);
 }

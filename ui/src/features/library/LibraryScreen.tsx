@@ -7,6 +7,7 @@ import { useEffect } from 'react';
 import { Placeholder } from '../../components/ArtTile';
 import { RefreshIcon } from '../../components/icons';
 import { lazyPart } from '../../components/lazyPart';
+import { whenIdle } from '../../components/whenIdle';
 import { useLibraryRefresh, useLibraryStatus } from '../../data/library/queries';
 import { detailsRequestStore, requestDetails } from '../../data/state/globals';
 import { useStore } from '../../data/state/store';
@@ -74,9 +75,7 @@ function LibraryContent({ search }: { search: string }) {
   useEffect(() => {
     // A chunk that fails here fails again on use, where its error text shows.
     view.load().catch(() => {});
-    if (typeof requestIdleCallback !== 'function') return;
-    const handle = requestIdleCallback(() => prepareDateFormat());
-    return () => cancelIdleCallback(handle);
+    return whenIdle(() => prepareDateFormat());
   }, []);
   switch (status.state) {
     case 'loading':

@@ -9,6 +9,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { entryFacts, sortGames, steamIds, type EntryFacts, type SortOption } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
+import { whenIdle } from '../../components/whenIdle';
 import { SORT_OPTIONS } from '../../texts/library';
 import { usePendingUpdateSet } from '../../data/updates/queries';
 import { useMetadataBundle } from '../../data/library/metadata';
@@ -56,11 +57,7 @@ export function useLibraryView(filters: LibraryFilters, sort: SortOption) {
   const counts = useMemo<() => IdCounts>(() => once(() => countIds(games, index())), [games, index]);
   // The index is built in the idle time after the list has painted, so the first keystroke of a search
   // finds it ready.
-  useEffect(() => {
-    if (typeof requestIdleCallback !== 'function') return;
-    const handle = requestIdleCallback(() => index());
-    return () => cancelIdleCallback(handle);
-  }, [index]);
+  useEffect(() => whenIdle(() => index()), [index]);
   const sorted = useMemo(() => sortGames(games, sort), [games, sort]);
   const shown = useMemo(
     () => (filtersActive(filters) ? sorted.filter(filterPredicate(filters, index())) : sorted),

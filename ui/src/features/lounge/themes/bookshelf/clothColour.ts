@@ -1,4 +1,5 @@
 /** The cloth colour taken from a cover: the strongest saturated hue bucket, else the plain mean. */
+import { idleMoment } from '../../../../components/whenIdle';
 
 export const SAMPLE_WIDTH = 24;
 export const SAMPLE_HEIGHT = 36;
@@ -63,18 +64,10 @@ const cache = new Map<string, Promise<string | null>>();
 
 export type PixelReader = (url: string) => Promise<Uint8ClampedArray | null>;
 
-/** Resolves in a moment the page has to spare, so that sampling a cover never shares a frame with a focus step. */
-function idle(): Promise<void> {
-  return new Promise((resolve) => {
-    if (typeof requestIdleCallback === 'function') requestIdleCallback(() => resolve(), { timeout: 1000 });
-    else setTimeout(resolve, 0);
-  });
-}
-
 /**
  * Draws the image at 24 × 36; an image without cross-origin permission (a tainted canvas) gives null. The
  * image decodes and scales down off the main thread (decode, createImageBitmap), and what is left, the
- * 864-pixel read, waits for an idle moment.
+ * 864-pixel read, waits for an idle moment, so that it never shares a frame with a focus step.
  */
 export const readCoverPixels: PixelReader = async (url) => {
   try {
@@ -88,7 +81,7 @@ export const readCoverPixels: PixelReader = async (url) => {
       resizeHeight: SAMPLE_HEIGHT,
       resizeQuality: 'medium',
     });
-    await idle();
+    await idleMoment(1000);
     const canvas = document.createElement('canvas');
     canvas.width = SAMPLE_WIDTH;
     canvas.height = SAMPLE_HEIGHT;
