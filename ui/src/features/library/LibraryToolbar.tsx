@@ -1,4 +1,5 @@
 /** The Library's toolbar: Mode, Installed, Filters, Tags, Sort, View and the shown count. */
+import type { Ref } from 'react';
 import { Dropdown } from '../../components/Dropdown';
 import { ChevronIcon, CoversIcon, ListIcon } from '../../components/icons';
 import { MenuList } from '../../components/Menu';
@@ -90,6 +91,7 @@ export function LibraryToolbar({
   tagNames,
   shownCount,
   totalCount,
+  ref,
 }: {
   choices: ToolbarChoices;
   actions: ToolbarActions;
@@ -98,9 +100,10 @@ export function LibraryToolbar({
   tagNames: ReadonlyMap<number, string>;
   shownCount: number;
   totalCount: number;
+  ref?: Ref<HTMLDivElement>;
 }) {
   return (
-    <div className="library-toolbar">
+    <div className="library-toolbar" ref={ref}>
       <Segmented caption={libraryText.modeCaption} value={choices.mode} options={MODES} onChange={actions.setMode} />
       <Segmented
         caption={libraryText.installedCaption}

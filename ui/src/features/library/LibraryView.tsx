@@ -2,7 +2,8 @@
  * The Library with its games: the toolbar, the games as rows or covers, the context menu and the game
  * details. The unsaved choices live here, so they last as long as the tab's content does.
  */
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useMeasuredSize } from '../../components/useMeasuredSize';
 import type { SortOption } from '../../data/library/games';
 import type { GameEntry } from '../../data/types';
 import { useWriteSetting } from '../../data/settings/writer';
@@ -22,28 +23,10 @@ import { useStoreTagMap } from '../../data/library/storeInfo';
 import { asSortOption, useLibraryView } from './useLibraryView';
 
 const NO_IDS: ReadonlySet<number> = new Set();
+const UNMEASURED = { width: 0, height: 0 };
 
 function asInstalled(value: string | undefined): InstalledChoice {
   return value === 'installed' || value === 'not_installed' ? value : 'all';
-}
-
-/**
- * The height of the sticky toolbar in `library`, read when it changes (it wraps on narrow windows) rather
- * than on every render, where the read would force a layout.
- */
-function useToolbarHeight(library: RefObject<HTMLDivElement | null>): number {
-  const [height, setHeight] = useState(0);
-  useLayoutEffect(() => {
-    const bar = library.current?.querySelector<HTMLElement>('.library-toolbar');
-    if (!bar || typeof ResizeObserver === 'undefined') return;
-    const watch = new ResizeObserver(() => {
-      // A hidden tab keeps the height it had.
-      if (bar.offsetHeight > 0) setHeight(bar.offsetHeight);
-    });
-    watch.observe(bar);
-    return () => watch.disconnect();
-  }, [library]);
-  return height;
 }
 
 /** The loaded Library: shown once the game list has arrived and holds at least one game. */
@@ -74,9 +57,10 @@ export function LibraryView({ search }: { search: string }) {
   const hasLighting = useHasAccountFeature('lighting');
   const lightingOn = hasLighting && settings?.lighting_enabled === true;
 
-  const library = useRef<HTMLDivElement>(null);
+  // The sticky toolbar wraps on narrow windows; the list scrolls under it.
+  const toolbar = useRef<HTMLDivElement>(null);
+  const coveredTop = useMeasuredSize(toolbar, UNMEASURED).height;
   const gameWindow = useRef<GameWindowHandle>(null);
-  const coveredTop = useToolbarHeight(library);
   const fromList = useRef(false);
 
   // A details request (the now-playing chip) opens a known game and is cleared either way.
@@ -106,8 +90,9 @@ export function LibraryView({ search }: { search: string }) {
   };
 
   return (
-    <div className="library" ref={library}>
+    <div className="library">
       <LibraryToolbar
+        ref={toolbar}
         choices={{ mode, installed, categories, genres, tags, tagSearch, sort, view }}
         actions={{
           setMode,

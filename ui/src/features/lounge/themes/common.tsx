@@ -1,5 +1,6 @@
-/** Pieces every theme shares: the focus report, measured scene sizes, reduced motion and the tab glyphs. */
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+/** Pieces every theme shares: the focus report, the first guess at a scene's size, reduced motion and the tab glyphs. */
+import { useCallback, useEffect, useRef } from 'react';
+import type { Size } from '../../../components/useMeasuredSize';
 import type { GameEntry } from '../../../data/types';
 import { Glyph, type LogicalButton } from '../../../input/glyphs';
 import { useStore } from '../../../data/state/store';
@@ -16,27 +17,6 @@ export function useFocusReport(game: GameEntry | null, onFocusGame: (game: GameE
   useEffect(() => {
     latest.current(current.current);
   }, [id]);
-}
-
-type Size = { width: number; height: number };
-
-/** The element's content size, following resizes; `fallback` until it is measured. */
-export function useMeasuredSize(ref: RefObject<HTMLElement | null>, fallback: Size | (() => Size)): Size {
-  const [size, setSize] = useState(fallback);
-  useLayoutEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    const read = () => {
-      const { width, height } = element.getBoundingClientRect();
-      if (width > 0 && height > 0) setSize((s) => (s.width === width && s.height === height ? s : { width, height }));
-    };
-    read();
-    if (typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(read);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [ref]);
-  return size;
 }
 
 /**

@@ -2,7 +2,7 @@
 import { useRef } from 'react';
 import type { GameEntry } from '../../../../data/types';
 import { loungePlaytime } from '../../pivots';
-import { useMeasuredSize } from '../common';
+import { useMeasuredSize } from '../../../../components/useMeasuredSize';
 import { nameTagLeft } from './bookMetrics';
 
 const UNMEASURED = { width: 0, height: 0 };

@@ -3,7 +3,7 @@
  * height, read from the area's width, padding and gaps; the scroll position then names the rows in view.
  */
 import { useLayoutEffect, useState, type RefObject, type UIEvent } from 'react';
-import { useMeasuredSize } from '../common';
+import { useMeasuredSize } from '../../../../components/useMeasuredSize';
 import { slotsInView, slotsOf, spanAround } from '../windowing';
 import { gridColumns, INITIAL_COLUMNS } from './gridState';
 

@@ -3,7 +3,8 @@ import { useEffect, useRef, useState } from 'react';
 import { heroArt } from '../../../../data/library/games';
 import type { ArtRecord, GameEntry } from '../../../../data/types';
 import { triggers } from '../../../../input/triggers';
-import { prefersReducedMotion, useMeasuredSize } from '../common';
+import { prefersReducedMotion } from '../common';
+import { useMeasuredSize } from '../../../../components/useMeasuredSize';
 import { GameCaseBox } from './GameCaseBox';
 import { baseSpeed, spinStep, type Spin } from './spin';
 
