@@ -1,11 +1,11 @@
 /** The identities of the Account section: the Steam Web API key, the Steam user and the product account. */
-import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { queryOptions, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
 import type { ApiKeyResult } from '../types';
 import { call } from '../call';
 import { subscribe } from '../../platform/ipc';
 import { NEVER_STALE } from '../client';
-import { useInvalidateOnSuccess } from '../invalidate';
+import { useCallMutation } from '../mutation';
 import { keys } from '../keys';
 
 export const accountStatusOptions = queryOptions({
@@ -34,15 +34,11 @@ export function useAccountChangeWatch(): void {
 }
 
 export function useStartAccountSignIn() {
-  return useMutation({ mutationFn: () => call('account_sign_in_start') });
+  return useCallMutation(() => call('account_sign_in_start'));
 }
 
 export function useSignOutAccount() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: () => call('account_sign_out'),
-    onSettled: () => void client.invalidateQueries({ queryKey: keys.accountStatus }),
-  });
+  return useCallMutation(() => call('account_sign_out'), { staleEitherWay: [keys.accountStatus] });
 }
 
 export const apiKeyStatusOptions = queryOptions({
@@ -66,24 +62,19 @@ export function useCurrentUserQuery() {
 }
 
 export function useSaveApiKey() {
-  const client = useQueryClient();
-  return useMutation<ApiKeyResult, unknown, string>({
-    mutationFn: (key) => call('api_key_set', { key }),
-    onSuccess: (result) => {
-      if (result.valid) void client.invalidateQueries({ queryKey: keys.apiKeyStatus });
-    },
+  return useCallMutation((key: string) => call('api_key_set', { key }), {
+    stale: (result: ApiKeyResult) => (result.valid ? [keys.apiKeyStatus] : []),
   });
 }
 
 export function useStartSteamSignIn() {
-  return useMutation({ mutationFn: () => call('auth_sign_in_start') });
+  return useCallMutation(() => call('auth_sign_in_start'));
 }
 
 export function useSignOutSteam() {
-  return useInvalidateOnSuccess(
-    (forgetApiKey: boolean) => call('auth_sign_out', { forgetApiKey }),
-    [keys.apiKeyStatus, keys.currentUser],
-  );
+  return useCallMutation((forgetApiKey: boolean) => call('auth_sign_out', { forgetApiKey }), {
+    stale: [keys.apiKeyStatus, keys.currentUser],
+  });
 }
 
 /** One look at the device-code sign-in: approved, pending or expired. */

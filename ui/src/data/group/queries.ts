@@ -1,8 +1,9 @@
 /** The group's queries and its add, remove and Join actions. */
-import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { queryOptions, useQuery } from '@tanstack/react-query';
 import { call } from '../call';
 import { NEVER_STALE } from '../client';
 import { keys } from '../keys';
+import { useCallMutation } from '../mutation';
 import type { GroupMember } from './types';
 
 const FIVE_MINUTES = 300_000;
@@ -56,23 +57,13 @@ export function useGroupPlayingQuery(hasMembers: boolean) {
   });
 }
 
-function useGroupChange<TArgs>(run: (args: TArgs) => Promise<unknown>) {
-  const client = useQueryClient();
-  return useMutation<unknown, unknown, TArgs>({
-    mutationFn: run,
-    onSuccess: () => {
-      for (const queryKey of GROUP_KEYS) void client.invalidateQueries({ queryKey });
-    },
-  });
-}
-
 /** One add at a time, from a friend row or the form; its last failure is shown under the form. */
 export function useAddFriend() {
-  return useGroupChange((input: string) => call('friend_add', { input }));
+  return useCallMutation((input: string) => call('friend_add', { input }), { stale: GROUP_KEYS });
 }
 
 export function useRemoveFriend() {
-  return useGroupChange((steamId: string) => call('friend_remove', { steamId }));
+  return useCallMutation((steamId: string) => call('friend_remove', { steamId }), { stale: GROUP_KEYS });
 }
 
 /** Joins a friend's game through Steam; rejects with the program's code. */

@@ -3,12 +3,13 @@
  * stale list. The refresh bookkeeping belongs to each accessor instance: a failed refresh of a list is not
  * asked again by that instance, while another instance may ask for it.
  */
-import { hashKey, useIsMutating, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { hashKey, useIsMutating, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef } from 'react';
 import { metadataStatus, type MultiplayerStatus } from './games';
 import type { AppMetadata } from '../types';
 import { call } from '../call';
 import { keys } from '../keys';
+import { useCallMutation } from '../mutation';
 
 export function sortedIds(ids: readonly number[]): number[] {
   return ids.slice().sort((a, b) => a - b);
@@ -32,9 +33,8 @@ export function useMetadataBundle(ids: readonly number[]) {
     enabled: sorted.length > 0,
   });
   const lastAsked = useRef<string | null>(null);
-  const refresh = useMutation({
-    mutationKey: keys.metadataRefresh,
-    mutationFn: (appIds: number[]) => call('app_metadata_refresh', { appIds }),
+  const refresh = useCallMutation((appIds: number[]) => call('app_metadata_refresh', { appIds }), {
+    key: keys.metadataRefresh,
   });
   const needsText = useMemo(() => (rawQuery.data?.needs_fetch ?? []).join(','), [rawQuery.data]);
   const refreshPending = refresh.isPending;

@@ -1,9 +1,10 @@
 /** The game library: Steam's owned games, the installed games, Battle.net games, their merged list and prices. */
-import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { queryOptions, useQuery } from '@tanstack/react-query';
 import { mergeGameList } from './games';
 import type { GameEntry } from '../types';
 import { call } from '../call';
 import { keys } from '../keys';
+import { useCallMutation } from '../mutation';
 
 export const libraryOptions = queryOptions({
   queryKey: keys.library,
@@ -72,13 +73,10 @@ export function useLibraryStatus(): LibraryStatus {
 
 /** Writes a forced refresh straight into ["library"] and re-reads only the installed list. */
 export function useLibraryRefresh() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: () => call('library_get', { forceRefresh: true }),
-    onSuccess: (result) => {
-      client.setQueryData(keys.library, result);
-      void client.invalidateQueries({ queryKey: keys.installed, exact: true });
-    },
+  return useCallMutation(() => call('library_get', { forceRefresh: true }), {
+    store: (client, result) => client.setQueryData(keys.library, result),
+    stale: [keys.installed],
+    exact: true,
   });
 }
 

@@ -2,11 +2,12 @@
  * The page's lighting layer: the queries of discovery, status, wallpaper colours, game themes, auto palettes
  * and calibration, and the writes that go with them. Every screen that shows lighting reads through here.
  */
-import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { queryOptions, useQuery } from '@tanstack/react-query';
 import type { CalibrationView, Correction, Theme } from './types';
 import { call } from '../call';
 import { NEVER_STALE } from '../client';
 import { keys } from '../keys';
+import { useCallMutation } from '../mutation';
 
 export const STATUS_REFRESH_MS = 2_000;
 export const WALLPAPER_REFRESH_MS = 10_000;
@@ -71,35 +72,27 @@ export function useCalibrationQuery() {
 }
 
 export function usePreviewTheme() {
-  return useMutation<null, unknown, Theme>({
-    mutationFn: (theme) => call('lighting_preview', { theme }),
-  });
+  return useCallMutation((theme: Theme) => call('lighting_preview', { theme }));
 }
 
 /** Stores a game's theme (null drops it); once stored, the cached theme is the one sent. */
 export function useSetGameTheme(appId: number) {
-  const client = useQueryClient();
-  return useMutation<null, unknown, Theme | null>({
-    mutationFn: (theme) => call('lighting_theme_set', { appId, theme }),
-    onSuccess: (_r, theme) => client.setQueryData(keys.lightingTheme(appId), theme),
+  return useCallMutation((theme: Theme | null) => call('lighting_theme_set', { appId, theme }), {
+    store: (client, _r, theme) => client.setQueryData(keys.lightingTheme(appId), theme),
   });
 }
 
 /** Replaces the stored corrections; once stored, the cached list is the one sent. */
 export function useSaveCalibration() {
-  const client = useQueryClient();
-  return useMutation<null, unknown, Correction[]>({
-    mutationFn: (corrections) => call('lighting_calibration_set', { corrections }),
-    onSuccess: (_r, corrections) => client.setQueryData(keys.lightingCalibration, corrections),
+  return useCallMutation((corrections: Correction[]) => call('lighting_calibration_set', { corrections }), {
+    store: (client, _r, corrections) => client.setQueryData(keys.lightingCalibration, corrections),
   });
 }
 
 /** Stores the Govee key (null forgets it); discovery is asked again once it is done. */
 export function useSetGoveeKey() {
-  const client = useQueryClient();
-  return useMutation<null, unknown, string | null>({
-    mutationFn: (key) => call('lighting_govee_key_set', { key }),
-    onSuccess: () => void client.invalidateQueries({ queryKey: keys.lightingDiscovery }),
+  return useCallMutation((key: string | null) => call('lighting_govee_key_set', { key }), {
+    stale: [keys.lightingDiscovery],
   });
 }
 

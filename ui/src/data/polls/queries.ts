@@ -1,8 +1,9 @@
 /** The poll list, the open poll, the poll actions and the store search behind the game search box. */
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { call } from '../call';
 import { keys } from '../keys';
+import { useCallMutation, type MutationEffects } from '../mutation';
 import { useAccountStatusQuery } from '../account/queries';
 import type { Poll, PollCreateInput, StoreHit } from '../group/types';
 
@@ -40,27 +41,21 @@ export function usePollQuery(pollId: string | null) {
 }
 
 /** A poll action: the returned poll shows at once, then every poll query is fetched again. */
-export function usePollMutation<TArgs>(run: (args: TArgs) => Promise<Poll>) {
-  const client = useQueryClient();
-  return useMutation<Poll, unknown, TArgs>({
-    mutationFn: run,
-    onSuccess: (poll) => {
-      client.setQueryData(keys.poll(poll.pollId), poll);
-      void client.invalidateQueries({ queryKey: keys.polls });
-    },
-  });
-}
+const POLL_ANSWER: MutationEffects<Poll, unknown> = {
+  store: (client, poll) => client.setQueryData(keys.poll(poll.pollId), poll),
+  stale: [keys.polls],
+};
 
 export function useCreatePoll() {
-  return usePollMutation((input: PollCreateInput) => call('poll_create', { input }));
+  return useCallMutation((input: PollCreateInput) => call('poll_create', { input }), POLL_ANSWER);
 }
 
 export function usePollActions(pollId: string) {
   return {
-    suggest: usePollMutation((hit: StoreHit) => call('poll_suggest', { pollId, ...hit })),
-    ballot: usePollMutation((appIds: number[]) => call('poll_ballot', { pollId, appIds })),
-    report: usePollMutation((appIds: number[]) => call('poll_report', { pollId, appIds })),
-    close: usePollMutation(() => call('poll_close', { pollId })),
+    suggest: useCallMutation((hit: StoreHit) => call('poll_suggest', { pollId, ...hit }), POLL_ANSWER),
+    ballot: useCallMutation((appIds: number[]) => call('poll_ballot', { pollId, appIds }), POLL_ANSWER),
+    report: useCallMutation((appIds: number[]) => call('poll_report', { pollId, appIds }), POLL_ANSWER),
+    close: useCallMutation(() => call('poll_close', { pollId }), POLL_ANSWER),
   };
 }
 

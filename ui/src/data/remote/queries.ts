@@ -2,9 +2,10 @@
  * The remote server's status and paired devices, polled every 3 s while an observer is mounted (the Remote
  * section only), and the commands of that section.
  */
-import { queryOptions, useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { queryOptions, useQuery } from '@tanstack/react-query';
 import { call } from '../call';
 import { keys } from '../keys';
+import { useCallMutation } from '../mutation';
 import type { Television } from '../settings/types';
 
 export const REMOTE_POLL_MS = 3000;
@@ -31,21 +32,14 @@ export function useRemoteDevicesQuery() {
 
 /** Re-reads the status whether the switch succeeded or not: the status says what really happened. */
 export function useSetRemoteEnabled() {
-  const client = useQueryClient();
-  return useMutation<null, unknown, boolean>({
-    mutationFn: (enabled) => call('remote_set_enabled', { enabled }),
-    onSettled: () => void client.invalidateQueries({ queryKey: keys.remoteStatus }),
+  return useCallMutation((enabled: boolean) => call('remote_set_enabled', { enabled }), {
+    staleEitherWay: [keys.remoteStatus],
   });
 }
 
 export function useRemoveDevice() {
-  const client = useQueryClient();
-  return useMutation<null, unknown, string>({
-    mutationFn: (id) => call('remote_device_remove', { id }),
-    onSettled: () => {
-      void client.invalidateQueries({ queryKey: keys.remoteDevices });
-      void client.invalidateQueries({ queryKey: keys.remoteStatus });
-    },
+  return useCallMutation((id: string) => call('remote_device_remove', { id }), {
+    staleEitherWay: [keys.remoteDevices, keys.remoteStatus],
   });
 }
 

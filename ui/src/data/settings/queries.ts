@@ -3,7 +3,7 @@ import { queryOptions, useQuery } from '@tanstack/react-query';
 import { call } from '../call';
 import { convertFileSrc } from '../../platform/ipc';
 import { NEVER_STALE } from '../client';
-import { useInvalidateOnSuccess } from '../invalidate';
+import { useCallMutation } from '../mutation';
 import { keys } from '../keys';
 
 export const settingsOptions = queryOptions({
@@ -30,14 +30,13 @@ export function useBackgroundUrlQuery() {
 }
 
 export function useSetCustomBackground() {
-  return useInvalidateOnSuccess(
-    (path: string) => call('theme_background_set_custom', { path }),
-    [keys.settings, keys.backgroundUrl],
-  );
+  return useCallMutation((path: string) => call('theme_background_set_custom', { path }), {
+    stale: [keys.settings, keys.backgroundUrl],
+  });
 }
 
 export function useClearBackground() {
-  return useInvalidateOnSuccess(() => call('theme_background_clear'), [keys.settings, keys.backgroundUrl]);
+  return useCallMutation(() => call('theme_background_clear'), { stale: [keys.settings, keys.backgroundUrl] });
 }
 
 export const crowdsourceStatusOptions = queryOptions({
@@ -51,18 +50,17 @@ export function useCrowdsourceStatusQuery() {
 }
 
 export function useSubmitSizes() {
-  return useInvalidateOnSuccess(() => call('installation_sizes_submit'), [keys.crowdsourceStatus]);
+  return useCallMutation(() => call('installation_sizes_submit'), { stale: [keys.crowdsourceStatus] });
 }
 
 export function useSetSizesOptOut() {
-  return useInvalidateOnSuccess(
-    (optOut: boolean) => call('installation_sizes_opt_out', { optOut }),
-    [keys.crowdsourceStatus],
-  );
+  return useCallMutation((optOut: boolean) => call('installation_sizes_opt_out', { optOut }), {
+    stale: [keys.crowdsourceStatus],
+  });
 }
 
 export function useSpeedTestRun() {
-  return useInvalidateOnSuccess(() => call('speed_test_run'), [keys.speedLatest]);
+  return useCallMutation(() => call('speed_test_run'), { stale: [keys.speedLatest] });
 }
 
 export function usePingQuery() {

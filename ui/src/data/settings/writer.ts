@@ -3,10 +3,11 @@
  * settings_set stores its text. On failure only this key is put back, into the record as it is then, so a
  * later write to another key that succeeded stays on screen.
  */
-import { useMutation, useQueryClient, type QueryClient } from '@tanstack/react-query';
+import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import type { SettingKey, SettingsRecord } from '../types';
 import { call } from '../call';
 import { keys } from '../keys';
+import { useCallMutation } from '../mutation';
 
 /** The text sent for a value and the typed value the cached record then holds. */
 export function encodeSetting<K extends SettingKey>(
@@ -79,9 +80,7 @@ export async function writeSettingValue<K extends SettingKey>(
 /** The writer for one key, with the mutation's pending and error state. */
 export function useWriteSetting<K extends SettingKey>(key: K) {
   const client = useQueryClient();
-  const mutation = useMutation<void, unknown, SettingsRecord[K]>({
-    mutationFn: (value) => writeSettingValue(client, key, value),
-  });
+  const mutation = useCallMutation((value: SettingsRecord[K]) => writeSettingValue(client, key, value));
   return {
     write: (value: SettingsRecord[K]) => mutation.mutate(value),
     writeAsync: (value: SettingsRecord[K]) => mutation.mutateAsync(value),

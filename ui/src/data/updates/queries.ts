@@ -1,10 +1,12 @@
 /** Pending updates as the Updates overlay and the game views mark them, and the Steam update controls. */
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQuery } from '@tanstack/react-query';
 import { useMemo } from 'react';
 import { pendingUpdateIds } from '../library/games';
 import { call } from '../call';
 import { keys } from '../keys';
+import { useCallMutation } from '../mutation';
 import { useInstalledQuery } from '../library/queries';
+import { restartSteam, setSteamDirect } from './steam';
 
 /** The games that wait for an update, as the Updates overlay and the game views mark them. */
 export function usePendingUpdateSet() {
@@ -43,12 +45,18 @@ export function useDownloadsQuery(connected: boolean) {
 
 /** Starts the update of one Steam game; whatever the outcome, the downloads and installed games re-read. */
 export function useSteamUpdateStart() {
-  const client = useQueryClient();
-  return useMutation({
-    mutationFn: (appId: number) => call('steam_update_start', { appIds: [appId] }),
-    onSettled: () => {
-      void client.invalidateQueries({ queryKey: keys.steamDownloads, exact: true });
-      void client.invalidateQueries({ queryKey: keys.installed, exact: true });
-    },
+  return useCallMutation((appId: number) => call('steam_update_start', { appIds: [appId] }), {
+    staleEitherWay: [keys.steamDownloads, keys.installed],
+    exact: true,
   });
+}
+
+/** Turns direct Steam updates on or off; the link's status and the settings re-read whatever the outcome. */
+export function useSetSteamDirect() {
+  return useCallMutation(setSteamDirect, { staleEitherWay: [keys.steamDirectStatus, keys.settings], exact: true });
+}
+
+/** Restarts Steam; the link's status re-reads whatever the outcome. */
+export function useRestartSteam() {
+  return useCallMutation(restartSteam, { staleEitherWay: [keys.steamDirectStatus], exact: true });
 }

@@ -2,31 +2,12 @@
  * The desktop overlay's direct-updates panel: turn direct Steam updates on or off, see whether Steam is
  * reachable, and restart Steam after a confirmation. Nothing shows until the status has answered once.
  */
-import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { Modal } from '../../components/Modal';
 import { RefreshIcon } from '../../components/icons';
-import { keys } from '../../data/keys';
 import { updatesText } from '../../texts/updates';
 import type { UpdatesModel } from './useUpdatesModel';
-import { restartSteam, setSteamDirect } from '../../data/updates/steam';
-
-function useDirectActions() {
-  const client = useQueryClient();
-  const refreshStatus = () => client.invalidateQueries({ queryKey: keys.steamDirectStatus, exact: true });
-  const setDirect = useMutation({
-    mutationFn: setSteamDirect,
-    onSettled: () => {
-      void refreshStatus();
-      void client.invalidateQueries({ queryKey: keys.settings, exact: true });
-    },
-  });
-  const restart = useMutation({
-    mutationFn: restartSteam,
-    onSettled: () => void refreshStatus(),
-  });
-  return { setDirect, restart };
-}
+import { useRestartSteam, useSetSteamDirect } from '../../data/updates/queries';
 
 function RestartConfirmation({ onRestart, onCancel }: { onRestart: () => void; onCancel: () => void }) {
   return (
@@ -51,7 +32,8 @@ function statusLine(model: UpdatesModel): string {
 }
 
 export function DirectPanel({ model }: { model: UpdatesModel }) {
-  const { setDirect, restart } = useDirectActions();
+  const setDirect = useSetSteamDirect();
+  const restart = useRestartSteam();
   const [confirming, setConfirming] = useState(false);
   if (!model.statusKnown) return null;
 
