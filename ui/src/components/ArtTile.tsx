@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { headerArt } from '../data/library/games';
-import type { ArtRecord } from '../data/types';
+import type { ArtRecord } from '../data/library/types';
 
 export type ArtSize = 'sm' | 'md' | 'lg';
 

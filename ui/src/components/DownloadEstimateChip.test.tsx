@@ -1,6 +1,6 @@
 import { waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { DownloadEstimate } from '../data/types';
+import type { DownloadEstimate } from '../data/estimates/types';
 import { removeFakeBridge } from '../testing/fakeBridge';
 import { freshPage, renderPage } from '../testing/render';
 import { DownloadEstimateChip } from './DownloadEstimateChip';

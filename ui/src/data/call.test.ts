@@ -3,7 +3,8 @@ import { invokeCommand } from '../platform/commands';
 import { installFakeBridge, removeFakeBridge } from '../testing/fakeBridge';
 import { call } from './call';
 import type { Poll } from './group/types';
-import type { LibraryResult, SettingsRecord } from './types';
+import type { LibraryResult } from './library/types';
+import type { SettingsRecord } from './types';
 
 afterEach(removeFakeBridge);
 

@@ -14,36 +14,27 @@ import type {
   StoreHit,
 } from './group/types';
 import type { Correction, LightingDiscovery, LightingStatus, Theme } from './lighting/types';
+import type { AccountStatus, ApiKeyResult, DeviceCode, MachinesResult, PollStatus, UserRecord } from './account/types';
 import type {
-  DeviceCode,
-  PairedDevice,
-  PairingCode,
-  PingAnswer,
-  PollStatus,
-  RemoteStatus,
-  SizesSubmitResult,
-  SpeedRunResult,
-  Television,
-} from './settings/types';
-import type {
-  AccountStatus,
-  ApiKeyResult,
-  AppMetadata,
-  BattlenetGame,
   CrowdsourceStatus,
   DownloadEstimate,
+  SizesSubmitResult,
+  SpeedLatest,
+  SpeedRunResult,
+} from './estimates/types';
+import type { PairedDevice, PairingCode, RemoteStatus, Television } from './remote/types';
+import type { PingAnswer, SessionInfo } from './settings/types';
+import type {
+  AppMetadata,
+  BattlenetGame,
   FirstSeenRow,
   InstalledGame,
   LibraryResult,
-  MachinesResult,
   MetadataBundleResult,
-  SessionInfo,
-  SettingsRecord,
-  SpeedLatest,
   StoreAbout,
   StoreTag,
-  UserRecord,
-} from './types';
+} from './library/types';
+import type { SettingsRecord } from './types';
 import type { DirectStatus, DownloadsAnswer } from './updates/types';
 
 export interface CommandReplies {

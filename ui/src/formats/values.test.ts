@@ -10,7 +10,7 @@ import {
   shortSizeText,
   sizeText,
 } from './values';
-import { type PriceFields } from '../data/types';
+import type { PriceFields } from '../data/library/types';
 
 describe('size texts', () => {
   it.each([

@@ -1,6 +1,6 @@
 /** Text formats shared by the screens. Times are Unix seconds unless a name says otherwise. */
 import { text } from '../texts/page';
-import type { PriceFields } from '../data/types';
+import type { PriceFields } from '../data/library/types';
 
 const MIB = 1048576;
 const GIB = 1073741824;

@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import { ArtTile, LiveDot } from '../components/ArtTile';
 import { battlenetArt } from '../data/library/games';
-import type { GameEntry, InstalledGame } from '../data/types';
+import type { GameEntry, InstalledGame } from '../data/library/types';
 import { useMetadataBundle } from '../data/library/metadata';
 import { text, textFor } from '../texts/page';
 import { setTrayPlaying } from '../data/settings/shell';

@@ -2,7 +2,7 @@ import { Dropdown } from '../components/Dropdown';
 import { SettingsIcon, SignOutIcon } from '../components/icons';
 import { MenuList } from '../components/Menu';
 import { UserAvatar } from '../components/UserAvatar';
-import type { UserRecord } from '../data/types';
+import type { UserRecord } from '../data/account/types';
 import { useSignOutSteam } from '../data/account/queries';
 import { text, textFor } from '../texts/page';
 

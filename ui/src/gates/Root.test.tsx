@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { UserRecord } from '../data/types';
+import type { UserRecord } from '../data/account/types';
 import { removeFakeBridge } from '../testing/fakeBridge';
 import { freshPage, renderPage } from '../testing/render';
 import { defaultSettings } from '../testing/settingsDefaults';

@@ -1,5 +1,5 @@
 /** The records that tests build over and over, with plain defaults; each test names what it cares about. */
-import type { AppMetadata, GameEntry, InstalledGame } from '../data/types';
+import type { AppMetadata, GameEntry, InstalledGame } from '../data/library/types';
 
 /** A Steam game of the merged list: "Game N", never played, not installed. */
 export const gameEntry = (app_id: number, extra: Partial<GameEntry> = {}): GameEntry => ({

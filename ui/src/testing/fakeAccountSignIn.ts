@@ -1,6 +1,5 @@
 /** The fake program's device-code sign-in: a code per start and a scripted sequence of poll answers. */
-import type { AccountStatus } from '../data/types';
-import type { DeviceCode } from '../data/settings/types';
+import type { AccountStatus, DeviceCode } from '../data/account/types';
 import type { FamilyHandler } from './fakeProgram';
 
 export interface SignInScript {

@@ -6,18 +6,11 @@
 import { commandManifest, type CommandName } from '../platform/commands';
 import { setBridge, type CommandArgs, type IpcBridge, type Unlisten } from '../platform/ipc';
 import type { DownloadEvent, Update } from '../platform/plugins';
-import type {
-  AccountStatus,
-  ApiKeyResult,
-  AppMetadata,
-  BattlenetGame,
-  CrowdsourceStatus,
-  InstalledGame,
-  LibraryResult,
-  SessionInfo,
-  SettingsRecord,
-  UserRecord,
-} from '../data/types';
+import type { AccountStatus, ApiKeyResult, UserRecord } from '../data/account/types';
+import type { CrowdsourceStatus } from '../data/estimates/types';
+import type { AppMetadata, BattlenetGame, InstalledGame, LibraryResult } from '../data/library/types';
+import type { SessionInfo } from '../data/settings/types';
+import type { SettingsRecord } from '../data/types';
 import { argumentRefusal } from './argCheck';
 import { connectionHandlers, defaultConnectionScript, type ConnectionScript } from './fakeConnection';
 import { defaultRemoteScript, remoteHandlers, type RemoteScript } from './fakeRemote';

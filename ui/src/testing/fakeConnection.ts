@@ -1,7 +1,7 @@
 /** The fake program's speed test run, manual size submission and version answer (the stored result is the
  * scenario's `speedLatest`). */
 import type { PingAnswer } from '../data/settings/types';
-import type { CrowdsourceStatus } from '../data/types';
+import type { CrowdsourceStatus } from '../data/estimates/types';
 import type { FamilyHandler } from './fakeProgram';
 import type { SteamControlScenario } from './steamControl';
 

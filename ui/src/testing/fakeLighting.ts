@@ -4,7 +4,8 @@
  * read answers what was written. `lightingScenario` is a rich house with the feature on.
  */
 import type { CalibrationView, Correction, LightingDiscovery, LightingStatus, Theme } from '../data/lighting/types';
-import type { AccountStatus, SettingsRecord } from '../data/types';
+import type { AccountStatus } from '../data/account/types';
+import type { SettingsRecord } from '../data/types';
 import type { FamilyHandler } from './fakeProgram';
 import { defaultSettings } from './settingsDefaults';
 

@@ -2,7 +2,7 @@
  * The fake program's remote server: its status follows remote_set_enabled, device lists can change from
  * one poll to the next, pairing answers a numbered link, and televisions are found and sent to.
  */
-import type { PairedDevice, RemoteStatus, Television } from '../data/settings/types';
+import type { PairedDevice, RemoteStatus, Television } from '../data/remote/types';
 import type { FamilyHandler } from './fakeProgram';
 
 export const FAKE_REMOTE_PORT = 47_990;

@@ -1,7 +1,8 @@
 /** The main frame mounted for a signed-in user on a fake clock, with the fixtures its tests share. */
 import { act } from '@testing-library/react';
 import { vi } from 'vitest';
-import type { LibraryResult, UserRecord } from '../data/types';
+import type { UserRecord } from '../data/account/types';
+import type { LibraryResult } from '../data/library/types';
 import { Frame } from '../frame/Frame';
 import type { FakeBridge, Scenario } from './fakeBridge';
 import { freshPage, renderPage } from './render';

@@ -14,7 +14,7 @@ import type {
   SharedGamesReport,
   StoreHit,
 } from '../data/group/types';
-import type { AccountStatus, UserRecord } from '../data/types';
+import type { AccountStatus, UserRecord } from '../data/account/types';
 import type { CommandArgs } from '../platform/ipc';
 
 const GROUP_LIMIT = 15;

@@ -4,15 +4,15 @@
  * (some id texts broken on purpose), a store-tag map and the play-sync machines. Plain data only.
  */
 import { GENRES } from '../texts/library';
+import type { MachinesResult } from '../data/account/types';
 import type {
   AppMetadata,
   BattlenetGame,
   InstalledGame,
   LibraryGame,
   LibraryResult,
-  MachinesResult,
   StoreTag,
-} from '../data/types';
+} from '../data/library/types';
 
 export const FIXTURE_NOW = 1_760_000_000;
 export const THIS_CLIENT = 'client-this';

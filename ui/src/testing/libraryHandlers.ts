@@ -1,5 +1,7 @@
 /** The fake program's answers for the game views: store data, prices, estimates and machines. */
-import type { AppMetadata, DownloadEstimate, MachinesResult, StoreAbout, StoreTag } from '../data/types';
+import type { MachinesResult } from '../data/account/types';
+import type { DownloadEstimate } from '../data/estimates/types';
+import type { AppMetadata, StoreAbout, StoreTag } from '../data/library/types';
 import type { CommandArgs } from '../platform/ipc';
 
 export interface LibraryScenario {

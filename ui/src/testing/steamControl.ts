@@ -4,7 +4,8 @@
  * and download answers are scripts of plain data: each call takes the next answer, the last one repeats,
  * and an answer { fail: code } rejects with that code.
  */
-import type { BattlenetGame, InstalledGame, SpeedLatest } from '../data/types';
+import type { SpeedLatest } from '../data/estimates/types';
+import type { BattlenetGame, InstalledGame } from '../data/library/types';
 import type { DirectStatus, DownloadItem, DownloadOverview, DownloadsAnswer } from '../data/updates/types';
 import type { CommandArgs } from '../platform/ipc';
 

@@ -1,7 +1,7 @@
 /** The identities of the Account section: the Steam Web API key, the Steam user and the product account. */
 import { queryOptions, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect } from 'react';
-import type { ApiKeyResult } from '../types';
+import type { ApiKeyResult } from './types';
 import { call } from '../call';
 import { subscribe } from '../../platform/ipc';
 import { NEVER_STALE } from '../client';

@@ -1,5 +1,5 @@
 /** The records of the friends-and-groups and poll commands, as the page reads them. */
-import type { ArtRecord, PriceFields } from '../types';
+import type { ArtRecord, PriceFields } from '../library/types';
 
 export interface Friend {
   steam_id: string;

@@ -11,7 +11,7 @@ import {
   sortGames,
   steamArtUrl,
 } from './games';
-import type { BattlenetGame, InstalledGame, LibraryGame } from '../types';
+import type { BattlenetGame, InstalledGame, LibraryGame } from './types';
 import { appMetadata, installedGame } from '../../testing/builders';
 
 function fnv1aBytes(text: string): number {

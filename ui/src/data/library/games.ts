@@ -1,6 +1,6 @@
 /** Shared game rules: Battle.net ids, the merged list, pending updates, art, sorting, genres. */
 import { endpoints } from '../../platform/endpoints';
-import type { AppMetadata, ArtRecord, BattlenetGame, GameEntry, InstalledGame, LibraryGame } from '../types';
+import type { AppMetadata, ArtRecord, BattlenetGame, GameEntry, InstalledGame, LibraryGame } from './types';
 
 /** Steam's Web API key registration page. */
 export function steamKeyPage(): string {

@@ -6,7 +6,7 @@
 import { hashKey, useIsMutating, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef } from 'react';
 import { metadataStatus, type MultiplayerStatus } from './games';
-import type { AppMetadata } from '../types';
+import type { AppMetadata } from './types';
 import { call } from '../call';
 import { keys } from '../keys';
 import { useCallMutation } from '../mutation';

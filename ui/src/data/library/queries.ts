@@ -1,7 +1,7 @@
 /** The game library: Steam's owned games, the installed games, Battle.net games, their merged list and prices. */
 import { queryOptions, useQuery } from '@tanstack/react-query';
 import { mergeGameList } from './games';
-import type { GameEntry } from '../types';
+import type { GameEntry } from './types';
 import { call } from '../call';
 import { keys } from '../keys';
 import { useCallMutation } from '../mutation';

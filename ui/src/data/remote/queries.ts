@@ -6,7 +6,7 @@ import { queryOptions, useQuery } from '@tanstack/react-query';
 import { call } from '../call';
 import { keys } from '../keys';
 import { useCallMutation } from '../mutation';
-import type { Television } from '../settings/types';
+import type { Television } from './types';
 
 export const REMOTE_POLL_MS = 3000;
 

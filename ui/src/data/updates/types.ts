@@ -1,5 +1,4 @@
 /** The wire types of Steam's download queue and of the direct-updates link. */
-import type { SteamDirectStatus } from '../types';
 
 export interface DownloadOverview {
   appId: number;
@@ -30,4 +29,9 @@ export interface DownloadsAnswer {
 }
 
 /** The answer of steam_direct_status. */
-export type DirectStatus = SteamDirectStatus;
+export interface DirectStatus {
+  enabled: boolean;
+  marker: boolean;
+  connected: boolean;
+  steamRunning: boolean;
+}

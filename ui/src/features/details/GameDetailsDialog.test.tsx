@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { SteamDirectStatus } from '../../data/types';
+import type { DirectStatus } from '../../data/updates/types';
 import { removeFakeBridge } from '../../testing/fakeBridge';
 import { freshPage, renderPage } from '../../testing/render';
 import { defaultSteamControl } from '../../testing/steamControl';
@@ -51,11 +51,10 @@ function View({ initial }: { initial: DetailsRecord }) {
   );
 }
 
-function open(record: DetailsRecord, steamDirect?: Partial<SteamDirectStatus> | 'failed') {
+function open(record: DetailsRecord, steamDirect?: Partial<DirectStatus> | 'failed') {
   const page = freshPage();
   if (steamDirect === 'failed') page.fake.fail('steam_direct_status', 'io_error', 10);
-  else
-    page.fake.state.directStatus = [{ ...defaultSteamControl().directStatus[0], ...steamDirect } as SteamDirectStatus];
+  else page.fake.state.directStatus = [{ ...defaultSteamControl().directStatus[0], ...steamDirect } as DirectStatus];
   renderPage(<View initial={record} />, page.client);
   return page.fake;
 }
@@ -86,7 +85,7 @@ afterEach(() => {
 
 describe('details dialog content by record', () => {
   it.each<
-    [string, DetailsRecord, Partial<SteamDirectStatus> | 'failed' | undefined, string[], string[], string[], string[]]
+    [string, DetailsRecord, Partial<DirectStatus> | 'failed' | undefined, string[], string[], string[], string[]]
   >([
     [
       'Steam, installed',

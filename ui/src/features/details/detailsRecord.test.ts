@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { GameEntry, MachinesResult } from '../../data/types';
+import type { MachinesResult } from '../../data/account/types';
+import type { GameEntry } from '../../data/library/types';
 import { lastPlayedList, libraryDetailsRecord } from './detailsRecord';
 
 const machines: MachinesResult = {

@@ -1,7 +1,8 @@
 /** The record a view hands the game details dialog, and the builders the Library uses for it. */
 import type { EntryFacts, MultiplayerStatus } from '../../data/library/games';
 import type { PriceState } from '../../formats/values';
-import type { ArtRecord, GameEntry, MachinesResult } from '../../data/types';
+import type { MachinesResult } from '../../data/account/types';
+import type { ArtRecord, GameEntry } from '../../data/library/types';
 
 export interface LastPlayedOn {
   clientId: string;

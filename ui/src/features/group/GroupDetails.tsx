@@ -1,7 +1,7 @@
 /** The game details dialog for a shared game, with the price, estimate and machines it needs. */
 import type { MultiplayerStatus } from '../../data/library/games';
 import { priceState } from '../../formats/values';
-import type { ArtRecord } from '../../data/types';
+import type { ArtRecord } from '../../data/library/types';
 import { lastPlayedList, GameDetailsDialog } from '../details';
 import type { UpdateMark } from '../details';
 import { useDownloadEstimate } from '../../data/library/storeInfo';

@@ -1,7 +1,7 @@
 /** The records that the Group tab and the friends sections hand the game details dialog. */
 import type { MultiplayerStatus } from '../../data/library/games';
 import { priceState, type PriceState } from '../../formats/values';
-import type { ArtRecord } from '../../data/types';
+import type { ArtRecord } from '../../data/library/types';
 import type { DetailsRecord, LastPlayedOn } from '../details';
 import type { VisibleMember } from './sharedGames';
 import type { PlayingGame, SharedGame } from '../../data/group/types';

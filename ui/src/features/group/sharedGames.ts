@@ -1,7 +1,7 @@
 /** The shared-games table's rules: which games pass the filters, their order, and the playtime cell. */
 import type { MultiplayerStatus } from '../../data/library/games';
 import { playtimeText } from '../../formats/values';
-import type { UserRecord } from '../../data/types';
+import type { UserRecord } from '../../data/account/types';
 import { groupText } from '../../texts/group';
 import type { GroupMember, SharedGame } from '../../data/group/types';
 

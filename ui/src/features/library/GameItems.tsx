@@ -7,7 +7,7 @@ import { ArtTile, LiveDot } from '../../components/ArtTile';
 import { DownloadEstimateChip } from '../../components/DownloadEstimateChip';
 import { GameCase } from '../../components/GameCase';
 import { coverCandidates, type EntryFacts } from '../../data/library/games';
-import type { GameEntry } from '../../data/types';
+import type { GameEntry } from '../../data/library/types';
 import { libraryText } from '../../texts/library';
 import { entryName, rowDetail, tiltTransform } from './rowText';
 

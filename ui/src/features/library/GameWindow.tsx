@@ -5,7 +5,7 @@
  */
 import { useImperativeHandle, type ReactNode, type Ref } from 'react';
 import type { EntryFacts } from '../../data/library/games';
-import type { GameEntry } from '../../data/types';
+import type { GameEntry } from '../../data/library/types';
 import { libraryText } from '../../texts/library';
 import { columnsFor } from '../../components/windowed/keyMoves';
 import { useWindowedEntries } from '../../components/windowed/useWindowedEntries';

@@ -1,6 +1,6 @@
 /** The Library's game details: the chosen entry's record, the machines that played it, the update mark. */
 import type { EntryFacts } from '../../data/library/games';
-import type { GameEntry } from '../../data/types';
+import type { GameEntry } from '../../data/library/types';
 import { libraryDetailsRecord, lastPlayedList, GameDetailsDialog, useUpdateMark } from '../details';
 import { loungeStore } from '../../data/state/lounge';
 import { useSettingsQuery } from '../../data/settings/queries';

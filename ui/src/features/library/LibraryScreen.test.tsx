@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
-import type { BattlenetGame, LibraryGame } from '../../data/types';
+import type { BattlenetGame, LibraryGame } from '../../data/library/types';
 import { detailsRequestStore, requestDetails } from '../../data/state/globals';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { ada, installed, mountFrame, loadLaterParts } from '../../testing/frame';

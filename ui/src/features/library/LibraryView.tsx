@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useMeasuredSize } from '../../components/useMeasuredSize';
 import type { SortOption } from '../../data/library/games';
-import type { GameEntry } from '../../data/types';
+import type { GameEntry } from '../../data/library/types';
 import { useWriteSetting } from '../../data/settings/writer';
 import { detailsRequestStore, requestDetails } from '../../data/state/globals';
 import { useStore } from '../../data/state/store';

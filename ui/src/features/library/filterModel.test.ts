@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { AppMetadata, GameEntry } from '../../data/types';
+import type { AppMetadata, GameEntry } from '../../data/library/types';
 import {
   countIds,
   filterGroups,

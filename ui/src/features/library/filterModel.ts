@@ -5,7 +5,7 @@
  */
 import { compareNames, metadataStatus, parseIdList, type MultiplayerStatus } from '../../data/library/games';
 import { GENRES } from '../../texts/library';
-import type { AppMetadata, GameEntry } from '../../data/types';
+import type { AppMetadata, GameEntry } from '../../data/library/types';
 import { categoryGroupLabels, categoryLabels } from '../../texts/stats';
 
 export type InstalledChoice = 'all' | 'installed' | 'not_installed';

@@ -1,6 +1,6 @@
 /** Texts and transforms of the Library's rows and tiles, as pure functions. */
 import { dayText, playtimeText, shortSizeText } from '../../formats/values';
-import type { GameEntry } from '../../data/types';
+import type { GameEntry } from '../../data/library/types';
 import { libraryText } from '../../texts/library';
 import { text, textFor } from '../../texts/page';
 

@@ -8,7 +8,7 @@
  */
 import { useEffect, useMemo, useState } from 'react';
 import { entryFacts, sortGames, steamIds, type EntryFacts, type SortOption } from '../../data/library/games';
-import type { GameEntry } from '../../data/types';
+import type { GameEntry } from '../../data/library/types';
 import { whenIdle } from '../../components/whenIdle';
 import { SORT_OPTIONS } from '../../texts/library';
 import { usePendingUpdateSet } from '../../data/updates/queries';

@@ -1,6 +1,7 @@
 import { act } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { GameEntry, SettingsRecord } from '../../data/types';
+import type { GameEntry } from '../../data/library/types';
+import type { SettingsRecord } from '../../data/types';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { lightingScenario } from '../../testing/fakeLighting';
 import { flush } from '../../testing/frame';

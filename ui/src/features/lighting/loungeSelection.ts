@@ -5,7 +5,7 @@
  * after a game went out, none goes out once.
  */
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { GameEntry } from '../../data/types';
+import type { GameEntry } from '../../data/library/types';
 import { sendLightingSelect } from '../../data/lighting/queries';
 import { useHasAccountFeature } from '../../data/account/queries';
 import { useSettingsQuery } from '../../data/settings/queries';

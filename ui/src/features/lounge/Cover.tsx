@@ -1,7 +1,7 @@
 /** A game's cover (2:3): each candidate image in turn, a pulsing placeholder while one loads, a letter tile at the end. */
 import { useState } from 'react';
 import { coverCandidates } from '../../data/library/games';
-import type { ArtRecord } from '../../data/types';
+import type { ArtRecord } from '../../data/library/types';
 
 export function coverLetter(name: string): string {
   const first = [...name.trim()][0];

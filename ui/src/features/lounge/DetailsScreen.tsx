@@ -2,7 +2,7 @@
 import { useState, type ComponentType } from 'react';
 import { headerArt } from '../../data/library/games';
 import { dayText, sizeText } from '../../formats/values';
-import type { ArtRecord, GameEntry } from '../../data/types';
+import type { ArtRecord, GameEntry } from '../../data/library/types';
 import { useActionHandler } from '../../input/actions';
 import { playSound } from '../../sound/playback';
 import { loungeText } from '../../texts/lounge';

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { LibraryGame } from '../../data/types';
+import type { LibraryGame } from '../../data/library/types';
 import { dispatch, useActionHandler, type LoungeAction } from '../../input/actions';
 import { resetSounds } from '../../sound/playback';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/fakeBridge';

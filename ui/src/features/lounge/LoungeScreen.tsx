@@ -4,7 +4,7 @@
  */
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import type { SortOption } from '../../data/library/games';
-import type { GameEntry } from '../../data/types';
+import type { GameEntry } from '../../data/library/types';
 import { asSoundSet, prepareSounds, setSoundVolume } from '../../sound/playback';
 import { useStore } from '../../data/state/store';
 import { useWriteSetting } from '../../data/settings/writer';

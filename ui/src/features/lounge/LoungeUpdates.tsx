@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { DownloadIcon, ExternalIcon, PauseIcon } from '../../components/icons';
 import { headerArt } from '../../data/library/games';
-import type { ArtRecord } from '../../data/types';
+import type { ArtRecord } from '../../data/library/types';
 import { useActionHandler } from '../../input/actions';
 import { playSound } from '../../sound/playback';
 import { loungeText } from '../../texts/lounge';

@@ -1,5 +1,5 @@
 /** The full-screen "Now playing" overlay over the Lounge while a game runs; back dismisses it for that game. */
-import type { ArtRecord } from '../../data/types';
+import type { ArtRecord } from '../../data/library/types';
 import { useActionHandler } from '../../input/actions';
 import { loungeText } from '../../texts/lounge';
 import { textFor } from '../../texts/page';

@@ -3,7 +3,7 @@
  * failure text by code, and the time-outs after which a pending text goes away.
  */
 import { useEffect, useRef, useState } from 'react';
-import type { GameEntry } from '../../data/types';
+import type { GameEntry } from '../../data/library/types';
 import { errorText } from '../../platform/ipc';
 import { useStore } from '../../data/state/store';
 import { loungeText } from '../../texts/lounge';

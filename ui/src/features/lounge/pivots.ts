@@ -1,7 +1,7 @@
 /** The Lounge's game lists (pivots), its sort cycle, theme cycle and playtime text. */
 import { parseIdList, sortGames, type SortOption } from '../../data/library/games';
 import { GENRES, sortLabels } from '../../texts/library';
-import type { AppMetadata, GameEntry } from '../../data/types';
+import type { AppMetadata, GameEntry } from '../../data/library/types';
 import { loungeText, loungeThemes } from '../../texts/lounge';
 
 export interface Pivot {

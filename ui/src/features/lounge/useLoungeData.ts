@@ -7,7 +7,7 @@ import {
   steamIds,
   type SortOption,
 } from '../../data/library/games';
-import type { ArtRecord } from '../../data/types';
+import type { ArtRecord } from '../../data/library/types';
 import { useGameList } from '../../data/library/queries';
 import { useMetadataBundle } from '../../data/library/metadata';
 import { useSettingsQuery } from '../../data/settings/queries';

@@ -6,7 +6,7 @@ import { settingsText } from '../../texts/settings';
 import { SPEED_TEST_HOST } from './constants';
 import { Block, Note } from '../../components/formParts';
 import { useSpeedLatestQuery } from '../../data/estimates/speed';
-import { type SpeedLatest } from '../../data/types';
+import type { SpeedLatest } from '../../data/estimates/types';
 import { useSpeedTestRun } from '../../data/settings/queries';
 
 const DAY_SECONDS = 86_400;

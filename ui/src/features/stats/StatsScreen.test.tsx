@@ -1,6 +1,6 @@
 import { act, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { MachinesResult } from '../../data/types';
+import type { MachinesResult } from '../../data/account/types';
 import { keys } from '../../data/keys';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { installed } from '../../testing/frame';

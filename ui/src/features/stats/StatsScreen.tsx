@@ -6,7 +6,7 @@
 import { useMemo, useState } from 'react';
 import { ArtTile, Placeholder } from '../../components/ArtTile';
 import { dayText, sizeText } from '../../formats/values';
-import type { InstalledGame } from '../../data/types';
+import type { InstalledGame } from '../../data/library/types';
 import { libraryText } from '../../texts/library';
 import { text, textFor } from '../../texts/page';
 import { statsText } from '../../texts/stats';

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { InstalledGame, MachinesResult } from '../../data/types';
+import type { MachinesResult } from '../../data/account/types';
+import type { InstalledGame } from '../../data/library/types';
 import { gameNames, machineSummaries, platformLabel, statsFigures, syncAgeText } from './statsFigures';
 import { installedGame } from '../../testing/builders';
 

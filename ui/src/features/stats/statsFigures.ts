@@ -1,6 +1,7 @@
 /** The Stats tab's figures, machine summaries and texts, as pure functions of the query data and "now". */
 import { sizeText } from '../../formats/values';
-import type { InstalledGame, LibraryGame, MachineGame, MachinesResult } from '../../data/types';
+import type { MachineGame, MachinesResult } from '../../data/account/types';
+import type { InstalledGame, LibraryGame } from '../../data/library/types';
 import { textFor } from '../../texts/page';
 import { platformLabels, statsText } from '../../texts/stats';
 

@@ -2,7 +2,7 @@
 import { memo } from 'react';
 import { ArtTile } from '../../components/ArtTile';
 import { DownloadIcon, ExternalIcon, NotesIcon, PauseIcon } from '../../components/icons';
-import type { ArtRecord } from '../../data/types';
+import type { ArtRecord } from '../../data/library/types';
 import { launcherLabels, updateActionLabels, updatesText } from '../../texts/updates';
 import type { UpdateAction, UpdateEntry } from './model';
 

@@ -5,7 +5,7 @@
 import { useEffect, useMemo } from 'react';
 import { Placeholder } from '../../components/ArtTile';
 import { CloseIcon, DownloadIcon, RefreshIcon } from '../../components/icons';
-import type { ArtRecord } from '../../data/types';
+import type { ArtRecord } from '../../data/library/types';
 import { updatesText } from '../../texts/updates';
 import { useMetadataBundle } from '../../data/library/metadata';
 import { DirectPanel } from './DirectPanel';

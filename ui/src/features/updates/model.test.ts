@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { pendingUpdateCount, pseudoAppId } from '../../data/library/games';
-import type { InstalledGame } from '../../data/types';
+import type { InstalledGame } from '../../data/library/types';
 import { battlenetGame, downloadItem, overview, steamUpdate } from '../../testing/steamControl';
 import { actionFor, mergeDownloads, pendingEntries, updateAllIds, type UpdateEntry } from './model';
 import { type DownloadItem, type DownloadOverview } from '../../data/updates/types';

@@ -4,7 +4,7 @@
  * frame's badge read one rule.
  */
 import { awaitsUpdate, pendingBattlenetGames, pseudoAppId } from '../../data/library/games';
-import type { BattlenetGame, InstalledGame } from '../../data/types';
+import type { BattlenetGame, InstalledGame } from '../../data/library/types';
 import type { DownloadItem, DownloadOverview, DownloadsAnswer } from '../../data/updates/types';
 import { textFor } from '../../texts/page';
 

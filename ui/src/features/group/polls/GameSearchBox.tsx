@@ -4,7 +4,7 @@
  */
 import { useEffect, useMemo, useState } from 'react';
 import { ArtTile } from '../../../components/ArtTile';
-import type { GameEntry } from '../../../data/types';
+import type { GameEntry } from '../../../data/library/types';
 import { pollText } from '../../../texts/group';
 import type { StoreHit } from '../../../data/group/types';
 import { useLocalGames } from './ownership';

@@ -1,7 +1,7 @@
 /** Pieces every theme shares: the focus report, the first guess at a scene's size, reduced motion and the tab glyphs. */
 import { useCallback, useEffect, useRef } from 'react';
 import type { Size } from '../../../components/useMeasuredSize';
-import type { GameEntry } from '../../../data/types';
+import type { GameEntry } from '../../../data/library/types';
 import { Glyph, type LogicalButton } from '../../../input/glyphs';
 import { useStore } from '../../../data/state/store';
 import { loungeStore } from '../../../data/state/lounge';

@@ -4,7 +4,7 @@
  */
 import type { ComponentType } from 'react';
 import type { SortOption } from '../../../data/library/games';
-import type { ArtRecord, GameEntry } from '../../../data/types';
+import type { ArtRecord, GameEntry } from '../../../data/library/types';
 import type { Pivot, ThemeKey } from '../pivots';
 
 export interface ThemeProps {

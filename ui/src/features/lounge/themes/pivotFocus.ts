@@ -4,7 +4,7 @@
  * own moves and how its view follows the focus.
  */
 import { useEffect, useState } from 'react';
-import type { GameEntry } from '../../../data/types';
+import type { GameEntry } from '../../../data/library/types';
 import { DIRECTIONS, useActionHandler, type LoungeAction } from '../../../input/actions';
 import { playSound } from '../../../sound/playback';
 import type { Pivot } from '../pivots';

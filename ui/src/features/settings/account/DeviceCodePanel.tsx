@@ -5,7 +5,7 @@ import { settingsText, settingsTextFor } from '../../../texts/settings';
 import { SERVICE_DOMAIN } from '../constants';
 import { RefreshIcon } from '../icons';
 import { QrImage } from '../QrImage';
-import type { DeviceCode } from '../../../data/settings/types';
+import type { DeviceCode } from '../../../data/account/types';
 import { clockText, useCountdown } from '../useCountdown';
 import { useDeviceCodePolling } from './deviceCodePolling';
 import { openExternal } from '../../../data/settings/shell';

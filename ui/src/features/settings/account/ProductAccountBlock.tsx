@@ -1,11 +1,10 @@
 /** The product account block: the signed-in device, or sign-in by a device code approved elsewhere. */
 import { useEffect, useState } from 'react';
-import type { AccountStatus } from '../../../data/types';
+import type { AccountStatus, DeviceCode } from '../../../data/account/types';
 import { featureLabels, settingsText, settingsTextFor } from '../../../texts/settings';
 import { useAccountStatusQuery, useSignOutAccount, useStartAccountSignIn } from '../../../data/account/queries';
 import { SERVICE_DOMAIN } from '../constants';
 import { Block, Note } from '../../../components/formParts';
-import type { DeviceCode } from '../../../data/settings/types';
 import { DeviceCodePanel } from './DeviceCodePanel';
 
 /** The Features row, and whether the "beta features are off" line follows it. */

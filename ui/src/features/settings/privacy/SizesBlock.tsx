@@ -3,7 +3,7 @@ import { ageText } from '../../../formats/values';
 import { settingsText, settingsTextFor } from '../../../texts/settings';
 import { Block, CheckRow, InfoTip } from '../../../components/formParts';
 import { useCrowdsourceStatusQuery, useSetSizesOptOut, useSubmitSizes } from '../../../data/settings/queries';
-import type { SizesSubmitResult } from '../../../data/settings/types';
+import type { SizesSubmitResult } from '../../../data/estimates/types';
 
 /** The footer: the last submission, then the answer of "Submit now" once it has answered here. */
 export function sizesFooter(

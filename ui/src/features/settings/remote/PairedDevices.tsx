@@ -1,7 +1,7 @@
 /** The paired phones and televisions, each with its last contact and a removal. */
 import { ageText } from '../../../formats/values';
 import { settingsText, settingsTextFor } from '../../../texts/settings';
-import type { PairedDevice } from '../../../data/settings/types';
+import type { PairedDevice } from '../../../data/remote/types';
 import { useRemoveDevice } from '../../../data/remote/queries';
 import { platformLabel } from './remoteText';
 

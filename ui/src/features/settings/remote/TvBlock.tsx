@@ -6,7 +6,7 @@ import { keys } from '../../../data/keys';
 import { settingsText, settingsTextFor } from '../../../texts/settings';
 import { TvIcon } from '../icons';
 import { Note } from '../../../components/formParts';
-import type { Television } from '../../../data/settings/types';
+import type { Television } from '../../../data/remote/types';
 import { findTelevisions, sendToTelevision } from '../../../data/remote/queries';
 import { tvSendErrorText } from './remoteText';
 

@@ -4,7 +4,7 @@ import { removeFakeBridge, type FakeBridge } from '../../../testing/fakeBridge';
 import { defaultRemoteScript, type RemoteScript } from '../../../testing/fakeRemote';
 import { flush } from '../../../testing/frame';
 import { freshPage, renderPage } from '../../../testing/render';
-import type { PairedDevice } from '../../../data/settings/types';
+import type { PairedDevice } from '../../../data/remote/types';
 import { RemoteSection } from './RemoteSection';
 
 beforeEach(() => {

@@ -1,6 +1,6 @@
 /** Texts of the Remote section built from the program's answers. */
 import { platformLabels, settingsText, settingsTextFor, tvSendErrorTexts } from '../../../texts/settings';
-import type { RemoteStatus } from '../../../data/settings/types';
+import type { RemoteStatus } from '../../../data/remote/types';
 
 /** "No phones connected" or the count, then " · address:port" when the server has an address. */
 export function connectedLine(status: Pick<RemoteStatus, 'connected' | 'addresses' | 'port'>): string {

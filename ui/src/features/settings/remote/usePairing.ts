@@ -5,7 +5,7 @@
  */
 import { useEffect, useRef, useState } from 'react';
 import { settingsText } from '../../../texts/settings';
-import type { PairedDevice, PairingCode } from '../../../data/settings/types';
+import type { PairedDevice, PairingCode } from '../../../data/remote/types';
 import { cancelPairing, startPairing } from '../../../data/remote/queries';
 
 export interface HeldCode extends PairingCode {

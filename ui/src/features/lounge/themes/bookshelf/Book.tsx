@@ -1,6 +1,6 @@
 /** One cloth-bound book: its spine, bands, title and bookmark, its cover face, and the pull towards the viewer. */
 import { memo, useEffect, useRef, useState, type CSSProperties } from 'react';
-import type { ArtRecord, GameEntry } from '../../../../data/types';
+import type { ArtRecord, GameEntry } from '../../../../data/library/types';
 import { Cover } from '../../Cover';
 import { bandVariant, fallbackCloth } from './bookHash';
 import { clothFor, rememberCloth, rememberedCloth } from './clothColour';

@@ -1,6 +1,6 @@
 /** The focused book's name tag under the pulled book, moved along where centring it would run off the screen. */
 import { useRef } from 'react';
-import type { GameEntry } from '../../../../data/types';
+import type { GameEntry } from '../../../../data/library/types';
 import { loungePlaytime } from '../../pivots';
 import { useMeasuredSize } from '../../../../components/useMeasuredSize';
 import { nameTagLeft } from './bookMetrics';

@@ -1,6 +1,6 @@
 import { screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { BattlenetGame, StoreAbout } from '../../../../data/types';
+import type { BattlenetGame, StoreAbout } from '../../../../data/library/types';
 import { removeFakeBridge } from '../../../../testing/fakeBridge';
 import { freshPage, renderPage } from '../../../../testing/render';
 import { detailsActions, detailsFacts } from '../../DetailsScreen';

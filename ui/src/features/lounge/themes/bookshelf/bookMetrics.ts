@@ -1,5 +1,5 @@
 /** Book sizes over "All games", the bookcase geometry, shelf filling, scrolling and nearest-book focus. */
-import type { GameEntry } from '../../../../data/types';
+import type { GameEntry } from '../../../../data/library/types';
 import { firstReaching, type Span } from '../windowing';
 
 export interface BookSize {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { BattlenetGame } from '../../../../data/types';
+import type { BattlenetGame } from '../../../../data/library/types';
 import { bandVariant, bookHash, fallbackCloth } from './bookHash';
 import {
   bookDrawn,

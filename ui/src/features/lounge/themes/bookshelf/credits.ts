@@ -1,5 +1,5 @@
 /** The credits line at the foot of the open book's inner cover. */
-import type { StoreAbout } from '../../../../data/types';
+import type { StoreAbout } from '../../../../data/library/types';
 import { bookshelfText } from '../../../../texts/lounge';
 
 export function creditsLine(about: StoreAbout | null | undefined): string {

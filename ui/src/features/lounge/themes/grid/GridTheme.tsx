@@ -1,6 +1,6 @@
 /** The grid theme: category tabs over a cover grid; the focused tile is enlarged and ringed. */
 import { memo, useEffect, useRef } from 'react';
-import type { ArtRecord, GameEntry } from '../../../../data/types';
+import type { ArtRecord, GameEntry } from '../../../../data/library/types';
 import { BrandMark } from '../../../../components/BrandMark';
 import { gridText, loungeText } from '../../../../texts/lounge';
 import { Cover } from '../../Cover';

@@ -1,7 +1,7 @@
 /** The media bar theme: a row of categories over a vertical game list, a delayed backdrop and the ribbons. */
 import { useEffect, useMemo, useState } from 'react';
 import { headerArt, heroArt } from '../../../../data/library/games';
-import type { GameEntry } from '../../../../data/types';
+import type { GameEntry } from '../../../../data/library/types';
 import { useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
 import { gridText, loungeText, mediaBarText } from '../../../../texts/lounge';

@@ -1,7 +1,7 @@
 /** The media bar's options panel for one game: Play or Install, the More items, and an information view. */
 import { useState } from 'react';
 import { dayText, sizeText } from '../../../../formats/values';
-import type { GameEntry } from '../../../../data/types';
+import type { GameEntry } from '../../../../data/library/types';
 import { useActionHandler } from '../../../../input/actions';
 import { playSound } from '../../../../sound/playback';
 import { loungeText, mediaBarText } from '../../../../texts/lounge';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { GameEntry } from '../../../../data/types';
+import type { GameEntry } from '../../../../data/library/types';
 import type { Pivot } from '../../pivots';
 import {
   buildCategories,

@@ -1,5 +1,5 @@
 /** The media bar's pure rules: its categories, genre folders, per-category focus memory and moves. */
-import type { GameEntry } from '../../../../data/types';
+import type { GameEntry } from '../../../../data/library/types';
 import type { SoundName } from '../../../../sound/synth';
 import { loungeText, mediaBarText } from '../../../../texts/lounge';
 import type { Pivot } from '../../pivots';

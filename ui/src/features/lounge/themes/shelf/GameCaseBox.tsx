@@ -1,6 +1,6 @@
 /** A boxed game case: a spine with the blurred cover and the name, a framed front, and its stickers. */
 import { memo, useState } from 'react';
-import type { ArtRecord, GameEntry } from '../../../../data/types';
+import type { ArtRecord, GameEntry } from '../../../../data/library/types';
 import { shelfText } from '../../../../texts/lounge';
 import { Cover } from '../../Cover';
 import type { Highlight } from './stickers';

@@ -1,7 +1,7 @@
 /** The shelf's case in the details screen, spinning about its centre; the triggers speed, slow or reverse it. */
 import { useEffect, useRef, useState } from 'react';
 import { heroArt } from '../../../../data/library/games';
-import type { ArtRecord, GameEntry } from '../../../../data/types';
+import type { ArtRecord, GameEntry } from '../../../../data/library/types';
 import { triggers } from '../../../../input/triggers';
 import { prefersReducedMotion } from '../common';
 import { useMeasuredSize } from '../../../../components/useMeasuredSize';

@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { BattlenetGame, GameEntry } from '../../../../data/types';
+import type { BattlenetGame, GameEntry } from '../../../../data/library/types';
 import { removeFakeBridge } from '../../../../testing/fakeBridge';
 import { lightingScenario, PALETTE_APP, THEMED_APP } from '../../../../testing/fakeLighting';
 import { freshPage, wrapperFor } from '../../../../testing/render';

@@ -1,6 +1,6 @@
 /** The neon look's glow: the focused Steam game's lighting colour, asked 400 ms after the focus settles. */
 import { useEffect, useState } from 'react';
-import type { GameEntry } from '../../../../data/types';
+import type { GameEntry } from '../../../../data/library/types';
 import { useAutoPaletteQuery, useLightingThemeQuery } from '../../../../data/lighting/queries';
 import { useHasAccountFeature } from '../../../../data/account/queries';
 import { useSettingsQuery } from '../../../../data/settings/queries';

@@ -1,5 +1,5 @@
 /** The shelf cases' highlight stickers: pending update, new release, staff pick. */
-import type { GameEntry } from '../../../../data/types';
+import type { GameEntry } from '../../../../data/library/types';
 
 export type Highlight = 'update' | 'new' | 'staff' | null;
 
