@@ -68,15 +68,11 @@ export interface ArtRecord {
   hero_url?: string | null;
 }
 
-/** One element of the merged game list. `bnet` is present only on Battle.net entries. */
-export interface GameEntry {
-  app_id: number;
-  name: string;
-  playtime_minutes: number;
-  icon_url: string | null;
-  fetched_at: number;
-  last_played: number | null;
-  playtime_2weeks?: number;
+/**
+ * One element of the merged game list: a library game (a Battle.net one under its pseudo app id) with its
+ * install state. `bnet` is present only on Battle.net entries.
+ */
+export interface GameEntry extends LibraryGame {
   installed: boolean;
   size_bytes: number | null;
   bnet?: BattlenetGame;
