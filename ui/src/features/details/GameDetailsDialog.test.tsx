@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { SteamDirectStatus } from '../../data/types';
 import { removeFakeBridge } from '../../testing/fakeBridge';
 import { freshPage, renderPage } from '../../testing/render';
-import { defaultSteamControl } from '../../testing/steamControl';
+import { defaultSteamControlScenario } from '../../testing/fakeSteamControl';
 import { loungeStore } from '../../data/state/lounge';
 import type { DetailsRecord } from './detailsRecord';
 import { GameDetailsDialog } from './GameDetailsDialog';
@@ -55,7 +55,9 @@ function open(record: DetailsRecord, steamDirect?: Partial<SteamDirectStatus> | 
   const page = freshPage();
   if (steamDirect === 'failed') page.fake.fail('steam_direct_status', 'io_error', 10);
   else
-    page.fake.state.directStatus = [{ ...defaultSteamControl().directStatus[0], ...steamDirect } as SteamDirectStatus];
+    page.fake.state.directStatus = [
+      { ...defaultSteamControlScenario().directStatus[0], ...steamDirect } as SteamDirectStatus,
+    ];
   renderPage(<View initial={record} />, page.client);
   return page.fake;
 }

@@ -20,7 +20,7 @@ export interface SteamControlScenario {
   openSteamError: string | null;
 }
 
-export function defaultSteamControl(): SteamControlScenario {
+export function defaultSteamControlScenario(): SteamControlScenario {
   return {
     directStatus: [{ enabled: false, marker: false, connected: false, steamRunning: false }],
     downloads: [{ overview: downloadOverview(), items: [] }],
@@ -40,7 +40,7 @@ function next<T>(script: Array<Scripted<T>>): T {
 
 function lastStatus(s: SteamControlScenario): DirectStatus {
   const last = s.directStatus[s.directStatus.length - 1];
-  return last && !('fail' in last) ? last : (defaultSteamControl().directStatus[0] as DirectStatus);
+  return last && !('fail' in last) ? last : (defaultSteamControlScenario().directStatus[0] as DirectStatus);
 }
 
 export const steamControlHandlers: Record<
