@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineLoadingInfo>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -231,14 +232,28 @@ TEST_F(BridgeFixture, TopFrameNavigationOffTheAppOriginIsRefused) {
     framework_test::run_with(*app, [&](framework::App& running) {
         ASSERT_TRUE(framework_test::wait_for_page(running));
         QWebEnginePage* page = running.window("main")->page();
-        // Loopback and closed port: even if the refusal failed, nothing leaves the machine.
-        page->runJavaScript("location.href = 'http://127.0.0.1:9/elsewhere'");
-        QTest::qWait(300);
+        // Loopback and closed port: even if the refusal failed, nothing leaves the machine. A refused
+        // navigation starts and then stops; the test waits for that end rather than a time.
+        const QUrl elsewhere(QStringLiteral("http://127.0.0.1:9/elsewhere"));
+        std::vector<QWebEngineLoadingInfo::LoadStatus> statuses;
+        QObject listening;
+        QObject::connect(page, &QWebEnginePage::loadingChanged, &listening,
+                         [&](const QWebEngineLoadingInfo& info) {
+                             if (info.url() == elsewhere) {
+                                 statuses.push_back(info.status());
+                             }
+                         });
+        page->runJavaScript(QStringLiteral("location.href = '%1'").arg(elsewhere.toString()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !statuses.empty() && statuses.back() != QWebEngineLoadingInfo::LoadStartedStatus; },
+            10000));
         EXPECT_EQ(page->url().toString().toStdString(), "lumenhaven://localhost/index.html");
-        // A new window is refused too: window.open gives nothing.
-        auto opened = eval(page,
-                           "new Promise(r => { const w = window.open('lumenhaven://localhost/second.html');"
-                           " setTimeout(() => r(w === null || w.closed), 300); })");
+        // A new window is refused too: window.open gives nothing, or a window that the refusal closes.
+        auto opened =
+            eval(page,
+                 "new Promise(r => { const w = window.open('lumenhaven://localhost/second.html');"
+                 " const closed = () => (w === null || w.closed) ? r(true) : setTimeout(closed, 10);"
+                 " closed(); })");
         ASSERT_TRUE(opened);
         EXPECT_EQ(opened->value, true);
         EXPECT_EQ(running.windows().size(), 1U);
@@ -319,8 +334,18 @@ TEST_F(BridgeFixture, EventsReachListenersFromAnyThreadUntilTheyUnlisten) {
 
         ASSERT_TRUE(eval(page, "window.__unlisten()"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !running.has_listener("account-changed"); }, 5000));
+        // Events reach the page in the order they were sent: once one that the page still hears has come,
+        // an event sent before it would have come too.
+        ASSERT_TRUE(
+            eval(page, "window.__LUMENHAVEN_IPC__.listen('later', () => { window.__later = true; })"));
         running.emit("account-changed", R"({"n":2})");
-        QTest::qWait(100);
+        running.emit("later", "null");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto later = eval(page, "window.__later === true");
+                return later && later->value == true;
+            },
+            5000));
         EXPECT_EQ(eval(page, "window.__got.length")->value, 3);
     });
 }

@@ -103,6 +103,13 @@ bool wait_for_page(framework::App& app, const std::string& label) {
         20000);
 }
 
+bool run_posted(framework::App& app) {
+    // Shared: the task may still run after a wait that gave up.
+    auto ran = std::make_shared<bool>(false);
+    app.post([ran] { *ran = true; });
+    return QTest::qWaitFor([&] { return *ran; }, 10000);
+}
+
 std::optional<JsResult> eval(QWebEnginePage* page, const QString& expression, int timeout_ms) {
     static int counter = 0;
     const QString slot = QStringLiteral("__test_result_%1").arg(++counter);

@@ -56,6 +56,10 @@ int run_with(framework::App& app, const std::function<void(framework::App&)>& bo
 // Waits until the page of `label` shows a loaded document with the bridge defined.
 bool wait_for_page(framework::App& app, const std::string& label = "main");
 
+// Waits until the tasks posted to the app's GUI loop before this call have run (a window's close leaves its
+// removal there), so that what they would have done has been done.
+bool run_posted(framework::App& app);
+
 struct JsResult {
     bool ok = false;
     nlohmann::json value;

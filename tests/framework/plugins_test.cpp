@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <fstream>
 #include <mutex>
@@ -82,7 +83,10 @@ TEST(Plugins, OpenerOpensOnlyUrlsInScopeAndOnlyLinksMeantForANewWindow) {
             ASSERT_TRUE(eval(page, QString::fromUtf8(click) + ", true"));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return opened->size() >= 5; }, 5000));
-        QTest::qWait(200);
+        // The bridge takes the page's calls in order: once a later call is answered, every click's call has
+        // reached the opener, and once the pool is idle their opens have run.
+        ASSERT_TRUE(eval(page, "window.__LUMENHAVEN_IPC__.invoke('plugin:app|version')"));
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
         std::lock_guard lock(opened->mutex);
         EXPECT_EQ(opened->targets,
                   (std::vector<std::string>{"https://ok.invalid/", "https://fails.invalid/",

@@ -98,7 +98,7 @@ TEST(Shell, CommandsTrayLaterStartsAndTheCloseRuleRunThroughTheRealWiring) {
 
         // update_notifications missing (on): closing hides the window and the program goes on.
         window->close();
-        QTest::qWait(200);
+        ASSERT_TRUE(framework_test::run_posted(*app));
         ASSERT_EQ(app->window("main"), window);
         EXPECT_FALSE(window->isVisible());
         tray->options.on_menu("open");

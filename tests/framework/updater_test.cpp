@@ -3,9 +3,9 @@
 #include "framework/plugins/updater.h"
 
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -31,71 +31,109 @@ namespace fs = std::filesystem;
 
 constexpr const char* kInstalled = "#!/bin/sh\necho 'lumenhaven 0.6.0'\n";
 
-TEST(UpdaterPlugin, ThePageChecksInstallsWithProgressRefusesTamperingAndRestarts) {
-    const fs::path folder =
-        fs::temp_directory_path() / ("lumenhaven-updater-plugin-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path program = folder / "lumenhaven";
-    std::ofstream(program, std::ios::binary) << kInstalled;
+// A program file for an install to replace, a loopback update server offering the fixture's artifact, and an
+// app with the updater and process plugins under the program's own permission table, so that the tests also
+// prove what the page is granted.
+class UpdaterPage : public ::testing::Test {
+  protected:
+    UpdaterPage() {
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        std::ofstream(program_, std::ios::binary) << kInstalled;
+        tampered_[tampered_.size() - 2] ^= 0x01;
+        release_.signature_file = test_support::updater_fixture("artifact.bin.minisig");
 
-    const std::string artifact = test_support::updater_fixture("artifact.bin");
-    std::string tampered = artifact;
-    tampered[tampered.size() - 2] ^= 0x01;
-    test_support::FakeUpdater server;
-    test_support::Release release;
-    release.signature_file = test_support::updater_fixture("artifact.bin.minisig");
-
-    // Declared before the app: the app goes first, then the HTTP client, then the runtime its results use.
-    runtime::Runtime rt(runtime::RuntimeOptions{.io_threads = 2});
-    runtime::HttpClient http;
-    auto recorded = std::make_shared<framework_test::Recorded>();
-    auto builder = framework_test::test_builder(recorded);
-    int released = 0;
-    builder.plugin(std::make_unique<framework::plugins::Process>([&] { ++released; }));
-    framework::plugins::Updater::Options options{
-        {server.manifest_url(), test_support::base64_of(test_support::updater_fixture("test.pub"))},
-        "0.6.0",
-        "linux-x86_64",
-        program};
-    builder.plugin(std::make_unique<framework::plugins::Updater>(rt, http, std::move(options)));
-    auto context = framework_test::test_context();
-    // The program's own permission table, so this also proves what the page is granted.
-    context.permissions.granted = [](std::string_view key) {
-        return context::command_allowed(key, "main", true);
-    };
-    auto app = builder.build(std::move(context));
-
-    const auto body = [&] {
-        ASSERT_TRUE(framework_test::wait_for_page(*app));
-        QWebEnginePage* page = app->window("main")->page();
-        const auto invoke = [&](const char* command, const char* args = "{}") {
-            return eval(page,
-                        QStringLiteral("window.__LUMENHAVEN_IPC__.invoke('plugin:updater|%1', %2)")
-                            .arg(QString::fromUtf8(command), QString::fromUtf8(args)),
-                        20000);
+        auto builder = framework_test::test_builder(recorded_);
+        builder.plugin(std::make_unique<framework::plugins::Process>([this] { ++released_; }));
+        framework::plugins::Updater::Options options{
+            {server_.manifest_url(), test_support::base64_of(test_support::updater_fixture("test.pub"))},
+            "0.6.0",
+            "linux-x86_64",
+            program_};
+        builder.plugin(std::make_unique<framework::plugins::Updater>(rt_, http_, std::move(options)));
+        auto context = framework_test::test_context();
+        context.permissions.granted = [](std::string_view key) {
+            return context::command_allowed(key, "main", true);
         };
-        ASSERT_TRUE(
-            eval(page,
-                 "window.__events = [], "
-                 "window.__LUMENHAVEN_IPC__.listen('updater://progress', e => window.__events.push(e))"));
+        app_ = builder.build(std::move(context));
+    }
+    ~UpdaterPage() override {
+        app_.reset();
+        fs::remove_all(folder_);
+    }
+    UpdaterPage(const UpdaterPage&) = delete;
+    UpdaterPage& operator=(const UpdaterPage&) = delete;
 
-        // Steps out of order are refused with a text.
+    // Runs `body` in the app's loop once the page listens for progress events (in window.__events); the
+    // loop ends after it. Gives the exit code.
+    int run(const std::function<void()>& body) {
+        return framework_test::run_with(*app_, [&](framework::App& running) {
+            ASSERT_TRUE(framework_test::wait_for_page(running));
+            page_ = running.window("main")->page();
+            ASSERT_TRUE(
+                eval(page_,
+                     "window.__events = [], "
+                     "window.__LUMENHAVEN_IPC__.listen('updater://progress', e => window.__events.push(e))"));
+            body();
+        });
+    }
+
+    std::optional<framework_test::JsResult> invoke(const char* command, const char* args = "{}") {
+        return eval(page_,
+                    QStringLiteral("window.__LUMENHAVEN_IPC__.invoke('plugin:updater|%1', %2)")
+                        .arg(QString::fromUtf8(command), QString::fromUtf8(args)),
+                    20000);
+    }
+
+    // Publishes the genuine 0.7.0 and installs it as the page does: check, then download_and_install.
+    void install_genuine() {
+        release_.version = "0.7.0";
+        server_.publish(release_, artifact_);
+        ASSERT_TRUE(invoke("check")->ok);
+        auto installed = invoke("download_and_install", "{version: '0.7.0'}");
+        ASSERT_TRUE(installed);
+        ASSERT_TRUE(installed->ok) << installed->value.dump();
+    }
+
+    const fs::path folder_ =
+        fs::temp_directory_path() / ("lumenhaven-updater-plugin-" + std::to_string(::getpid()));
+    const fs::path program_ = folder_ / "lumenhaven";
+    const std::string artifact_ = test_support::updater_fixture("artifact.bin");
+    std::string tampered_ = artifact_;
+    test_support::FakeUpdater server_;
+    test_support::Release release_;
+    // Declared before the app: the app goes first, then the HTTP client, then the runtime its results use.
+    runtime::Runtime rt_{runtime::RuntimeOptions{.io_threads = 2}};
+    runtime::HttpClient http_;
+    std::shared_ptr<framework_test::Recorded> recorded_ = std::make_shared<framework_test::Recorded>();
+    int released_ = 0;
+    std::unique_ptr<framework::App> app_;
+    QWebEnginePage* page_ = nullptr;
+};
+
+TEST_F(UpdaterPage, AnInstallBeforeADownloadIsRefused) {
+    run([&] {
         auto early = invoke("install");
         ASSERT_TRUE(early);
         EXPECT_FALSE(early->ok);
         EXPECT_EQ(early->value, "No verified update to install: download it first");
+    });
+}
 
-        // The same version: nothing offered.
-        release.version = "0.6.0";
-        server.publish(release, artifact);
+TEST_F(UpdaterPage, TheSameVersionOffersNothing) {
+    run([&] {
+        release_.version = "0.6.0";
+        server_.publish(release_, artifact_);
         auto nothing = invoke("check");
         ASSERT_TRUE(nothing && nothing->ok);
         EXPECT_TRUE(nothing->value.is_null());
+    });
+}
 
-        // A tampered artifact: refused after download, the program untouched.
-        release.version = "0.7.0";
-        server.publish(release, tampered);
+TEST_F(UpdaterPage, ATamperedArtifactIsRefusedAfterItsDownloadAndTheProgramStaysUntouched) {
+    run([&] {
+        release_.version = "0.7.0";
+        server_.publish(release_, tampered_);
         auto offer = invoke("check");
         ASSERT_TRUE(offer && offer->ok) << (offer ? offer->value.dump() : "timeout");
         EXPECT_EQ(offer->value["currentVersion"], "0.6.0");
@@ -103,17 +141,21 @@ TEST(UpdaterPlugin, ThePageChecksInstallsWithProgressRefusesTamperingAndRestarts
         EXPECT_EQ(offer->value["date"], "2026-12-01T10:00:00Z");
         EXPECT_EQ(offer->value["body"], "Faster library scans.");
         EXPECT_EQ(offer->value["rawJson"]["platforms"]["linux-x86_64"]["url"],
-                  server.server().url("/artifacts/lumenhaven"));
+                  server_.server().url("/artifacts/lumenhaven"));
         auto refused = invoke("download_and_install");
         ASSERT_TRUE(refused);
         EXPECT_FALSE(refused->ok);
         EXPECT_EQ(refused->value, "The update does not match its signature; nothing was installed");
-        EXPECT_EQ(test_support::read_file(program), kInstalled);
+        EXPECT_EQ(test_support::read_file(program_), kInstalled);
+    });
+}
 
-        // The genuine artifact: Started with the length, Progress adding up, Finished, then the file.
-        server.publish(release, artifact);
+// The genuine artifact: Started with the length, Progress adding up, Finished, then the file.
+TEST_F(UpdaterPage, TheGenuineArtifactInstallsWithProgressForTheVersionThePageShowed) {
+    run([&] {
+        release_.version = "0.7.0";
+        server_.publish(release_, artifact_);
         ASSERT_TRUE(invoke("check")->ok);
-        ASSERT_TRUE(eval(page, "window.__events = []"));
         // The page names the version it showed; another one is refused.
         auto stale = invoke("download_and_install", "{version: '0.6.5'}");
         ASSERT_TRUE(stale);
@@ -121,46 +163,43 @@ TEST(UpdaterPlugin, ThePageChecksInstallsWithProgressRefusesTamperingAndRestarts
         auto installed = invoke("download_and_install", "{version: '0.7.0'}");
         ASSERT_TRUE(installed);
         EXPECT_TRUE(installed->ok) << installed->value.dump();
-        EXPECT_EQ(test_support::read_file(program), artifact);
-        EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
+        EXPECT_EQ(test_support::read_file(program_), artifact_);
+        EXPECT_NE(fs::status(program_).permissions() & fs::perms::owner_exec, fs::perms::none);
         // Events are delivered through the GUI loop; the last one may trail the answer by a turn.
         std::optional<framework_test::JsResult> events;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                events = eval(page, "window.__events");
+                events = eval(page_, "window.__events");
                 return events && !events->value.empty() && events->value.back()["event"] == "Finished";
             },
             5000));
         const auto& list = events->value;
         ASSERT_GE(list.size(), 3U);
         EXPECT_EQ(list.front(),
-                  (nlohmann::json{{"event", "Started"}, {"data", {{"contentLength", artifact.size()}}}}));
+                  (nlohmann::json{{"event", "Started"}, {"data", {{"contentLength", artifact_.size()}}}}));
         std::size_t sum = 0;
         for (std::size_t i = 1; i + 1 < list.size(); ++i) {
             EXPECT_EQ(list[i]["event"], "Progress");
             sum += list[i]["data"]["chunkLength"].get<std::size_t>();
         }
-        EXPECT_EQ(sum, artifact.size());
+        EXPECT_EQ(sum, artifact_.size());
         EXPECT_EQ(list.back(), (nlohmann::json{{"event", "Finished"}}));
+    });
+}
 
-        // Installed: a second install is refused, and the page restarts into the new program.
+// Installed: a second install is refused, and the page restarts into the new program.
+TEST_F(UpdaterPage, AfterTheInstallASecondIsRefusedAndThePageRestarts) {
+    const int code = run([&] {
+        install_genuine();
         auto again = invoke("download_and_install");
         ASSERT_TRUE(again);
         EXPECT_FALSE(again->ok);
-        page->runJavaScript("window.__LUMENHAVEN_IPC__.invoke('plugin:process|restart')");
-    };
-    // The timers die with this test: the restart usually ends the loop long before the guard timer is due,
-    // and a later test's loop must never run it against this test's app.
-    QObject guard;
-    QTimer::singleShot(0, &guard, [&] {
-        body();
-        // Ends the loop should a failed assertion have skipped the restart.
-        QTimer::singleShot(10000, &guard, [&] { app->request_exit(1); });
+        page_->runJavaScript("window.__LUMENHAVEN_IPC__.invoke('plugin:process|restart')");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app_->restart_requested(); }, 10000));
     });
-    EXPECT_EQ(app->run({}), 0);
-    EXPECT_TRUE(app->restart_requested());
-    EXPECT_EQ(released, 1);
-    fs::remove_all(folder);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(app_->restart_requested());
+    EXPECT_EQ(released_, 1);
 }
 
 TEST(UpdaterPlugin, TakesItsEndpointAndKeyFromTheProgramsContext) {

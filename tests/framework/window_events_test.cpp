@@ -19,6 +19,36 @@ constexpr auto kQuiet = 250ms;
 // The resize stream's test uses a longer one, so that a loaded machine cannot stall inside the stream.
 constexpr auto kStreamQuiet = 1000ms;
 
+// The watcher as the window-event hook, followed by a timer of the same quiet period that each resize or
+// move restarts. Started after the watcher's own timer for the same event, it fires after it: once it has
+// fired, every save the watcher planned has been made or dropped.
+class Watched {
+  public:
+    explicit Watched(window_state::Watcher& watcher, std::chrono::milliseconds quiet) : watcher_(watcher) {
+        after_last_.setSingleShot(true);
+        after_last_.setTimerType(Qt::PreciseTimer);
+        after_last_.setInterval(quiet);
+    }
+
+    void on_window_event(framework::Window& window, framework::WindowEvent& event) {
+        watcher_.on_window_event(window, event);
+        if (event.kind == framework::WindowEvent::Kind::resized ||
+            event.kind == framework::WindowEvent::Kind::moved) {
+            after_last_.start();
+        }
+    }
+
+    // Waits until the quiet period after the last resize or move has passed, events already queued included.
+    [[nodiscard]] bool settle() {
+        QCoreApplication::processEvents();
+        return QTest::qWaitFor([&] { return !after_last_.isActive(); }, 10000);
+    }
+
+  private:
+    window_state::Watcher& watcher_;
+    QTimer after_last_;
+};
+
 struct Saves {
     int count = 0;
     qint64 last_event_ms = -1;
@@ -38,15 +68,16 @@ TEST(WindowEvents, AResizeStreamSavesOnceAfterTheLastEvent) {
             }
         },
         [] { return std::optional<bool>(true); });
+    Watched watched(watcher, kStreamQuiet);
     auto builder = framework_test::test_builder(recorded);
     builder.on_window_event(
-        [&](framework::Window& w, framework::WindowEvent& e) { watcher.on_window_event(w, e); });
+        [&](framework::Window& w, framework::WindowEvent& e) { watched.on_window_event(w, e); });
     auto app = builder.build(framework_test::test_context());
     framework_test::run_with(*app, [&](framework::App& running) {
         ASSERT_TRUE(framework_test::wait_for_page(running));
         framework::Window* window = running.window("main");
         window->show();
-        QTest::qWait(2 * kStreamQuiet.count());
+        ASSERT_TRUE(watched.settle());
         saves = {};
         // Two and a half quiet periods of events, each far closer to the last than the quiet period.
         const qint64 start = clock.elapsed();
@@ -58,7 +89,7 @@ TEST(WindowEvents, AResizeStreamSavesOnceAfterTheLastEvent) {
         }
         EXPECT_EQ(saves.count, 0) << "nothing is saved while the stream goes on";
         ASSERT_TRUE(QTest::qWaitFor([&] { return saves.count > 0; }, 5000));
-        QTest::qWait(kStreamQuiet.count());
+        ASSERT_TRUE(watched.settle());
         EXPECT_EQ(saves.count, 1);
         EXPECT_GE(saves.first_save_ms - saves.last_event_ms, kStreamQuiet.count());
         EXPECT_GT(step, 3);
@@ -70,29 +101,30 @@ TEST(WindowEvents, FullscreenWithinTheQuietPeriodSavesNothingAndMoveThenResizeSa
     int saves = 0;
     window_state::Watcher watcher(
         kQuiet, [&] { ++saves; }, [] { return std::optional<bool>(true); });
+    Watched watched(watcher, kQuiet);
     auto builder = framework_test::test_builder(recorded);
     builder.on_window_event(
-        [&](framework::Window& w, framework::WindowEvent& e) { watcher.on_window_event(w, e); });
+        [&](framework::Window& w, framework::WindowEvent& e) { watched.on_window_event(w, e); });
     auto app = builder.build(framework_test::test_context());
     framework_test::run_with(*app, [&](framework::App& running) {
         framework::Window* window = running.window("main");
         window->show();
-        QTest::qWait(2 * kQuiet.count());
+        ASSERT_TRUE(watched.settle());
         saves = 0;
         window->resize(1000, 700);
         window->set_fullscreen(true);
-        QTest::qWait(4 * kQuiet.count());
+        ASSERT_TRUE(watched.settle());
         EXPECT_TRUE(window->isFullScreen());
         EXPECT_EQ(saves, 0);
 
         window->set_fullscreen(false);
-        QTest::qWait(4 * kQuiet.count());
+        ASSERT_TRUE(watched.settle());
         saves = 0;
         const auto before = watcher.generation();
         window->move(40, 50);
         window->resize(1010, 710);
         EXPECT_GE(watcher.generation(), before + 2);
-        QTest::qWait(4 * kQuiet.count());
+        ASSERT_TRUE(watched.settle());
         EXPECT_EQ(saves, 1);
     });
 }
@@ -144,14 +176,16 @@ TEST(WindowEvents, ClosingMainHidesUnlessUpdateNotificationsIsOff) {
         builder.on_window_event(
             [&](framework::Window& w, framework::WindowEvent& e) { watcher.on_window_event(w, e); });
         auto app = builder.build(framework_test::test_context());
-        bool still_running = false;
-        QObject guard;  // cancels the late check when the loop has already ended
+        // Whether the window was still there once what the close left for the loop had run.
+        std::optional<bool> kept;
+        QObject guard;  // the start's timer dies with this case
         QTimer::singleShot(0, &guard, [&] {
             app->window("main")->show();
             app->window("main")->close();
-            QTimer::singleShot(300, &guard, [&] {
-                still_running = true;
-                if (framework::Window* window = app->window("main")) {
+            app->post([&] {
+                framework::Window* window = app->window("main");
+                kept = window != nullptr;
+                if (window != nullptr) {
                     EXPECT_FALSE(window->isVisible());
                 }
                 app->request_exit(7);
@@ -159,11 +193,11 @@ TEST(WindowEvents, ClosingMainHidesUnlessUpdateNotificationsIsOff) {
         });
         const int code = app->run({});
         if (hides) {
-            EXPECT_TRUE(still_running);
+            EXPECT_EQ(kept, true);
             EXPECT_EQ(code, 7);
         } else {
-            EXPECT_FALSE(still_running) << "the program ended with its window";
-            EXPECT_EQ(code, 0);
+            EXPECT_NE(kept, true) << "the window went with the close";
+            EXPECT_EQ(code, 0) << "the program ended with its window";
             EXPECT_EQ(app->window("main"), nullptr);
         }
     }

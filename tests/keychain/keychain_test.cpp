@@ -181,64 +181,10 @@ std::string replace_all(std::string text, std::string_view token, std::string_vi
     return text;
 }
 
-TEST(KeychainStandIn, BothToolsFollowTheSameRules) {
-    const std::string too_long(8192, 'k');
-    const std::string longest = [] {
-        std::string s(keychain::kMaxSecretBytes, ' ');
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            s[i] = static_cast<char>('a' + i % 26);
-        }
-        return s;
-    }();
-    const std::string refused = "error:security CLI error: {refusal}";
-    const std::string absent = "error:io: No such file or directory";
-    const std::vector<Case> cases = {
-        {.name = "missing item reads as none", .steps = {{Op::get, "", "none"}}},
-        {.name = "deleting a missing item succeeds",
-         .steps = {{Op::remove, "", "ok"}, {Op::get, "", "none"}}},
-        {.name = "delete removes the item",
-         .seed = "old",
-         .steps = {{Op::get, "", "secret:old"}, {Op::remove, "", "ok"}, {Op::get, "", "none"}}},
-        {.name = "a write replaces and trailing white space goes",
-         .steps = {{Op::set, "first-Secret-1", "ok"},
-                   {Op::set, "  second-Secret-2 \n", "ok"},
-                   {Op::get, "", "secret:  second-Secret-2"}}},
-        {.name = "trailing Unicode white space trimmed, leading kept",
-         .seed = " \tkey-A1 \t\r\n\xE3\x80\x80\xC2\xA0\xE2\x80\xA8",
-         .steps = {{Op::get, "", "secret: \tkey-A1"}}},
-        {.name = "zero-width space is not white space",
-         .seed = "key\xE2\x80\x8B",
-         .steps = {{Op::get, "", "secret:key\xE2\x80\x8B"}}},
-        {.name = "empty secret is not none", .seed = "", .steps = {{Op::get, "", "secret:"}}},
-        {.name = "only white space reads as empty", .seed = " \n ", .steps = {{Op::get, "", "secret:"}}},
-        {.name = "invalid UTF-8 becomes U+FFFD",
-         .seed = "ab\xFF\xFE"
-                 "cd\xC3",
-         .steps = {{Op::get, "",
-                    "secret:ab\xEF\xBF\xBD\xEF\xBF\xBD"
-                    "cd\xEF\xBF\xBD"}}},
-        {.name = "refusal carries the tool's text untrimmed",
-         .seed = "kept",
-         .refuse = true,
-         .steps = {{Op::get, "", refused}, {Op::remove, "", refused}}},
-        {.name = "refused write",
-         .refuse = true,
-         .secret_tool_only = true,
-         .steps = {{Op::set, "refused-Secret-3", refused}}},
-        {.name = "tool absent is an io error",
-         .tool_absent = true,
-         .steps = {{Op::get, "", absent}, {Op::remove, "", absent}}},
-        {.name = "tool absent on write",
-         .tool_absent = true,
-         .secret_tool_only = true,
-         .steps = {{Op::set, "absent-Secret-4", absent}}},
-        {.name = "8192 bytes refused before the tool runs, 8191 stored whole",
-         .steps = {{Op::set, too_long, "error:security CLI error: secret too long: 8192 bytes, at most 8191"},
-                   {Op::get, "", "none"},
-                   {Op::set, longest, "ok"},
-                   {Op::get, "", "secret:" + shown(longest)}}},
-    };
-
+// Runs each case's steps against both tools' stand-ins (the writes that reach a tool only against
+// secret-tool), checking each step's result, the tools' argument lines, that no secret reaches argv or an
+// error text, and that every accepted write went through stdin.
+void expect_on_both_tools(const std::vector<Case>& cases) {
     for (const Profile profile : {Profile::secret_tool, Profile::security}) {
         for (const auto& c : cases) {
             if (c.secret_tool_only && profile != Profile::secret_tool) {
@@ -301,6 +247,80 @@ TEST(KeychainStandIn, BothToolsFollowTheSameRules) {
             }
         }
     }
+}
+
+TEST(KeychainStandIn, ReadsTrimTrailingWhiteSpaceAndRepairTheText) {
+    expect_on_both_tools({
+        {.name = "missing item reads as none", .steps = {{Op::get, "", "none"}}},
+        {.name = "trailing Unicode white space trimmed, leading kept",
+         .seed = " \tkey-A1 \t\r\n\xE3\x80\x80\xC2\xA0\xE2\x80\xA8",
+         .steps = {{Op::get, "", "secret: \tkey-A1"}}},
+        {.name = "zero-width space is not white space",
+         .seed = "key\xE2\x80\x8B",
+         .steps = {{Op::get, "", "secret:key\xE2\x80\x8B"}}},
+        {.name = "empty secret is not none", .seed = "", .steps = {{Op::get, "", "secret:"}}},
+        {.name = "only white space reads as empty", .seed = " \n ", .steps = {{Op::get, "", "secret:"}}},
+        {.name = "invalid UTF-8 becomes U+FFFD",
+         .seed = "ab\xFF\xFE"
+                 "cd\xC3",
+         .steps = {{Op::get, "",
+                    "secret:ab\xEF\xBF\xBD\xEF\xBF\xBD"
+                    "cd\xEF\xBF\xBD"}}},
+    });
+}
+
+TEST(KeychainStandIn, DeleteRemovesTheItemAndAMissingOneIsNoError) {
+    expect_on_both_tools({
+        {.name = "deleting a missing item succeeds",
+         .steps = {{Op::remove, "", "ok"}, {Op::get, "", "none"}}},
+        {.name = "delete removes the item",
+         .seed = "old",
+         .steps = {{Op::get, "", "secret:old"}, {Op::remove, "", "ok"}, {Op::get, "", "none"}}},
+    });
+}
+
+TEST(KeychainStandIn, WritesReplaceTheItemWithinTheSizeLimit) {
+    const std::string too_long(8192, 'k');
+    const std::string longest = [] {
+        std::string s(keychain::kMaxSecretBytes, ' ');
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            s[i] = static_cast<char>('a' + i % 26);
+        }
+        return s;
+    }();
+    expect_on_both_tools({
+        {.name = "a write replaces and trailing white space goes",
+         .steps = {{Op::set, "first-Secret-1", "ok"},
+                   {Op::set, "  second-Secret-2 \n", "ok"},
+                   {Op::get, "", "secret:  second-Secret-2"}}},
+        {.name = "8192 bytes refused before the tool runs, 8191 stored whole",
+         .steps = {{Op::set, too_long, "error:security CLI error: secret too long: 8192 bytes, at most 8191"},
+                   {Op::get, "", "none"},
+                   {Op::set, longest, "ok"},
+                   {Op::get, "", "secret:" + shown(longest)}}},
+    });
+}
+
+TEST(KeychainStandIn, ARefusingOrMissingToolIsAnErrorWithItsText) {
+    const std::string refused = "error:security CLI error: {refusal}";
+    const std::string absent = "error:io: No such file or directory";
+    expect_on_both_tools({
+        {.name = "refusal carries the tool's text untrimmed",
+         .seed = "kept",
+         .refuse = true,
+         .steps = {{Op::get, "", refused}, {Op::remove, "", refused}}},
+        {.name = "refused write",
+         .refuse = true,
+         .secret_tool_only = true,
+         .steps = {{Op::set, "refused-Secret-3", refused}}},
+        {.name = "tool absent is an io error",
+         .tool_absent = true,
+         .steps = {{Op::get, "", absent}, {Op::remove, "", absent}}},
+        {.name = "tool absent on write",
+         .tool_absent = true,
+         .secret_tool_only = true,
+         .steps = {{Op::set, "absent-Secret-4", absent}}},
+    });
 }
 
 TEST(KeychainStandIn, NotFoundTextsOfTheMacOSTool) {

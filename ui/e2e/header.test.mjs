@@ -1,17 +1,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { screenshot, startHarness } from './support.mjs';
+import { gordon } from './scenarios.mjs';
 
 // The harness blocks every address but loopback, so this avatar never loads: as offline, or with the image
 // host down.
-const gordon = {
-  steam_id: '76561197960287931',
-  persona_name: 'Gordon',
-  avatar_url: 'https://avatars.example/gordon.jpg',
-  game_details_private: false,
-  created_at: 1,
-};
-
 const scenario = {
   apiKeyPresent: true,
   user: gordon,

@@ -6,8 +6,8 @@
 // Prints figures; asserts nothing.
 import { loadavg } from 'node:os';
 import { startHarness } from './support.mjs';
+import { ada } from './scenarios.mjs';
 
-const ada = { steam_id: '1', persona_name: 'Ada', avatar_url: null, game_details_private: false, created_at: 1 };
 const runs = Number(process.env.RUNS ?? 5);
 const idleSeconds = Number(process.env.IDLE_SECONDS ?? 60);
 const harness = await startHarness();

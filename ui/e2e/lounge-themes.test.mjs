@@ -224,6 +224,19 @@ describe('Lounge themes in chromium against the fake program', () => {
     });
   }
 
+  /**
+   * In the page: the name of the `index`th item that `selector` matches (a case names its game, a tile holds
+   * the named cover), or null when there is none or it is `except`.
+   */
+  function itemName({ selector, index = 0, except = null }) {
+    const e = document.querySelectorAll(selector)[index];
+    const named =
+      e &&
+      (e.getAttribute('aria-label') ??
+        e.querySelector('[aria-label]')?.getAttribute('aria-label') ??
+        e.querySelector('img:not([alt=""])')?.alt);
+    return named && named !== except ? named : null;
+  }
   // A scene that scrolls under a resting pointer puts other items under it; only a moving pointer hovers.
   const RESTING_POINTER = {
     grid: { focused: '.grid-tile.focused', item: '.grid-tile', key: 'ArrowDown' },
@@ -234,24 +247,19 @@ describe('Lounge themes in chromium against the fake program', () => {
       const { page, context, errors } = await openLounge(harness, theme);
       try {
         for (let i = 0; i < 2; i++) await page.keyboard.press('e');
-        // A case names its game; a tile holds the named cover.
-        const name = (selector) =>
-          page
-            .locator(selector)
-            .evaluate(
-              (e) =>
-                e.getAttribute('aria-label') ??
-                e.querySelector('[aria-label]')?.getAttribute('aria-label') ??
-                e.querySelector('img:not([alt=""])')?.alt,
-            );
-        const second = page.locator(t.item).nth(1);
-        const box = await second.boundingBox();
+        const name = (selector, index = 0) => page.evaluate(itemName, { selector, index });
+        const box = await page.locator(t.item).nth(1).boundingBox();
         await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 3 });
-        assert.equal(await name(t.focused), await name(`${t.item} >> nth=1`));
+        const pointed = await name(t.item, 1);
+        assert.ok(pointed, 'the pointer rests on an item');
+        assert.equal(await name(t.focused), pointed);
         for (let i = 0; i < 12; i++) await page.keyboard.press(t.key);
         const keyed = await name(t.focused);
-        // Long enough for the smooth scroll to end and the engine to move its hover to the item now below.
-        await page.waitForTimeout(1200);
+        // Once the scene has moved, the engine hovers the item now below the pointer; how soon depends on the
+        // machine's load, so the test waits for that hover, and then for a frame in which the page could
+        // have taken it for a move.
+        await page.waitForFunction(itemName, { selector: `${t.item}:hover`, except: pointed });
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
         assert.notEqual(await name(`${t.item}:hover`), keyed, 'another item came to rest under the pointer');
         assert.equal(await name(t.focused), keyed);
         assert.deepEqual(errors, []);

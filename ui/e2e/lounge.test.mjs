@@ -2,17 +2,11 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { padStub, soundSpy } from './padStub.mjs';
 import { calls, laterChunksLoaded, pauseClock, screenshot, startHarness } from './support.mjs';
+import { adaWithAvatar } from './scenarios.mjs';
 
 const SELECT = 8;
 const START = 9;
 
-const ada = {
-  steam_id: '76561197960287930',
-  persona_name: 'Ada',
-  avatar_url: 'https://avatars.example/ada.jpg',
-  game_details_private: false,
-  created_at: 1,
-};
 const game = (app_id, name) => ({
   app_id,
   name,
@@ -36,7 +30,7 @@ const installed = (app_id, name, state_flags = 4) => ({
 
 const scenario = {
   apiKeyPresent: true,
-  user: ada,
+  user: adaWithAvatar,
   settings: { onboarding_completed: true, auto_update_check: false },
   library: { games: [game(10, 'Alpha'), game(20, 'Bravo')], fetched_at: 1, source: 'cache' },
   installed: [installed(10, 'Alpha', 6), installed(20, 'Bravo')],

@@ -1,14 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { calls, pauseClock, screenshot, startHarness } from './support.mjs';
-
-const ada = {
-  steam_id: '76561197960287930',
-  persona_name: 'Ada',
-  avatar_url: 'https://avatars.example/ada.jpg',
-  game_details_private: false,
-  created_at: 1,
-};
+import { adaWithAvatar } from './scenarios.mjs';
 
 describe('built page in chromium against the fake program', () => {
   let harness;
@@ -45,7 +38,7 @@ describe('built page in chromium against the fake program', () => {
       await page.evaluate((user) => {
         window.__LUMENHAVEN_IPC__.state.user = user;
         window.__LUMENHAVEN_IPC__.emit('auth://signed-in', user);
-      }, ada);
+      }, adaWithAvatar);
       await page.getByRole('heading', { name: 'Help others estimate download times?' }).waitFor();
       await screenshot(page, 'gate-sharing');
 
@@ -70,7 +63,7 @@ describe('built page in chromium against the fake program', () => {
   it('shows the running game in the chip and tray, clears it 6 s after it ends, and submits sizes 5 s after the library loads', async () => {
     const { page, context, errors } = await harness.openPage({
       apiKeyPresent: true,
-      user: ada,
+      user: adaWithAvatar,
       settings: { onboarding_completed: true, auto_update_check: false },
       library: {
         games: [

@@ -8,6 +8,18 @@ export const ada = {
   created_at: 1,
 };
 
+/** Ada with an avatar address, which never loads: the harness blocks every address but loopback. */
+export const adaWithAvatar = { ...ada, avatar_url: 'https://avatars.example/ada.jpg' };
+
+/** Another user, for the header's fallback to the name's initial when the avatar does not load. */
+export const gordon = {
+  steam_id: '76561197960287931',
+  persona_name: 'Gordon',
+  avatar_url: 'https://avatars.example/gordon.jpg',
+  game_details_private: false,
+  created_at: 1,
+};
+
 /**
  * The fake program's scenario for a signed-in user past onboarding with the library of `fixture` (the
  * harness's `fixtures.makeLibrary(n)`).

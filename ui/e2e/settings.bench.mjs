@@ -2,8 +2,8 @@
 // "Settings" click to the Account section painted with every query cached, and the main-thread time of one
 // 3-second Remote poll round with 20 paired devices. Prints figures; asserts nothing.
 import { startHarness } from './support.mjs';
+import { ada } from './scenarios.mjs';
 
-const ada = { steam_id: '1', persona_name: 'Ada', avatar_url: null, game_details_private: false, created_at: 1 };
 const runs = Number(process.env.RUNS ?? 15);
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 

@@ -1,14 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { calls, screenshot, startHarness } from './support.mjs';
-
-const ada = {
-  steam_id: '76561197960287930',
-  persona_name: 'Ada',
-  avatar_url: null,
-  game_details_private: false,
-  created_at: 1,
-};
+import { ada } from './scenarios.mjs';
 
 const signedIn = (extra = {}) => ({
   apiKeyPresent: true,

@@ -3,6 +3,7 @@
 // (the downloads answer merged and drawn) and the overlay's first paint. Prints figures; asserts nothing.
 import { loadavg } from 'node:os';
 import { startHarness } from './support.mjs';
+import { ada } from './scenarios.mjs';
 
 const GIB = 1073741824;
 const ENTRIES = 200;
@@ -60,7 +61,6 @@ function downloadsAt(t) {
   };
 }
 
-const ada = { steam_id: '1', persona_name: 'Ada', avatar_url: null, game_details_private: false, created_at: 1 };
 const scenario = {
   apiKeyPresent: true,
   user: ada,

@@ -1,16 +1,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { calls, laterChunksLoaded, pauseClock, screenshot, startHarness } from './support.mjs';
+import { adaWithAvatar } from './scenarios.mjs';
 
 const GIB = 1073741824;
-const ada = {
-  steam_id: '76561197960287930',
-  persona_name: 'Ada',
-  avatar_url: 'https://avatars.example/ada.jpg',
-  game_details_private: false,
-  created_at: 1,
-};
-
 const steamGame = (app_id, name, extra = {}) => ({
   app_id,
   name,
@@ -74,7 +67,7 @@ const queueAt = (percent) => ({
 function scenario(extra) {
   return {
     apiKeyPresent: true,
-    user: ada,
+    user: adaWithAvatar,
     settings: { onboarding_completed: true, auto_update_check: false },
     library: { games: [], fetched_at: 1, source: 'cache' },
     installed: [

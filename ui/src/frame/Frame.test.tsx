@@ -11,6 +11,7 @@ import { removeFakeBridge, type FakeBridge, type Scenario } from '../testing/fak
 import { ada, flush, installed, mountFrame, trayNames, loadLaterParts } from '../testing/frame';
 import { freshPage, lastClient, renderPage } from '../testing/render';
 import { defaultSettings } from '../testing/settingsDefaults';
+import { battlenetGame } from '../testing/builders';
 import { KeptScreen } from '../components/KeptScreen';
 
 /** Advances the page clock until the running-game query has been asked once more. */
@@ -64,16 +65,7 @@ describe('running-game watch', () => {
       {
         runningBattlenet: 'wow',
         battlenet: [
-          {
-            uid: 'wow',
-            name: 'World of Warcraft',
-            version: '1',
-            install_dir: '/',
-            last_played: null,
-            cover_url: 'https://art.example/wow.jpg',
-            multiplayer: true,
-            update_pending: false,
-          },
+          battlenetGame('wow', 'World of Warcraft', { cover_url: 'https://art.example/wow.jpg', multiplayer: true }),
         ],
       },
       pseudoAppId('wow'),
@@ -196,18 +188,7 @@ describe('top bar', () => {
         installed(2, { state_flags: 6, fully_installed: false }),
         installed(3),
       ],
-      battlenet: [
-        {
-          uid: 'd3',
-          name: 'Diablo',
-          version: '1',
-          install_dir: '/',
-          last_played: null,
-          cover_url: null,
-          multiplayer: false,
-          update_pending: true,
-        },
-      ],
+      battlenet: [battlenetGame('d3', 'Diablo', { update_pending: true })],
     });
     await flush(10);
     const button = screen.getByRole('button', { name: 'Updates, 2 pending' });

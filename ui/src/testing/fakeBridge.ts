@@ -15,11 +15,11 @@ import { argumentRefusal } from './argCheck';
 import { connectionHandlers, defaultConnectionScript, type ConnectionScript } from './fakeConnection';
 import { defaultRemoteScript, remoteHandlers, type RemoteScript } from './fakeRemote';
 import { defaultSignInScript, signInHandlers, type SignInScript } from './fakeAccountSignIn';
-import { defaultGroupScenario, groupHandlers, type GroupScenario } from './groupHandlers';
-import { defaultLibraryScenario, libraryHandlers, type LibraryScenario } from './libraryHandlers';
+import { defaultGroupScenario, groupHandlers, type GroupScenario } from './fakeGroup';
+import { defaultLibraryScenario, libraryHandlers, type LibraryScenario } from './fakeLibrary';
 import { defaultLightingScript, lightingHandlers, type LightingScript } from './fakeLighting';
 import { applySettingText, defaultSettings } from './settingsDefaults';
-import { defaultSteamControl, steamControlHandlers, type SteamControlScenario } from './steamControl';
+import { defaultSteamControlScenario, steamControlHandlers, type SteamControlScenario } from './fakeSteamControl';
 
 export interface Scenario extends SteamControlScenario, LibraryScenario, GroupScenario {
   settings: SettingsRecord;
@@ -95,7 +95,7 @@ export function defaultScenario(): Scenario {
     window: { visible: true, fullscreen: false, minimized: false, focused: true },
     updater: { update: null, checkError: null, events: [], installError: null },
     dialogResult: null,
-    ...defaultSteamControl(),
+    ...defaultSteamControlScenario(),
     signIn: defaultSignInScript(),
     remote: defaultRemoteScript(),
     connection: defaultConnectionScript(),

@@ -3,7 +3,7 @@
 import type { PingAnswer } from '../data/settings/types';
 import type { CrowdsourceStatus } from '../data/estimates/types';
 import type { FamilyHandler } from './fakeProgram';
-import type { SteamControlScenario } from './steamControl';
+import type { SteamControlScenario } from './fakeSteamControl';
 
 export interface ConnectionScript {
   /** The speed the next speed_test_run measures. */

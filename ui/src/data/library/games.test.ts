@@ -12,7 +12,7 @@ import {
   steamArtUrl,
 } from './games';
 import type { BattlenetGame, InstalledGame, LibraryGame } from './types';
-import { appMetadata, installedGame } from '../../testing/builders';
+import { appMetadata, battlenetGame, installedGame } from '../../testing/builders';
 
 function fnv1aBytes(text: string): number {
   let h = 2166136261n;
@@ -56,17 +56,8 @@ const lib = (app_id: number, name: string, extra: Partial<LibraryGame> = {}): Li
 });
 const inst = (app_id: number, extra: Partial<InstalledGame> = {}) =>
   installedGame(app_id, { size_bytes: 1000, ...extra });
-const bnet = (uid: string, extra: Partial<BattlenetGame> = {}): BattlenetGame => ({
-  uid,
-  name: uid.toUpperCase(),
-  version: '1.0',
-  install_dir: '/games',
-  last_played: 50,
-  cover_url: `https://art.example/${uid}.jpg`,
-  multiplayer: false,
-  update_pending: false,
-  ...extra,
-});
+const bnet = (uid: string, extra: Partial<BattlenetGame> = {}) =>
+  battlenetGame(uid, uid.toUpperCase(), { last_played: 50, cover_url: `https://art.example/${uid}.jpg`, ...extra });
 
 describe('merged game list', () => {
   it('joins install facts onto the library, keeps its order, appends Battle.net, drops unlisted installs', () => {

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { DirectStatus } from '../../data/updates/types';
 import { removeFakeBridge } from '../../testing/fakeBridge';
 import { freshPage, renderPage } from '../../testing/render';
-import { defaultSteamControl } from '../../testing/steamControl';
+import { defaultSteamControlScenario } from '../../testing/fakeSteamControl';
 import { loungeStore } from '../../data/state/lounge';
 import type { DetailsRecord } from './detailsRecord';
 import { GameDetailsDialog } from './GameDetailsDialog';
@@ -54,7 +54,10 @@ function View({ initial }: { initial: DetailsRecord }) {
 function open(record: DetailsRecord, steamDirect?: Partial<DirectStatus> | 'failed') {
   const page = freshPage();
   if (steamDirect === 'failed') page.fake.fail('steam_direct_status', 'io_error', 10);
-  else page.fake.state.directStatus = [{ ...defaultSteamControl().directStatus[0], ...steamDirect } as DirectStatus];
+  else
+    page.fake.state.directStatus = [
+      { ...defaultSteamControlScenario().directStatus[0], ...steamDirect } as DirectStatus,
+    ];
   renderPage(<View initial={record} />, page.client);
   return page.fake;
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { MachinesResult } from '../../data/account/types';
 import type { GameEntry } from '../../data/library/types';
 import { lastPlayedList, libraryDetailsRecord } from './detailsRecord';
+import { battlenetGame } from '../../testing/builders';
 
 const machines: MachinesResult = {
   this_client_id: 'me',
@@ -83,16 +84,7 @@ describe("the Library's details record", () => {
   });
 
   it('carries the uid of a Battle.net game and leaves out missing art', () => {
-    const bnet = {
-      uid: 'wow',
-      name: 'WoW',
-      version: '1',
-      install_dir: '/',
-      last_played: null,
-      cover_url: null,
-      multiplayer: false,
-      update_pending: false,
-    };
+    const bnet = battlenetGame('wow', 'WoW');
     const record = libraryDetailsRecord(
       { ...steam, app_id: -3, bnet },
       { status: 'single_player', pendingUpdate: false, art: undefined },

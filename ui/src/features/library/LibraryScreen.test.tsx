@@ -1,12 +1,12 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vitest';
-import type { BattlenetGame, LibraryGame } from '../../data/library/types';
+import type { LibraryGame } from '../../data/library/types';
 import { detailsRequestStore, requestDetails } from '../../data/state/globals';
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { ada, installed, mountFrame, loadLaterParts } from '../../testing/frame';
 import { defaultSettings } from '../../testing/settingsDefaults';
 import { loungeStore } from '../../data/state/lounge';
-import { appMetadata } from '../../testing/builders';
+import { appMetadata, battlenetGame } from '../../testing/builders';
 
 const owned = (app_id: number, name: string, extra: Partial<LibraryGame> = {}): LibraryGame => ({
   app_id,
@@ -23,16 +23,7 @@ const meta = (app_id: number, categories: number[], tags: number[], multiplayer:
     category_ids: JSON.stringify(categories),
     tag_ids: JSON.stringify(tags),
   });
-const wow: BattlenetGame = {
-  uid: 'wow',
-  name: 'World of Warcraft',
-  version: '1',
-  install_dir: '/',
-  last_played: null,
-  cover_url: null,
-  multiplayer: true,
-  update_pending: false,
-};
+const wow = battlenetGame('wow', 'World of Warcraft', { multiplayer: true });
 
 /** Five Steam games (one without metadata, one with an empty name) and one Battle.net game. */
 const scenario: Partial<Scenario> = {

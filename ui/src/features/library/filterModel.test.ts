@@ -11,7 +11,7 @@ import {
   tagsStillLoading,
   type LibraryFilters,
 } from './filterModel';
-import { appMetadata, gameEntry } from '../../testing/builders';
+import { appMetadata, battlenetGame, gameEntry } from '../../testing/builders';
 
 const ACTION = 19;
 const RPG = 122;
@@ -30,16 +30,7 @@ function meta(
   return appMetadata(app_id, { is_multiplayer: multiplayer, category_ids: categories, tag_ids: tags });
 }
 
-const bnet = {
-  uid: 'wow',
-  name: 'World of Warcraft',
-  version: '1',
-  install_dir: '/',
-  last_played: null,
-  cover_url: null,
-  multiplayer: true,
-  update_pending: false,
-};
+const bnet = battlenetGame('wow', 'World of Warcraft', { multiplayer: true });
 const games: GameEntry[] = [
   entry(1, 'Portal 2', true),
   entry(2, 'Baldur’s Gate 3', false),

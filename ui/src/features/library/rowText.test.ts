@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { GameEntry } from '../../data/library/types';
 import { entryName, lowerDayText, rowDetail, tiltAngles, tiltTransform } from './rowText';
 import { storeUrl } from '../../data/library/games';
+import { battlenetGame } from '../../testing/builders';
 
 // Noon local time (the suite runs in Europe/Berlin) on 2026-03-10.
 const NOW = new Date(2026, 2, 10, 12, 0, 0).getTime();
@@ -27,16 +28,7 @@ describe('row texts', () => {
     installed: true,
     size_bytes: 2 * 1073741824,
   };
-  const bnet = {
-    uid: 'wow',
-    name: 'WoW',
-    version: '1',
-    install_dir: '/',
-    last_played: null,
-    cover_url: null,
-    multiplayer: true,
-    update_pending: false,
-  };
+  const bnet = battlenetGame('wow', 'WoW', { multiplayer: true });
 
   it.each<[string, GameEntry, string]>([
     ['every part', steam, 'Steam · 1.5h played · Last played yesterday · 2.0 GB on disk'],

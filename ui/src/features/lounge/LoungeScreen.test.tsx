@@ -11,7 +11,7 @@ import { LoungeScreen } from './LoungeScreen';
 import { loungeActions, loungeStore } from '../../data/state/lounge';
 import type { ThemeProps } from './themes/contract';
 import { POINTER_SHOWN_CLASS } from './usePointer';
-import { installedGame } from '../../testing/builders';
+import { battlenetGame, installedGame } from '../../testing/builders';
 
 /** A theme with the contract and nothing else: it lists "All games" and opens its first game on confirm. */
 let themeSeen: ThemeProps | null = null;
@@ -266,16 +266,7 @@ describe('launch statuses', () => {
     ['battlenet_not_installed', "Battle.net isn't installed on this machine."],
     ['io_error', "Couldn't open Battle.net."],
   ])('a Battle.net game, failing with %s, shows %s', async (code, shown) => {
-    const bnet = {
-      uid: 'ow',
-      name: 'Aardvark Online',
-      version: '1',
-      install_dir: '/',
-      last_played: null,
-      cover_url: null,
-      multiplayer: true,
-      update_pending: false,
-    };
+    const bnet = battlenetGame('ow', 'Aardvark Online', { multiplayer: true });
     const fake = await playAlpha({ battlenet: [bnet], openBattlenetError: code });
     expect(fake.callsOf('open_battlenet_game').map((c) => c.args)).toEqual([{ uid: 'ow', action: 'play' }]);
     expect(screen.getByRole('status')).toHaveTextContent(shown);

@@ -4,7 +4,7 @@ import { dispatch, type LoungeAction } from '../../input/actions';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { flush } from '../../testing/frame';
 import { freshPage, renderPage } from '../../testing/render';
-import { battlenetGame, connectedStatus, steamUpdate } from '../../testing/steamControl';
+import { battlenetUpdate, connectedStatus, steamUpdate } from '../../testing/builders';
 import { LoungeUpdates } from './LoungeUpdates';
 
 const GIB = 1073741824;
@@ -18,7 +18,7 @@ function mount(scenario: Partial<Scenario>) {
       steamUpdate(10, 'Alpha', { bytes_to_download: 2 * GIB }),
       steamUpdate(20, 'Bravo', { bytes_to_download: GIB }),
     ],
-    battlenet: [battlenetGame('ow', 'Overwatch')],
+    battlenet: [battlenetUpdate('ow', 'Overwatch')],
     ...scenario,
   });
   renderPage(<LoungeUpdates art={() => undefined} onClose={() => (closed += 1)} />, page.client);

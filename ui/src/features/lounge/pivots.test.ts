@@ -3,7 +3,7 @@ import type { AppMetadata, GameEntry } from '../../data/library/types';
 import { placeMenu } from './PopupMenu';
 import { detailsActions, detailsFacts, moreItems } from './DetailsScreen';
 import { asTheme, buildPivots, loungePlaytime, nextSort, nextTheme, sortHint, themeLabel } from './pivots';
-import { gameEntry } from '../../testing/builders';
+import { battlenetGame, gameEntry } from '../../testing/builders';
 
 const game = (app_id: number, name: string, extra: Partial<GameEntry> = {}) => gameEntry(app_id, { name, ...extra });
 
@@ -115,16 +115,7 @@ describe('texts and cycles', () => {
 });
 
 describe('details per game', () => {
-  const bnet = {
-    uid: 'ow',
-    name: 'Overwatch',
-    version: '1',
-    install_dir: '/',
-    last_played: null,
-    cover_url: null,
-    multiplayer: true,
-    update_pending: false,
-  };
+  const bnet = battlenetGame('ow', 'Overwatch', { multiplayer: true });
   it.each([
     [
       'installed Steam game',

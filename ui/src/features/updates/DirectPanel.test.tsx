@@ -4,7 +4,7 @@ import { keys } from '../../data/keys';
 import { removeFakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { flush } from '../../testing/frame';
 import { freshPage, renderPage } from '../../testing/render';
-import { steamUpdate } from '../../testing/steamControl';
+import { steamUpdate } from '../../testing/builders';
 import { UpdatesOverlay } from './UpdatesOverlay';
 
 beforeEach(() => {

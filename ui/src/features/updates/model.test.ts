@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { pendingUpdateCount, pseudoAppId } from '../../data/library/games';
 import type { InstalledGame } from '../../data/library/types';
-import { battlenetGame, downloadItem, overview, steamUpdate } from '../../testing/steamControl';
+import { battlenetGame, battlenetUpdate, downloadItem, downloadOverview, steamUpdate } from '../../testing/builders';
 import { actionFor, mergeDownloads, pendingEntries, updateAllIds, type UpdateEntry } from './model';
 import { type DownloadItem, type DownloadOverview } from '../../data/updates/types';
 
@@ -62,11 +62,8 @@ describe('pending list', () => {
   );
 
   it('names a nameless Steam game by its id, and lists Battle.net games with update_pending under their pseudo id', () => {
-    const wow = battlenetGame('wow', 'World of Warcraft');
-    const entries = pendingEntries(
-      [steamUpdate(42, '')],
-      [wow, battlenetGame('d4', 'Diablo IV', { update_pending: false })],
-    );
+    const wow = battlenetUpdate('wow', 'World of Warcraft');
+    const entries = pendingEntries([steamUpdate(42, '')], [wow, battlenetGame('d4', 'Diablo IV')]);
     expect(entries.map((e) => [e.name, e.appId, e.launcher])).toEqual([
       ['App 42', 42, 'steam'],
       ['World of Warcraft', pseudoAppId('wow'), 'battlenet'],
@@ -89,13 +86,13 @@ describe('pending list', () => {
       steamUpdate(5, 'omega', { bytes_to_download: 10, bytes_downloaded: 1 }),
       steamUpdate(6, 'alpha'),
     ];
-    const names = pendingEntries(installed, [battlenetGame('ow', 'Overwatch')]).map((e) => e.name);
+    const names = pendingEntries(installed, [battlenetUpdate('ow', 'Overwatch')]).map((e) => e.name);
     expect(names).toEqual(['omega', 'alpha', 'Éclair', 'Game 10', 'Game 9', 'Overwatch', 'zeta']);
   });
 
   it('lists a game that appears twice once, so the list and the badge count agree', () => {
     const installed = [steamUpdate(7, 'Twice'), steamUpdate(7, 'Twice'), steamUpdate(8, 'Other', { state_flags: 4 })];
-    const battlenet = [battlenetGame('a', 'A'), battlenetGame('b', 'B', { update_pending: false })];
+    const battlenet = [battlenetUpdate('a', 'A'), battlenetGame('b', 'B')];
     expect(pendingEntries(installed, battlenet).length).toBe(pendingUpdateCount(installed, battlenet));
     expect(pendingEntries(installed, battlenet).length).toBe(2);
   });
@@ -112,7 +109,7 @@ function mergeOne(
     [],
   );
   const items = item ? [downloadItem(10, item)] : [];
-  return mergeDownloads(entries, { overview: overview(ov), items }, true)[0]!;
+  return mergeDownloads(entries, { overview: downloadOverview(ov), items }, true)[0]!;
 }
 
 describe('merge with the download queue', () => {
@@ -196,11 +193,11 @@ describe('merge with the download queue', () => {
   );
 
   it('ignores completed items, lets a later item replace an earlier one, and leaves unknown apps and Battle.net alone', () => {
-    const base = pendingEntries([steamUpdate(10, 'A'), steamUpdate(20, 'B')], [battlenetGame('ow', 'Overwatch')]);
+    const base = pendingEntries([steamUpdate(10, 'A'), steamUpdate(20, 'B')], [battlenetUpdate('ow', 'Overwatch')]);
     const merged = mergeDownloads(
       base,
       {
-        overview: overview(),
+        overview: downloadOverview(),
         items: [
           downloadItem(10, { queueIndex: 0 }),
           downloadItem(10, { queueIndex: 3 }),
@@ -220,7 +217,7 @@ describe('merge with the download queue', () => {
 
   it('changes nothing without a connection or an answer', () => {
     const base = pendingEntries([steamUpdate(10, 'A', { bytes_to_download: 10, bytes_downloaded: 2 })], []);
-    const answer = { overview: overview(), items: [] };
+    const answer = { overview: downloadOverview(), items: [] };
     expect(mergeDownloads(base, answer, false)).toBe(base);
     expect(mergeDownloads(base, null, true)).toBe(base);
     expect(mergeDownloads(base, answer, true)[0]!.state).toBe('paused');
@@ -240,7 +237,7 @@ describe('merge with the download queue', () => {
     const merged = mergeDownloads(
       base,
       {
-        overview: overview({ appId: 4, phase: 'Downloading' }),
+        overview: downloadOverview({ appId: 4, phase: 'Downloading' }),
         items: [downloadItem(3, { queueIndex: 1 }), downloadItem(4, { queueIndex: 0, active: true })],
       },
       true,
@@ -251,7 +248,7 @@ describe('merge with the download queue', () => {
 
 describe('actions', () => {
   const [steam] = pendingEntries([steamUpdate(10, 'S')], []);
-  const [bnet] = pendingEntries([], [battlenetGame('ow', 'O')]);
+  const [bnet] = pendingEntries([], [battlenetUpdate('ow', 'O')]);
   it.each([
     ['Battle.net, connected', bnet, true, 'open-battlenet'],
     ['Battle.net, not connected', bnet, false, 'open-battlenet'],

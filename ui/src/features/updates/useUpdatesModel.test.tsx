@@ -3,7 +3,14 @@ import { afterEach, beforeEach, describe, expect, it, vi, beforeAll } from 'vite
 import { removeFakeBridge, type FakeBridge, type Scenario } from '../../testing/fakeBridge';
 import { flush, mountFrame, loadLaterParts } from '../../testing/frame';
 import { freshPage, renderHookIn, renderPage } from '../../testing/render';
-import { battlenetGame, connectedStatus, downloadItem, overview, steamUpdate } from '../../testing/steamControl';
+import {
+  battlenetGame,
+  battlenetUpdate,
+  connectedStatus,
+  downloadItem,
+  downloadOverview,
+  steamUpdate,
+} from '../../testing/builders';
 import { loungeActions } from '../../data/state/lounge';
 import { UpdatesOverlay } from './UpdatesOverlay';
 import { useUpdatesModel } from './useUpdatesModel';
@@ -25,7 +32,7 @@ const threeSteamGames = {
     steamUpdate(20, 'Bravo', { bytes_to_download: 3 * GIB, bytes_downloaded: GIB }),
     steamUpdate(30, 'Charlie', { bytes_to_download: GIB }),
   ],
-  battlenet: [battlenetGame('ow', 'Overwatch')],
+  battlenet: [battlenetUpdate('ow', 'Overwatch')],
 };
 
 function modelPage(scenario: Partial<Scenario>) {
@@ -106,7 +113,7 @@ describe('polling follows the shown view', () => {
   it('keeps the badge equal to the list length', async () => {
     mountFrame({
       installed: [...threeSteamGames.installed, steamUpdate(40, 'Current', { state_flags: 4 })],
-      battlenet: [...threeSteamGames.battlenet, battlenetGame('d4', 'Diablo IV', { update_pending: false })],
+      battlenet: [...threeSteamGames.battlenet, battlenetGame('d4', 'Diablo IV')],
     });
     await flush(10);
     openUpdates();
@@ -124,7 +131,7 @@ describe('model actions', () => {
       directStatus: [connectedStatus],
       downloads: [
         {
-          overview: overview({ appId: 30, phase: 'Downloading' }),
+          overview: downloadOverview({ appId: 30, phase: 'Downloading' }),
           items: [downloadItem(30, { active: true, queueIndex: 0 })],
         },
       ],
@@ -155,7 +162,7 @@ describe('model actions', () => {
       directStatus: [connectedStatus],
       downloads: [
         {
-          overview: overview({ appId: 10, phase: 'Downloading', percent: 40 }),
+          overview: downloadOverview({ appId: 10, phase: 'Downloading', percent: 40 }),
           items: [downloadItem(10, { active: true, queueIndex: 0 })],
         },
         { fail: 'steam_not_connected' },
@@ -257,7 +264,7 @@ describe('Updates overlay', () => {
       speedLatest: { mbps: 100, measured_at: 1 },
       downloads: [
         {
-          overview: overview({
+          overview: downloadOverview({
             appId: 30,
             phase: 'Downloading',
             networkBytesPerSecond: 12 * 1048576,

@@ -1,6 +1,7 @@
 import { screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { BattlenetGame, StoreAbout } from '../../../../data/library/types';
+import type { StoreAbout } from '../../../../data/library/types';
+import { battlenetGame } from '../../../../testing/builders';
 import { removeFakeBridge } from '../../../../testing/fakeBridge';
 import { freshPage, renderPage } from '../../../../testing/render';
 import { detailsActions, detailsFacts } from '../../DetailsScreen';
@@ -66,7 +67,7 @@ describe('open book', () => {
   });
 
   it('asks nothing for a Battle.net game', () => {
-    const { fake } = open({}, entry(-3, { bnet: { uid: 'd2r' } as BattlenetGame }));
+    const { fake } = open({}, entry(-3, { bnet: battlenetGame('d2r', 'Diablo II') }));
     expect(screen.getByText('Played through Battle.net.')).toBeInTheDocument();
     expect(fake.callsOf('store_about_get')).toHaveLength(0);
   });

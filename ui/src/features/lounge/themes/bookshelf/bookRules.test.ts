@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import type { BattlenetGame } from '../../../../data/library/types';
 import { bandVariant, bookHash, fallbackCloth } from './bookHash';
 import {
   bookDrawn,
@@ -15,7 +14,7 @@ import {
 } from './bookMetrics';
 import { extractCloth, clothFor } from './clothColour';
 import { creditsLine } from './credits';
-import { gameEntry } from '../../../../testing/builders';
+import { battlenetGame, gameEntry } from '../../../../testing/builders';
 
 const game = (app_id: number, playtime_minutes: number, size_bytes: number | null, bnet = false) =>
   gameEntry(app_id, {
@@ -23,7 +22,7 @@ const game = (app_id: number, playtime_minutes: number, size_bytes: number | nul
     playtime_minutes,
     installed: size_bytes !== null,
     size_bytes,
-    ...(bnet ? { bnet: { uid: `b${app_id}` } as BattlenetGame } : {}),
+    ...(bnet ? { bnet: battlenetGame(`b${app_id}`, `Game b${app_id}`) } : {}),
   });
 
 describe('book metrics', () => {

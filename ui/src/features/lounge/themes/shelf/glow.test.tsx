@@ -1,6 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { BattlenetGame, GameEntry } from '../../../../data/library/types';
+import type { GameEntry } from '../../../../data/library/types';
+import { battlenetGame } from '../../../../testing/builders';
 import { removeFakeBridge } from '../../../../testing/fakeBridge';
 import { lightingScenario, PALETTE_APP, THEMED_APP } from '../../../../testing/fakeLighting';
 import { freshPage, wrapperFor } from '../../../../testing/render';
@@ -49,7 +50,7 @@ describe('neon glow colour', () => {
     expect(hook.result.current).toBe('#112233');
 
     // A Battle.net game counts for nothing: the colour stays.
-    hook.rerender({ game: entry(-5, { bnet: { uid: 'wow' } as BattlenetGame }) });
+    hook.rerender({ game: entry(-5, { bnet: battlenetGame('wow', 'World of Warcraft') }) });
     await step(GLOW_DELAY_MS + 50);
     expect(hook.result.current).toBe('#112233');
 

@@ -5,8 +5,8 @@
  * and an answer { fail: code } rejects with that code.
  */
 import type { SpeedLatest } from '../data/estimates/types';
-import type { BattlenetGame, InstalledGame } from '../data/library/types';
-import type { DirectStatus, DownloadItem, DownloadOverview, DownloadsAnswer } from '../data/updates/types';
+import type { DirectStatus, DownloadsAnswer } from '../data/updates/types';
+import { downloadOverview } from './builders';
 import type { CommandArgs } from '../platform/ipc';
 
 export type Scripted<T> = T | { fail: string };
@@ -20,10 +20,10 @@ export interface SteamControlScenario {
   openSteamError: string | null;
 }
 
-export function defaultSteamControl(): SteamControlScenario {
+export function defaultSteamControlScenario(): SteamControlScenario {
   return {
     directStatus: [{ enabled: false, marker: false, connected: false, steamRunning: false }],
-    downloads: [{ overview: overview(), items: [] }],
+    downloads: [{ overview: downloadOverview(), items: [] }],
     speedLatest: null,
     openBattlenetError: null,
     openSteamError: null,
@@ -40,7 +40,7 @@ function next<T>(script: Array<Scripted<T>>): T {
 
 function lastStatus(s: SteamControlScenario): DirectStatus {
   const last = s.directStatus[s.directStatus.length - 1];
-  return last && !('fail' in last) ? last : (defaultSteamControl().directStatus[0] as DirectStatus);
+  return last && !('fail' in last) ? last : (defaultSteamControlScenario().directStatus[0] as DirectStatus);
 }
 
 export const steamControlHandlers: Record<
@@ -68,64 +68,3 @@ export const steamControlHandlers: Record<
     return null;
   },
 };
-
-export function overview(extra: Partial<DownloadOverview> = {}): DownloadOverview {
-  return {
-    appId: 0,
-    phase: 'None',
-    paused: false,
-    networkBytesPerSecond: 0,
-    discBytesPerSecond: 0,
-    percent: 0,
-    etaSeconds: null,
-    ...extra,
-  };
-}
-
-export function downloadItem(appId: number, extra: Partial<DownloadItem> = {}): DownloadItem {
-  return {
-    appId,
-    active: false,
-    paused: false,
-    completed: false,
-    queueIndex: -1,
-    downloadedBytes: 0,
-    totalBytes: 0,
-    percent: 0,
-    etaSeconds: null,
-    ...extra,
-  };
-}
-
-/** An installed Steam game that awaits an update (state flags 6: installed, update required). */
-export function steamUpdate(appId: number, name: string, extra: Partial<InstalledGame> = {}): InstalledGame {
-  return {
-    app_id: appId,
-    name,
-    size_bytes: 1,
-    state_flags: 6,
-    last_updated: null,
-    fully_installed: true,
-    build_id: null,
-    last_played: null,
-    bytes_to_download: null,
-    bytes_downloaded: null,
-    ...extra,
-  };
-}
-
-export function battlenetGame(uid: string, name: string, extra: Partial<BattlenetGame> = {}): BattlenetGame {
-  return {
-    uid,
-    name,
-    version: '1.0',
-    install_dir: `/games/${uid}`,
-    last_played: null,
-    cover_url: `https://art.example/${uid}.jpg`,
-    multiplayer: false,
-    update_pending: true,
-    ...extra,
-  };
-}
-
-export const connectedStatus: DirectStatus = { enabled: true, marker: true, connected: true, steamRunning: true };
