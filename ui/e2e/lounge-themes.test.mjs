@@ -97,6 +97,35 @@ describe('Lounge themes in chromium against the fake program', () => {
     }
   });
 
+  // Key-downs that queue up while the page is busy (a held key on a slow machine) are handled one after
+  // another in one task, with only microtasks between them; every one of them moves the focus and reports it.
+  it('grid: a run of key-downs handled back to back moves the focus at each one', async () => {
+    const { page, context, errors } = await openLounge(harness, 'grid');
+    try {
+      const focusedName = () => page.locator('.grid-focused-name').innerText();
+      await page.keyboard.press('ArrowRight');
+      const second = await focusedName();
+      await page.keyboard.press('ArrowLeft');
+      const moves = await page.evaluate(async () => {
+        const name = () => document.querySelector('.grid-focused-name')?.textContent;
+        let moves = 0;
+        for (let i = 0; i < 101; i++) {
+          const before = name();
+          const key = i % 2 === 0 ? 'ArrowRight' : 'ArrowLeft';
+          document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+          await Promise.resolve();
+          if (name() !== before) moves += 1;
+        }
+        return moves;
+      });
+      assert.deepEqual(errors, []);
+      assert.equal(moves, 101);
+      assert.equal(await focusedName(), second);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('media bar: categories, a genre folder, the options panel and its information view', async () => {
     const { page, context, errors } = await openLounge(harness, 'mediabar');
     try {

@@ -4,7 +4,7 @@
  * 400 ms after the last change and only when it differs from the last one sent; when the Lounge closes
  * after a game went out, none goes out once.
  */
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useRef, useState } from 'react';
 import type { GameEntry } from '../../data/library/types';
 import { sendLightingSelect } from '../../data/lighting/queries';
 import { useHasAccountFeature } from '../../data/account/queries';
@@ -38,5 +38,9 @@ export function useLoungeLightingSelection(): (game: GameEntry | null) => void {
     [],
   );
 
-  return useCallback((game: GameEntry | null) => setFocused(game?.app_id ?? null), []);
+  // A transition: the theme reports from an effect of each focus step, which runs inside the step's own
+  // commit when a key moved the focus. An urgent update there would join the next key's render, so a run of
+  // keys handled back to back (a held key on a busy machine) would chain one commit per key without a break,
+  // which React stops as an endless update loop. The send waits 400 ms anyway.
+  return useCallback((game: GameEntry | null) => startTransition(() => setFocused(game?.app_id ?? null)), []);
 }
