@@ -7,7 +7,7 @@
 # make format: format the C++ sources and the page; make format-check: list the files that differ and lint the
 # page (ESLint); make lint: clang-tidy over the whole tree, or over some files and folders
 # (make lint LINT="src/remote framework/bridge.h"); make lint-changed, as CI runs it: over the C++ files changed
-# since the commit in .ci/lint-base, the last one the whole tree passed on.
+# since the commit recorded in .ci/lint-base.
 #
 # One build folder and one configuration serve every command: make run, make install and make package build
 # the program that make test has tested. It is optimised without debug information (objects a twentieth of
