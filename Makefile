@@ -6,7 +6,7 @@
 # DESTDIR stages the tree elsewhere). make package: the same tree as a Debian package in BUILD_DIR.
 # make format: format the C++ sources and the page; make format-check: list the files that differ and lint the
 # page (ESLint); make lint: clang-tidy over the whole tree, or over some files and folders
-# (make lint LINT="src/remote framework/bridge.h"); make lint-changed, as CI runs it: over the C++ files changed
+# (make lint LINT="src/remote framework/bridge.h"); make lint-changed, for CI: over the C++ files changed
 # since the commit recorded in .ci/lint-base.
 #
 # One build folder and one configuration serve every command: make run, make install and make package build
