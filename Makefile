@@ -5,7 +5,9 @@
 # make install: the program, its desktop entry, icons and AppStream metainfo under PREFIX (default /usr/local;
 # DESTDIR stages the tree elsewhere). make package: the same tree as a Debian package in BUILD_DIR.
 # make format: format the C++ sources and the page; make format-check: list the files that differ and lint the
-# page (ESLint); make lint: clang-tidy.
+# page (ESLint); make lint: clang-tidy over the whole tree, or over some files and folders
+# (make lint LINT="src/remote framework/bridge.h"); make lint-changed, for CI: over the C++ files changed
+# since the commit recorded in .ci/lint-base.
 #
 # One build folder and one configuration serve every command: make run, make install and make package build
 # the program that make test has tested. It is optimised without debug information (objects a twentieth of
@@ -26,7 +28,7 @@ generator = $$([ -f $(1)/CMakeCache.txt ] || echo -G Ninja)
 ROOT_ENV = $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
 
 .PHONY: deps configure build build-program run test test-cpp test-ui test-sanitize \
-        sanitize-configure fuzz bench format format-check lint clean install package
+        sanitize-configure fuzz bench format format-check lint lint-changed clean install package
 
 deps:
 	@scripts/install-deps
@@ -117,7 +119,10 @@ format-check: deps
 	@cd ui && npm run --silent format-check
 
 lint: deps
-	@scripts/lint
+	@scripts/lint $(LINT)
+
+lint-changed: deps
+	@scripts/lint --changed $$(sed "/^#/d" .ci/lint-base)
 
 clean:
 	@rm -rf build build-debug build-lint $(SANITIZE_DIR) $(FUZZ_DIR) dist

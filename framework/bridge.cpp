@@ -58,7 +58,7 @@ std::vector<QString> pieces_of(std::string_view rest) {
 
 runtime::CommandResponder Bridge::responder_for(QString doc, int id) {
     QPointer<Bridge> self(this);
-    return runtime::CommandResponder([self, doc = std::move(doc), id](bool ok, std::string json_text) {
+    return runtime::CommandResponder([self, doc = std::move(doc), id](bool ok, const std::string& json_text) {
         // Answers may come from any thread; the text is converted here, off the GUI thread. The signals
         // must leave from the GUI thread, and queueing every answer keeps answers and events in the order
         // they were posted.

@@ -40,7 +40,7 @@ class Bridge final : public QObject {
                             const QString& payload, const QString& doc);
 
     // Texts longer than this many bytes go in pieces of at most this size.
-    static constexpr std::size_t kPieceBytes = 48 * 1024;
+    static constexpr std::size_t kPieceBytes = std::size_t{48} * 1024;
 
     // GUI thread only (the app queues events from other threads before they get here).
     void send_event(const std::string& name, const std::string& json);

@@ -30,7 +30,7 @@ void reject(const runtime::CommandResponder& responder, const updater::UpdaterEr
 #ifdef LUMENHAVEN_TEST_BRIDGE
 std::optional<std::string> environment(const char* name) {
     // Read once while the plugin is built at start-up, before other threads touch the environment.
-    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+    const char* value = std::getenv(name);
     return value == nullptr ? std::nullopt : std::optional<std::string>(value);
 }
 #endif

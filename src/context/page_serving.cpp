@@ -16,11 +16,11 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
 }
 
 std::optional<std::string_view> sniff(std::string_view content) {
-    constexpr std::string_view png("\x89PNG\r\n\x1A\n", 8);
+    constexpr std::string_view kPng("\x89PNG\r\n\x1A\n", 8);
     if (content.starts_with("wOFF") || content.starts_with("wOF2")) {
         return "application/font-woff";
     }
-    if (content.starts_with(png)) {
+    if (content.starts_with(kPng)) {
         return "image/png";
     }
     if (content.starts_with("\xFF\xD8\xFF")) {

@@ -27,9 +27,9 @@ class DbError {
   public:
     enum class Kind { sqlite, io, poisoned };
 
-    DbError(SqliteError cause) : cause_(std::move(cause)) {}  // NOLINT(google-explicit-constructor)
-    DbError(IoError cause) : cause_(std::move(cause)) {}      // NOLINT(google-explicit-constructor)
-    DbError(Poisoned cause) : cause_(cause) {}                // NOLINT(google-explicit-constructor)
+    DbError(SqliteError cause) : cause_(std::move(cause)) {}
+    DbError(IoError cause) : cause_(std::move(cause)) {}
+    DbError(Poisoned cause) : cause_(cause) {}
 
     // The last error of a connection, as SQLite reports it after a failed call that returned `rc`.
     [[nodiscard]] static DbError from_connection(sqlite3* connection, int rc);

@@ -15,7 +15,7 @@ void Watcher::start() {
         thread_ = std::jthread([this, ended = std::move(ended)](std::stop_token stop) mutable {
             PresenceTracker tracker(*presence_, changed_);
             try {
-                if (!watch_(tracker, stop).has_value()) {
+                if (!watch_(tracker, std::move(stop)).has_value()) {
                     tracker.lost();
                 }
             } catch (const std::exception&) {

@@ -58,6 +58,7 @@ boost::asio::awaitable<runtime::Answer> send_for_poll(const Deps& deps, std::str
 }
 
 template <class Body>
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the arguments are moved into the row
 runtime::CommandRow row(std::string_view name, std::vector<runtime::ArgSpec> args, const Deps& deps,
                         Body body) {
     return runtime::async_row(name, kModule, std::move(args),

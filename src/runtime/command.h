@@ -38,11 +38,12 @@ class Reply {
   public:
     // JSON null.
     Reply() = default;
-    // Anything that makes a JSON value: the value is kept and written out at delivery.
+    // Anything that makes a JSON value: the value is kept and written out at delivery. Implicit, so that
+    // bodies return their values as they are.
     template <class V>
         requires(!std::same_as<std::remove_cvref_t<V>, Reply> &&
                  std::constructible_from<nlohmann::ordered_json, V &&>)
-    Reply(V&& value)  // NOLINT(google-explicit-constructor): bodies return their values as before
+    Reply(V&& value)  // NOLINT(bugprone-forwarding-reference-overload): the clause above keeps Reply out
         : content_(nlohmann::ordered_json(std::forward<V>(value))) {}
 
     // `json_text` must be one complete JSON text in UTF-8, as json::dump would write it.

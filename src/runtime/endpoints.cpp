@@ -84,7 +84,7 @@ Endpoints Endpoints::from(const EnvLookup& lookup) {
 Endpoints Endpoints::from_environment() {
     return from([](const std::string& name) -> std::optional<std::string> {
         // Called once at start-up from the composition root, before other threads touch the environment.
-        const char* value = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe)
+        const char* value = std::getenv(name.c_str());
         if (value == nullptr) {
             return std::nullopt;
         }

@@ -73,7 +73,7 @@ enum class HttpError {
 // so that a caller can tell a failure to get an answer from a body that broke off half way. It converts to
 // and compares with HttpError, so callers that only need the kind use it as one.
 struct HttpFailure {
-    HttpFailure(HttpError failure_kind) : kind(failure_kind) {}  // NOLINT(google-explicit-constructor)
+    HttpFailure(HttpError failure_kind) : kind(failure_kind) {}
     HttpFailure(HttpError failure_kind, std::uint16_t status) : kind(failure_kind), head_status(status) {}
 
     HttpError kind;
@@ -81,7 +81,7 @@ struct HttpFailure {
     std::uint16_t head_status = 0;
 
     [[nodiscard]] bool head_received() const { return head_status != 0; }
-    operator HttpError() const { return kind; }  // NOLINT(google-explicit-constructor)
+    operator HttpError() const { return kind; }
     bool operator==(const HttpFailure&) const = default;
     friend bool operator==(const HttpFailure& failure, HttpError error) { return failure.kind == error; }
 };

@@ -39,7 +39,7 @@ TaskGroup::TaskGroup(asio::any_io_executor executor, Reporter report, std::strin
     shared_->report = std::move(report);
 }
 
-TaskGroup::~TaskGroup() {
+TaskGroup::~TaskGroup() {  // NOLINT(bugprone-exception-escape): see the declaration
     stop();
 }
 
@@ -47,7 +47,7 @@ bool TaskGroup::spawn(asio::awaitable<void> task) {
     return spawn(asio::make_strand(executor_), std::move(task));
 }
 
-bool TaskGroup::spawn(Strand strand, asio::awaitable<void> task) {
+bool TaskGroup::spawn(const Strand& strand, asio::awaitable<void> task) {
     auto signal = std::make_shared<asio::cancellation_signal>();
     std::lock_guard registering(shared_->mutex);
     if (shared_->stopped) {

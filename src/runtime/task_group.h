@@ -43,7 +43,7 @@ class TaskGroup final : public Component {
     // the tasks.
     TaskGroup(boost::asio::any_io_executor executor, Reporter report, std::string name);
     // Asks the tasks still running to end; waits for none of them.
-    ~TaskGroup() override;
+    ~TaskGroup() override;  // NOLINT(bugprone-exception-escape): only a failed lock or post throws
     TaskGroup(const TaskGroup&) = delete;
     TaskGroup& operator=(const TaskGroup&) = delete;
 
@@ -51,7 +51,7 @@ class TaskGroup final : public Component {
     // task is dropped unstarted and the result is false. Any thread.
     bool spawn(boost::asio::awaitable<void> task);
     // Starts `task` on `strand` (a connection whose socket lives there, say).
-    bool spawn(Strand strand, boost::asio::awaitable<void> task);
+    bool spawn(const Strand& strand, boost::asio::awaitable<void> task);
     // Starts the coroutine that `factory` makes; the factory lives as long as it, so captures are safe to
     // use across its suspensions.
     template <class Factory>

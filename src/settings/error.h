@@ -16,7 +16,7 @@ class SettingsError {
   public:
     enum class Kind { db, unknown_key, invalid_value };
 
-    SettingsError(db::DbError error)  // NOLINT(google-explicit-constructor): every Db helper's error lifts
+    SettingsError(db::DbError error)  // implicit: every Db helper's error lifts
         : kind_(Kind::db), db_(std::move(error)) {}
     [[nodiscard]] static SettingsError unknown_key(std::string key);
     [[nodiscard]] static SettingsError invalid_value(std::string key, std::string value);

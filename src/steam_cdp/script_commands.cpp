@@ -57,7 +57,7 @@ boost::asio::awaitable<runtime::Answer> steam_downloads_get(Deps deps, runtime::
     if (!db) {
         co_return std::unexpected(db.error());
     }
-    const auto value = co_await run_store_script(deps, **db, std::string(DOWNLOADS_SCRIPT));
+    const auto value = co_await run_store_script(deps, **db, std::string(kDownloadsScript));
     if (!value) {
         co_return std::unexpected(failure(value.error()));
     }

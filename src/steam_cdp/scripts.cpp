@@ -4,7 +4,7 @@ namespace steam_cdp {
 
 std::string store_script(std::string_view body) {
     std::string script = "(() => { const store = ";
-    script += STORE_LOCATOR;
+    script += kStoreLocator;
     script +=
         "; if (!store) return { missing: true }; const clientId = store.CurrentViewingRemoteClientID ?? "
         "'0'; ";

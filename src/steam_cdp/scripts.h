@@ -16,9 +16,9 @@ namespace steam_cdp {
 
 // Finds the downloads store in the client's web bundle (cached on the window); null when there is none.
 // Compiled in from store_locator.js.
-extern const std::string_view STORE_LOCATOR;
+extern const std::string_view kStoreLocator;
 // Reads the queue and the overview of the download being shown. Compiled in from downloads.js.
-extern const std::string_view DOWNLOADS_SCRIPT;
+extern const std::string_view kDownloadsScript;
 
 // One expression: the locator, then `body` with `store` and `clientId` bound, or {missing: true} when the
 // store was not found. Built by concatenation, since bodies hold braces of their own.

@@ -58,17 +58,17 @@ TEST(DebuggerAddress, OnlyWsOnLoopbackNames) {
 TEST(StoreScript, TemplateWrapsLocatorAndBody) {
     const std::string body = "return { a: {} };";
     const std::string script = steam_cdp::store_script(body);
-    EXPECT_EQ(script, "(() => { const store = " + std::string(steam_cdp::STORE_LOCATOR) +
+    EXPECT_EQ(script, "(() => { const store = " + std::string(steam_cdp::kStoreLocator) +
                           "; if (!store) return { missing: true }; const clientId = "
                           "store.CurrentViewingRemoteClientID ?? '0'; return { a: {} }; })()");
     // The compiled-in scripts are whole and hold no line comment that a one-line form would break on.
-    for (const std::string_view text : {steam_cdp::STORE_LOCATOR, steam_cdp::DOWNLOADS_SCRIPT}) {
+    for (const std::string_view text : {steam_cdp::kStoreLocator, steam_cdp::kDownloadsScript}) {
         EXPECT_GT(text.size(), 200U);
         EXPECT_EQ(text.find("//"), std::string_view::npos);
         EXPECT_NE(text.back(), '\n');
     }
-    EXPECT_TRUE(steam_cdp::STORE_LOCATOR.starts_with("(() => {"));
-    EXPECT_TRUE(steam_cdp::STORE_LOCATOR.ends_with("})()"));
+    EXPECT_TRUE(steam_cdp::kStoreLocator.starts_with("(() => {"));
+    EXPECT_TRUE(steam_cdp::kStoreLocator.ends_with("})()"));
 }
 
 TEST(StoreScript, CommandBodies) {

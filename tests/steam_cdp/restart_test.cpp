@@ -97,7 +97,7 @@ TEST_F(SteamRestart, StartsTheClientWithOnlyTheStandardStreams) {
     install_steam();
 
     // A descriptor that a careless start would hand down.
-    const int leak = ::open("/dev/null", O_RDONLY);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+    const int leak = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leak, 3);
     EXPECT_EQ(answer(), "null");
     ::close(leak);

@@ -171,9 +171,9 @@ class FakeNotificationServer::Impl {
         }
         for (char** it = actions; it != nullptr && *it != nullptr; ++it) {
             call.actions.emplace_back(*it);
-            free(*it);  // NOLINT(cppcoreguidelines-no-malloc): sd-bus hands out malloc'd strings
+            free(*it);  // sd-bus hands out malloc'd strings
         }
-        free(static_cast<void*>(actions));  // NOLINT(cppcoreguidelines-no-malloc)
+        free(static_cast<void*>(actions));
         if (r >= 0) {
             r = read_hints(m, call.hints);
         }

@@ -17,7 +17,7 @@ void apply_test_bridge([[maybe_unused]] runtime::AppHandle& app) {
 #ifdef LUMENHAVEN_TEST_BRIDGE
     // Read once during set-up, before other threads touch the environment. A network outside loopback is
     // ignored: a test never scans a real network.
-    const char* text = std::getenv("LUMENHAVEN_TV_NETWORK");  // NOLINT(concurrency-mt-unsafe)
+    const char* text = std::getenv("LUMENHAVEN_TV_NETWORK");
     if (text == nullptr) {
         return;
     }

@@ -16,7 +16,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
         return std::nullopt;
     }
     std::string bytes;
-    std::array<char, 64 * 1024> buffer{};
+    std::array<char, std::size_t{64} * 1024> buffer{};
     while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
         bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
     }

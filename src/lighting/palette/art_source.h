@@ -20,7 +20,7 @@ inline constexpr const char* kHeroArtName = "library_hero.jpg";
 inline constexpr const char* kHeaderArtName = "library_header.jpg";
 
 // A larger download is a failed read (the next URL is tried): real store art is a few MiB at most.
-inline constexpr std::size_t kMaxArtDownloadBytes = 32 * 1024 * 1024;
+inline constexpr std::size_t kMaxArtDownloadBytes = std::size_t{32} * 1024 * 1024;
 inline constexpr std::chrono::seconds kArtDownloadTimeout{10};
 
 // The whole file of the first art name found in the app's library cache that can be read. Blocking: runs

@@ -155,9 +155,9 @@ bool reads_body_markup(sd_bus* bus, const std::string& owner) {
     bool markup = false;
     for (char** it = capabilities; *it != nullptr; ++it) {
         markup = markup || std::string_view(*it) == "body-markup";
-        free(*it);  // NOLINT(cppcoreguidelines-no-malloc): sd-bus hands out malloc'd strings
+        free(*it);  // sd-bus hands out malloc'd strings
     }
-    free(static_cast<void*>(capabilities));  // NOLINT(cppcoreguidelines-no-malloc)
+    free(static_cast<void*>(capabilities));
     return markup;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -38,11 +39,12 @@ namespace remote {
 // A later request of a paired client: its "type" ("" when missing or not text), its "rid" (only a JSON
 // string counts) and the whole object, from which the commands are read. Text that is not a JSON object
 // reads as an empty object.
-struct RemoteRequest {
+struct RemoteRequest {  // NOLINT(bugprone-exception-escape): json's move is noexcept; asserted below
     std::string type;
     std::optional<std::string> rid;
     nlohmann::json body;
 };
+static_assert(std::is_nothrow_move_constructible_v<RemoteRequest>);
 [[nodiscard]] RemoteRequest read_remote_request(std::string_view text);
 
 // What kind of request a "type" names.

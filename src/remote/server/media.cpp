@@ -2,7 +2,7 @@
 
 namespace remote::server {
 
-void release_media(MediaInputs inputs) {
+void release_media(MediaInputs inputs) {  // NOLINT(performance-unnecessary-value-param): owned to be dropped
     inputs.commands->close();
 }
 

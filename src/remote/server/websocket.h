@@ -22,7 +22,7 @@ using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
 using WebSocket = boost::beast::websocket::stream<TlsStream>;
 
 // A message above this ends the connection; nothing a phone sends comes near it.
-inline constexpr std::size_t kReadMessageMax = 64 * 1024;
+inline constexpr std::size_t kReadMessageMax = std::size_t{64} * 1024;
 
 // One complete message from the client, or the end of its stream.
 struct Frame {

@@ -16,7 +16,7 @@ namespace remote::tv {
 inline constexpr std::uint16_t kControlPort = 8060;
 inline constexpr std::chrono::milliseconds kRequestLimit{2500};
 // A longer body counts as a failed read.
-inline constexpr std::size_t kBodyCap = 64U * 1024U;
+inline constexpr std::size_t kBodyCap = std::size_t{64} * 1024;
 
 struct TvReply {
     unsigned status = 0;

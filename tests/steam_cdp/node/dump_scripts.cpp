@@ -12,8 +12,8 @@ int main() {
     const std::vector<std::uint32_t> none;
     const std::vector<std::uint32_t> three{1, 2, 3};
     nlohmann::json out;
-    out["locator"] = std::string(steam_cdp::STORE_LOCATOR);
-    out["downloads"] = steam_cdp::store_script(steam_cdp::DOWNLOADS_SCRIPT);
+    out["locator"] = std::string(steam_cdp::kStoreLocator);
+    out["downloads"] = steam_cdp::store_script(steam_cdp::kDownloadsScript);
     out["startNone"] = steam_cdp::store_script(steam_cdp::update_start_body(none));
     out["startThree"] = steam_cdp::store_script(steam_cdp::update_start_body(three));
     out["pause440"] = steam_cdp::store_script(steam_cdp::update_pause_body(440));
