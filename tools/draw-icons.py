@@ -2,14 +2,14 @@
 """Draws the program's icon (src/context/icon.cpp's picture) as the PNG files of the installed icon theme.
 
 The built-in 32 x 32 picture is a rounded square in a night-blue gradient with a warm glow in its centre;
-here its measures scale with the size. Usage: draw-icons.py OUTPUT_DIR (writes NxN.png for each size).
+here its measures scale with the size. Usage: draw-icons.py OUTPUT_DIR SIZE... (writes NxN.png for each
+size). The sizes are the top CMakeLists.txt's LUMENHAVEN_ICON_SIZES, which the target lumenhaven_icons hands
+over.
 """
 import os
 import struct
 import sys
 import zlib
-
-SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 
 
 def pixel(x, y, n):
@@ -39,8 +39,10 @@ def png(n):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit("usage: draw-icons.py OUTPUT_DIR SIZE...")
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    for size in SIZES:
+    for size in map(int, sys.argv[2:]):
         with open(os.path.join(out, f"{size}x{size}.png"), "wb") as f:
             f.write(png(size))

@@ -3,6 +3,7 @@
 // appearance, texts, formats); features; frame and gates; main.tsx. A feature reaches another feature only
 // through that feature's index.ts. Test support (src/testing) is for tests alone.
 import { readdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import js from '@eslint/js';
 import { createNodeResolver, flatConfigs as importX } from 'eslint-plugin-import-x';
 import reactHooks from 'eslint-plugin-react-hooks';
@@ -97,6 +98,13 @@ export default tseslint.config(
     files: ['src/**/*.{ts,tsx}'],
     ignores: [...testFiles, 'src/data/**', 'src/platform/**'],
     rules: { 'no-restricted-imports': ['error', { patterns: [notTesting, throughData] }] },
+  },
+  {
+    // The framework's page scripts, linted from the repository root (package.json's lint-framework): plain
+    // scripts, not modules, that the program puts into the page before the page's own code.
+    basePath: fileURLToPath(new URL('../framework', import.meta.url)),
+    files: ['page_scripts/*.js'],
+    languageOptions: { sourceType: 'script', globals: { ...globals.browser } },
   },
   {
     files: ['e2e/**/*.mjs', 'scripts/**/*.mjs', 'eslint.config.js', 'vite.config.ts'],

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "cdp_client.h"
+#include "context/identity.h"
 #include "free_port.h"
 #include "private_network.h"
 #include "program.h"
@@ -37,7 +38,7 @@ using namespace std::chrono_literals;
 inline constexpr auto kStartLimit = 120s;
 inline constexpr auto kCallLimit = 30s;
 inline constexpr std::string_view kAppOrigin = "lumenhaven://localhost/";
-inline constexpr std::string_view kIdentifier = "com.morvaine.lumenhaven";
+using context::kIdentifier;
 // The signed-in user of the runs; also the id the key check asks about.
 inline constexpr const char* kSteamId = "76561197960287930";
 // Two friends of that user that the group and estimate runs add.

@@ -2,10 +2,13 @@
 # Packs BUILD_DIR's install tree as a Debian package (CPack, as make package does) into a fresh folder and
 # checks it: the same files as make install's tree, under /usr, and dependencies that dpkg-shlibdeps found
 # for the libraries the program links; then Debian's own checker, lintian, where it is installed (the install
-# script installs it): any error or warning fails. Usage: check-package.sh BUILD_DIR. Exits 77 (a CTest
-# skip) without dpkg-deb or dpkg-shlibdeps.
+# script installs it): any error or warning fails. Usage: check-package.sh BUILD_DIR APP_ID ICON_SIZE... (as
+# check-install.sh). Exits 77 (a CTest skip) without dpkg-deb or dpkg-shlibdeps.
 set -eu
 build=$1
+id=$2
+shift 2
+sizes=$*
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "skipped: $tool is missing" >&2
@@ -20,11 +23,10 @@ trap 'rm -rf "$T"' EXIT
 }
 deb=$(ls "$T"/lumenhaven_*_*.deb)
 
-id=com.morvaine.lumenhaven
 {
     echo "./usr/bin/lumenhaven"
     echo "./usr/share/applications/$id.desktop"
-    for size in 16 24 32 48 64 128 256 512; do
+    for size in $sizes; do
         echo "./usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
     done
     echo "./usr/share/metainfo/$id.metainfo.xml"
