@@ -22,9 +22,17 @@ morvaine_api::ProductDeps product_deps(const LongLived& objects) {
                                       objects.runtime);
 }
 
-commands::Deps commands_deps(const LongLived& objects) {
-    return commands::Deps{objects.opener, objects.autostart, objects.runtime, objects.steam_web.endpoints,
-                          objects.start_quit_timer};
+desktop::Deps desktop_deps(const LongLived& objects) {
+    return desktop::Deps{objects.opener, objects.runtime, objects.steam_web.endpoints,
+                         objects.start_quit_timer};
+}
+
+settings::Deps settings_deps(const LongLived& objects) {
+    return settings::Deps{objects.autostart};
+}
+
+backgrounds::Deps backgrounds_deps(const LongLived& objects) {
+    return backgrounds::Deps{objects.opener, objects.runtime};
 }
 
 library::Deps library_deps(const LongLived& objects) {
@@ -58,7 +66,7 @@ steam_cdp::Deps steam_cdp_deps(const LongLived& objects) {
 }
 
 group::Deps group_deps(const LongLived& objects) {
-    return group::Deps{objects.steam_web, objects.key_cache, objects.runtime};
+    return group::Deps{objects.steam_web, objects.key_cache, objects.runtime, objects.opener};
 }
 
 namespace {

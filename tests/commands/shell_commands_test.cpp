@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_table_fixture.h"
-#include "commands/shell.h"
-#include "commands/system_open.h"
+#include "desktop/shell.h"
 #include "platform/opener.h"
+#include "runtime/system_open.h"
 #include "support/recording_opener.h"
 
 namespace {
@@ -153,7 +153,7 @@ TEST(GameMode, RewritesOnlyHttpLinksInGameMode) {
         {"httpx://a.test", true, "httpx://a.test"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(commands::game_mode_target(c.link, c.game_mode), c.target) << c.link;
+        EXPECT_EQ(runtime::game_mode_target(c.link, c.game_mode), c.target) << c.link;
     }
 }
 
@@ -161,9 +161,9 @@ TEST(GameMode, OpenUrlGivesTheOpenersError) {
     test_support::TempHome home;
     home.set_env("XDG_CURRENT_DESKTOP", "gamescope");
     RecordingOpener opener;
-    EXPECT_TRUE(commands::open_url(opener, "https://a.test").has_value());
+    EXPECT_TRUE(runtime::open_url(opener, "https://a.test").has_value());
     opener.fail = true;
-    const auto failed = commands::open_url(opener, "steam://open/downloads");
+    const auto failed = runtime::open_url(opener, "steam://open/downloads");
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().message, "opener exited with status 4");
     EXPECT_EQ(opener.opened, (std::vector<std::string>{"steam://openurl_external/https://a.test",

@@ -8,8 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "commands/steam_launch.h"
 #include "db/db_test_support.h"
+#include "desktop/steam_launch.h"
 #include "keychain/key_store.h"
 #include "lib/command_table.h"
 #include "metadata/cache.h"

@@ -1,6 +1,6 @@
 // The game-mode quit timer on a real runtime: armed, it asks once for exit code 0; the exit's stop cancels
 // it, and after that arming does nothing.
-#include "commands/quit_timer.h"
+#include "desktop/quit_timer.h"
 
 #include <chrono>
 
@@ -24,7 +24,7 @@ class QuitTimerTest : public ::testing::Test {
 };
 
 TEST_F(QuitTimerTest, ArmedItAsksOnceForAnOrderlyExitWithCodeZero) {
-    commands::QuitTimer timer(runtime_, app_, 200ms);
+    desktop::QuitTimer timer(runtime_, app_, 200ms);
     timer.start();
     EXPECT_TRUE(timer.join(Clock::now())) << "nothing runs before it is armed";
     // A second play while the countdown runs keeps the first end.
@@ -32,12 +32,12 @@ TEST_F(QuitTimerTest, ArmedItAsksOnceForAnOrderlyExitWithCodeZero) {
     timer.arm();
     ASSERT_TRUE(timer.join(Clock::now() + kHangGuard));
     EXPECT_EQ(app_.exit_codes, std::vector<int>{0});
-    EXPECT_EQ(commands::kQuitDelay, 5s);
+    EXPECT_EQ(desktop::kQuitDelay, 5s);
 }
 
 TEST_F(QuitTimerTest, TheExitsStopCancelsTheCountdownAndLaterArmsDoNothing) {
     // An hour-long countdown: only the stop can end it before the guard.
-    commands::QuitTimer timer(runtime_, app_, 1h);
+    desktop::QuitTimer timer(runtime_, app_, 1h);
     timer.start();
     timer.arm();
     timer.stop();

@@ -1,10 +1,10 @@
-#include "commands/system_open.h"
+#include "runtime/system_open.h"
 
 #include "platform/desktop.h"
 #include "runtime/async.h"
 #include "runtime/unicode.h"
 
-namespace commands {
+namespace runtime {
 
 bool is_game_mode() {
     const auto name = platform::current_desktop();
@@ -12,8 +12,8 @@ bool is_game_mode() {
         return false;
     }
     const std::string_view desktop(*name);
-    return desktop.size() == 9 && runtime::unicode::is_valid_utf8(desktop) &&
-           runtime::unicode::iequals_ascii(desktop, "gamescope");
+    return desktop.size() == 9 && unicode::is_valid_utf8(desktop) &&
+           unicode::iequals_ascii(desktop, "gamescope");
 }
 
 std::string game_mode_target(std::string_view link, bool game_mode) {
@@ -27,8 +27,9 @@ std::expected<void, platform::OpenError> open_url(platform::Opener& opener, std:
     return open_with_system(opener, game_mode_target(link, is_game_mode()));
 }
 
-boost::asio::awaitable<std::expected<void, platform::OpenError>> open_url_off_thread(
-    runtime::Runtime& runtime, platform::Opener& opener, std::string link) {
+boost::asio::awaitable<std::expected<void, platform::OpenError>> open_url_off_thread(Runtime& runtime,
+                                                                                     platform::Opener& opener,
+                                                                                     std::string link) {
     auto open = [&opener, link = std::move(link)] { return open_url(opener, link); };
     co_return co_await runtime.run_blocking(std::move(open));
 }
@@ -37,4 +38,4 @@ std::expected<void, platform::OpenError> open_with_system(platform::Opener& open
     return opener.open(std::move(target));
 }
 
-}  // namespace commands
+}  // namespace runtime

@@ -13,7 +13,7 @@ class AppHandle;
 class Runtime;
 }  // namespace runtime
 
-namespace commands {
+namespace desktop {
 
 inline constexpr std::chrono::milliseconds kQuitDelay{5000};
 
@@ -45,4 +45,4 @@ class QuitTimer final : public runtime::Component {
     std::shared_ptr<Countdown> countdown_;
 };
 
-}  // namespace commands
+}  // namespace desktop

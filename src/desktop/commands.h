@@ -1,31 +1,26 @@
 #pragma once
-// The shell's own rows (ping, session, opener, tray, current user, settings, backgrounds, log folder, Steam
-// links) and what they need of the running program.
+// The program's own rows on the desktop it runs in (ping, session, links through the opener, the tray, games
+// handed to the Steam client) and what they need of the running program. Their failures are the opener's,
+// recorded under runtime::kOpenerModule.
 
 #include <functional>
-#include <string_view>
 #include <vector>
 
 #include "runtime/command_row.h"
 
 namespace platform {
-class Autostart;
 class Opener;
-}  // namespace platform
+}
 namespace runtime {
 class Endpoints;
 class Runtime;
 }  // namespace runtime
 
-namespace commands {
-
-// The module text of the opener's failures.
-inline constexpr std::string_view kModule = "commands";
+namespace desktop {
 
 struct Deps {
     platform::Opener& opener;
-    platform::Autostart& autostart;
-    // Runs the opener and the image copy off the main thread.
+    // Runs the opener off the main thread.
     runtime::Runtime& runtime;
     // The Steam store's origin for the store and news links.
     const runtime::Endpoints& endpoints;
@@ -36,4 +31,4 @@ struct Deps {
 // Everything `deps` refers to outlives the rows.
 [[nodiscard]] std::vector<runtime::CommandRow> commands(const Deps& deps);
 
-}  // namespace commands
+}  // namespace desktop

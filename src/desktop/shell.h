@@ -6,14 +6,14 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "commands/commands.h"
+#include "desktop/commands.h"
 #include "runtime/command.h"
 
 namespace runtime {
 class Invocation;
 }
 
-namespace commands {
+namespace desktop {
 
 // {"version": "0.6.0", "name": "Lumenhaven"}.
 [[nodiscard]] runtime::Answer ping(runtime::Invocation& call);
@@ -29,4 +29,4 @@ namespace commands {
 // space, or "Lumenhaven" for no name or a blank one.
 [[nodiscard]] std::string tray_tooltip(const std::optional<std::string>& name);
 
-}  // namespace commands
+}  // namespace desktop

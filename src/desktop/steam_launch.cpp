@@ -1,12 +1,12 @@
-#include "commands/steam_launch.h"
+#include "desktop/steam_launch.h"
 
-#include "commands/system_open.h"
 #include "runtime/endpoints.h"
 #include "runtime/invocation.h"
+#include "runtime/system_open.h"
 #include "settings/store.h"
 #include "steam_local/steam_dir.h"
 
-namespace commands {
+namespace desktop {
 namespace {
 
 std::string with_id(std::string_view prefix, std::uint32_t app_id) {
@@ -65,11 +65,11 @@ boost::asio::awaitable<runtime::Answer> open_steam_game(Deps deps, runtime::Invo
         co_return std::unexpected(runtime::refusal("steam_not_installed"));
     }
     std::string link = steam_link(*action, *app_id, deps.endpoints.base(runtime::Endpoint::steam_store));
-    const auto opened = co_await open_url_off_thread(deps.runtime, deps.opener, std::move(link));
+    const auto opened = co_await runtime::open_url_off_thread(deps.runtime, deps.opener, std::move(link));
     if (!opened) {
         co_return std::unexpected(runtime::module_failure("open_steam_game_error"));
     }
-    if (*action == SteamAction::play && is_game_mode() && wants_quit_timer(call)) {
+    if (*action == SteamAction::play && runtime::is_game_mode() && wants_quit_timer(call)) {
         deps.start_quit_timer();
     }
     co_return nullptr;
@@ -83,11 +83,11 @@ boost::asio::awaitable<runtime::Answer> open_steam_store_page(Deps deps, runtime
     const bool installed = steam_local::steam_dir().has_value();
     std::string link =
         store_page_link(*app_id, installed, deps.endpoints.base(runtime::Endpoint::steam_store));
-    const auto opened = co_await open_url_off_thread(deps.runtime, deps.opener, std::move(link));
+    const auto opened = co_await runtime::open_url_off_thread(deps.runtime, deps.opener, std::move(link));
     if (!opened) {
         co_return std::unexpected(runtime::module_failure("open_steam_store_page_error"));
     }
     co_return nullptr;
 }
 
-}  // namespace commands
+}  // namespace desktop

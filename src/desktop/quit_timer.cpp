@@ -1,4 +1,4 @@
-#include "commands/quit_timer.h"
+#include "desktop/quit_timer.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -10,7 +10,7 @@
 #include "runtime/app_handle.h"
 #include "runtime/async.h"
 
-namespace commands {
+namespace desktop {
 
 // The timer is only touched on the strand; arm() and stop() decide under the mutex and then post there.
 struct QuitTimer::Countdown {
@@ -89,4 +89,4 @@ bool QuitTimer::join(std::chrono::steady_clock::time_point deadline) {
     return countdown_->ended.wait_until(lock, deadline, [this] { return !countdown_->armed; });
 }
 
-}  // namespace commands
+}  // namespace desktop

@@ -8,14 +8,14 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "commands/commands.h"
+#include "desktop/commands.h"
 #include "runtime/command.h"
 
 namespace runtime {
 class Invocation;
 }
 
-namespace commands {
+namespace desktop {
 
 enum class SteamAction { details, play, install, downloads, news, controller, uninstall };
 
@@ -40,4 +40,4 @@ inline constexpr std::pair<std::string_view, SteamAction> kSteamActionNames[] = 
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> open_steam_store_page(Deps deps,
                                                                             runtime::Invocation call);
 
-}  // namespace commands
+}  // namespace desktop

@@ -1,4 +1,4 @@
-#include "commands/current_user.h"
+#include "auth/current_user.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,7 +6,7 @@
 #include "db/identity.h"
 #include "runtime/invocation.h"
 
-namespace commands {
+namespace auth {
 
 runtime::Answer auth_get_current_user(runtime::Invocation& call) {
     const auto db = call.state<db::Db>("db");
@@ -21,7 +21,7 @@ runtime::Answer auth_get_current_user(runtime::Invocation& call) {
     if (!*user) {
         return nullptr;
     }
-    return auth::user_json(**user);
+    return user_json(**user);
 }
 
-}  // namespace commands
+}  // namespace auth

@@ -1,5 +1,5 @@
 #pragma once
-// The shell's thin bodies over the group: listing and removing members, and joining a friend's game
+// The group's thin commands over its store: listing and removing members, and joining a friend's game
 // through the Steam client.
 
 #include <expected>
@@ -7,8 +7,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "commands/commands.h"
 #include "db/error.h"
+#include "group/commands.h"
 #include "group/store.h"
 #include "runtime/command.h"
 
@@ -16,11 +16,11 @@ namespace runtime {
 class Invocation;
 }
 
-namespace commands {
+namespace group {
 
 // The answer of group_members_list: the members' objects in the order given, or "db_error" (recorded).
 [[nodiscard]] runtime::Answer write_group_members(
-    const std::expected<std::vector<group::GroupMember>, db::DbError>& members);
+    const std::expected<std::vector<GroupMember>, db::DbError>& members);
 
 // db. The group in NOCASE name order.
 [[nodiscard]] runtime::Answer group_members_list(runtime::Invocation& call);
@@ -32,4 +32,4 @@ namespace commands {
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> open_steam_friend_game(Deps deps,
                                                                              runtime::Invocation call);
 
-}  // namespace commands
+}  // namespace group

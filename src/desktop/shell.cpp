@@ -1,14 +1,14 @@
-#include "commands/shell.h"
+#include "desktop/shell.h"
 
 #include <cstdlib>
 
-#include "commands/system_open.h"
 #include "context/identity.h"
 #include "platform/os.h"
 #include "runtime/invocation.h"
+#include "runtime/system_open.h"
 #include "runtime/unicode.h"
 
-namespace commands {
+namespace desktop {
 
 runtime::Answer ping(runtime::Invocation& /*call*/) {
     nlohmann::ordered_json out;
@@ -18,7 +18,7 @@ runtime::Answer ping(runtime::Invocation& /*call*/) {
 }
 
 runtime::Answer session_get(runtime::Invocation& /*call*/) {
-    const bool game_mode = is_game_mode();
+    const bool game_mode = runtime::is_game_mode();
     const char* tenfoot = std::getenv("SteamTenfoot");
     nlohmann::ordered_json out;
     out["os"] = platform::os_name();
@@ -35,7 +35,7 @@ boost::asio::awaitable<runtime::Answer> open_external(Deps deps, runtime::Invoca
     if (!url->starts_with("https://")) {
         co_return std::unexpected(runtime::refusal("open_external_bad_url"));
     }
-    const auto opened = co_await open_url_off_thread(deps.runtime, deps.opener, std::move(*url));
+    const auto opened = co_await runtime::open_url_off_thread(deps.runtime, deps.opener, std::move(*url));
     if (!opened) {
         co_return std::unexpected(runtime::module_failure("open_external_error"));
     }
@@ -63,4 +63,4 @@ runtime::Answer tray_playing_set(runtime::Invocation& call) {
     return nullptr;
 }
 
-}  // namespace commands
+}  // namespace desktop

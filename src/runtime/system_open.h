@@ -1,6 +1,5 @@
 #pragma once
-// Game-mode detection and opening links through the system opener; shared by the shell's commands and
-// the game-library commands.
+// Game-mode detection and opening links through the system opener, for every module that opens a link.
 
 #include <expected>
 #include <string>
@@ -11,10 +10,11 @@
 #include "platform/opener.h"
 
 namespace runtime {
-class Runtime;
-}
 
-namespace commands {
+class Runtime;
+
+// The module text under which the commands that open a link record the opener's failures.
+inline constexpr std::string_view kOpenerModule = "commands";
 
 // True inside Steam's game-mode session: the desktop's name is "gamescope" (ASCII case ignored, exactly 9
 // bytes). Read on every call.
@@ -31,9 +31,9 @@ namespace commands {
 
 // open_url on the runtime's blocking pool; the caller resumes with its outcome.
 [[nodiscard]] boost::asio::awaitable<std::expected<void, platform::OpenError>> open_url_off_thread(
-    runtime::Runtime& runtime, platform::Opener& opener, std::string link);
+    Runtime& runtime, platform::Opener& opener, std::string link);
 
 [[nodiscard]] std::expected<void, platform::OpenError> open_with_system(platform::Opener& opener,
                                                                         std::string target);
 
-}  // namespace commands
+}  // namespace runtime

@@ -1,15 +1,14 @@
-#include "commands/group_commands.h"
+#include "group/member_commands.h"
 
 #include <nlohmann/json.hpp>
 
-#include "commands/system_open.h"
 #include "runtime/invocation.h"
+#include "runtime/system_open.h"
 #include "steam_local/steam_dir.h"
 
-namespace commands {
+namespace group {
 
-runtime::Answer write_group_members(
-    const std::expected<std::vector<group::GroupMember>, db::DbError>& members) {
+runtime::Answer write_group_members(const std::expected<std::vector<GroupMember>, db::DbError>& members) {
     if (!members) {
         return std::unexpected(runtime::module_failure(std::string(db::error_code(members.error()))));
     }
@@ -25,7 +24,7 @@ runtime::Answer group_members_list(runtime::Invocation& call) {
     if (!db) {
         return std::unexpected(db.error());
     }
-    return write_group_members(group::members(**db));
+    return write_group_members(members(**db));
 }
 
 runtime::Answer friend_remove(runtime::Invocation& call) {
@@ -34,7 +33,7 @@ runtime::Answer friend_remove(runtime::Invocation& call) {
         return std::unexpected(std::move(read.error()));
     }
     const auto& [db, steam_id] = *read;
-    if (const auto removed = group::remove_member(*db, steam_id); !removed) {
+    if (const auto removed = remove_member(*db, steam_id); !removed) {
         return std::unexpected(runtime::module_failure(std::string(db::error_code(removed.error()))));
     }
     return nullptr;
@@ -45,18 +44,18 @@ boost::asio::awaitable<runtime::Answer> open_steam_friend_game(Deps deps, runtim
     if (!steam_id) {
         co_return std::unexpected(std::move(steam_id.error()));
     }
-    if (!group::is_steam_id64(*steam_id)) {
+    if (!is_steam_id64(*steam_id)) {
         co_return std::unexpected(runtime::refusal("invalid_steam_id"));
     }
     if (!steam_local::steam_dir()) {
         co_return std::unexpected(runtime::refusal("steam_not_installed"));
     }
     std::string link = "steam://joinfriendsgame/" + *steam_id;
-    const auto opened = co_await open_url_off_thread(deps.runtime, deps.opener, std::move(link));
+    const auto opened = co_await runtime::open_url_off_thread(deps.runtime, deps.opener, std::move(link));
     if (!opened) {
         co_return std::unexpected(runtime::module_failure("open_steam_game_error"));
     }
     co_return nullptr;
 }
 
-}  // namespace commands
+}  // namespace group

@@ -7,10 +7,10 @@ namespace runtime {
 class Invocation;
 }
 
-namespace commands {
+namespace auth {
 
 // db. Answers the user as {"steam_id", "persona_name", "avatar_url", "game_details_private",
 // "created_at"}, or null when nobody is signed in; a database error is "db_error".
 [[nodiscard]] runtime::Answer auth_get_current_user(runtime::Invocation& call);
 
-}  // namespace commands
+}  // namespace auth
