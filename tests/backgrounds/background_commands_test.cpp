@@ -1,16 +1,16 @@
 // The custom background commands and error_log_reveal through the real table.
 #include <gtest/gtest.h>
 
-#include "commands/command_table_fixture.h"
 #include "db/db.h"
 #include "platform/opener.h"
+#include "support/command_table_fixture.h"
 #include "support/recording_opener.h"
 
 namespace {
 
-class BackgroundCommands : public commands_test::CommandTable {
+class BackgroundRows : public commands_test::CommandTable {
   protected:
-    BackgroundCommands() {
+    BackgroundRows() {
         io_.start();  // the copy and the opener answer from a task
         auto db = db::open(home_.data_home() / app_.identifier());
         EXPECT_TRUE(db);
@@ -26,7 +26,7 @@ class BackgroundCommands : public commands_test::CommandTable {
     test_support::RecordingOpener& opener_ = objects_.opener;
 };
 
-TEST_F(BackgroundCommands, SetReadAndClearACustomImage) {
+TEST_F(BackgroundRows, SetReadAndClearACustomImage) {
     EXPECT_EQ(call("theme_background_path").json, "null");
     const auto image = home_.root() / "picked.png";
     test_support::write_file(image, std::string("\x89PNG\r\n\x1A\n", 8) + "pixels");
@@ -44,7 +44,7 @@ TEST_F(BackgroundCommands, SetReadAndClearACustomImage) {
     EXPECT_FALSE(std::filesystem::exists(stored));
 }
 
-TEST_F(BackgroundCommands, RefusalsCarryTheModulesText) {
+TEST_F(BackgroundRows, RefusalsCarryTheModulesText) {
     const auto missing = call("theme_background_set_custom", R"({"path":"/no/such/image.png"})");
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.json, "\"\"");
@@ -55,7 +55,7 @@ TEST_F(BackgroundCommands, RefusalsCarryTheModulesText) {
                   .dump());
 }
 
-TEST_F(BackgroundCommands, ErrorLogRevealOpensTheLogFolder) {
+TEST_F(BackgroundRows, ErrorLogRevealOpensTheLogFolder) {
     const auto reply = call("error_log_reveal");
     EXPECT_TRUE(reply.ok) << reply.json;
     ASSERT_EQ(opener_.opened.size(), 1U);

@@ -39,8 +39,8 @@ namespace fs = std::filesystem;
 using test_support::FakeSteam;
 using ::testing::StartsWith;
 
-constexpr std::int64_t kNow = 1'700'000'000;
-constexpr const char* kUser = "76561198000000001";
+constexpr std::int64_t kCommandsNow = 1'700'000'000;
+constexpr const char* kCommandsUser = "76561198000000001";
 
 using test_support::RecordingOpener;
 
@@ -89,10 +89,10 @@ class GameCommands : public ::testing::Test {
         fs::create_directories(home_.home() / ".steam");
         fs::create_directory_symlink(tree.steam_dir, home_.home() / ".steam/steam");
     }
-    void sign_in() { db_test::sign_in(*db_, kUser); }
+    void sign_in() { db_test::sign_in(*db_, kCommandsUser); }
 
     test_support::TempHome home_;
-    test_support::FakeClock clock_{kNow};
+    test_support::FakeClock clock_{kCommandsNow};
     std::shared_ptr<db::Db> db_;
     FakeSteam steam_;
     runtime::Endpoints endpoints_ = steam_.endpoints();
@@ -303,7 +303,7 @@ TEST_F(GameCommands, MetadataGetAndRefresh) {
     EXPECT_EQ(answer("app_metadata_get", R"({"appIds":[]})"), R"({"entries":[],"needs_fetch":[]})");
     metadata::AppMetadata fresh;
     fresh.app_id = 5;
-    fresh.fetched_at = kNow - 2591999;
+    fresh.fetched_at = kCommandsNow - 2591999;
     ASSERT_TRUE(metadata::upsert_rows(*db_, std::span(&fresh, 1)));
     EXPECT_EQ(answer("app_metadata_get", R"({"appIds":[10,5,10]})"),
               R"({"entries":[{"app_id":5,"is_multiplayer":null,"category_ids":null,"fetched_at":1697408001,)"
@@ -334,7 +334,7 @@ TEST_F(GameCommands, MetadataGetAndRefresh) {
 }
 
 TEST_F(GameCommands, PriceRefreshAnswersARowEvenWhenNothingIsKnown) {
-    ASSERT_TRUE(settings::set(*db_, "store_region", "DE", kNow));
+    ASSERT_TRUE(settings::set(*db_, "store_region", "DE", kCommandsNow));
     steam_.reply(FakeSteam::kStoreItems, 500, "");
     EXPECT_EQ(
         answer("app_price_refresh", R"({"appId":42})"),

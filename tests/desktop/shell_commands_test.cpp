@@ -2,10 +2,10 @@
 // replaced.
 #include <gtest/gtest.h>
 
-#include "commands/command_table_fixture.h"
 #include "desktop/shell.h"
 #include "platform/opener.h"
 #include "runtime/system_open.h"
+#include "support/command_table_fixture.h"
 #include "support/recording_opener.h"
 
 namespace {

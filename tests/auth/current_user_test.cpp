@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/command_table_fixture.h"
 #include "db/db.h"
+#include "support/command_table_fixture.h"
 
 namespace {
 
