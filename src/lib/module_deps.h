@@ -16,7 +16,7 @@
 #include "lighting/commands.h"
 #include "lighting/manager/manager.h"
 #include "metadata/commands.h"
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 #include "play_sync/commands.h"
 #include "polls/commands.h"
 #include "remote/remote.h"

@@ -77,8 +77,8 @@ class PlaySync : public ::testing::Test {
     }
 
     std::string pass() {
-        const play_sync::SyncDeps tools{*w_.db, *w_.cache, client_, [this] { return games_; }, w_.runtime};
-        const auto outcome = test_support::run_awaitable(play_sync::run(tools));
+        const play_sync::SyncDeps deps{*w_.db, *w_.cache, client_, [this] { return games_; }, w_.runtime};
+        const auto outcome = test_support::run_awaitable(play_sync::run(deps));
         return outcome ? std::string(play_sync::to_string(*outcome))
                        : "error:" + std::string(play_sync::error_code(outcome.error()));
     }
@@ -164,8 +164,8 @@ TEST_F(PlaySync, ServiceFailuresLeaveTheLastSyncForTheNextPass) {
     w_.keys.fail_reads(true);
     World fresh;  // a cache that is not loaded yet meets the failing store
     fresh.keys.fail_reads(true);
-    const play_sync::SyncDeps tools{*fresh.db, *fresh.cache, client_, {}, fresh.runtime};
-    const auto outcome = test_support::run_awaitable(play_sync::run(tools));
+    const play_sync::SyncDeps deps{*fresh.db, *fresh.cache, client_, {}, fresh.runtime};
+    const auto outcome = test_support::run_awaitable(play_sync::run(deps));
     ASSERT_FALSE(outcome);
     EXPECT_EQ(play_sync::error_code(outcome.error()), "key_store_error");
 }

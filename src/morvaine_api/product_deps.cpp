@@ -1,4 +1,4 @@
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 
 namespace morvaine_api {
 
