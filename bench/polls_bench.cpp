@@ -13,7 +13,7 @@
 #include "db/db.h"
 #include "db/db_test_support.h"
 #include "db/game_cache.h"
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 #include "polls/notices.h"
 #include "polls/request.h"
 #include "polls/watcher.h"

@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "commands/shell.h"
 #include "db/db.h"
+#include "desktop/shell.h"
 #include "figures.h"
 #include "framework/app.h"
 #include "framework/page.h"
@@ -107,7 +107,7 @@ std::vector<runtime::CommandRow> bench_rows(const library::Deps& library, const 
                                   return runtime::Reply::written(text);
                               }));
     }
-    rows.push_back(runtime::sync_row("ping", runtime::kNeverRecorded, {}, commands::ping));
+    rows.push_back(runtime::sync_row("ping", runtime::kNeverRecorded, {}, desktop::ping));
     rows.push_back(runtime::async_row("noop_async", runtime::kNeverRecorded, {}, noop_async));
     return rows;
 }

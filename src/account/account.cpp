@@ -35,31 +35,31 @@ void apply_features(runtime::AppHandle& app, FeatureList& features, std::vector<
     app.emit(kChangedEvent, "null");
 }
 
-void store_account(const AccountDeps& stores, const morvaine_api::Account& account) {
+void store_account(const AccountDeps& deps, const morvaine_api::Account& account) {
     nlohmann::ordered_json cached;
     cached["steamId"] = account.steam_id;
     cached["features"] = account.features;
-    (void)settings::set(stores.db, kCacheKey, runtime::json::dump(cached), db::unix_now(stores.db.clock()));
-    apply_features(stores.app, stores.features, account.features);
+    (void)settings::set(deps.db, kCacheKey, runtime::json::dump(cached), db::unix_now(deps.db.clock()));
+    apply_features(deps.app, deps.features, account.features);
 }
 
-boost::asio::awaitable<void> clear_sign_in(const AccountDeps& stores) {
-    (void)co_await stores.keys.remove(keychain::kDeviceTokenAccount);
-    (void)settings::set(stores.db, kCacheKey, "", db::unix_now(stores.db.clock()));
-    apply_features(stores.app, stores.features, {});
+boost::asio::awaitable<void> clear_sign_in(const AccountDeps& deps) {
+    (void)co_await deps.keys.remove(keychain::kDeviceTokenAccount);
+    (void)settings::set(deps.db, kCacheKey, "", db::unix_now(deps.db.clock()));
+    apply_features(deps.app, deps.features, {});
 }
 
-boost::asio::awaitable<void> refresh(const AccountDeps& stores) {
-    auto token = co_await device_token(stores.keys);
+boost::asio::awaitable<void> refresh(const AccountDeps& deps) {
+    auto token = co_await device_token(deps.keys);
     if (!token) {
         co_return;
     }
-    const auto account = co_await stores.client.fetch_account(std::move(*token));
+    const auto account = co_await deps.client.fetch_account(std::move(*token));
     if (account) {
-        store_account(stores, *account);
+        store_account(deps, *account);
     } else if (account.error().kind() == morvaine_api::ApiError::Kind::status &&
                account.error().http_status() == 401) {
-        co_await clear_sign_in(stores);
+        co_await clear_sign_in(deps);
     }
 }
 

@@ -46,12 +46,12 @@ struct AccountDeps {
 // Publishes a feature list: replaces it and emits "account-changed" (also when it did not change).
 void apply_features(runtime::AppHandle& app, FeatureList& features, std::vector<std::string> list);
 // Caches the account (a failed write is ignored) and publishes its features.
-void store_account(const AccountDeps& stores, const morvaine_api::Account& account);
+void store_account(const AccountDeps& deps, const morvaine_api::Account& account);
 // The local sign-out: token deleted, cache emptied, empty list published. Never fails.
-[[nodiscard]] boost::asio::awaitable<void> clear_sign_in(const AccountDeps& stores);
+[[nodiscard]] boost::asio::awaitable<void> clear_sign_in(const AccountDeps& deps);
 // One refresh: nothing without a token; the account stored on success; signed out on 401; other errors
 // change nothing.
-[[nodiscard]] boost::asio::awaitable<void> refresh(const AccountDeps& stores);
+[[nodiscard]] boost::asio::awaitable<void> refresh(const AccountDeps& deps);
 
 // {"signedIn","steamId","deviceName","features","enabledFeatures","channel"}.
 [[nodiscard]] boost::asio::awaitable<nlohmann::ordered_json> status(db::Db& db,

@@ -84,8 +84,8 @@ boost::asio::awaitable<runtime::Answer> account_refresh(Deps deps, runtime::Invo
     if (!opened) {
         co_return std::unexpected(opened.error());
     }
-    const AccountDeps stores = opened->stores();
-    co_await refresh(stores);
+    const AccountDeps account_deps = opened->stores();
+    co_await refresh(account_deps);
     co_return nullptr;
 }
 
@@ -95,8 +95,8 @@ boost::asio::awaitable<runtime::Answer> account_sign_in_start(Deps deps, runtime
         co_return std::unexpected(read.error());
     }
     auto& [opened, pending] = *read;
-    const AccountDeps stores = opened.stores();
-    const auto code = co_await start_sign_in(stores, *pending);
+    const AccountDeps account_deps = opened.stores();
+    const auto code = co_await start_sign_in(account_deps, *pending);
     if (!code) {
         co_return std::unexpected(api_failure(code.error()));
     }
@@ -109,8 +109,8 @@ boost::asio::awaitable<runtime::Answer> account_sign_in_poll(Deps deps, runtime:
         co_return std::unexpected(read.error());
     }
     auto& [opened, pending] = *read;
-    const AccountDeps stores = opened.stores();
-    const auto polled = co_await poll_sign_in(stores, *pending);
+    const AccountDeps account_deps = opened.stores();
+    const auto polled = co_await poll_sign_in(account_deps, *pending);
     if (!polled) {
         co_return std::unexpected(api_failure(polled.error()));
     }
@@ -124,8 +124,8 @@ boost::asio::awaitable<runtime::Answer> account_sign_out(Deps deps, runtime::Inv
     if (!opened) {
         co_return std::unexpected(opened.error());
     }
-    const AccountDeps stores = opened->stores();
-    co_await clear_sign_in(stores);
+    const AccountDeps account_deps = opened->stores();
+    co_await clear_sign_in(account_deps);
     co_return nullptr;
 }
 

@@ -10,8 +10,8 @@ std::unique_ptr<runtime::Periodic> refresh_task(runtime::Runtime& runtime, runti
     // The body is kept by the loop for its whole life, so the stores it reaches stay valid across runs.
     auto body = [db = std::move(db), deps, client = morvaine_api::Client(deps.web.http, deps.web.endpoints),
                  &app]() -> boost::asio::awaitable<void> {
-        const AccountDeps stores{app, *db, deps.keys, deps.features, client};
-        co_await refresh(stores);
+        const AccountDeps account_deps{app, *db, deps.keys, deps.features, client};
+        co_await refresh(account_deps);
     };
     return std::make_unique<runtime::Periodic>(
         "account refresh", runtime, runtime::Periodic::Schedule{.period = period}, std::move(body));

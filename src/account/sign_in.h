@@ -18,10 +18,10 @@ namespace account {
 
 // Asks the service for a code under this machine's name and keeps it as the pending sign-in.
 [[nodiscard]] boost::asio::awaitable<std::expected<morvaine_api::DeviceCode, morvaine_api::ApiError>>
-start_sign_in(const AccountDeps& stores, PendingSignIn& pending);
+start_sign_in(const AccountDeps& deps, PendingSignIn& pending);
 
 // "pending", "approved" or "expired"; without a pending code "expired" and nothing is sent.
 [[nodiscard]] boost::asio::awaitable<std::expected<std::string, morvaine_api::ApiError>> poll_sign_in(
-    const AccountDeps& stores, PendingSignIn& pending);
+    const AccountDeps& deps, PendingSignIn& pending);
 
 }  // namespace account

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/api_key.h"
+#include "auth/current_user.h"
 #include "auth/error.h"
 #include "auth/local_server.h"
 #include "auth/user.h"
@@ -18,6 +19,7 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     using runtime::kNeverRecorded;
     return {
+        runtime::sync_row("auth_get_current_user", kModule, {}, auth_get_current_user),
         async_row("api_key_status", kNeverRecorded, {},
                   [deps](Invocation call) { return api_key_status(deps, std::move(call)); }),
         async_row("api_key_set", kNeverRecorded, {{"key", ArgType::text}},

@@ -6,7 +6,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "auth/openid.h"
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 #include "runtime/command.h"
 #include "runtime/command_row.h"
 

@@ -16,7 +16,7 @@
 
 #include "auth/openid.h"
 #include "db/db.h"
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 #include "runtime/app_handle.h"
 
 namespace runtime {

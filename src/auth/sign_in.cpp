@@ -52,8 +52,8 @@ boost::asio::awaitable<bool> library_is_private(const steam_api::Web& web, runti
 }
 
 boost::asio::awaitable<std::expected<db::User, AuthError>> complete_sign_in(
-    db::Db& db, const morvaine_api::ProductDeps& context, std::string steam_id) {
-    auto key = morvaine_api::api_key(context.key_cache);
+    db::Db& db, const morvaine_api::ProductDeps& deps, std::string steam_id) {
+    auto key = morvaine_api::api_key(deps.key_cache);
     if (!key) {
         co_return std::unexpected(AuthError(std::move(key.error())));
     }
@@ -61,14 +61,14 @@ boost::asio::awaitable<std::expected<db::User, AuthError>> complete_sign_in(
         co_return std::unexpected(AuthError(NoApiKey{}));
     }
     std::vector<std::string> ids{steam_id};
-    auto players = co_await steam_api::get_player_summaries(context.web, (*key)->reveal(), std::move(ids));
+    auto players = co_await steam_api::get_player_summaries(deps.web, (*key)->reveal(), std::move(ids));
     if (!players) {
         co_return std::unexpected(AuthError(std::move(players.error())));
     }
     if (players->empty()) {
         co_return std::unexpected(AuthError(NoPlayer{steam_id}));
     }
-    const bool hidden = co_await library_is_private(context.web, **key, steam_id);
+    const bool hidden = co_await library_is_private(deps.web, **key, steam_id);
     const db::User user = build_user(players->front(), hidden, db.clock());
     if (auto saved = save_user(db, user); !saved) {
         co_return std::unexpected(AuthError(std::move(saved.error())));

@@ -11,7 +11,7 @@
 #include "auth/openid.h"
 #include "db/db.h"
 #include "db/identity.h"
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 
 namespace auth {
 
@@ -27,6 +27,6 @@ namespace auth {
 
 // Looks the user up with the stored key, probes the privacy of their games and replaces the stored user.
 [[nodiscard]] boost::asio::awaitable<std::expected<db::User, AuthError>> complete_sign_in(
-    db::Db& db, const morvaine_api::ProductDeps& context, std::string steam_id);
+    db::Db& db, const morvaine_api::ProductDeps& deps, std::string steam_id);
 
 }  // namespace auth

@@ -20,7 +20,7 @@ class HttpClient;
 class Invocation;
 class Runtime;
 }  // namespace runtime
-namespace runtime::process {
+namespace runtime::children {
 class Reaper;
 }
 
@@ -35,7 +35,7 @@ struct Deps {
     // The version service and the box-art host.
     const runtime::Endpoints& endpoints;
     platform::Opener& opener;
-    runtime::process::Reaper& reaper;
+    runtime::children::Reaper& reaper;
     platform::BattlenetPlaces places;
     std::string wine_program = "wine";
 };

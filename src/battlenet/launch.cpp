@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "battlenet/product_db.h"
-#include "commands/system_open.h"
 #include "platform/process.h"
 #include "runtime/reaper.h"
+#include "runtime/system_open.h"
 
 namespace battlenet {
 
@@ -64,7 +64,7 @@ std::expected<void, Error> open_game(const Launcher& launcher, std::string_view 
     if (action == GameAction::details) {
         return show_details(launcher, uid);
     }
-    if (!commands::open_with_system(launcher.opener, play_link(uid))) {
+    if (!runtime::open_with_system(launcher.opener, play_link(uid))) {
         return std::unexpected(Error::open_error);
     }
     return {};

@@ -12,7 +12,7 @@
 namespace platform {
 class Opener;
 }
-namespace runtime::process {
+namespace runtime::children {
 class Reaper;
 }
 
@@ -34,7 +34,7 @@ inline constexpr std::pair<std::string_view, GameAction> kGameActionNames[] = {
 struct Launcher {
     platform::Opener& opener;
     // Takes the started launcher, which nobody waits for.
-    runtime::process::Reaper& reaper;
+    runtime::children::Reaper& reaper;
     platform::BattlenetPlaces places;
     // The Windows program loader ("wine"); a parameter so that tests can put a stand-in there.
     std::string wine_program = "wine";

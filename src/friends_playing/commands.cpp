@@ -73,9 +73,9 @@ boost::asio::awaitable<runtime::Answer> friends_playing_get(Deps deps, runtime::
         }
     }
     const std::int64_t now = db::unix_now(db->clock());
-    const ReportDeps sources{deps.web, source, deps.region_cache,
-                             crowdsource::Lookup{deps.product, source, *permits}, deps.installed};
-    auto report = co_await compute_report(*db, sources, **user, key.second, now);
+    const ReportDeps report_deps{deps.web, source, deps.region_cache,
+                                 crowdsource::Lookup{deps.product, source, *permits}, deps.installed};
+    auto report = co_await compute_report(*db, report_deps, **user, key.second, now);
     if (!report) {
         co_return fail(report.error());
     }

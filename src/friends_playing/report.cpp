@@ -242,7 +242,7 @@ std::vector<std::uint32_t> unowned_app_ids(std::span<const PlayingGame> games) {
 }
 
 boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>> compute_report(
-    db::Db& db, const ReportDeps& sources, const db::User& user, const std::vector<std::string>& steam_ids,
+    db::Db& db, const ReportDeps& deps, const db::User& user, const std::vector<std::string>& steam_ids,
     std::int64_t now) {
     FriendsPlayingReport report;
     report.friend_count = steam_ids.size();
@@ -250,11 +250,11 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
     if (steam_ids.empty()) {
         co_return report;
     }
-    auto key = api_key(sources.api_key);
+    auto key = api_key(deps.api_key);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }
-    auto summaries = co_await player_summaries(sources.web, *key, steam_ids);
+    auto summaries = co_await player_summaries(deps.web, *key, steam_ids);
     if (!summaries) {
         co_return std::unexpected(std::move(summaries.error()));
     }
@@ -267,7 +267,7 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
         in_game.insert_or_assign(std::move(entry.steam_id), entry.app_id);
     }
 
-    auto libraries = co_await fetch_libraries(db, sources.web, sources.api_key, steam_ids);
+    auto libraries = co_await fetch_libraries(db, deps.web, deps.api_key, steam_ids);
     std::vector<FriendRecord> records;
     for (auto& library : libraries) {
         const auto summary = by_id.find(library.steam_id);
@@ -309,7 +309,7 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
         co_return std::unexpected(FriendsPlayingError(metadata::MetadataError(std::move(cached.error()))));
     }
     if (!cached->needs_fetch.empty()) {
-        auto refreshed = co_await metadata::refresh(db, sources.web, std::move(cached->needs_fetch));
+        auto refreshed = co_await metadata::refresh(db, deps.web, std::move(cached->needs_fetch));
         if (!refreshed) {
             co_return std::unexpected(FriendsPlayingError(std::move(refreshed.error())));
         }
@@ -321,13 +321,12 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
     const auto metadata_by_id = metadata::index_rows(std::move(*rows));
 
     std::unordered_set<std::uint32_t> owned;
-    if (auto own = co_await library::owned_games(db, sources.web, sources.api_key, user.steam_id, false);
-        own) {
+    if (auto own = co_await library::owned_games(db, deps.web, deps.api_key, user.steam_id, false); own) {
         for (const auto& game : own->games) {
             owned.insert(game.app_id);
         }
     }
-    const auto installed = installed_apps(co_await sources.installed());
+    const auto installed = installed_apps(co_await deps.installed());
 
     for (auto& [app_id, group] : groups) {
         if (auto game = join_game(app_id, std::move(group), metadata_by_id, owned, installed)) {
@@ -336,10 +335,8 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
     }
     sort_games(report.games);
 
-    const auto region =
-        co_await metadata::price_region(db, sources.web, sources.api_key, sources.region_cache);
-    if (auto prices =
-            co_await metadata::refresh_prices(db, sources.web, unowned_app_ids(report.games), region);
+    const auto region = co_await metadata::price_region(db, deps.web, deps.api_key, deps.region_cache);
+    if (auto prices = co_await metadata::refresh_prices(db, deps.web, unowned_app_ids(report.games), region);
         prices) {
         auto price_by_id = metadata::index_rows(std::move(*prices));
         for (auto& game : report.games) {
@@ -361,7 +358,7 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
     auto columns = co_await runtime::bounded_map(
         download_ids, kDownloadColumnsInFlight,
         [&](std::uint32_t app_id) -> boost::asio::awaitable<std::pair<std::uint32_t, PlayingDownload>> {
-            co_return std::pair(app_id, co_await download_column(db, sources.lookup, sources.web, app_id));
+            co_return std::pair(app_id, co_await download_column(db, deps.lookup, deps.web, app_id));
         });
     std::unordered_map<std::uint32_t, PlayingDownload> column_by_id(columns.begin(), columns.end());
     for (auto& game : report.games) {

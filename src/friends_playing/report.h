@@ -153,7 +153,7 @@ void sort_games(std::vector<PlayingGame>& games);
 
 // The whole computation after the cache check; `now` is its fetched_at and the 14-day window's end.
 [[nodiscard]] boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>> compute_report(
-    db::Db& db, const ReportDeps& sources, const db::User& user, const std::vector<std::string>& steam_ids,
+    db::Db& db, const ReportDeps& deps, const db::User& user, const std::vector<std::string>& steam_ids,
     std::int64_t now);
 
 // The report's compact JSON text, members in the answer's order.

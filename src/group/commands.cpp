@@ -2,8 +2,10 @@
 
 #include "group/activity.h"
 #include "group/friends.h"
+#include "group/member_commands.h"
 #include "morvaine_api/api_key.h"
 #include "runtime/invocation.h"
+#include "runtime/system_open.h"
 #include "steam_api/web.h"
 
 namespace group {
@@ -30,6 +32,12 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
                            [deps](Invocation call) { return group_playing_get(deps, std::move(call)); }),
         runtime::async_row("group_shared_games", kModule, {},
                            [deps](Invocation call) { return group_shared_games(deps, std::move(call)); }),
+        runtime::sync_row("group_members_list", kModule, {}, group_members_list),
+        runtime::sync_row("friend_remove", kModule, {{"steamId", runtime::ArgType::text}}, friend_remove),
+        // The link's failure is the opener's, recorded under the opener's module text.
+        runtime::async_row("open_steam_friend_game", runtime::kOpenerModule,
+                           {{"steamId", runtime::ArgType::text}},
+                           [deps](Invocation call) { return open_steam_friend_game(deps, std::move(call)); }),
     };
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The Group tab's asynchronous commands: the friend picker, adding a member, who plays now and the games
-// the group shares. Their failures are recorded under "group".
+// The Group tab's commands: the friend picker, adding, listing and removing members, who plays now and the
+// games the group shares (their failures recorded under "group"), and joining a friend's game.
 
 #include <vector>
 
@@ -11,6 +11,9 @@
 
 namespace morvaine_api {
 class ApiKeyCache;
+}
+namespace platform {
+class Opener;
 }
 namespace runtime {
 class Invocation;
@@ -26,8 +29,10 @@ struct Deps {
     const steam_api::Web& web;
     // The Steam Web API key for every request.
     morvaine_api::ApiKeyCache& key_cache;
-    // The installed-games scan runs on its blocking pool.
+    // The installed-games scan and the opener run on its blocking pool.
     runtime::Runtime& runtime;
+    // Opens the Steam client's link to a friend's game.
+    platform::Opener& opener;
 };
 
 // Everything `deps` refers to outlives the rows.

@@ -14,7 +14,9 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     const auto add = [&rows](std::vector<runtime::CommandRow> more) {
         rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
-    add(commands::commands(commands_deps(objects)));
+    add(desktop::commands(desktop_deps(objects)));
+    add(settings::commands(settings_deps(objects)));
+    add(backgrounds::commands(backgrounds_deps(objects)));
     add(account::commands(account_deps(objects)));
     add(steam_local::commands());
     add(library::commands(library_deps(objects)));

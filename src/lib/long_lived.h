@@ -35,7 +35,7 @@ class Opener;
 namespace runtime {
 class Runtime;
 class TaskGroup;
-namespace process {
+namespace children {
 class Reaper;
 }
 }  // namespace runtime
@@ -58,8 +58,9 @@ struct LongLived {
     platform::Autostart& autostart;
     // Runs the background work, the page's async calls and the blocking work.
     runtime::Runtime& runtime;
-    // Steam Web API and store requests: the process's HTTP client and base addresses.
-    const steam_api::Web& steam_web;
+    // The HTTP client and base addresses of every outside call (Steam, the product service, Battle.net,
+    // the speed test, art).
+    const steam_api::Web& web;
     // The key store that holds the Steam Web API key and the device token.
     const keychain::KeyStore& key_store;
     morvaine_api::ApiKeyCache& key_cache;
@@ -70,7 +71,7 @@ struct LongLived {
     // Arms the game-mode quit timer; lib::setup sets it once the timer exists.
     std::function<void()> start_quit_timer;
     // Takes over started programs that nobody waits for (the Battle.net launcher, the Steam client).
-    runtime::process::Reaper& reaper;
+    runtime::children::Reaper& reaper;
     // Owns the tasks that outlive the call or event that started them: sign-in callback servers, error
     // reports. The exit stops and waits for it with the other components.
     runtime::TaskGroup& tasks;

@@ -18,25 +18,31 @@
 namespace lib {
 
 morvaine_api::ProductDeps product_deps(const LongLived& objects) {
-    return morvaine_api::product_deps(objects.steam_web, objects.key_store, objects.key_cache,
-                                      objects.runtime);
+    return morvaine_api::product_deps(objects.web, objects.key_store, objects.key_cache, objects.runtime);
 }
 
-commands::Deps commands_deps(const LongLived& objects) {
-    return commands::Deps{objects.opener, objects.autostart, objects.runtime, objects.steam_web.endpoints,
-                          objects.start_quit_timer};
+desktop::Deps desktop_deps(const LongLived& objects) {
+    return desktop::Deps{objects.opener, objects.runtime, objects.web.endpoints, objects.start_quit_timer};
+}
+
+settings::Deps settings_deps(const LongLived& objects) {
+    return settings::Deps{objects.autostart};
+}
+
+backgrounds::Deps backgrounds_deps(const LongLived& objects) {
+    return backgrounds::Deps{objects.opener, objects.runtime};
 }
 
 library::Deps library_deps(const LongLived& objects) {
-    return library::Deps{objects.steam_web, objects.key_cache};
+    return library::Deps{objects.web, objects.key_cache};
 }
 
 metadata::Deps metadata_deps(const LongLived& objects) {
-    return metadata::Deps{objects.steam_web, objects.key_cache, objects.region_cache};
+    return metadata::Deps{objects.web, objects.key_cache, objects.region_cache};
 }
 
 account::Deps account_deps(const LongLived& objects) {
-    return account::Deps{objects.steam_web, {objects.key_store, objects.runtime}, objects.features};
+    return account::Deps{objects.web, {objects.key_store, objects.runtime}, objects.features};
 }
 
 auth::Deps auth_deps(const LongLived& objects) {
@@ -48,17 +54,17 @@ play_sync::Deps play_sync_deps(const LongLived& objects) {
 }
 
 battlenet::Deps battlenet_deps(const LongLived& objects) {
-    return battlenet::Deps{objects.runtime,    objects.steam_web.http, objects.steam_web.endpoints,
-                           objects.opener,     objects.reaper,         platform::battlenet_places(),
+    return battlenet::Deps{objects.runtime,    objects.web.http, objects.web.endpoints,
+                           objects.opener,     objects.reaper,   platform::battlenet_places(),
                            std::string("wine")};
 }
 
 steam_cdp::Deps steam_cdp_deps(const LongLived& objects) {
-    return steam_cdp::Deps{objects.steam_web.http, objects.steam_web.endpoints, objects.reaper};
+    return steam_cdp::Deps{objects.web.http, objects.web.endpoints, objects.reaper};
 }
 
 group::Deps group_deps(const LongLived& objects) {
-    return group::Deps{objects.steam_web, objects.key_cache, objects.runtime};
+    return group::Deps{objects.web, objects.key_cache, objects.runtime, objects.opener};
 }
 
 namespace {
@@ -72,24 +78,22 @@ boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_instal
 }  // namespace
 
 friends_playing::Deps friends_playing_deps(const LongLived& objects) {
-    return friends_playing::Deps{objects.steam_web, objects.key_cache, objects.region_cache,
-                                 morvaine_api::Client(objects.steam_web.http, objects.steam_web.endpoints),
+    return friends_playing::Deps{objects.web, objects.key_cache, objects.region_cache,
+                                 morvaine_api::Client(objects.web.http, objects.web.endpoints),
                                  [&runtime = objects.runtime] { return scan_installed(runtime); }};
 }
 
 speed_test::Deps speed_test_deps(const LongLived& objects) {
-    return speed_test::Deps{objects.steam_web.http, objects.steam_web.endpoints, runtime::system_clock()};
+    return speed_test::Deps{objects.web.http, objects.web.endpoints, runtime::system_clock()};
 }
 
 crowdsource::Deps crowdsource_deps(const LongLived& objects) {
-    return crowdsource::Deps{morvaine_api::Client(objects.steam_web.http, objects.steam_web.endpoints),
-                             objects.key_cache,
+    return crowdsource::Deps{morvaine_api::Client(objects.web.http, objects.web.endpoints), objects.key_cache,
                              [&runtime = objects.runtime] { return scan_installed(runtime); }};
 }
 
 downloads::Deps downloads_deps(const LongLived& objects) {
-    return downloads::Deps{morvaine_api::Client(objects.steam_web.http, objects.steam_web.endpoints),
-                           objects.key_cache};
+    return downloads::Deps{morvaine_api::Client(objects.web.http, objects.web.endpoints), objects.key_cache};
 }
 
 polls::Deps polls_deps(const LongLived& objects) {
@@ -104,11 +108,11 @@ lighting::Deps lighting_deps(const LongLived& objects) {
     return lighting::Deps{[&features = objects.features] {
                               return lighting::feature_enabled(account::enabled_features(features));
                           },
-                          objects.runtime, objects.steam_web.http};
+                          objects.runtime, objects.web.http};
 }
 
 lighting::manager::ProgramDeps lighting_manager_deps(const LongLived& objects, std::shared_ptr<db::Db> db) {
-    auto work = lighting::manager::auto_palette_work(db, objects.steam_web.http, objects.runtime);
+    auto work = lighting::manager::auto_palette_work(db, objects.web.http, objects.runtime);
     auto read_config = [db, gate = lighting_deps(objects).gate] {
         return settings::lighting_config(*db, gate);
     };
@@ -147,10 +151,10 @@ remote::RemoteDeps remote_deps(const LongLived& objects, runtime::AppHandle& app
                 objects.runtime,
                 app,
                 runtime::system_clock(),
-                objects.steam_web.http,
-                objects.steam_web.endpoints,
+                objects.web.http,
+                objects.web.endpoints,
                 battlenet::ScanPlaces{platform::battlenet_places().agent_dir,
-                                      objects.steam_web.endpoints.base(runtime::Endpoint::battlenet_art)},
+                                      objects.web.endpoints.base(runtime::Endpoint::battlenet_art)},
                 []() -> std::optional<std::filesystem::path> {
                     auto dir = steam_local::steam_dir();
                     return dir ? std::optional(std::move(*dir)) : std::nullopt;

@@ -3,9 +3,10 @@
 
 #include "account/commands.h"
 #include "auth/commands.h"
+#include "backgrounds/commands.h"
 #include "battlenet/commands.h"
-#include "commands/commands.h"
 #include "crowdsource/commands.h"
+#include "desktop/commands.h"
 #include "downloads/commands.h"
 #include "friends_playing/commands.h"
 #include "gamepads/commands.h"
@@ -15,17 +16,20 @@
 #include "lighting/commands.h"
 #include "lighting/manager/manager.h"
 #include "metadata/commands.h"
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 #include "play_sync/commands.h"
 #include "polls/commands.h"
 #include "remote/remote.h"
+#include "settings/command_rows.h"
 #include "speed_test/commands.h"
 #include "steam_cdp/commands.h"
 
 namespace lib {
 
 [[nodiscard]] morvaine_api::ProductDeps product_deps(const LongLived& objects);
-[[nodiscard]] commands::Deps commands_deps(const LongLived& objects);
+[[nodiscard]] desktop::Deps desktop_deps(const LongLived& objects);
+[[nodiscard]] settings::Deps settings_deps(const LongLived& objects);
+[[nodiscard]] backgrounds::Deps backgrounds_deps(const LongLived& objects);
 [[nodiscard]] library::Deps library_deps(const LongLived& objects);
 [[nodiscard]] metadata::Deps metadata_deps(const LongLived& objects);
 [[nodiscard]] account::Deps account_deps(const LongLived& objects);

@@ -8,10 +8,10 @@
 #include "account/features.h"
 #include "account/refresh_task.h"
 #include "battlenet/version_cache.h"
-#include "commands/quit_timer.h"
 #include "context/identity.h"
 #include "db/db.h"
 #include "db/identity.h"
+#include "desktop/quit_timer.h"
 #include "error_log/error_log.h"
 #include "gamepads/presence.h"
 #include "gamepads/watcher.h"
@@ -93,7 +93,7 @@ void add_background_work(runtime::AppHandle& app, LongLived& objects, runtime::C
     components.add(polls::spawn_watcher(
         db, polls::WatchDeps{product_deps(objects), notifications, app.identifier(),
                              [] { return steam_local::installed_games(); }, runtime::system_clock()}));
-    auto& quit_timer = components.add(std::make_unique<commands::QuitTimer>(objects.runtime, app));
+    auto& quit_timer = components.add(std::make_unique<desktop::QuitTimer>(objects.runtime, app));
     objects.start_quit_timer = [&quit_timer] { quit_timer.arm(); };
 }
 

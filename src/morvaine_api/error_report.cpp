@@ -23,7 +23,7 @@ std::string error_report_body(const error_log::Report& report) {
     return runtime::json::dump(body);
 }
 
-boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, ProductDeps context,
+boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, ProductDeps deps,
                                                error_log::Report report) {
     const auto db = app.states().get<db::Db>();
     if (!db) {
@@ -33,20 +33,20 @@ boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, ProductD
     if (!opted_out || *opted_out) {
         co_return;
     }
-    auto key = api_key(context.key_cache);
+    auto key = api_key(deps.key_cache);
     if (!key || !*key) {
         co_return;
     }
     // Whatever the service answers, nothing more happens: above all, a failed report is never recorded, so an
     // unreachable service cannot start a loop of records and reports.
-    (void)co_await context.client.post_error_report(std::move(**key), report.client_id,
-                                                    error_report_body(report));
+    (void)co_await deps.client.post_error_report(std::move(**key), report.client_id,
+                                                 error_report_body(report));
 }
 
-error_log::Uploader error_reporter(runtime::AppHandle& app, const ProductDeps& context,
+error_log::Uploader error_reporter(runtime::AppHandle& app, const ProductDeps& deps,
                                    runtime::TaskGroup& tasks) {
-    return [&app, context, &tasks](error_log::Report report) {
-        tasks.spawn(send_error_report(app, context, std::move(report)));
+    return [&app, deps, &tasks](error_log::Report report) {
+        tasks.spawn(send_error_report(app, deps, std::move(report)));
     };
 }
 

@@ -7,7 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "error_log/error_log.h"
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 #include "runtime/app_handle.h"
 
 namespace runtime {
@@ -20,14 +20,14 @@ namespace morvaine_api {
 // user name, no error text.
 [[nodiscard]] std::string error_report_body(const error_log::Report& report);
 
-// One report; reads the database through the application and the key through the context, and ends
+// One report; reads the database through the application and the key through `deps`, and ends
 // silently on any failure.
-[[nodiscard]] boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, ProductDeps context,
+[[nodiscard]] boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, ProductDeps deps,
                                                              error_log::Report report);
 
-// The log's uploader: starts `send_error_report` as a task of `tasks`. `app`, `tasks` and what `context`
+// The log's uploader: starts `send_error_report` as a task of `tasks`. `app`, `tasks` and what `deps`
 // refers to must outlive the runtime's tasks.
-[[nodiscard]] error_log::Uploader error_reporter(runtime::AppHandle& app, const ProductDeps& context,
+[[nodiscard]] error_log::Uploader error_reporter(runtime::AppHandle& app, const ProductDeps& deps,
                                                  runtime::TaskGroup& tasks);
 
 }  // namespace morvaine_api

@@ -14,7 +14,7 @@
 namespace platform::process {
 
 // Takes over children that their starter no longer waits for and reaps each when it ends; the runtime's
-// process::Reaper in the program. adopt() may be called from any thread.
+// runtime::children::Reaper in the program. adopt() may be called from any thread.
 class ChildAdopter {
   public:
     virtual void adopt(pid_t pid) = 0;

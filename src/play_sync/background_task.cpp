@@ -8,8 +8,9 @@ std::unique_ptr<runtime::Periodic> background_task(std::shared_ptr<db::Db> db, c
                                                    std::chrono::steady_clock::duration period) {
     // The body is kept by the loop for its whole life, so what a pass reaches stays valid across passes.
     auto body = [db = std::move(db), deps, scan = std::move(scan)]() -> boost::asio::awaitable<void> {
-        const SyncDeps tools{*db, deps.product.key_cache, deps.product.client, scan, deps.product.runtime};
-        const auto outcome = co_await run(tools);
+        const SyncDeps sync_deps{*db, deps.product.key_cache, deps.product.client, scan,
+                                 deps.product.runtime};
+        const auto outcome = co_await run(sync_deps);
         if (!outcome && deps.record) {
             deps.record(error_code(outcome.error()), kModule);
         }

@@ -22,9 +22,9 @@ boost::asio::awaitable<runtime::Answer> play_sync_run(Deps deps, runtime::Invoca
     if (!db) {
         co_return std::unexpected(db.error());
     }
-    const SyncDeps tools{**db, deps.product.key_cache, deps.product.client, steam_local::installed_games,
-                         deps.product.runtime};
-    const auto outcome = co_await run(tools);
+    const SyncDeps sync_deps{**db, deps.product.key_cache, deps.product.client, steam_local::installed_games,
+                             deps.product.runtime};
+    const auto outcome = co_await run(sync_deps);
     if (!outcome) {
         co_return std::unexpected(runtime::module_failure(std::string(error_code(outcome.error()))));
     }

@@ -5,7 +5,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 #include "play_sync/sync.h"
 #include "runtime/command.h"
 #include "runtime/command_row.h"

@@ -109,27 +109,27 @@ std::expected<runtime::Secret, PlaySyncError> key_for_request(morvaine_api::ApiK
     return std::move(**key);
 }
 
-boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(const SyncDeps& tools) {
-    const auto guarded = [scan = tools.scan]() -> std::vector<steam_local::InstalledSteamGame> {
+boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(const SyncDeps& deps) {
+    const auto guarded = [scan = deps.scan]() -> std::vector<steam_local::InstalledSteamGame> {
         try {
             return scan ? scan() : std::vector<steam_local::InstalledSteamGame>{};
         } catch (...) {
             return {};  // a failed scan sends a report without games
         }
     };
-    co_return co_await tools.runtime.run_blocking(guarded);
+    co_return co_await deps.runtime.run_blocking(guarded);
 }
 
-boost::asio::awaitable<Pass> withdraw(const SyncDeps& tools, const std::string& client_id) {
-    auto key = key_for_request(tools.key_cache);
+boost::asio::awaitable<Pass> withdraw(const SyncDeps& deps, const std::string& client_id) {
+    auto key = key_for_request(deps.key_cache);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }
-    auto deleted = co_await tools.client.delete_machine(std::move(*key), client_id);
+    auto deleted = co_await deps.client.delete_machine(std::move(*key), client_id);
     if (!deleted) {
         co_return std::unexpected(PlaySyncError(std::move(deleted.error())));
     }
-    if (auto stored = store_last_sync(tools.db, ""); !stored) {
+    if (auto stored = store_last_sync(deps.db, ""); !stored) {
         co_return std::unexpected(PlaySyncError(std::move(stored.error())));
     }
     co_return SyncOutcome::deleted;
@@ -137,24 +137,24 @@ boost::asio::awaitable<Pass> withdraw(const SyncDeps& tools, const std::string& 
 
 }  // namespace
 
-boost::asio::awaitable<Pass> run(const SyncDeps& tools) {
-    const auto first_key = morvaine_api::api_key(tools.key_cache);
+boost::asio::awaitable<Pass> run(const SyncDeps& deps) {
+    const auto first_key = morvaine_api::api_key(deps.key_cache);
     if (!first_key) {
         co_return std::unexpected(PlaySyncError(first_key.error()));
     }
     if (!*first_key) {
         co_return SyncOutcome::signed_out;
     }
-    const auto identity = db::client_identity(tools.db);
+    const auto identity = db::client_identity(deps.db);
     if (!identity) {
         co_return std::unexpected(PlaySyncError(identity.error()));
     }
-    const auto last = settings::get(tools.db, kLastSyncKey);
+    const auto last = settings::get(deps.db, kLastSyncKey);
     if (!last) {
         co_return std::unexpected(PlaySyncError(last.error()));
     }
     const bool has_last = *last && !(*last)->empty();
-    const auto enabled = settings::get_bool(tools.db, "play_sync_enabled");
+    const auto enabled = settings::get_bool(deps.db, "play_sync_enabled");
     if (!enabled) {
         co_return std::unexpected(PlaySyncError(enabled.error()));
     }
@@ -162,35 +162,35 @@ boost::asio::awaitable<Pass> run(const SyncDeps& tools) {
         if (!has_last) {
             co_return SyncOutcome::disabled;
         }
-        co_return co_await withdraw(tools, identity->client_id);
+        co_return co_await withdraw(deps, identity->client_id);
     }
 
-    const auto games = co_await scan_installed(tools);
-    auto name = settings::get_machine_name(tools.db);
+    const auto games = co_await scan_installed(deps);
+    auto name = settings::get_machine_name(deps.db);
     if (!name) {
         co_return std::unexpected(PlaySyncError(name.error()));
     }
     auto report = build_report(*name ? std::move(**name) : settings::default_machine_name(), games);
     const std::string print = runtime::hex::encode_u64(fingerprint(report));
-    const std::int64_t now = db::unix_now(tools.db.clock());
+    const std::int64_t now = db::unix_now(deps.db.clock());
     if (has_last) {
         const auto previous = parse_last_sync(**last);
         if (previous && previous->fingerprint == print && is_recent(now, previous->synced_at)) {
             co_return SyncOutcome::unchanged;
         }
     }
-    auto key = key_for_request(tools.key_cache);
+    auto key = key_for_request(deps.key_cache);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }
-    auto put = co_await tools.client.put_machine(std::move(*key), identity->client_id, std::move(report));
+    auto put = co_await deps.client.put_machine(std::move(*key), identity->client_id, std::move(report));
     if (!put) {
         co_return std::unexpected(PlaySyncError(std::move(put.error())));
     }
     nlohmann::ordered_json stored;
     stored["fingerprint"] = print;
     stored["synced_at"] = now;
-    if (auto written = store_last_sync(tools.db, runtime::json::dump(stored)); !written) {
+    if (auto written = store_last_sync(deps.db, runtime::json::dump(stored)); !written) {
         co_return std::unexpected(PlaySyncError(std::move(written.error())));
     }
     co_return SyncOutcome::synced;

@@ -68,7 +68,7 @@ struct SyncDeps {
 [[nodiscard]] morvaine_api::MachineReport build_report(
     std::string machine_name, const std::vector<steam_local::InstalledSteamGame>& games);
 
-[[nodiscard]] boost::asio::awaitable<std::expected<SyncOutcome, PlaySyncError>> run(const SyncDeps& tools);
+[[nodiscard]] boost::asio::awaitable<std::expected<SyncOutcome, PlaySyncError>> run(const SyncDeps& deps);
 
 [[nodiscard]] std::expected<void, settings::SettingsError> store_last_sync(db::Db& db, std::string_view text);
 

@@ -80,7 +80,7 @@ std::string poll_link(std::string_view polls_page, std::string_view poll_id) {
     return link;
 }
 
-std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const NoticeDeps& context) {
+std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const NoticeDeps& deps) {
     std::vector<PendingNotice> pending;
     if (!list.is_array()) {
         return pending;
@@ -92,13 +92,13 @@ std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const Not
         }
         const std::string title = text_or(poll, "title", "Game night");
         const std::string creator = text_or(poll, "creatorSteamId", "");
-        const std::string link = poll_link(context.polls_page, *poll_id);
-        if (invited(poll, context.own_id, creator)) {
+        const std::string link = poll_link(deps.polls_page, *poll_id);
+        if (invited(poll, deps.own_id, creator)) {
             pending.push_back(PendingNotice{"invite:" + *poll_id,
                                             creator_name(poll, creator) + " invited you to " + title,
                                             std::string(kInvitationBody), link});
         }
-        if (!closed_recently(poll, context.now)) {
+        if (!closed_recently(poll, deps.now)) {
             continue;
         }
         const auto leader = runtime::json::integer_field<std::uint64_t>(poll, "leader");
@@ -107,7 +107,7 @@ std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const Not
         }
         if (auto winner = winner_name(poll, *leader)) {
             const bool installed = *leader <= std::numeric_limits<std::uint32_t>::max() &&
-                                   context.installed.contains(static_cast<std::uint32_t>(*leader));
+                                   deps.installed.contains(static_cast<std::uint32_t>(*leader));
             pending.push_back(PendingNotice{"result:" + *poll_id, title + ": " + *winner + " won",
                                             std::string(installed ? kInstalledBody : kNotInstalledBody),
                                             link});

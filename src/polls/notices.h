@@ -46,8 +46,7 @@ struct NoticeDeps {
 
 // The notices due for the polls of `list` (a JSON array; anything else has none), in list order, an
 // invitation before the result of the same poll. Elements without a text pollId are skipped.
-[[nodiscard]] std::vector<PendingNotice> pending_notices(const nlohmann::json& list,
-                                                         const NoticeDeps& context);
+[[nodiscard]] std::vector<PendingNotice> pending_notices(const nlohmann::json& list, const NoticeDeps& deps);
 
 // The stored announced list: present and a JSON array of texts, else none (nothing is announced then).
 [[nodiscard]] std::optional<std::vector<std::string>> parse_notified(

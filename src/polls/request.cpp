@@ -5,7 +5,7 @@
 #include "account/account.h"
 #include "db/game_cache.h"
 #include "db/identity.h"
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 #include "runtime/async.h"
 #include "runtime/json.h"
 

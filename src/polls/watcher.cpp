@@ -14,59 +14,59 @@ namespace polls {
 
 namespace {
 
-boost::asio::awaitable<std::set<std::uint32_t>> installed_ids(const PassDeps& tools) {
-    auto scan = [&tools] {
+boost::asio::awaitable<std::set<std::uint32_t>> installed_ids(const PassDeps& deps) {
+    auto scan = [&deps] {
         try {
-            return tools.steam_scan();
+            return deps.steam_scan();
         } catch (...) {
             return std::vector<steam_local::InstalledSteamGame>{};
         }
     };
-    const auto games = co_await tools.product.runtime.run_blocking(std::move(scan));
+    const auto games = co_await deps.product.runtime.run_blocking(std::move(scan));
     co_return fully_installed_ids(games);
 }
 
-void announce(const PassDeps& tools, const std::vector<std::string>& known,
+void announce(const PassDeps& deps, const std::vector<std::string>& known,
               const std::vector<PendingNotice>& pending) {
     const std::unordered_set<std::string_view> seen(known.begin(), known.end());
     for (const auto& notice : pending) {
         if (!seen.contains(notice.key)) {
-            tools.notify(update_watch::NotificationRequest{tools.app_id, notice.title, notice.body,
-                                                           std::nullopt, notice.link});
+            deps.notify(update_watch::NotificationRequest{deps.app_id, notice.title, notice.body,
+                                                          std::nullopt, notice.link});
         }
     }
 }
 
 }  // namespace
 
-boost::asio::awaitable<void> run_pass(const PassDeps& tools) {
-    const auto enabled = settings::get_bool(tools.db, kNotificationsSetting);
+boost::asio::awaitable<void> run_pass(const PassDeps& deps) {
+    const auto enabled = settings::get_bool(deps.db, kNotificationsSetting);
     if (!enabled || !*enabled) {
         co_return;
     }
-    const auto user = db::read_user(tools.db);
+    const auto user = db::read_user(deps.db);
     if (!user || !*user) {
         co_return;
     }
     const std::string own_id = (*user)->steam_id;
-    const auto list = co_await request(tools.product, "GET", "", std::nullopt);
+    const auto list = co_await request(deps.product, "GET", "", std::nullopt);
     if (!list || !list->is_array()) {
         co_return;
     }
-    const auto installed = co_await installed_ids(tools);
-    const std::int64_t now = tools.clock.unix_now();
-    const NoticeDeps context{own_id, installed, now, tools.polls_page};
-    const auto pending = pending_notices(nlohmann::json(*list), context);
+    const auto installed = co_await installed_ids(deps);
+    const std::int64_t now = deps.clock.unix_now();
+    const NoticeDeps notice_deps{own_id, installed, now, deps.polls_page};
+    const auto pending = pending_notices(nlohmann::json(*list), notice_deps);
 
-    const auto stored = settings::get(tools.db, kNotifiedSetting);
+    const auto stored = settings::get(deps.db, kNotifiedSetting);
     // A list that cannot be read or never was (a fresh installation) shows nothing: what is pending now is
     // only remembered, so a first run does not announce every poll of the last days at once.
     const auto known = stored ? parse_notified(*stored) : std::nullopt;
     if (known) {
-        announce(tools, *known, pending);
+        announce(deps, *known, pending);
     }
     const auto text = next_notified(known.value_or(std::vector<std::string>{}), pending);
-    (void)settings::set(tools.db, kNotifiedSetting, text, now);
+    (void)settings::set(deps.db, kNotifiedSetting, text, now);
 }
 
 std::string polls_page(const runtime::Endpoints& endpoints) {
@@ -80,16 +80,17 @@ std::unique_ptr<runtime::Periodic> spawn_watcher(std::shared_ptr<db::Db> db, Wat
     auto shared = std::make_shared<const WatchDeps>(std::move(deps));
     auto page = polls_page(shared->product.web.endpoints);
     auto body = [db = std::move(db), shared, page = std::move(page)]() -> boost::asio::awaitable<void> {
-        const PassDeps tools{*db,
-                             shared->product,
-                             shared->steam_scan,
-                             [&notifications = shared->notifications](update_watch::NotificationRequest r) {
-                                 notifications.notify(std::move(r));
-                             },
-                             shared->app_id,
-                             page,
-                             shared->clock};
-        co_await run_pass(tools);
+        const PassDeps pass_deps{
+            *db,
+            shared->product,
+            shared->steam_scan,
+            [&notifications = shared->notifications](update_watch::NotificationRequest r) {
+                notifications.notify(std::move(r));
+            },
+            shared->app_id,
+            page,
+            shared->clock};
+        co_await run_pass(pass_deps);
     };
     return std::make_unique<runtime::Periodic>(
         "poll watch", runtime, runtime::Periodic::Schedule{.first_delay = delay, .period = delay},

@@ -13,7 +13,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 #include "runtime/periodic.h"
 #include "steam_local/manifest.h"
 #include "update_watch/notify.h"
@@ -48,7 +48,7 @@ struct PassDeps {
 };
 
 // One pass as the header describes it.
-[[nodiscard]] boost::asio::awaitable<void> run_pass(const PassDeps& tools);
+[[nodiscard]] boost::asio::awaitable<void> run_pass(const PassDeps& deps);
 
 struct WatchDeps {
     morvaine_api::ProductDeps product;

@@ -10,7 +10,7 @@
 #include "platform/child_exit.h"
 #include "runtime/async.h"
 
-namespace runtime::process {
+namespace runtime::children {
 
 namespace {
 
@@ -83,4 +83,4 @@ void Reaper::stop() {
     }
 }
 
-}  // namespace runtime::process
+}  // namespace runtime::children

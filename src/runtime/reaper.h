@@ -16,7 +16,7 @@ namespace runtime {
 class Runtime;
 }  // namespace runtime
 
-namespace runtime::process {
+namespace runtime::children {
 
 class Reaper final : public Component, public platform::process::ChildAdopter {
   public:
@@ -44,4 +44,4 @@ class Reaper final : public Component, public platform::process::ChildAdopter {
     std::shared_ptr<State> state_;
 };
 
-}  // namespace runtime::process
+}  // namespace runtime::children

@@ -16,7 +16,7 @@ namespace runtime {
 class Endpoints;
 class HttpClient;
 class Invocation;
-namespace process {
+namespace children {
 class Reaper;
 }
 }  // namespace runtime
@@ -29,7 +29,7 @@ struct Deps {
     // Holds the debugging endpoint's origin.
     const runtime::Endpoints& endpoints;
     // Reaps the started Steam client, which nobody waits for.
-    runtime::process::Reaper& reaper;
+    runtime::children::Reaper& reaper;
     // The program that starts the Steam client; empty: the platform's own.
     std::string steam_program{};
     // Limit of one WebSocket exchange.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "commands/system_open.h"
 #include "platform/notifier.h"
+#include "runtime/system_open.h"
 #include "update_watch/pending.h"
 
 namespace update_watch {
@@ -20,7 +20,7 @@ void show_notification(const Notifications& notifications, const NotificationReq
     if (*response != platform::NotificationResponse::clicked) {
         return;
     }
-    if (!commands::open_with_system(*notifications.opener, request.url)) {
+    if (!runtime::open_with_system(*notifications.opener, request.url)) {
         notifications.record("open_steam_downloads_error", kModule);
     }
 }

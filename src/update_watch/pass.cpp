@@ -12,15 +12,15 @@ namespace {
 constexpr std::string_view kNotificationsSetting = "update_notifications";
 constexpr std::string_view kAnnouncedSetting = "update_notified";
 
-boost::asio::awaitable<std::vector<PendingUpdate>> pending_steam(const PassDeps& tools) {
-    auto scan = [&tools] {
+boost::asio::awaitable<std::vector<PendingUpdate>> pending_steam(const PassDeps& deps) {
+    auto scan = [&deps] {
         try {
-            return tools.steam_scan();
+            return deps.steam_scan();
         } catch (...) {
             return std::vector<steam_local::InstalledSteamGame>{};
         }
     };
-    const auto games = co_await tools.runtime.run_blocking(std::move(scan));
+    const auto games = co_await deps.runtime.run_blocking(std::move(scan));
     std::vector<PendingUpdate> pending;
     for (const auto& game : games) {
         if (auto update = pending_steam_update(game)) {
@@ -35,44 +35,44 @@ std::vector<std::string> announced(db::Db& db) {
     return stored ? parse_announced(*stored) : std::vector<std::string>{};
 }
 
-void announce_steam(const PassDeps& tools, const std::vector<PendingUpdate>& fresh,
+void announce_steam(const PassDeps& deps, const std::vector<PendingUpdate>& fresh,
                     std::optional<std::filesystem::path> image) {
     const auto summary = summary_text(fresh);
-    tools.notify(NotificationRequest{tools.app_id, summary->title, summary->body, std::move(image),
-                                     std::string(kSteamDownloadsUrl)});
+    deps.notify(NotificationRequest{deps.app_id, summary->title, summary->body, std::move(image),
+                                    std::string(kSteamDownloadsUrl)});
 }
 
-void announce_battlenet(const PassDeps& tools, const std::vector<PendingUpdate>& fresh) {
+void announce_battlenet(const PassDeps& deps, const std::vector<PendingUpdate>& fresh) {
     if (const auto summary = summary_text(fresh)) {
-        tools.notify(NotificationRequest{tools.app_id, "Battle.net: " + summary->title, summary->body,
-                                         std::nullopt, std::string(kBattlenetUrl)});
+        deps.notify(NotificationRequest{deps.app_id, "Battle.net: " + summary->title, summary->body,
+                                        std::nullopt, std::string(kBattlenetUrl)});
     }
 }
 
 }  // namespace
 
-boost::asio::awaitable<void> run_pass(const PassDeps& tools) {
-    if (!settings::get_bool_or_default(tools.db, kNotificationsSetting)) {
+boost::asio::awaitable<void> run_pass(const PassDeps& deps) {
+    if (!settings::get_bool_or_default(deps.db, kNotificationsSetting)) {
         co_return;
     }
-    const auto steam = co_await pending_steam(tools);
-    const auto known = announced(tools.db);
+    const auto steam = co_await pending_steam(deps);
+    const auto known = announced(deps.db);
 
     const auto fresh_steam = unnotified(steam, known);
     if (!fresh_steam.empty()) {
         // The art of the first new update only.
-        auto image = co_await tools.art(fresh_steam.front().app_id);
-        announce_steam(tools, fresh_steam, std::move(image));
+        auto image = co_await deps.art(fresh_steam.front().app_id);
+        announce_steam(deps, fresh_steam, std::move(image));
     }
 
-    const auto games = co_await tools.battlenet_games();
+    const auto games = co_await deps.battlenet_games();
     const auto battlenet = pending_battlenet_updates(games);
-    announce_battlenet(tools, unnotified(battlenet, known));
+    announce_battlenet(deps, unnotified(battlenet, known));
 
     // Every pending key, so that what stopped being pending leaves the set and is announced again later.
     const auto text = announced_text(steam, battlenet);
-    if (!settings::set(tools.db, kAnnouncedSetting, text, db::unix_now(tools.clock))) {
-        tools.record("update_notified_write_error", kModule);
+    if (!settings::set(deps.db, kAnnouncedSetting, text, db::unix_now(deps.clock))) {
+        deps.record("update_notified_write_error", kModule);
     }
 }
 

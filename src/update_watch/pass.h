@@ -49,6 +49,6 @@ struct PassDeps {
 };
 
 // Does nothing while the setting update_notifications is off (a failed read counts as on).
-[[nodiscard]] boost::asio::awaitable<void> run_pass(const PassDeps& tools);
+[[nodiscard]] boost::asio::awaitable<void> run_pass(const PassDeps& deps);
 
 }  // namespace update_watch

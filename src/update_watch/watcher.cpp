@@ -49,8 +49,8 @@ std::unique_ptr<runtime::Periodic> spawn_watcher(std::shared_ptr<db::Db> db, Wat
     auto shared = std::make_shared<const WatchDeps>(std::move(deps));
     auto art = std::make_shared<const art::ArtDeps>(art_sources(*shared));
     auto body = [db = std::move(db), shared, art]() -> boost::asio::awaitable<void> {
-        const PassDeps tools = pass_tools(*db, *shared, *art);
-        co_await run_pass(tools);
+        const PassDeps pass_deps = pass_tools(*db, *shared, *art);
+        co_await run_pass(pass_deps);
     };
     return std::make_unique<runtime::Periodic>(
         "update watch", runtime, runtime::Periodic::Schedule{.first_delay = first_delay, .period = period},

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/group_commands.h"
+#include "group/member_commands.h"
 #include "group_fixture.h"
 
 namespace group_test {
@@ -43,13 +43,13 @@ TEST_F(GroupCommands, MembersListInNocaseOrderAndRemoval) {
 }
 
 TEST(WriteGroupMembers, MembersOrTheDatabaseCode) {
-    auto written = commands::write_group_members(
-        std::vector<group::GroupMember>{{"1", "a\"b", "u", -1}, {"2", "", "", 0}});
+    auto written =
+        group::write_group_members(std::vector<group::GroupMember>{{"1", "a\"b", "u", -1}, {"2", "", "", 0}});
     ASSERT_TRUE(written);
     EXPECT_EQ(std::move(*written).take_text(),
               R"([{"steam_id":"1","persona_name":"a\"b","avatar_url":"u","added_at":-1},)"
               R"({"steam_id":"2","persona_name":"","avatar_url":"","added_at":0}])");
-    const auto failed = commands::write_group_members(std::unexpected(db::DbError::poisoned()));
+    const auto failed = group::write_group_members(std::unexpected(db::DbError::poisoned()));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text, "db_error");
     EXPECT_EQ(failed.error().record, "db_error");

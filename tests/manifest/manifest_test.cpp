@@ -25,10 +25,6 @@
 
 namespace {
 
-// Commands of the manifest whose modules have not landed yet. When a row for one of them is added to the
-// table, its name must leave this list, so the argument check below starts covering it.
-const std::set<std::string> kNotYetInTable = {};
-
 nlohmann::ordered_json load_manifest() {
     const auto path = std::filesystem::path(COMMANDS_JSON);
     std::ifstream in(path);
@@ -140,7 +136,7 @@ class Manifest : public ::testing::Test {
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
-TEST_F(Manifest, EveryRowMatchesItsEntryAndEveryOtherEntryIsListedAsNotYetBuilt) {
+TEST_F(Manifest, EveryRowMatchesItsEntryAndEveryEntryHasARow) {
     ASSERT_TRUE(manifest_.is_object());
     std::set<std::string> in_table;
     for (const auto& row : dispatcher_.rows()) {
@@ -150,15 +146,9 @@ TEST_F(Manifest, EveryRowMatchesItsEntryAndEveryOtherEntryIsListedAsNotYetBuilt)
         const auto& entry = manifest_.at(name);
         EXPECT_EQ(entry.at("mode"), row.mode() == runtime::CommandMode::sync ? "sync" : "async") << name;
         EXPECT_EQ(entry.at("args"), manifest_args(row)) << name;
-        EXPECT_FALSE(kNotYetInTable.contains(name))
-            << name << " now has a row: remove it from not_yet_in_table";
     }
     for (const auto& [name, entry] : manifest_.items()) {
-        EXPECT_TRUE(in_table.contains(name) || kNotYetInTable.contains(name))
-            << name << " is neither a row nor listed as not yet built";
-    }
-    for (const auto& name : kNotYetInTable) {
-        EXPECT_TRUE(manifest_.contains(name)) << "pending name not in the manifest: " << name;
+        EXPECT_TRUE(in_table.contains(name)) << name << " is in the manifest but has no row";
     }
 }
 

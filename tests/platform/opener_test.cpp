@@ -38,7 +38,7 @@ class OpenerTest : public ::testing::Test {
 
     fs::path dir_;
     runtime::Runtime runtime_{runtime::RuntimeOptions{.io_threads = 2, .blocking_threads = 1}};
-    runtime::process::Reaper reaper_{runtime_};
+    runtime::children::Reaper reaper_{runtime_};
 };
 
 TEST_F(OpenerTest, PassesTheTargetAsOneArgument) {

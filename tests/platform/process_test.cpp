@@ -38,7 +38,7 @@ process::Command capture(std::vector<std::string> argv) {
 // A runtime and the reaper on it, as the composition root has them.
 struct Reaping {
     runtime::Runtime runtime{runtime::RuntimeOptions{.io_threads = 2, .blocking_threads = 1}};
-    runtime::process::Reaper reaper{runtime};
+    runtime::children::Reaper reaper{runtime};
 };
 
 // The threads of this process.

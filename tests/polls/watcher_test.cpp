@@ -69,7 +69,7 @@ std::string keys_of(const std::vector<polls::PendingNotice>& notices) {
 
 TEST(PollNotices, InvitationsGoOnlyToInviteesOfOpenPollsThatOthersCreated) {
     const std::set<std::uint32_t> installed;
-    const polls::NoticeDeps context{kUser, installed, kNow, kPage};
+    const polls::NoticeDeps deps{kUser, installed, kNow, kPage};
     auto own = open_poll(id(1), kUser);
     auto not_invited = open_poll(id(2));
     not_invited["invitees"] = {"76561198000000009"};
@@ -90,7 +90,7 @@ TEST(PollNotices, InvitationsGoOnlyToInviteesOfOpenPollsThatOthersCreated) {
     const nlohmann::json list = {own,        not_invited, closed,           open_poll(id(9)),
                                  untitled,   42,          nameless_creator, invitees_not_list,
                                  no_creator, numeric_id};
-    const auto notices = polls::pending_notices(list, context);
+    const auto notices = polls::pending_notices(list, deps);
     ASSERT_EQ(keys_of(notices),
               "invite:" + id(9) + " invite:" + id(4) + " invite:" + id(5) + " invite:" + id(7));
     EXPECT_EQ(notices[0],
@@ -103,7 +103,7 @@ TEST(PollNotices, InvitationsGoOnlyToInviteesOfOpenPollsThatOthersCreated) {
 
 TEST(PollNotices, ResultsComeForTwoDaysAfterClosingWhenTheLeaderIsAnOption) {
     const std::set<std::uint32_t> installed{440};
-    const polls::NoticeDeps context{kUser, installed, kNow, kPage};
+    const polls::NoticeDeps deps{kUser, installed, kNow, kPage};
     const std::int64_t two_days = 172800;
     struct Case {
         std::string what;
@@ -138,7 +138,7 @@ TEST(PollNotices, ResultsComeForTwoDaysAfterClosingWhenTheLeaderIsAnOption) {
         {"no title", untitled, "Game night: Gamma won", have},
     };
     for (const auto& c : cases) {
-        const auto notices = polls::pending_notices(nlohmann::json::array({c.poll}), context);
+        const auto notices = polls::pending_notices(nlohmann::json::array({c.poll}), deps);
         if (c.title.empty()) {
             EXPECT_TRUE(notices.empty()) << c.what;
             continue;
@@ -182,15 +182,15 @@ TEST(PollNotices, TheAnnouncedListDropsConsecutiveRepeatsAndKeepsTheNewest200) {
 class PollWatcher : public PollWorld {
   protected:
     void pass() {
-        const polls::PassDeps tools{*world_.db,
-                                    product_,
-                                    [this] { return scan_(); },
-                                    [this](update_watch::NotificationRequest r) { notify_(std::move(r)); },
-                                    "com.example.lumenhaven-test",
-                                    kPage,
-                                    clock_};
+        const polls::PassDeps deps{*world_.db,
+                                   product_,
+                                   [this] { return scan_(); },
+                                   [this](update_watch::NotificationRequest r) { notify_(std::move(r)); },
+                                   "com.example.lumenhaven-test",
+                                   kPage,
+                                   clock_};
         (void)test_support::run_awaitable([&]() -> boost::asio::awaitable<bool> {
-            co_await polls::run_pass(tools);
+            co_await polls::run_pass(deps);
             co_return true;
         }());
     }

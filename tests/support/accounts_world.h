@@ -15,7 +15,7 @@
 #include "lib/command_table.h"
 #include "metadata/region.h"
 #include "morvaine_api/api_key.h"
-#include "morvaine_api/context.h"
+#include "morvaine_api/product_deps.h"
 #include "runtime/async.h"
 #include "runtime/dispatcher.h"
 #include "runtime/http_client.h"
@@ -114,7 +114,7 @@ class World {
     test_support::QuietAutostart autostart;
     metadata::RegionCache region_cache;
     runtime::Runtime runtime{test_support::small_runtime()};
-    runtime::process::Reaper reaper{runtime};
+    runtime::children::Reaper reaper{runtime};
     runtime::TaskGroup tasks{runtime};
     // Its tasks use everything above; it stops after the HTTP client below, whose results and work guards
     // point into its context, is gone.

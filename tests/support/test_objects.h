@@ -70,7 +70,7 @@ class TestObjects {
     QuietAutostart autostart;
     // The blocking pool that the opener and the image copy run on.
     runtime::Runtime runtime{small_runtime()};
-    runtime::process::Reaper reaper{runtime};
+    runtime::children::Reaper reaper{runtime};
     runtime::TaskGroup tasks{runtime};
     runtime::Endpoints endpoints;
     runtime::HttpClient http;

@@ -23,10 +23,10 @@ constexpr std::string_view kHeaderPath = "/steam/apps/570/header.jpg";
 class NotificationArt : public ::testing::Test {
   protected:
     std::optional<fs::path> art(std::optional<fs::path> cache_dir) {
-        const update_watch::art::ArtDeps sources{
-            http_, steam_.endpoints().base(runtime::Endpoint::steam_media), std::move(cache_dir),
-            [this](std::uint32_t) { return library_header_; }, 500ms};
-        return test_support::run_awaitable(update_watch::art::notification_art(sources, 570));
+        const update_watch::art::ArtDeps deps{http_, steam_.endpoints().base(runtime::Endpoint::steam_media),
+                                              std::move(cache_dir),
+                                              [this](std::uint32_t) { return library_header_; }, 500ms};
+        return test_support::run_awaitable(update_watch::art::notification_art(deps, 570));
     }
     std::optional<fs::path> art() { return art(cache_); }
 

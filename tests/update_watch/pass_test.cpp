@@ -46,7 +46,7 @@ class UpdatePass : public ::testing::Test {
     UpdatePass() { db_ = test_support::open_app_db(home_, clock_); }
 
     void run() {
-        const update_watch::PassDeps tools{
+        const update_watch::PassDeps deps{
             *db_,
             runtime_,
             [this] {
@@ -66,7 +66,7 @@ class UpdatePass : public ::testing::Test {
             "com.example.lumenhaven-test",
             clock_};
         test_support::run_awaitable([&]() -> boost::asio::awaitable<int> {
-            co_await update_watch::run_pass(tools);
+            co_await update_watch::run_pass(deps);
             co_return 0;
         }());
     }

@@ -62,7 +62,7 @@ Shell::Shell(ShellOptions options)
     : options_(std::move(options)),
       // The responder's own errors go to the error log.
       mdns_(platform::system_mdns([](std::string_view) { error_log::record("mdns_error", "remote"); })),
-      reaper_(components_.add(std::make_unique<runtime::process::Reaper>(runtime_))),
+      reaper_(components_.add(std::make_unique<runtime::children::Reaper>(runtime_))),
       tasks_(components_.add(std::make_unique<runtime::TaskGroup>(runtime_))),
       endpoints_(runtime::Endpoints::from_environment()),
       steam_web_{http_, endpoints_},

@@ -105,7 +105,7 @@ class Shell {
     // work reaches are idle by the time they go.
     runtime::ComponentList components_;
     // Reaps the children that the opener stops waiting for; held by the list, stopped last of it.
-    runtime::process::Reaper& reaper_;
+    runtime::children::Reaper& reaper_;
     // The tasks that outlive what started them (sign-in callbacks, error reports); held by the list.
     runtime::TaskGroup& tasks_;
     // Declared after the runtime: the client goes first, while the contexts its callers use still exist.

@@ -51,11 +51,11 @@ std::optional<std::string> header_url(db::Db& db, std::uint32_t app_id) {
     return rows->front().header_url;
 }
 
-std::optional<std::int64_t> last_played_ms(const SteamDeps& sources, std::uint32_t app_id) {
-    if (!sources.steam_dir) {
+std::optional<std::int64_t> last_played_ms(const SteamDeps& steam_deps, std::uint32_t app_id) {
+    if (!steam_deps.steam_dir) {
         return std::nullopt;
     }
-    const auto dir = sources.steam_dir();
+    const auto dir = steam_deps.steam_dir();
     if (!dir) {
         return std::nullopt;
     }
@@ -98,21 +98,21 @@ std::optional<Candidate> running_candidate(const std::function<std::optional<std
     return std::nullopt;
 }
 
-Details steam_details(const SteamDeps& sources, std::string_view id) {
+Details steam_details(const SteamDeps& steam_deps, std::string_view id) {
     const auto app_id = runtime::parse_decimal<std::uint32_t>(id);
     if (!app_id) {
         return {};
     }
     Details details;
     std::optional<std::string> header;
-    if (sources.db != nullptr) {
-        details.name = cached_name(*sources.db, *app_id);
-        header = header_url(*sources.db, *app_id);
+    if (steam_deps.db != nullptr) {
+        details.name = cached_name(*steam_deps.db, *app_id);
+        header = header_url(*steam_deps.db, *app_id);
     }
     details.art_url = header ? std::move(header)
                              : std::optional<std::string>(
-                                   join_text(sources.assets_base, "/steam/apps/", *app_id, "/header.jpg"));
-    details.last_played = last_played_ms(sources, *app_id);
+                                   join_text(steam_deps.assets_base, "/steam/apps/", *app_id, "/header.jpg"));
+    details.last_played = last_played_ms(steam_deps, *app_id);
     return details;
 }
 

@@ -79,7 +79,7 @@ struct SteamDeps {
     std::string assets_base;
 };
 
-[[nodiscard]] Details steam_details(const SteamDeps& sources, std::string_view id);
+[[nodiscard]] Details steam_details(const SteamDeps& steam_deps, std::string_view id);
 [[nodiscard]] Details battlenet_details(const std::vector<battlenet::BattlenetGame>& installed,
                                         std::string_view uid);
 

@@ -74,14 +74,14 @@ asio::awaitable<std::optional<ReadHead>> read_request(TlsStream& tls) {
 }
 
 // Writes the answer, then the TLS close notification within the close bound, then closes.
-asio::awaitable<void> serve(TlsStream& tls, const RequestHead& head, const RemoteServerDeps& ctx) {
-    const std::string response = answer(head, ctx);
+asio::awaitable<void> serve(TlsStream& tls, const RequestHead& head, const RemoteServerDeps& deps) {
+    const std::string response = answer(head, deps);
     auto& tcp = beast::get_lowest_layer(tls);
     // A television that stops reading does not hold the connection for ever.
-    tcp.expires_after(ctx.options.step_deadline);
+    tcp.expires_after(deps.options.step_deadline);
     auto [write_error, written] = co_await asio::async_write(tls, asio::buffer(response), kTuple);
     if (!write_error) {
-        tcp.expires_after(ctx.options.close_bound);
+        tcp.expires_after(deps.options.close_bound);
         (void)co_await tls.async_shutdown(kTuple);
     }
     boost::system::error_code ignored;
@@ -154,9 +154,9 @@ asio::awaitable<std::optional<ClientMsg>> first_message(FrameFeed& feed, std::ch
 // Everything after the WebSocket handshake, beside the connection's reader.
 asio::awaitable<void> serve_client(WebSocket& ws, FrameFeed& feed,
                                    runtime::BroadcastReceiver<std::string> events,
-                                   std::shared_ptr<const RemoteServerDeps> ctx) {
-    const auto bound = ctx->options.close_bound;
-    auto first = first_message(feed, ctx->options.first_message_deadline);
+                                   std::shared_ptr<const RemoteServerDeps> deps) {
+    const auto bound = deps->options.close_bound;
+    auto first = first_message(feed, deps->options.first_message_deadline);
     const auto message = co_await std::move(first);
     std::optional<std::string> device;
     if (!message) {
@@ -164,17 +164,17 @@ asio::awaitable<void> serve_client(WebSocket& ws, FrameFeed& feed,
                                   close_code::kExpectedPairOrHello.reason, bound);
         co_await std::move(closing);
     } else if (const auto* hello = std::get_if<HelloMsg>(&*message)) {
-        device = ctx->store->find(sha256_hex(hello->token));
+        device = deps->store->find(sha256_hex(hello->token));
         if (!device) {
             auto closing = send_frame(ws, close_code::kUnpaired.code, close_code::kUnpaired.reason, bound);
             co_await std::move(closing);
         }
     } else {
-        auto pairing = pair_on_connection(ws, std::get<PairMsg>(*message), *ctx);
+        auto pairing = pair_on_connection(ws, std::get<PairMsg>(*message), *deps);
         device = co_await std::move(pairing);
     }
     if (device) {
-        auto session = session_loop(*ctx, ws, feed, std::move(events), std::move(*device));
+        auto session = session_loop(*deps, ws, feed, std::move(events), std::move(*device));
         co_await std::move(session);
     }
     feed.close();
@@ -182,7 +182,7 @@ asio::awaitable<void> serve_client(WebSocket& ws, FrameFeed& feed,
 }
 
 asio::awaitable<void> serve_websocket(TlsStream tls, const ReadHead& read,
-                                      std::shared_ptr<const RemoteServerDeps> ctx) {
+                                      std::shared_ptr<const RemoteServerDeps> deps) {
     const auto request = parse_upgrade(read);
     if (!request || !upgrade_acceptable(*request)) {
         co_return;
@@ -191,44 +191,44 @@ asio::awaitable<void> serve_websocket(TlsStream tls, const ReadHead& read,
     beast::get_lowest_layer(ws).expires_never();
     // Only the handshake (and a close) is timed; no idle timeout and no pings of Beast's own.
     ws.set_option(
-        websocket::stream_base::timeout{ctx->options.step_deadline, websocket::stream_base::none(), false});
+        websocket::stream_base::timeout{deps->options.step_deadline, websocket::stream_base::none(), false});
     ws.read_message_max(kReadMessageMax);
     auto [accept_error] = co_await ws.async_accept(*request, kTuple);
     if (accept_error) {
         co_return;
     }
     // Subscribed before the hello lookup, so a removal in between still reaches the session.
-    auto events = ctx->events.subscribe();
+    auto events = deps->events.subscribe();
     const auto executor = co_await asio::this_coro::executor;
     FrameFeed feed(executor);
     auto reader = read_frames(ws, feed);
-    auto client = serve_client(ws, feed, std::move(events), ctx);
+    auto client = serve_client(ws, feed, std::move(events), deps);
     co_await (std::move(reader) && std::move(client));
 }
 
 }  // namespace
 
 asio::awaitable<void> handle_connection(asio::ip::tcp::socket socket,
-                                        std::shared_ptr<const RemoteServerDeps> ctx) {
-    TlsStream tls(beast::tcp_stream(std::move(socket)), *ctx->tls);
+                                        std::shared_ptr<const RemoteServerDeps> deps) {
+    TlsStream tls(beast::tcp_stream(std::move(socket)), *deps->tls);
     auto& tcp = beast::get_lowest_layer(tls);
-    tcp.expires_after(ctx->options.step_deadline);
+    tcp.expires_after(deps->options.step_deadline);
     auto [handshake_error] = co_await tls.async_handshake(asio::ssl::stream_base::server, kTuple);
     if (handshake_error) {
         co_return;
     }
-    tcp.expires_after(ctx->options.step_deadline);
+    tcp.expires_after(deps->options.step_deadline);
     auto reading = read_request(tls);
     const auto read = co_await std::move(reading);
     if (!read) {
         co_return;
     }
     if (!read->head.upgrade) {
-        auto answering = serve(tls, read->head, *ctx);
+        auto answering = serve(tls, read->head, *deps);
         co_await std::move(answering);
         co_return;
     }
-    auto websocket = serve_websocket(std::move(tls), *read, std::move(ctx));
+    auto websocket = serve_websocket(std::move(tls), *read, std::move(deps));
     co_await std::move(websocket);
 }
 

@@ -21,10 +21,10 @@ bool continuation(char c) {
 }
 
 // Sends the error message and then, whether or not that went out, the 4403 close with the same text.
-asio::awaitable<void> refuse(WebSocket& ws, std::string_view code, const RemoteServerDeps& ctx) {
+asio::awaitable<void> refuse(WebSocket& ws, std::string_view code, const RemoteServerDeps& deps) {
     auto answer = send_server_msg(ws, ErrorMsg{std::string(code)});
     (void)co_await std::move(answer);
-    auto closing = send_frame(ws, close_code::kPairingRefused, code, ctx.options.close_bound);
+    auto closing = send_frame(ws, close_code::kPairingRefused, code, deps.options.close_bound);
     co_await std::move(closing);
 }
 
@@ -49,28 +49,28 @@ std::optional<std::string> pair_request_name(std::string_view device_name, std::
 }
 
 asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, const PairMsg& message,
-                                                               const RemoteServerDeps& ctx) {
+                                                               const RemoteServerDeps& deps) {
     auto name = pair_request_name(message.device_name, message.platform);
     if (!name) {
         auto closing = send_frame(ws, close_code::kBadPairRequest.code, close_code::kBadPairRequest.reason,
-                                  ctx.options.close_bound);
+                                  deps.options.close_bound);
         co_await std::move(closing);
         co_return std::nullopt;
     }
-    const auto check = pairing::check_code(*ctx.pairing, message.code, ctx.clock->monotonic_now());
+    const auto check = pairing::check_code(*deps.pairing, message.code, deps.clock->monotonic_now());
     if (check != pairing::CodeCheck::accepted) {
-        auto refusing = refuse(ws, pairing::code_check_text(check), ctx);
+        auto refusing = refuse(ws, pairing::code_check_text(check), deps);
         co_await std::move(refusing);
         co_return std::nullopt;
     }
-    const auto& store = *ctx.store;
+    const auto& store = *deps.store;
     auto issued = pairing::issue_device_token(
-        std::move(*name), message.platform, ctx.clock->unix_now(),
+        std::move(*name), message.platform, deps.clock->unix_now(),
         [&store](const pairing::PairedDevice& device, std::string_view token_hash) {
             return store.insert(device, token_hash);
         });
     if (!issued) {
-        auto refusing = refuse(ws, client_error::kPairStoreFailed, ctx);
+        auto refusing = refuse(ws, client_error::kPairStoreFailed, deps);
         co_await std::move(refusing);
         co_return std::nullopt;
     }

@@ -48,23 +48,24 @@ std::string no_art() {
     return server::write_http_response("404 Not Found", "text/plain", "no art");
 }
 
-std::int64_t wall_ms(const RemoteServerDeps& ctx) {
-    if (ctx.options.unix_ms) {
-        return ctx.options.unix_ms();
+std::int64_t wall_ms(const RemoteServerDeps& deps) {
+    if (deps.options.unix_ms) {
+        return deps.options.unix_ms();
     }
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
     return ms < 0 ? 0 : ms;
 }
 
-std::string state_route(const RemoteServerDeps& ctx) {
-    TvState state{RemoteHost{ctx.host_id, ctx.name}, ctx.now_playing.borrow(), ctx.lighting.borrow(),
-                  ctx.media.borrow(), server::recent_achievements(ctx.achievements.borrow(), wall_ms(ctx))};
+std::string state_route(const RemoteServerDeps& deps) {
+    TvState state{RemoteHost{deps.host_id, deps.name}, deps.now_playing.borrow(), deps.lighting.borrow(),
+                  deps.media.borrow(),
+                  server::recent_achievements(deps.achievements.borrow(), wall_ms(deps))};
     return server::write_http_response("200 OK", "application/json", server::tv_state_json(state));
 }
 
-std::string art_route(const RemoteServerDeps& ctx) {
-    const auto art = ctx.media_art.borrow();
+std::string art_route(const RemoteServerDeps& deps) {
+    const auto art = deps.media_art.borrow();
     if (!art) {
         return no_art();
     }
@@ -82,10 +83,10 @@ std::string art_route(const RemoteServerDeps& ctx) {
 
 // At most one last-seen write per device per spacing. The touches lock is held across the database
 // write, so the lock order is touches, then the database.
-void touch_spaced(const RemoteServerDeps& ctx, const std::string& device_id) {
-    auto& touches = *ctx.touches;
+void touch_spaced(const RemoteServerDeps& deps, const std::string& device_id) {
+    auto& touches = *deps.touches;
     std::lock_guard lock(touches.mutex);
-    const auto now = ctx.clock->monotonic_now();
+    const auto now = deps.clock->monotonic_now();
     if (const auto it = touches.last.find(device_id); it != touches.last.end()) {
         const auto whole = std::chrono::duration_cast<std::chrono::seconds>(now - it->second);
         if (whole < server::kTouchSpacing) {
@@ -93,7 +94,7 @@ void touch_spaced(const RemoteServerDeps& ctx, const std::string& device_id) {
         }
     }
     touches.last[device_id] = now;
-    ctx.store->touch(device_id);
+    deps.store->touch(device_id);
 }
 
 }  // namespace
@@ -103,22 +104,22 @@ const std::vector<TvRoute>& tv_routes() {
     return kRoutes;
 }
 
-std::string answer(const RequestHead& head, const RemoteServerDeps& ctx) {
+std::string answer(const RequestHead& head, const RemoteServerDeps& deps) {
     if (head.method != "GET" || !head.path.starts_with(kPrefix)) {
         return not_found();
     }
     if (!head.bearer) {
         return unpaired();
     }
-    const auto device = ctx.store->find(sha256_hex(*head.bearer));
+    const auto device = deps.store->find(sha256_hex(*head.bearer));
     if (!device) {
         return unpaired();
     }
-    touch_spaced(ctx, *device);
+    touch_spaced(deps, *device);
     const std::string_view path = std::string_view(head.path).substr(0, head.path.find('?'));
     for (const auto& route : tv_routes()) {
         if (route.path == path) {
-            return route.answer(ctx);
+            return route.answer(deps);
         }
     }
     return not_found();

@@ -31,12 +31,12 @@ inline constexpr std::chrono::seconds kTouchSpacing{60};
 // The paths under the prefix, matched exactly after the query is cut.
 struct TvRoute {
     std::string_view path;
-    std::string (*answer)(const RemoteServerDeps& ctx);
+    std::string (*answer)(const RemoteServerDeps& deps);
 };
 [[nodiscard]] const std::vector<TvRoute>& tv_routes();
 
 // The whole response to one plain request: method and prefix first (404), then the token (401), the
 // last-seen update, then the route.
-[[nodiscard]] std::string answer(const RequestHead& head, const RemoteServerDeps& ctx);
+[[nodiscard]] std::string answer(const RequestHead& head, const RemoteServerDeps& deps);
 
 }  // namespace remote::server

@@ -53,22 +53,22 @@ enum class End { next_pass, session_over };
 
 class Session {
   public:
-    Session(const RemoteServerDeps& ctx, WebSocket& ws, FrameFeed& feed,
+    Session(const RemoteServerDeps& deps, WebSocket& ws, FrameFeed& feed,
             runtime::BroadcastReceiver<std::string> events, std::string device_id,
             const asio::any_io_executor& executor)
-        : ctx_(ctx),
+        : ctx_(deps),
           ws_(ws),
           feed_(feed),
           events_(std::move(events)),
           device_id_(std::move(device_id)),
-          now_playing_{ctx.now_playing},
-          lighting_{ctx.lighting},
-          media_{ctx.media},
-          media_art_{ctx.media_art},
-          achievements_{ctx.achievements},
-          shutdown_(ctx.shutdown),
+          now_playing_{deps.now_playing},
+          lighting_{deps.lighting},
+          media_{deps.media},
+          media_art_{deps.media_art},
+          achievements_{deps.achievements},
+          shutdown_(deps.shutdown),
           ping_timer_(executor),
-          next_ping_(std::chrono::steady_clock::now() + ctx.options.ping_period) {}
+          next_ping_(std::chrono::steady_clock::now() + deps.options.ping_period) {}
 
     asio::awaitable<void> run() {
         for (;;) {
@@ -310,12 +310,12 @@ class Session {
 
 }  // namespace
 
-asio::awaitable<void> session_loop(const RemoteServerDeps& ctx, WebSocket& ws, FrameFeed& feed,
+asio::awaitable<void> session_loop(const RemoteServerDeps& deps, WebSocket& ws, FrameFeed& feed,
                                    runtime::BroadcastReceiver<std::string> events, std::string device_id) {
     const auto executor = co_await asio::this_coro::executor;
-    ctx.store->touch(device_id);
-    const ConnectedGuard guard(ctx.connected);
-    Session session(ctx, ws, feed, std::move(events), std::move(device_id), executor);
+    deps.store->touch(device_id);
+    const ConnectedGuard guard(deps.connected);
+    Session session(deps, ws, feed, std::move(events), std::move(device_id), executor);
     auto running = session.run();
     co_await std::move(running);
 }

@@ -75,10 +75,10 @@ void drop(WebSocket& ws);
 // The pairing procedure on a connection: the new device's id when the connection goes on to a session,
 // none when it has ended (after its own error reply and close).
 [[nodiscard]] boost::asio::awaitable<std::optional<std::string>> pair_on_connection(
-    WebSocket& ws, const PairMsg& message, const RemoteServerDeps& ctx);
+    WebSocket& ws, const PairMsg& message, const RemoteServerDeps& deps);
 
 // The session of a paired device; returns when it has ended.
-[[nodiscard]] boost::asio::awaitable<void> session_loop(const RemoteServerDeps& ctx, WebSocket& ws,
+[[nodiscard]] boost::asio::awaitable<void> session_loop(const RemoteServerDeps& deps, WebSocket& ws,
                                                         FrameFeed& feed,
                                                         runtime::BroadcastReceiver<std::string> events,
                                                         std::string device_id);

@@ -24,12 +24,12 @@ bool save_whole(const std::filesystem::path& target, std::string_view bytes) {
     return platform::write_file_atomically(target, bytes).has_value();
 }
 
-boost::asio::awaitable<std::optional<std::string>> download_header(const ArtDeps& sources,
+boost::asio::awaitable<std::optional<std::string>> download_header(const ArtDeps& deps,
                                                                    std::uint32_t app_id) {
     runtime::HttpRequest request(
-        runtime::url::join(sources.media_base, "steam/apps/" + std::to_string(app_id) + "/header.jpg"));
-    request.timeout = sources.download_limit;
-    auto reply = co_await sources.http.send(std::move(request));
+        runtime::url::join(deps.media_base, "steam/apps/" + std::to_string(app_id) + "/header.jpg"));
+    request.timeout = deps.download_limit;
+    auto reply = co_await deps.http.send(std::move(request));
     if (!reply || reply->status < 200 || reply->status > 299) {
         co_return std::nullopt;
     }
@@ -53,14 +53,14 @@ std::optional<std::filesystem::path> badge(const std::filesystem::path& folder) 
     return path;
 }
 
-boost::asio::awaitable<std::optional<std::filesystem::path>> notification_art(const ArtDeps& sources,
+boost::asio::awaitable<std::optional<std::filesystem::path>> notification_art(const ArtDeps& deps,
                                                                               std::uint32_t app_id) {
-    if (!sources.cache_dir) {
+    if (!deps.cache_dir) {
         co_return std::nullopt;
     }
-    const auto folder = art_folder(*sources.cache_dir);
-    if (sources.library_header) {
-        if (auto header = sources.library_header(app_id)) {
+    const auto folder = art_folder(*deps.cache_dir);
+    if (deps.library_header) {
+        if (auto header = deps.library_header(app_id)) {
             co_return header;
         }
     }
@@ -68,7 +68,7 @@ boost::asio::awaitable<std::optional<std::filesystem::path>> notification_art(co
     if (is_file(cached)) {
         co_return cached;
     }
-    if (const auto body = co_await download_header(sources, app_id); body && save_whole(cached, *body)) {
+    if (const auto body = co_await download_header(deps, app_id); body && save_whole(cached, *body)) {
         co_return cached;
     }
     co_return badge(folder);

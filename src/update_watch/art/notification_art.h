@@ -36,7 +36,7 @@ struct ArtDeps {
 // The image path for `app_id`, or none. Downloads and the badge are written whole (a temporary file renamed
 // into place) or not at all, so a cut download is never taken for a picture later.
 [[nodiscard]] boost::asio::awaitable<std::optional<std::filesystem::path>> notification_art(
-    const ArtDeps& sources, std::uint32_t app_id);
+    const ArtDeps& deps, std::uint32_t app_id);
 
 // <folder>/update-badge.png, written from the built-in image when it is not there yet; none when it cannot
 // be written.
