@@ -63,12 +63,7 @@ asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, co
         co_await std::move(refusing);
         co_return std::nullopt;
     }
-    const auto& store = *ctx.store;
-    auto issued = pairing::issue_device_token(
-        std::move(*name), message.platform, ctx.clock->unix_now(),
-        [&store](const pairing::PairedDevice& device, std::string_view token_hash) {
-            return store.insert(device, token_hash);
-        });
+    auto issued = ctx.store->issue(std::move(*name), message.platform);
     if (!issued) {
         auto refusing = refuse(ws, client_error::kPairStoreFailed, ctx);
         co_await std::move(refusing);
