@@ -4,6 +4,7 @@
 #include "db/rows.h"
 #include "remote/digest.h"
 #include "remote/pairing/random.h"
+#include "runtime/random.h"
 
 namespace remote::pairing {
 
@@ -86,7 +87,11 @@ bool DeviceStore::exists(std::string_view id) const {
 }
 
 std::optional<IssuedToken> DeviceStore::issue(std::string name, std::string platform) const {
-    IssuedToken issued{pairing::new_uuid(), pairing::random_hex(kTokenBytes)};
+    auto device_id = runtime::new_uuid_v4();
+    if (!device_id) {
+        return std::nullopt;
+    }
+    IssuedToken issued{std::move(*device_id), pairing::random_hex(kTokenBytes)};
     const PairedDevice device{issued.device_id, std::move(name), std::move(platform), db::unix_now(clock_),
                               std::nullopt};
     if (!insert(device, sha256_hex(issued.token))) {
