@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/call_gate.h"
+#include "runtime/unicode.h"
 
 namespace framework {
 namespace {
@@ -44,7 +45,7 @@ std::vector<QString> pieces_of(std::string_view rest) {
     pieces.reserve(rest.size() / Bridge::kPieceBytes + 1);
     while (rest.size() > Bridge::kPieceBytes) {
         std::size_t end = Bridge::kPieceBytes;
-        while ((static_cast<unsigned char>(rest[end]) & 0xC0U) == 0x80U) {
+        while (runtime::unicode::is_continuation_byte(rest[end])) {
             --end;
         }
         pieces.push_back(QString::fromUtf8(rest.data(), static_cast<qsizetype>(end)));

@@ -30,6 +30,7 @@
 #include "remote/server/tls.h"
 #include "runtime/async.h"
 #include "runtime/clock.h"
+#include "runtime/random.h"
 #include "runtime/task_group.h"
 #include "support/fake_app.h"
 #include "support/phone_sim.h"
@@ -140,7 +141,7 @@ class LoadServer {
     std::vector<std::pair<std::string, std::string>> seed(int count) {
         std::vector<std::pair<std::string, std::string>> out;
         for (int i = 0; i < count; ++i) {
-            const std::string id = remote::pairing::new_uuid();
+            const std::string id = runtime::new_uuid_v4().value();
             const std::string token = remote::pairing::random_hex(32);
             const remote::pairing::PairedDevice device{id, "phone " + std::to_string(i), "ios", 1,
                                                        std::nullopt};

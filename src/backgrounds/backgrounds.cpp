@@ -9,6 +9,7 @@
 #include "db/db.h"
 #include "db/identity.h"
 #include "error_log/error_log.h"
+#include "runtime/random.h"
 #include "runtime/unicode.h"
 #include "settings/background_value.h"
 #include "settings/commands.h"
@@ -78,9 +79,9 @@ std::expected<std::string, BackgroundError> copy_chosen_image(const std::filesys
     if (error) {
         return std::unexpected(io_error(error));
     }
-    auto uuid = db::new_uuid_v4();
+    auto uuid = runtime::new_uuid_v4();
     if (!uuid) {
-        return std::unexpected(BackgroundError{BackgroundError::Kind::io, uuid.error().message()});
+        return std::unexpected(BackgroundError{BackgroundError::Kind::io, uuid.error().detail});
     }
     std::string name = *uuid + "." + *extension;
     if (auto copied = copy_background_image(source, folder / name); !copied) {

@@ -1,9 +1,6 @@
 #include "db/identity.h"
 
-#include <array>
-
 #include "db/rows.h"
-#include "runtime/hex.h"
 #include "runtime/random.h"
 
 namespace db {
@@ -29,25 +26,6 @@ std::expected<std::optional<User>, DbError> read_user(Db& db) {
     });
 }
 
-std::expected<std::string, DbError> new_uuid_v4() {
-    auto random = runtime::random_bytes<16>();
-    if (!random) {
-        return std::unexpected(IoError{"the secure random source failed"});
-    }
-    auto& bytes = *random;
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);  // RFC 4122 variant
-    std::string text;
-    text.reserve(36);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text.push_back('-');
-        }
-        runtime::hex::append(text, bytes[i]);
-    }
-    return text;
-}
-
 namespace {
 
 std::expected<std::optional<ClientIdentity>, DbError> select_identity(Connection& connection) {
@@ -68,9 +46,9 @@ std::expected<std::optional<ClientIdentity>, DbError> select_identity(Connection
 }
 
 std::expected<ClientIdentity, DbError> insert_identity(Connection& connection, const runtime::Clock& clock) {
-    auto client_id = new_uuid_v4();
+    auto client_id = runtime::new_uuid_v4();
     if (!client_id) {
-        return std::unexpected(std::move(client_id.error()));
+        return std::unexpected(IoError{"the secure random source failed"});
     }
     ClientIdentity identity{std::move(*client_id), unix_now(clock), true};
     if (auto inserted = run_once(

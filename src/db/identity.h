@@ -40,7 +40,4 @@ struct ClientIdentity {
 // Sets the sharing choice of the one identity row (read or create it first so that there is a row).
 [[nodiscard]] std::expected<void, DbError> set_crowdsource_opt_out(Db& db, bool opt_out);
 
-// A new random version 4 UUID in its lower-case hyphenated form, from OpenSSL's secure random source.
-[[nodiscard]] std::expected<std::string, DbError> new_uuid_v4();
-
 }  // namespace db

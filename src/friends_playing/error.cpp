@@ -4,8 +4,6 @@ namespace friends_playing {
 
 std::string_view error_code(const FriendsPlayingError& error) {
     struct Code {
-        std::string_view operator()(const NotSignedIn&) const { return "not_signed_in"; }
-        std::string_view operator()(const NoApiKey&) const { return "no_api_key"; }
         std::string_view operator()(const steam_api::SteamApiError& e) const {
             return steam_api::error_code(e);
         }
@@ -14,7 +12,6 @@ std::string_view error_code(const FriendsPlayingError& error) {
         std::string_view operator()(const metadata::MetadataError& e) const {
             return metadata::error_code(e);
         }
-        std::string_view operator()(const KeyStoreFailure&) const { return "key_store_error"; }
     };
     return std::visit(Code{}, error);
 }

@@ -38,7 +38,7 @@ struct PresenceEntry {
 [[nodiscard]] boost::asio::awaitable<std::expected<std::vector<std::string>, FriendsPlayingError>> member_ids(
     db::Db& db, const steam_api::Web& web, const library::ApiKeySource& api_key, FriendsPlayingScope scope);
 
-// The stored key; NoApiKey when there is none, KeyStore when the store could not be read.
+// The stored key; NoApiKey when there is none, KeyStoreFailure when the store could not be read.
 [[nodiscard]] std::expected<runtime::Secret, FriendsPlayingError> api_key(
     const library::ApiKeySource& source);
 

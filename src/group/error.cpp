@@ -4,8 +4,6 @@ namespace group {
 
 std::string_view error_code(const GroupError& error) {
     struct Code {
-        std::string_view operator()(const NotSignedIn&) const { return "not_signed_in"; }
-        std::string_view operator()(const NoApiKey&) const { return "no_api_key"; }
         std::string_view operator()(const GroupFull&) const { return "group_full"; }
         std::string_view operator()(const VanityNotResolved&) const { return "vanity_not_resolved"; }
         std::string_view operator()(const SelfAdd&) const { return "self_add"; }
@@ -15,7 +13,6 @@ std::string_view error_code(const GroupError& error) {
         }
         std::string_view operator()(const db::DbError& e) const { return db::error_code(e); }
         std::string_view operator()(const library::LibraryError& e) const { return library::error_code(e); }
-        std::string_view operator()(const KeyStoreFailure&) const { return "key_store_error"; }
     };
     return std::visit(Code{}, error);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The group module's error; failures of its commands are recorded under the module name "group".
 
-#include <string>
 #include <string_view>
 #include <variant>
 
@@ -13,19 +12,18 @@ namespace group {
 
 inline constexpr std::string_view kModule = "group";
 
-struct NotSignedIn {};
-struct NoApiKey {};
+// The library's cases, carried as a library::LibraryError.
+using library::KeyStoreFailure;
+using library::NoApiKey;
+using library::NotSignedIn;
+
 struct GroupFull {};
 struct VanityNotResolved {};
 struct SelfAdd {};
 struct NoPlayer {};
-struct KeyStoreFailure {
-    std::string text;
-};
 
-using GroupError =
-    std::variant<NotSignedIn, NoApiKey, GroupFull, VanityNotResolved, SelfAdd, NoPlayer,
-                 steam_api::SteamApiError, db::DbError, library::LibraryError, KeyStoreFailure>;
+using GroupError = std::variant<GroupFull, VanityNotResolved, SelfAdd, NoPlayer, steam_api::SteamApiError,
+                                db::DbError, library::LibraryError>;
 
 // The code text of each case; wrapped errors keep their own module's code.
 [[nodiscard]] std::string_view error_code(const GroupError& error);

@@ -53,7 +53,7 @@ std::expected<std::int64_t, db::DbError> member_count(db::Db& db) {
 }
 
 std::expected<void, db::DbError> upsert_member(db::Db& db, const GroupMember& member) {
-    return db.with([&member](db::Connection& connection) {
+    return db.write([&member](db::Connection& connection) {
         return db::run_once(
             connection,
             "INSERT INTO group_member (steam_id, persona_name, avatar_url, added_at) VALUES (?, ?, ?, ?) "
@@ -64,7 +64,7 @@ std::expected<void, db::DbError> upsert_member(db::Db& db, const GroupMember& me
 }
 
 std::expected<void, db::DbError> remove_member(db::Db& db, std::string_view steam_id) {
-    return db.with([steam_id](db::Connection& connection) {
+    return db.write([steam_id](db::Connection& connection) {
         return db::run_once(connection, "DELETE FROM group_member WHERE steam_id = ?", steam_id);
     });
 }

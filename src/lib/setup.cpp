@@ -149,7 +149,7 @@ std::expected<std::vector<runtime::CommandRow>, std::string> setup(
 
     // A failed read counts as false.
     const bool launch = settings::get_bool_or_default(*managed, "launch_at_login");
-    const settings::Recorder record =
+    const runtime::Recorder record =
         objects.record ? objects.record : [](std::string_view, std::string_view) {};
     settings::apply_launch_at_login(objects.autostart, launch, record);
 

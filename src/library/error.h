@@ -13,6 +13,8 @@ namespace library {
 
 inline constexpr std::string_view kModule = "library";
 
+// The cases of any command that reads the signed-in user's Steam data; group and friends_playing carry them
+// as a LibraryError, so their code texts are written here alone.
 struct NotSignedIn {};
 struct NoApiKey {};
 struct KeyStoreFailure {

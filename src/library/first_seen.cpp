@@ -10,7 +10,7 @@ namespace library {
 
 std::expected<void, db::DbError> seed_first_seen(db::Db& db, std::span<const std::uint32_t> app_ids) {
     const std::int64_t now = db::unix_now(db.clock());
-    return db.with([&](db::Connection& c) -> std::expected<void, db::DbError> {
+    return db.write([&](db::Connection& c) -> std::expected<void, db::DbError> {
         auto transaction = db::Transaction::begin(c, "BEGIN DEFERRED");
         if (!transaction) {
             return std::unexpected(std::move(transaction.error()));

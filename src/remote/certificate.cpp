@@ -8,9 +8,9 @@
 #include <openssl/sha.h>
 
 #include "remote/identity.h"
-#include "remote/pairing/random.h"
 #include "runtime/openssl_error.h"
 #include "runtime/openssl_handles.h"
+#include "runtime/random.h"
 
 namespace remote {
 
@@ -91,7 +91,11 @@ std::expected<StoredIdentity, std::string> generate_identity() {
     if (!cert_pem || !key_pem) {
         return std::unexpected(last_error("PEM encoding failed"));
     }
-    return StoredIdentity{pairing::new_uuid(), std::move(*cert_pem), runtime::Secret(std::move(*key_pem))};
+    auto host_id = runtime::new_uuid_v4();
+    if (!host_id) {
+        return std::unexpected(std::move(host_id.error().detail));
+    }
+    return StoredIdentity{std::move(*host_id), std::move(*cert_pem), runtime::Secret(std::move(*key_pem))};
 }
 
 }  // namespace remote

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "runtime/unicode.h"
+
 namespace remote {
 
 namespace {
@@ -12,11 +14,6 @@ constexpr std::size_t kMaxLabel = 63;
 
 bool is_ascii_alnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// A UTF-8 continuation byte belongs to the character before it.
-bool is_continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
 std::string trim_dashes(std::string_view text) {
@@ -44,7 +41,7 @@ bool is_private(std::uint32_t address) {
 std::string host_label(std::string_view host_name) {
     std::string label;
     for (const char c : host_name) {
-        if (is_continuation(c)) {
+        if (runtime::unicode::is_continuation_byte(c)) {  // part of the character before it
             continue;
         }
         if (is_ascii_alnum(c)) {
@@ -65,7 +62,7 @@ std::string instance_label(std::string_view machine_name) {
         return std::string(machine_name);
     }
     std::size_t end = kMaxLabel;
-    while (end > 0 && is_continuation(machine_name[end])) {
+    while (end > 0 && runtime::unicode::is_continuation_byte(machine_name[end])) {
         --end;
     }
     return std::string(machine_name.substr(0, end));

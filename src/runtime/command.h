@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/recorder.h"
+
 namespace runtime {
 
 // A rejection: `text` goes to the page as a JSON string. When `record` holds a code, the dispatcher writes
@@ -62,8 +64,5 @@ class Reply {
 };
 
 using Answer = std::expected<Reply, Failure>;
-
-// Appends (code, module) to the error log; never fails towards its caller.
-using Recorder = std::function<void(std::string_view code, std::string_view module)>;
 
 }  // namespace runtime

@@ -18,6 +18,10 @@ struct RandomFailure {
 
 [[nodiscard]] std::expected<void, RandomFailure> fill_random(std::span<std::uint8_t> out);
 
+// A random version 4 UUID in its lower-case hyphenated form, 36 characters; a failing source is reported as
+// fill_random reports it.
+[[nodiscard]] std::expected<std::string, RandomFailure> new_uuid_v4();
+
 template <std::size_t N>
 [[nodiscard]] std::expected<std::array<std::uint8_t, N>, RandomFailure> random_bytes() {
     std::array<std::uint8_t, N> bytes{};

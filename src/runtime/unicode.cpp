@@ -65,6 +65,19 @@ Decoded decode_one(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+std::string_view first_characters(std::string_view text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!is_continuation_byte(text[i])) {
+            if (seen == count) {
+                return text.substr(0, i);
+            }
+            ++seen;
+        }
+    }
+    return text;
+}
+
 bool is_white_space(char32_t c) {
     switch (c) {
         case 0x09:

@@ -78,7 +78,7 @@ std::expected<void, SettingsError> settings_set(db::Db& db, std::string_view key
     return {};
 }
 
-void apply_launch_at_login(platform::Autostart& autostart, bool enabled, const Recorder& record) {
+void apply_launch_at_login(platform::Autostart& autostart, bool enabled, const runtime::Recorder& record) {
     const auto note_failure = [&] {
         if (record) {
             record(kLaunchAtLoginError, kLaunchAtLoginModule);

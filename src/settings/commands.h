@@ -15,13 +15,11 @@
 #include "db/db.h"
 #include "error_log/error_log.h"
 #include "platform/autostart.h"
+#include "runtime/recorder.h"
 #include "settings/error.h"
 #include "settings/table.h"
 
 namespace settings {
-
-// Writes (code, module) to the error log.
-using Recorder = std::function<void(std::string_view code, std::string_view module)>;
 
 inline constexpr std::string_view kLaunchAtLoginError = "launch_at_login_error";
 inline constexpr std::string_view kLaunchAtLoginModule = "tray";
@@ -33,7 +31,7 @@ struct SetEffects {
     std::function<void()> reload_lighting;
     // The login item; null leaves launch_at_login as a stored value only.
     platform::Autostart* autostart = nullptr;
-    Recorder record = &error_log::record;
+    runtime::Recorder record = &error_log::record;
 };
 
 // Passes when `value` equals one of `allowed` byte for byte.
@@ -59,6 +57,6 @@ struct SetEffects {
 // Brings the login item in line with the setting. Enabling always asks the system; disabling only when it
 // reports the item as enabled (a failing question is dropped silently). A failed enable or disable is
 // recorded as launch_at_login_error under "tray"; nothing reaches the caller.
-void apply_launch_at_login(platform::Autostart& autostart, bool enabled, const Recorder& record);
+void apply_launch_at_login(platform::Autostart& autostart, bool enabled, const runtime::Recorder& record);
 
 }  // namespace settings

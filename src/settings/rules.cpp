@@ -19,25 +19,11 @@ constexpr std::size_t kMachineNameLimit = 64;
 std::size_t count_code_points(std::string_view utf8) {
     std::size_t count = 0;
     for (const char c : utf8) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        if (!runtime::unicode::is_continuation_byte(c)) {
             ++count;
         }
     }
     return count;
-}
-
-// The first `limit` code points of valid UTF-8.
-std::string_view first_code_points(std::string_view utf8, std::size_t limit) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-            if (seen == limit) {
-                return utf8.substr(0, i);
-            }
-            ++seen;
-        }
-    }
-    return utf8;
 }
 
 // std::from_chars takes no leading "+", so one is dropped here; a sign after it stays an error.
@@ -156,7 +142,8 @@ bool is_valid_machine_name(std::string_view value) {
 
 std::string machine_name_from_host(std::string_view node_name) {
     const std::string decoded = runtime::unicode::decode_lossy(node_name);
-    const std::string_view name = first_code_points(runtime::unicode::trim(decoded), kMachineNameLimit);
+    const std::string_view name =
+        runtime::unicode::first_characters(runtime::unicode::trim(decoded), kMachineNameLimit);
     return name.empty() ? std::string("This computer") : std::string(name);
 }
 

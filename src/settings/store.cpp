@@ -33,7 +33,7 @@ std::expected<std::optional<std::string>, SettingsError> get(db::Db& db, std::st
 
 std::expected<void, SettingsError> set(db::Db& db, std::string_view key, std::string_view value,
                                        std::int64_t updated_at) {
-    return db.with([&](db::Connection& c) -> std::expected<void, SettingsError> {
+    return db.write([&](db::Connection& c) -> std::expected<void, SettingsError> {
         return db::run_once(
             c,
             "INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?) ON CONFLICT(key) DO "

@@ -26,21 +26,6 @@ std::string down_url(const runtime::Endpoints& endpoints) {
     return endpoints.url(runtime::Endpoint::speed_test, "/__down");
 }
 
-// The first `count` characters of valid UTF-8 text.
-std::string_view first_scalars(std::string_view text, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xC0U) != 0x80U) {
-            if (seen == count) {
-                return text.substr(0, i);
-            }
-            ++seen;
-        }
-    }
-    return text;
-}
-
 void write_line(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
@@ -92,7 +77,7 @@ SampleResult judge_reply(const runtime::HttpResult& reply, const std::string& ur
     }
     if (reply->status < 200 || reply->status > 299) {
         const std::string text = runtime::unicode::decode_lossy(reply->body);
-        write_line(status_line(reply->status, url, number, first_scalars(text, 400)));
+        write_line(status_line(reply->status, url, number, runtime::unicode::first_characters(text, 400)));
         return std::unexpected(Status{reply->status});
     }
     return Sample{reply->body.size(), took};

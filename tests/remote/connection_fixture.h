@@ -26,6 +26,7 @@
 #include "remote/server/accept.h"
 #include "remote/server/tls.h"
 #include "runtime/async.h"
+#include "runtime/random.h"
 #include "runtime/task_group.h"
 #include "support/db_fixture.h"
 #include "support/fake_app.h"
@@ -104,7 +105,7 @@ class ConnectionTest : public test_support::DbFixture {
         std::string token;
     };
     Seeded seed_device(const std::string& name = "Phone") {
-        Seeded seeded{remote::pairing::new_uuid(), remote::pairing::random_hex(32)};
+        Seeded seeded{runtime::new_uuid_v4().value(), remote::pairing::random_hex(32)};
         const remote::pairing::PairedDevice device{seeded.id, name, "ios", DbFixture::kStart, std::nullopt};
         EXPECT_TRUE(
             remote::pairing::insert_device(*db_, device, remote::sha256_hex(seeded.token)).has_value());

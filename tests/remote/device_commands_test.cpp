@@ -2,6 +2,7 @@
 #include <string>
 
 #include "db/db.h"
+#include "remote/digest.h"
 #include "remote/identity.h"
 #include "remote/pairing/devices.h"
 #include "server_fixture.h"
@@ -69,6 +70,23 @@ TEST_F(RemoteServerTest, TheDeviceStoreFindsAndTouchesByTokenHash) {
     EXPECT_EQ(store.find("h2"), std::nullopt);
     store.touch("a");
     EXPECT_EQ(remote::pairing::list_devices(*db_)->at(0).last_seen_at, test_support::DbFixture::kStart);
+}
+
+TEST_F(RemoteServerTest, AnIssuedTokenIsStoredOnlyAsItsHash) {
+    const remote::pairing::DeviceStore store(db_, clock_);
+    const auto issued = store.issue("Phone", "ios");
+    ASSERT_TRUE(issued);
+    EXPECT_EQ(issued->token.size(), 64U);
+    EXPECT_EQ(store.find(remote::sha256_hex(issued->token)), issued->device_id);
+    EXPECT_EQ(store.find(issued->token), std::nullopt);
+    EXPECT_EQ(remote::pairing::list_devices(*db_),
+              (std::vector<remote::pairing::PairedDevice>{
+                  {issued->device_id, "Phone", "ios", test_support::DbFixture::kStart, std::nullopt}}));
+
+    // A device that cannot be stored gets no token.
+    EXPECT_FALSE(remote::pairing::DeviceStore(nullptr, clock_).issue("Phone", "ios"));
+    ASSERT_TRUE(db_->with([](db::Connection& c) { return c.exec("DROP TABLE remote_devices"); }));
+    EXPECT_FALSE(store.issue("Phone", "ios"));
 }
 
 TEST_F(RemoteServerTest, RemovingADevicePublishesItsIdEvenWhenNoRowMatched) {

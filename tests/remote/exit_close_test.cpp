@@ -16,6 +16,7 @@
 #include "remote/pairing/devices.h"
 #include "remote/pairing/random.h"
 #include "remote/server_component.h"
+#include "runtime/random.h"
 #include "server_fixture.h"
 #include "support/phone_sim.h"
 
@@ -29,7 +30,7 @@ class RemoteStopClose : public RemoteServerTest {
     // The token of a newly stored device.
     std::string seed_device(const std::string& name) {
         const std::string token = remote::pairing::random_hex(32);
-        const remote::pairing::PairedDevice device{remote::pairing::new_uuid(), name, "ios",
+        const remote::pairing::PairedDevice device{runtime::new_uuid_v4().value(), name, "ios",
                                                    DbFixture::kStart, std::nullopt};
         EXPECT_TRUE(remote::pairing::insert_device(*db_, device, remote::sha256_hex(token)).has_value());
         return token;

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "remote/commands.h"
-#include "remote/digest.h"
-#include "remote/pairing/devices.h"
 #include "remote/pairing/pending.h"
 #include "remote/pairing/random.h"
 
@@ -111,31 +109,6 @@ TEST(RemotePairingLink, EncodesTheNameAndJoinsTheAddresses) {
             fingerprint + "&c=c0de");
     EXPECT_EQ(remote::pairing_link({"h", "a-b_c.d~", {}, 47630, "f", "c"}),
               "lumenhaven-remote://pair?v=1&id=h&n=a-b_c.d~&a=&p=47630&f=f&c=c");
-}
-
-TEST(RemoteDeviceToken, IsStoredOnlyAsItsHash) {
-    remote::pairing::PairedDevice stored;
-    std::string stored_hash;
-    const auto issued = remote::pairing::issue_device_token(
-        "Phone", "ios", 1'700'000'000,
-        [&](const remote::pairing::PairedDevice& device, std::string_view hash) {
-            stored = device;
-            stored_hash = hash;
-            return std::expected<void, std::string>{};
-        });
-    ASSERT_TRUE(issued);
-    EXPECT_EQ(issued->token.size(), 64U);
-    EXPECT_EQ(stored.id, issued->device_id);
-    EXPECT_EQ(stored.paired_at, 1'700'000'000);
-    EXPECT_FALSE(stored.last_seen_at);
-    EXPECT_EQ(stored_hash, remote::sha256_hex(issued->token));
-    EXPECT_NE(stored_hash, issued->token);
-
-    const auto refused =
-        remote::pairing::issue_device_token("Phone", "ios", 0, [](const auto&, std::string_view) {
-            return std::expected<void, std::string>(std::unexpect, "sqlite: UNIQUE constraint failed");
-        });
-    EXPECT_FALSE(refused);
 }
 
 }  // namespace

@@ -62,6 +62,38 @@ TEST(UnicodeLossy, OneReplacementPerMaximalInvalidSubsequence) {
     }
 }
 
+TEST(UnicodeCharacters, TheFirstCountStopsOnlyBeforeACharacter) {
+    const std::string e_acute = "\xC3\xA9", euro = "\xE2\x82\xAC", emoji = "\xF0\x9F\x8E\xAE";
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::string first;
+    };
+    const std::vector<Case> cases = {
+        {"", 3, ""},
+        {"abc", 0, ""},
+        {"abc", 2, "ab"},
+        {"abc", 3, "abc"},
+        {"abc", 9, "abc"},
+        // Counted in characters, never cut inside one, whatever its length in bytes.
+        {e_acute + euro + emoji + "x", 1, e_acute},
+        {e_acute + euro + emoji + "x", 2, e_acute + euro},
+        {e_acute + euro + emoji + "x", 3, e_acute + euro + emoji},
+        {"a" + emoji, 1, "a"},
+        {emoji + emoji, 4, emoji + emoji},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(unicode::first_characters(c.text, c.count), c.first) << c.text << " " << c.count;
+    }
+    // Only 10xxxxxx continues a character: ASCII and every lead byte start one.
+    for (const char byte : {'\x00', 'a', '\x7F', '\xC3', '\xE2', '\xF0', '\xFF'}) {
+        EXPECT_FALSE(unicode::is_continuation_byte(byte)) << int(static_cast<unsigned char>(byte));
+    }
+    for (const char byte : {'\x80', '\xA9', '\xBF'}) {
+        EXPECT_TRUE(unicode::is_continuation_byte(byte)) << int(static_cast<unsigned char>(byte));
+    }
+}
+
 TEST(UnicodeAscii, CaseInsensitiveCompareTouchesOnlyAscii) {
     EXPECT_TRUE(unicode::iequals_ascii("Added_At", "added_at"));
     EXPECT_FALSE(unicode::iequals_ascii("added_at", "added_at "));

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/errno_text.h"
 
 namespace platform {
 
@@ -63,10 +64,6 @@ std::string escape_value(std::string_view value) {
         }
     }
     return out;
-}
-
-std::string errno_text(const std::string& what, int error) {
-    return what + ": " + std::generic_category().message(error);
 }
 
 class XdgAutostart final : public Autostart {

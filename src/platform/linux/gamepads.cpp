@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 
+#include "platform/errno_text.h"
 #include "platform/fd.h"
 #include "platform/linux/udev_handles.h"
 
@@ -23,10 +24,6 @@ using namespace udev_handles;
 
 constexpr const char* kSubsystem = "input";
 constexpr const char* kJoystickMark = "ID_INPUT_JOYSTICK";
-
-std::string errno_text(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
 
 bool is_joystick(udev_device* device) {
     const char* mark = udev_device_get_property_value(device, kJoystickMark);
@@ -75,17 +72,17 @@ void take_event(udev_monitor* monitor, GamepadSink& sink) {
 std::expected<void, std::string> watch_gamepads(GamepadSink& sink, std::stop_token stop) {
     const Udev context(udev_new());
     if (!context) {
-        return std::unexpected(errno_text("udev_new"));
+        return std::unexpected(errno_text("udev_new", errno));
     }
     // The events that udevd sends once its rules have run, so they carry the mark.
     const Monitor monitor(udev_monitor_new_from_netlink(context.get(), "udev"));
     if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor.get(), kSubsystem, nullptr) < 0 ||
         udev_monitor_enable_receiving(monitor.get()) < 0) {
-        return std::unexpected(errno_text("udev monitor"));
+        return std::unexpected(errno_text("udev monitor", errno));
     }
     const Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake.open()) {
-        return std::unexpected(errno_text("eventfd"));
+        return std::unexpected(errno_text("eventfd", errno));
     }
     const std::stop_callback on_stop(stop, [fd = wake.get()] {
         const std::uint64_t one = 1;
@@ -99,7 +96,7 @@ std::expected<void, std::string> watch_gamepads(GamepadSink& sink, std::stop_tok
             if (errno == EINTR) {
                 continue;
             }
-            return std::unexpected(errno_text("poll"));
+            return std::unexpected(errno_text("poll", errno));
         }
         if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             return std::unexpected("udev monitor: the socket failed");

@@ -4,13 +4,13 @@
 #include "db/rows.h"
 #include "remote/digest.h"
 #include "remote/pairing/random.h"
-#include "runtime/managed_state.h"
+#include "runtime/random.h"
 
 namespace remote::pairing {
 
 std::expected<void, db::DbError> insert_device(db::Db& db, const PairedDevice& device,
                                                std::string_view token_hash) {
-    return db.with([&](db::Connection& c) {
+    return db.write([&](db::Connection& c) {
         return db::run_once(
             c,
             "INSERT INTO remote_devices (id, name, platform, token_hash, paired_at, last_seen_at) "
@@ -38,28 +38,26 @@ std::expected<std::vector<PairedDevice>, db::DbError> list_devices(db::Db& db) {
 }
 
 std::expected<void, db::DbError> delete_device(db::Db& db, std::string_view id) {
-    return db.with(
+    return db.write(
         [id](db::Connection& c) { return db::run_once(c, "DELETE FROM remote_devices WHERE id = ?", id); });
 }
 
 std::expected<void, std::string> DeviceStore::insert(const PairedDevice& device,
                                                      std::string_view token_hash) const {
-    const auto& db = db_;
-    if (!db) {
+    if (!db_) {
         return std::unexpected(std::string("database not open"));
     }
-    if (auto inserted = insert_device(*db, device, token_hash); !inserted) {
+    if (auto inserted = insert_device(*db_, device, token_hash); !inserted) {
         return std::unexpected(inserted.error().message());
     }
     return {};
 }
 
 std::optional<std::string> DeviceStore::find(std::string_view token_hash) const {
-    const auto& db = db_;
-    if (!db) {
+    if (!db_) {
         return std::nullopt;
     }
-    auto found = db->with([token_hash](db::Connection& c) {
+    auto found = db_->with([token_hash](db::Connection& c) {
         return db::read_by_key(c, "SELECT id FROM remote_devices WHERE token_hash = ?", token_hash,
                                [](const db::Statement& row) { return row.text(0); });
     });
@@ -67,34 +65,36 @@ std::optional<std::string> DeviceStore::find(std::string_view token_hash) const 
 }
 
 void DeviceStore::touch(std::string_view id) const {
-    const auto& db = db_;
-    if (!db) {
+    if (!db_) {
         return;
     }
     const std::int64_t now = db::unix_now(clock_);
-    (void)db->with([&](db::Connection& c) {
+    (void)db_->write([&](db::Connection& c) {
         return db::run_once(c, "UPDATE remote_devices SET last_seen_at = ? WHERE id = ?", now, id);
     });
 }
 
 bool DeviceStore::exists(std::string_view id) const {
-    const auto& db = db_;
-    if (!db) {
+    if (!db_) {
         return false;
     }
     // Any row at all: the row reader reads nothing.
-    auto found = db->with([id](db::Connection& c) {
+    auto found = db_->with([id](db::Connection& c) {
         return db::read_by_key(c, "SELECT 1 FROM remote_devices WHERE id = ?", id,
                                [](const db::Statement&) -> std::expected<bool, db::DbError> { return true; });
     });
     return found && found->has_value();
 }
 
-std::optional<IssuedToken> issue_device_token(std::string name, std::string platform, std::int64_t now,
-                                              const StoreDevice& store) {
-    IssuedToken issued{pairing::new_uuid(), pairing::random_hex(kTokenBytes)};
-    const PairedDevice device{issued.device_id, std::move(name), std::move(platform), now, std::nullopt};
-    if (!store(device, sha256_hex(issued.token))) {
+std::optional<IssuedToken> DeviceStore::issue(std::string name, std::string platform) const {
+    auto device_id = runtime::new_uuid_v4();
+    if (!device_id) {
+        return std::nullopt;
+    }
+    IssuedToken issued{std::move(*device_id), pairing::random_hex(kTokenBytes)};
+    const PairedDevice device{issued.device_id, std::move(name), std::move(platform), db::unix_now(clock_),
+                              std::nullopt};
+    if (!insert(device, sha256_hex(issued.token))) {
         return std::nullopt;
     }
     return issued;

@@ -1,10 +1,9 @@
 #pragma once
-// Paired devices: the table operations, the server's DeviceStore over them, and issuing a device token.
+// Paired devices: the table operations and the DeviceStore over them, which issues every device token.
 // Only the SHA-256 of a token is ever stored.
 
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +40,12 @@ struct PairedDevice {
 // Succeeds also when no row has the id.
 [[nodiscard]] std::expected<void, db::DbError> delete_device(db::Db& db, std::string_view id);
 
-// The server's view of the table, reaching the managed Db through the application handle.
+struct IssuedToken {
+    std::string device_id;
+    std::string token;  // 64 lower-case hex digits; shown to the device once
+};
+
+// The table as the server and the television launch use it, over the Db it keeps open.
 class DeviceStore {
   public:
     // `db` is kept open by the store; none (the database never opened) fails every call. `clock` must
@@ -52,6 +56,9 @@ class DeviceStore {
     // The error is the database's text.
     [[nodiscard]] std::expected<void, std::string> insert(const PairedDevice& device,
                                                           std::string_view token_hash) const;
+    // The one way a device is paired: draws a token and an id and stores the device (paired now, never
+    // seen) with the token's hash; none when storing fails, and the token is then forgotten.
+    [[nodiscard]] std::optional<IssuedToken> issue(std::string name, std::string platform) const;
     // The id of the device with this token hash; none also when the database fails.
     [[nodiscard]] std::optional<std::string> find(std::string_view token_hash) const;
     // Stamps last_seen_at with now; failures are dropped.
@@ -64,16 +71,5 @@ class DeviceStore {
     std::shared_ptr<db::Db> db_;
     const runtime::Clock& clock_;
 };
-
-struct IssuedToken {
-    std::string device_id;
-    std::string token;  // 64 lower-case hex digits; shown to the device once
-};
-
-// Draws a token and an id and stores the device (paired now, never seen) through `store` with the token's
-// hash; none when storing fails, and the token is then forgotten.
-using StoreDevice = std::function<std::expected<void, std::string>(const PairedDevice&, std::string_view)>;
-[[nodiscard]] std::optional<IssuedToken> issue_device_token(std::string name, std::string platform,
-                                                            std::int64_t now, const StoreDevice& store);
 
 }  // namespace remote::pairing

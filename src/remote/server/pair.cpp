@@ -16,10 +16,6 @@ namespace asio = boost::asio;
 
 constexpr std::array<std::string_view, 3> kPlatforms{"ios", "android", "desktop"};
 
-bool continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Sends the error message and then, whether or not that went out, the 4403 close with the same text.
 asio::awaitable<void> refuse(WebSocket& ws, std::string_view code, const RemoteServerDeps& deps) {
     auto answer = send_server_msg(ws, ErrorMsg{std::string(code)});
@@ -38,14 +34,7 @@ std::optional<std::string> pair_request_name(std::string_view device_name, std::
     if (trimmed.empty()) {
         return std::nullopt;
     }
-    std::size_t characters = 0;
-    std::size_t end = 0;
-    for (; end < trimmed.size(); ++end) {
-        if (!continuation(trimmed[end]) && characters++ == kDeviceNameMax) {
-            break;
-        }
-    }
-    return std::string(trimmed.substr(0, end));
+    return std::string(runtime::unicode::first_characters(trimmed, kDeviceNameMax));
 }
 
 asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, const PairMsg& message,
@@ -63,12 +52,7 @@ asio::awaitable<std::optional<std::string>> pair_on_connection(WebSocket& ws, co
         co_await std::move(refusing);
         co_return std::nullopt;
     }
-    const auto& store = *deps.store;
-    auto issued = pairing::issue_device_token(
-        std::move(*name), message.platform, deps.clock->unix_now(),
-        [&store](const pairing::PairedDevice& device, std::string_view token_hash) {
-            return store.insert(device, token_hash);
-        });
+    auto issued = deps.store->issue(std::move(*name), message.platform);
     if (!issued) {
         auto refusing = refuse(ws, client_error::kPairStoreFailed, deps);
         co_await std::move(refusing);

@@ -4,9 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/db.h"
-#include "remote/digest.h"
 #include "remote/pairing/devices.h"
-#include "remote/pairing/random.h"
 #include "remote/remote.h"
 #include "remote/text_join.h"
 #include "remote/tv/tvs.h"
@@ -121,22 +119,21 @@ asio::awaitable<Answer> remote_tv_send(runtime::Invocation call) {
     if (!db || !drop_earlier(remote, *db, stored_name)) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
-    const std::string token = pairing::random_hex(pairing::kTokenBytes);
-    const pairing::PairedDevice device{pairing::new_uuid(), stored_name, "roku",
-                                       remote.deps().clock.unix_now(), std::nullopt};
-    if (!pairing::insert_device(*db, device, sha256_hex(token))) {
+    const pairing::DeviceStore store(db, remote.deps().clock);
+    const auto issued = store.issue(stored_name, "roku");
+    if (!issued) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
     using runtime::percent_encoding::encode_component;
     const TvTarget target{*tv, config.port, config.limit};
     // Carries the device token: never logged, never put into an error text.
     std::string launch = join_text(
-        "/launch/dev?host=", ipv4_text(*host), "&port=", server.port, "&token=", encode_component(token),
+        "/launch/dev?host=", ipv4_text(*host), "&port=", server.port, "&token=", encode_component(issued->token),
         "&id=", encode_component(server.host_id), "&name=", encode_component(server.name));
     const auto reply = co_await tv_post(target, std::move(launch));
     if (const auto failure = launch_failure(reply)) {
-        if (pairing::delete_device(*db, device.id)) {
-            (void)remote.events.send(device.id);
+        if (pairing::delete_device(*db, issued->device_id)) {
+            (void)remote.events.send(issued->device_id);
         }
         co_return std::unexpected(runtime::refusal(std::string(*failure)));
     }

@@ -92,15 +92,7 @@ asio::awaitable<std::vector<TvDevice>> find_tvs(std::vector<LocalNetwork> networ
 }
 
 std::string device_name(std::string_view name) {
-    const std::string_view trimmed = runtime::unicode::trim(name);
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < trimmed.size(); ++i) {
-        // A character starts at every byte that is not a continuation byte.
-        if ((static_cast<unsigned char>(trimmed[i]) & 0xC0U) != 0x80U && chars++ == kDeviceNameChars) {
-            return std::string(trimmed.substr(0, i));
-        }
-    }
-    return std::string(trimmed);
+    return std::string(runtime::unicode::first_characters(runtime::unicode::trim(name), kDeviceNameChars));
 }
 
 }  // namespace remote::tv
