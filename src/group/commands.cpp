@@ -22,13 +22,13 @@ runtime::Failure failure(const GroupError& error) {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     return {
-        runtime::async_row("friends_list", kModule, {},
+        runtime::async_row("friends_list", "Friend[]", kModule, {},
                            [deps](Invocation call) { return friends_list_command(deps, std::move(call)); }),
-        runtime::async_row("friend_add", kModule, {{"input", runtime::ArgType::text}},
+        runtime::async_row("friend_add", "GroupMember", kModule, {{"input", runtime::ArgType::text}},
                            [deps](Invocation call) { return friend_add_command(deps, std::move(call)); }),
-        runtime::async_row("group_playing_get", kModule, {},
+        runtime::async_row("group_playing_get", "MemberPlaying[]", kModule, {},
                            [deps](Invocation call) { return group_playing_get(deps, std::move(call)); }),
-        runtime::async_row("group_shared_games", kModule, {},
+        runtime::async_row("group_shared_games", "SharedGamesReport", kModule, {},
                            [deps](Invocation call) { return group_shared_games(deps, std::move(call)); }),
     };
 }
