@@ -54,7 +54,16 @@ const throughData = {
 const testFiles = ['src/**/*.test.{ts,tsx}', 'src/**/*.bench.ts', 'src/testing/**', 'src/test-setup.ts'];
 
 export default tseslint.config(
-  { ignores: ['dist/', 'e2e-artifacts/', 'node_modules/', 'src/platform/commandTable.ts'] },
+  {
+    ignores: [
+      'dist/',
+      'e2e-artifacts/',
+      'node_modules/',
+      'src/platform/commandTable.ts',
+      'src/data/replies.ts',
+      'src/data/settings/record.ts',
+    ],
+  },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   importX.recommended,

@@ -90,10 +90,10 @@ std::string filler_text(std::size_t bytes) {
 std::vector<runtime::CommandRow> bench_rows(const library::Deps& library, const std::string& answer_text) {
     auto rows = library::commands(library);
     rows.push_back(runtime::async_row(
-        "library_get_value", runtime::kNeverRecorded, {},
+        "library_get_value", "unknown", runtime::kNeverRecorded, {},
         [library](runtime::Invocation call) { return library_get_value(library, std::move(call)); }));
     // The same answer's text with no database read: what the bridge and the page alone cost.
-    rows.push_back(runtime::sync_row("library_text_alone", runtime::kNeverRecorded, {},
+    rows.push_back(runtime::sync_row("library_text_alone", "unknown", runtime::kNeverRecorded, {},
                                      [answer_text](runtime::Invocation&) -> runtime::Answer {
                                          return runtime::Reply::written(answer_text);
                                      }));
@@ -102,13 +102,13 @@ std::vector<runtime::CommandRow> bench_rows(const library::Deps& library, const 
         {"text_15k", 15}, {"text_128k", 128}, {"text_512k", 512}};
     for (const auto& [name, kib] : kSized) {
         rows.push_back(
-            runtime::sync_row(name, runtime::kNeverRecorded, {},
+            runtime::sync_row(name, "unknown", runtime::kNeverRecorded, {},
                               [text = filler_text(kib * 1024)](runtime::Invocation&) -> runtime::Answer {
                                   return runtime::Reply::written(text);
                               }));
     }
-    rows.push_back(runtime::sync_row("ping", runtime::kNeverRecorded, {}, desktop::ping));
-    rows.push_back(runtime::async_row("noop_async", runtime::kNeverRecorded, {}, noop_async));
+    rows.push_back(runtime::sync_row("ping", "unknown", runtime::kNeverRecorded, {}, desktop::ping));
+    rows.push_back(runtime::async_row("noop_async", "unknown", runtime::kNeverRecorded, {}, noop_async));
     return rows;
 }
 

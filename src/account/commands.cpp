@@ -58,15 +58,15 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     using runtime::kNeverRecorded;
     return {
-        async_row("account_sign_out", kNeverRecorded, {},
+        async_row("account_sign_out", "null", kNeverRecorded, {},
                   [deps](Invocation call) { return account_sign_out(deps, std::move(call)); }),
-        async_row("account_status", kNeverRecorded, {},
+        async_row("account_status", "AccountStatus", kNeverRecorded, {},
                   [deps](Invocation call) { return account_status(deps, std::move(call)); }),
-        async_row("account_sign_in_start", kModule, {},
+        async_row("account_sign_in_start", "DeviceCode", kModule, {},
                   [deps](Invocation call) { return account_sign_in_start(deps, std::move(call)); }),
-        async_row("account_sign_in_poll", kModule, {},
+        async_row("account_sign_in_poll", "{ status: PollStatus }", kModule, {},
                   [deps](Invocation call) { return account_sign_in_poll(deps, std::move(call)); }),
-        async_row("account_refresh", kNeverRecorded, {},
+        async_row("account_refresh", "null", kNeverRecorded, {},
                   [deps](Invocation call) { return account_refresh(deps, std::move(call)); }),
     };
 }

@@ -19,16 +19,16 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     using runtime::kNeverRecorded;
     return {
-        runtime::sync_row("auth_get_current_user", kModule, {}, auth_get_current_user),
-        async_row("api_key_status", kNeverRecorded, {},
+        runtime::sync_row("auth_get_current_user", "UserRecord | null", kModule, {}, auth_get_current_user),
+        async_row("api_key_status", "{ present: boolean }", kNeverRecorded, {},
                   [deps](Invocation call) { return api_key_status(deps, std::move(call)); }),
-        async_row("api_key_set", kNeverRecorded, {{"key", ArgType::text}},
+        async_row("api_key_set", "ApiKeyResult", kNeverRecorded, {{"key", ArgType::text}},
                   [deps](Invocation call) { return api_key_set(deps, std::move(call)); }),
-        async_row("api_key_clear", kModule, {},
+        async_row("api_key_clear", "null", kModule, {},
                   [deps](Invocation call) { return api_key_clear(deps, std::move(call)); }),
-        async_row("auth_sign_in_start", kModule, {},
+        async_row("auth_sign_in_start", "string", kModule, {},
                   [deps](Invocation call) { return auth_sign_in_start(deps, std::move(call)); }),
-        async_row("auth_sign_out", kModule, {{"forgetApiKey", ArgType::boolean}},
+        async_row("auth_sign_out", "null", kModule, {{"forgetApiKey", ArgType::boolean}},
                   [deps](Invocation call) { return auth_sign_out(deps, std::move(call)); }),
     };
 }

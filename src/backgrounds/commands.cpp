@@ -43,11 +43,11 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     // module text is for an exception that escapes.
     return {
         async_row(
-            "theme_background_set_custom", settings::kModule, {{"path", ArgType::text}},
+            "theme_background_set_custom", "null", settings::kModule, {{"path", ArgType::text}},
             [deps](Invocation call) { return theme_background_set_custom_command(deps, std::move(call)); }),
-        sync_row("theme_background_clear", settings::kModule, {}, theme_background_clear_command),
-        sync_row("theme_background_path", settings::kModule, {}, theme_background_path_command),
-        async_row("error_log_reveal", error_log::kModule, {},
+        sync_row("theme_background_clear", "null", settings::kModule, {}, theme_background_clear_command),
+        sync_row("theme_background_path", "string | null", settings::kModule, {}, theme_background_path_command),
+        async_row("error_log_reveal", "null", error_log::kModule, {},
                   [deps](Invocation call) { return error_log_reveal_command(deps, std::move(call)); }),
     };
 }

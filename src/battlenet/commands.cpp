@@ -21,12 +21,12 @@ VersionService version_service(const Deps& deps, VersionCache& cache) {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     return {
-        runtime::async_row("battlenet_games_get", runtime::kNeverRecorded, {},
+        runtime::async_row("battlenet_games_get", "BattlenetGame[]", runtime::kNeverRecorded, {},
                            [deps](Invocation call) { return battlenet_games_get(deps, std::move(call)); }),
-        runtime::async_row("battlenet_running_get", runtime::kNeverRecorded, {},
+        runtime::async_row("battlenet_running_get", "string | null", runtime::kNeverRecorded, {},
                            [deps](Invocation call) { return battlenet_running_get(deps, std::move(call)); }),
         runtime::async_row(
-            "open_battlenet_game", kModule,
+            "open_battlenet_game", "null", kModule,
             {{"uid", runtime::ArgType::text}, runtime::enum_arg<GameAction>("action", kGameActionNames)},
             [deps](Invocation call) { return open_battlenet_game(deps, std::move(call)); }),
     };

@@ -15,11 +15,12 @@ namespace crowdsource {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     return {
         runtime::async_row(
-            "installation_sizes_submit", kModule, {},
+            "installation_sizes_submit", "SizesSubmitResult", kModule, {},
             [deps](runtime::Invocation call) { return installation_sizes_submit(deps, std::move(call)); }),
-        runtime::sync_row("installation_sizes_opt_out", kModule, {{"optOut", runtime::ArgType::boolean}},
-                          installation_sizes_opt_out),
-        runtime::sync_row("installation_sizes_status", kModule, {}, installation_sizes_status),
+        runtime::sync_row("installation_sizes_opt_out", "null", kModule,
+                          {{"optOut", runtime::ArgType::boolean}}, installation_sizes_opt_out),
+        runtime::sync_row("installation_sizes_status", "CrowdsourceStatus", kModule, {},
+                          installation_sizes_status),
     };
 }
 

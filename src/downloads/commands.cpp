@@ -16,7 +16,7 @@ namespace downloads {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     return {
         runtime::async_row(
-            "download_estimate_get", kModule, {{"appId", runtime::ArgType::u32}},
+            "download_estimate_get", "DownloadEstimate | null", kModule, {{"appId", runtime::ArgType::u32}},
             [deps](runtime::Invocation call) { return download_estimate_get(deps, std::move(call)); }),
     };
 }

@@ -11,10 +11,10 @@ namespace friends_playing {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     return {
         runtime::async_row(
-            "friends_playing_presence", kModule, {{"scope", runtime::ArgType::text}},
+            "friends_playing_presence", "PresenceEntry[]", kModule, {{"scope", runtime::ArgType::text}},
             [deps](runtime::Invocation call) { return friends_playing_presence(deps, std::move(call)); }),
         runtime::async_row(
-            "friends_playing_get", kModule,
+            "friends_playing_get", "FriendsPlayingReport", kModule,
             {{"scope", runtime::ArgType::text}, {"force", runtime::ArgType::boolean}},
             [deps](runtime::Invocation call) { return friends_playing_get(deps, std::move(call)); }),
     };

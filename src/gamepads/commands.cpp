@@ -5,7 +5,7 @@
 namespace gamepads {
 
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
-    return {runtime::sync_row("gamepads_present", runtime::kNeverRecorded, {},
+    return {runtime::sync_row("gamepads_present", "boolean", runtime::kNeverRecorded, {},
                               [presence = deps.presence](runtime::Invocation& /*call*/) {
                                   return runtime::Answer(!presence || presence->present());
                               })};

@@ -24,18 +24,18 @@ runtime::Failure failure(const GroupError& error) {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     return {
-        runtime::async_row("friends_list", kModule, {},
+        runtime::async_row("friends_list", "Friend[]", kModule, {},
                            [deps](Invocation call) { return friends_list_command(deps, std::move(call)); }),
-        runtime::async_row("friend_add", kModule, {{"input", runtime::ArgType::text}},
+        runtime::async_row("friend_add", "GroupMember", kModule, {{"input", runtime::ArgType::text}},
                            [deps](Invocation call) { return friend_add_command(deps, std::move(call)); }),
-        runtime::async_row("group_playing_get", kModule, {},
+        runtime::async_row("group_playing_get", "MemberPlaying[]", kModule, {},
                            [deps](Invocation call) { return group_playing_get(deps, std::move(call)); }),
-        runtime::async_row("group_shared_games", kModule, {},
+        runtime::async_row("group_shared_games", "SharedGamesReport", kModule, {},
                            [deps](Invocation call) { return group_shared_games(deps, std::move(call)); }),
-        runtime::sync_row("group_members_list", kModule, {}, group_members_list),
-        runtime::sync_row("friend_remove", kModule, {{"steamId", runtime::ArgType::text}}, friend_remove),
+        runtime::sync_row("group_members_list", "GroupMember[]", kModule, {}, group_members_list),
+        runtime::sync_row("friend_remove", "null", kModule, {{"steamId", runtime::ArgType::text}}, friend_remove),
         // The link's failure is the opener's, recorded under the opener's module text.
-        runtime::async_row("open_steam_friend_game", runtime::kOpenerModule,
+        runtime::async_row("open_steam_friend_game", "null", runtime::kOpenerModule,
                            {{"steamId", runtime::ArgType::text}},
                            [deps](Invocation call) { return open_steam_friend_game(deps, std::move(call)); }),
     };

@@ -11,9 +11,10 @@ namespace library {
 
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     return {
-        runtime::async_row("library_get", kModule, {{"forceRefresh", runtime::ArgType::boolean}},
+        runtime::async_row("library_get", "LibraryResult", kModule,
+                           {{"forceRefresh", runtime::ArgType::boolean}},
                            [deps](runtime::Invocation call) { return library_get(deps, std::move(call)); }),
-        runtime::sync_row("games_first_seen_get", kModule, {}, games_first_seen_get),
+        runtime::sync_row("games_first_seen_get", "FirstSeenRow[]", kModule, {}, games_first_seen_get),
     };
 }
 

@@ -24,14 +24,15 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::async_row;
     using runtime::Invocation;
     return {
-        async_row("store_tags_get", kModule, {},
+        async_row("store_tags_get", "StoreTag[]", kModule, {},
                   [deps](Invocation call) { return store_tags_get(deps, std::move(call)); }),
-        runtime::sync_row("app_metadata_get", kModule, {{"appIds", ArgType::u32_list}}, app_metadata_get),
-        async_row("app_metadata_refresh", kModule, {{"appIds", ArgType::u32_list}},
+        runtime::sync_row("app_metadata_get", "MetadataBundleResult", kModule,
+                          {{"appIds", ArgType::u32_list}}, app_metadata_get),
+        async_row("app_metadata_refresh", "unknown", kModule, {{"appIds", ArgType::u32_list}},
                   [deps](Invocation call) { return app_metadata_refresh(deps, std::move(call)); }),
-        async_row("app_price_refresh", kModule, {{"appId", ArgType::u32}},
+        async_row("app_price_refresh", "AppMetadata", kModule, {{"appId", ArgType::u32}},
                   [deps](Invocation call) { return app_price_refresh(deps, std::move(call)); }),
-        async_row("store_about_get", kModule, {{"appId", ArgType::u32}},
+        async_row("store_about_get", "StoreAbout | null", kModule, {{"appId", ArgType::u32}},
                   [deps](Invocation call) { return store_about_get(deps, std::move(call)); }),
     };
 }

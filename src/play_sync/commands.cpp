@@ -10,9 +10,9 @@ namespace play_sync {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     return {
-        runtime::async_row("play_sync_run", kModule, {},
+        runtime::async_row("play_sync_run", "string", kModule, {},
                            [deps](Invocation call) { return play_sync_run(deps, std::move(call)); }),
-        runtime::async_row("machines_list", kModule, {},
+        runtime::async_row("machines_list", "MachinesResult", kModule, {},
                            [deps](Invocation call) { return machines_list(deps, std::move(call)); }),
     };
 }

@@ -59,9 +59,9 @@ boost::asio::awaitable<runtime::Answer> send_for_poll(const Deps& deps, std::str
 
 template <class Body>
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the arguments are moved into the row
-runtime::CommandRow row(std::string_view name, std::vector<runtime::ArgSpec> args, const Deps& deps,
-                        Body body) {
-    return runtime::async_row(name, kModule, std::move(args),
+runtime::CommandRow row(std::string_view name, std::string_view reply, std::vector<runtime::ArgSpec> args,
+                        const Deps& deps, Body body) {
+    return runtime::async_row(name, reply, kModule, std::move(args),
                               [deps, body](Invocation call) { return body(deps, std::move(call)); });
 }
 
@@ -70,14 +70,15 @@ runtime::CommandRow row(std::string_view name, std::vector<runtime::ArgSpec> arg
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     const runtime::ArgSpec poll_id{"pollId", ArgType::text};
     return {
-        row("polls_list", {}, deps, polls_list),
-        row("poll_get", {poll_id}, deps, poll_get),
-        row("poll_create", {{"input", ArgType::json}}, deps, poll_create),
-        row("poll_suggest", {poll_id, {"appId", ArgType::u32}, {"name", ArgType::text}}, deps, poll_suggest),
-        row("poll_ballot", {poll_id, {"appIds", ArgType::u32_list}}, deps, poll_ballot),
-        row("poll_report", {poll_id, {"appIds", ArgType::u32_list}}, deps, poll_report),
-        row("poll_close", {poll_id}, deps, poll_close),
-        row("store_search", {{"term", ArgType::text}}, deps, store_search),
+        row("polls_list", "Poll[]", {}, deps, polls_list),
+        row("poll_get", "Poll", {poll_id}, deps, poll_get),
+        row("poll_create", "Poll", {{"input", ArgType::json}}, deps, poll_create),
+        row("poll_suggest", "Poll", {poll_id, {"appId", ArgType::u32}, {"name", ArgType::text}}, deps,
+            poll_suggest),
+        row("poll_ballot", "Poll", {poll_id, {"appIds", ArgType::u32_list}}, deps, poll_ballot),
+        row("poll_report", "Poll", {poll_id, {"appIds", ArgType::u32_list}}, deps, poll_report),
+        row("poll_close", "Poll", {poll_id}, deps, poll_close),
+        row("store_search", "StoreHit[]", {{"term", ArgType::text}}, deps, store_search),
     };
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// One row of the page's command table: its name, mode, module text, the arguments it reads and its body.
-// Each module gives its own rows; the composition root only concatenates them. The argument list is data,
-// so a test can hold every row against the page's command list.
+// One row of the page's command table: its name, reply type, mode, module text, the arguments it reads and
+// its body. Each module gives its own rows; the composition root only concatenates them. The argument list
+// and the reply type are data, so a test can hold every row against the page's command list.
 
 #include <functional>
 #include <string_view>
@@ -47,6 +47,10 @@ using AsyncBody = std::function<boost::asio::awaitable<Answer>(Invocation call)>
 
 struct CommandRow {
     std::string_view name;
+    // What a success answers, as the page types it: names of types exported under ui/src/data and JSON
+    // primitives, with `[]` for a list and `| null` for an answer that may be absent ("unknown" when the
+    // page never reads it). The page's reply table is generated from it.
+    std::string_view reply;
     // The error-log module text of a failure; empty for a command that never records.
     std::string_view module;
     std::vector<ArgSpec> args;
@@ -59,13 +63,14 @@ struct CommandRow {
 // The module text of a row that never records.
 inline constexpr std::string_view kNeverRecorded = "";
 
-[[nodiscard]] inline CommandRow sync_row(std::string_view name, std::string_view module,
-                                         std::vector<ArgSpec> args, SyncBody body) {
-    return CommandRow{name, module, std::move(args), std::move(body), {}};
+[[nodiscard]] inline CommandRow sync_row(std::string_view name, std::string_view reply,
+                                         std::string_view module, std::vector<ArgSpec> args, SyncBody body) {
+    return CommandRow{name, reply, module, std::move(args), std::move(body), {}};
 }
-[[nodiscard]] inline CommandRow async_row(std::string_view name, std::string_view module,
-                                          std::vector<ArgSpec> args, AsyncBody body) {
-    return CommandRow{name, module, std::move(args), {}, std::move(body)};
+[[nodiscard]] inline CommandRow async_row(std::string_view name, std::string_view reply,
+                                          std::string_view module, std::vector<ArgSpec> args,
+                                          AsyncBody body) {
+    return CommandRow{name, reply, module, std::move(args), {}, std::move(body)};
 }
 
 }  // namespace runtime

@@ -10,8 +10,8 @@ namespace settings {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::ArgType;
     return {
-        runtime::sync_row("settings_get", kModule, {}, settings_get_command),
-        runtime::sync_row("settings_set", kModule, {{"key", ArgType::text}, {"value", ArgType::text}},
+        runtime::sync_row("settings_get", "SettingsRecord", kModule, {}, settings_get_command),
+        runtime::sync_row("settings_set", "null", kModule, {{"key", ArgType::text}, {"value", ArgType::text}},
                           [deps](runtime::Invocation& call) { return settings_set_command(deps, call); }),
     };
 }

@@ -16,9 +16,9 @@ namespace speed_test {
 std::vector<runtime::CommandRow> commands(const Deps& deps) {
     return {
         runtime::async_row(
-            "speed_test_run", kModule, {},
+            "speed_test_run", "SpeedRunResult", kModule, {},
             [deps](runtime::Invocation call) { return speed_test_run(deps, std::move(call)); }),
-        runtime::sync_row("speed_test_latest", kModule, {}, speed_test_latest),
+        runtime::sync_row("speed_test_latest", "SpeedLatest | null", kModule, {}, speed_test_latest),
     };
 }
 

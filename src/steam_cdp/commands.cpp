@@ -16,17 +16,17 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
     using runtime::Invocation;
     using runtime::sync_row;
     return {
-        async_row("steam_direct_status", runtime::kNeverRecorded, {},
+        async_row("steam_direct_status", "DirectStatus", runtime::kNeverRecorded, {},
                   [deps](Invocation call) { return steam_direct_status(deps, std::move(call)); }),
         // The settings write failure records under the settings store's module through the call itself.
-        sync_row("steam_direct_set", kModule, {{"enabled", ArgType::boolean}}, steam_direct_set),
-        async_row("steam_restart", kModule, {},
+        sync_row("steam_direct_set", "null", kModule, {{"enabled", ArgType::boolean}}, steam_direct_set),
+        async_row("steam_restart", "null", kModule, {},
                   [deps](Invocation call) { return steam_restart(deps, std::move(call)); }),
-        async_row("steam_downloads_get", kModule, {},
+        async_row("steam_downloads_get", "DownloadsAnswer", kModule, {},
                   [deps](Invocation call) { return steam_downloads_get(deps, std::move(call)); }),
-        async_row("steam_update_start", kModule, {{"appIds", ArgType::u32_list}},
+        async_row("steam_update_start", "null", kModule, {{"appIds", ArgType::u32_list}},
                   [deps](Invocation call) { return steam_update_start(deps, std::move(call)); }),
-        async_row("steam_update_pause", kModule, {{"appId", ArgType::u32}},
+        async_row("steam_update_pause", "null", kModule, {{"appId", ArgType::u32}},
                   [deps](Invocation call) { return steam_update_pause(deps, std::move(call)); }),
     };
 }

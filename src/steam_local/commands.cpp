@@ -11,8 +11,10 @@ namespace steam_local {
 
 std::vector<runtime::CommandRow> commands() {
     return {
-        runtime::async_row("steam_running_app_get", runtime::kNeverRecorded, {}, steam_running_app_get),
-        runtime::async_row("installed_games_get", runtime::kNeverRecorded, {}, installed_games_get),
+        runtime::async_row("steam_running_app_get", "number | null", runtime::kNeverRecorded, {},
+                           steam_running_app_get),
+        runtime::async_row("installed_games_get", "InstalledGame[]", runtime::kNeverRecorded, {},
+                           installed_games_get),
     };
 }
 

@@ -1,10 +1,10 @@
 // The page's command list (ui/src/platform/commands.json) against the real command rows: the page types its
-// calls and its test bridge checks arguments from that list, so a drift between the two shows up here
-// rather than as a refusal in the running program.
-#include <filesystem>
-#include <fstream>
+// calls and their replies and its test bridge checks arguments from that list, so a drift between the two
+// shows up here rather than as a refusal in the running program.
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +14,7 @@
 #include "lib/command_table.h"
 #include "lib/module_deps.h"
 #include "lighting/manager/handle.h"
+#include "page_lists.h"
 #include "remote/remote.h"
 #include "runtime/dispatch_texts.h"
 #include "runtime/dispatcher.h"
@@ -24,13 +25,6 @@
 #include "support/test_objects.h"
 
 namespace {
-
-nlohmann::ordered_json load_manifest() {
-    const auto path = std::filesystem::path(COMMANDS_JSON);
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << path;
-    return nlohmann::ordered_json::parse(in, nullptr, false);
-}
 
 std::string type_name(runtime::ArgType type) {
     switch (type) {
@@ -54,7 +48,6 @@ std::string type_name(runtime::ArgType type) {
     return "?";
 }
 
-// A row's argument list in the manifest's form.
 nlohmann::ordered_json manifest_args(const runtime::CommandRow& row) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const auto& arg : row.args) {
@@ -68,6 +61,17 @@ nlohmann::ordered_json manifest_args(const runtime::CommandRow& row) {
             entry["optional"] = true;
         }
         out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+// The command list that the rows give, in table order.
+nlohmann::ordered_json wanted_manifest(const std::vector<runtime::CommandRow>& rows) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const auto& row : rows) {
+        out[std::string(row.name)] = {{"mode", row.mode() == runtime::CommandMode::sync ? "sync" : "async"},
+                                      {"reply", row.reply},
+                                      {"args", manifest_args(row)}};
     }
     return out;
 }
@@ -125,7 +129,6 @@ class Manifest : public ::testing::Test {
         return test_support::call_and_wait(dispatcher_, name, args.dump());
     }
 
-    nlohmann::ordered_json manifest_ = load_manifest();
     std::pair<lighting::manager::MsgChannel::Sender, lighting::manager::MsgChannel::Receiver>
         lighting_mailbox_ = lighting::manager::MsgChannel::make();
     test_support::TempHome home_;
@@ -136,20 +139,63 @@ class Manifest : public ::testing::Test {
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
 };
 
-TEST_F(Manifest, EveryRowMatchesItsEntryAndEveryEntryHasARow) {
-    ASSERT_TRUE(manifest_.is_object());
-    std::set<std::string> in_table;
+TEST_F(Manifest, HoldsEveryRowAndNothingElse) {
+    std::set<std::string> names;
     for (const auto& row : dispatcher_.rows()) {
-        const std::string name(row.name);
-        EXPECT_TRUE(in_table.insert(name).second) << "two rows named " << name;
-        ASSERT_TRUE(manifest_.contains(name)) << "row missing from the manifest: " << name;
-        const auto& entry = manifest_.at(name);
-        EXPECT_EQ(entry.at("mode"), row.mode() == runtime::CommandMode::sync ? "sync" : "async") << name;
-        EXPECT_EQ(entry.at("args"), manifest_args(row)) << name;
+        EXPECT_TRUE(names.insert(std::string(row.name)).second) << "two rows named " << row.name;
+        EXPECT_FALSE(row.reply.empty()) << row.name << " names no reply type";
     }
-    for (const auto& [name, entry] : manifest_.items()) {
-        EXPECT_TRUE(in_table.contains(name)) << name << " is in the manifest but has no row";
+    page_lists::expect_page_copy(COMMANDS_JSON, wanted_manifest(dispatcher_.rows()));
+}
+
+// The comparison itself, on lists planted with one fault each: every fault is found, and named by its
+// command.
+TEST_F(Manifest, ComparisonFindsEachPlantedDifference) {
+    const auto wanted = wanted_manifest(dispatcher_.rows());
+    ASSERT_TRUE(wanted.contains("library_get"));
+    EXPECT_TRUE(page_lists::differences(wanted, wanted).empty());
+    const auto planted = [&](auto plant) {
+        auto present = wanted;
+        plant(present);
+        return page_lists::differences(wanted, present);
+    };
+    struct Case {
+        std::string what;
+        std::function<void(nlohmann::ordered_json&)> plant;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {"another reply type", [](auto& list) { list["library_get"]["reply"] = "LibraryResult[]"; },
+         "differs library_get: wanted {\"mode\": \"async\", \"reply\": \"LibraryResult\", \"args\": "
+         "[{\"key\": \"forceRefresh\", \"type\": \"boolean\"}]}"},
+        {"another mode", [](auto& list) { list["library_get"]["mode"] = "sync"; }, "differs library_get"},
+        {"an argument of another type", [](auto& list) { list["library_get"]["args"][0]["type"] = "text"; },
+         "differs library_get"},
+        {"an entry left out", [](auto& list) { list.erase("library_get"); }, "missing library_get: {"},
+        {"an entry without a row", [](auto& list) { list["library_set"] = list["library_get"]; },
+         "no such entry in the program: library_set"},
+    };
+    for (const auto& c : cases) {
+        const auto found = planted(c.plant);
+        ASSERT_EQ(found.size(), 1U) << c.what;
+        EXPECT_TRUE(found[0].starts_with(c.told)) << c.what << ": " << found[0];
     }
+    EXPECT_EQ(page_lists::differences(wanted, nlohmann::ordered_json()).size(), 1U) << "an unreadable file";
+}
+
+// The written list is the page file's form, one entry a line, and reads back as the list it was written from.
+TEST_F(Manifest, WrittenListReadsBackUnchanged) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::object();
+    list["ping"] = {{"mode", "sync"}, {"reply", "PingAnswer"}, {"args", nlohmann::ordered_json::array()}};
+    list["poll_get"] = {
+        {"mode", "async"}, {"reply", "Poll"}, {"args", {{{"key", "pollId"}, {"type", "text"}}}}};
+    EXPECT_EQ(page_lists::file_text(list),
+              "{\n"
+              "  \"ping\": {\"mode\": \"sync\", \"reply\": \"PingAnswer\", \"args\": []},\n"
+              "  \"poll_get\": {\"mode\": \"async\", \"reply\": \"Poll\", \"args\": [{\"key\": \"pollId\", "
+              "\"type\": \"text\"}]}\n"
+              "}\n");
+    EXPECT_EQ(page_lists::read(page_lists::write_wanted("planted.json", list)), list);
 }
 
 // Each argument is probed without ever sending a complete valid set, so no command body runs: a required

@@ -144,9 +144,9 @@ std::vector<runtime::CommandRow> commands() {
     using runtime::ArgType;
     using runtime::kNeverRecorded;
     return {
-        runtime::async_row("remote_tv_send", kNeverRecorded, {{"ip", ArgType::text}, {"name", ArgType::text}},
-                           remote_tv_send),
-        runtime::async_row("remote_tvs_find", kNeverRecorded, {}, remote_tvs_find),
+        runtime::async_row("remote_tv_send", "null", kNeverRecorded,
+                           {{"ip", ArgType::text}, {"name", ArgType::text}}, remote_tv_send),
+        runtime::async_row("remote_tvs_find", "Television[]", kNeverRecorded, {}, remote_tvs_find),
     };
 }
 

@@ -21,7 +21,8 @@ describe('the typed call', () => {
       expectTypeOf(call('library_get', { forceRefresh: true })).resolves.toEqualTypeOf<LibraryResult>();
       expectTypeOf(call('settings_get')).resolves.toEqualTypeOf<SettingsRecord>();
       expectTypeOf(call('poll_create', { input: {} })).resolves.toEqualTypeOf<Poll>();
-      expectTypeOf(call('open_external', { url: 'x' })).resolves.toBeUnknown();
+      expectTypeOf(call('open_external', { url: 'x' })).resolves.toBeNull();
+      expectTypeOf(call('app_metadata_refresh', { appIds: [] })).resolves.toBeUnknown();
       // @ts-expect-error poll_create takes its record as "input"
       void call('poll_create', { pollId: 'x' });
       // @ts-expect-error a reply type does not switch the argument check off: there is no type parameter for it

@@ -1,47 +1,26 @@
+// Written by scripts/commandTypes.mjs from commands.json (npm run build); edit commands.json instead.
+
 /**
  * What each command answers, as the page reads it: the reply type of a typed call, looked up from the
- * command's name, so that no call site names a reply type and every call's arguments are checked. A
- * command missing here answers `unknown`.
+ * command's name, so that no call site names a reply type and every call's arguments are checked.
  */
-import type {
-  Friend,
-  FriendsPlayingReport,
-  GroupMember,
-  MemberPlaying,
-  Poll,
-  PresenceEntry,
-  SharedGamesReport,
-  StoreHit,
-} from './group/types';
-import type { Correction, LightingDiscovery, LightingStatus, Theme } from './lighting/types';
 import type { AccountStatus, ApiKeyResult, DeviceCode, MachinesResult, PollStatus, UserRecord } from './account/types';
-import type {
-  CrowdsourceStatus,
-  DownloadEstimate,
-  SizesSubmitResult,
-  SpeedLatest,
-  SpeedRunResult,
-} from './estimates/types';
+import type { CrowdsourceStatus, DownloadEstimate, SizesSubmitResult, SpeedLatest, SpeedRunResult } from './estimates/types';
+import type { Friend, FriendsPlayingReport, GroupMember, MemberPlaying, Poll, PresenceEntry, SharedGamesReport, StoreHit } from './group/types';
+import type { AppMetadata, BattlenetGame, FirstSeenRow, InstalledGame, LibraryResult, MetadataBundleResult, StoreAbout, StoreTag } from './library/types';
+import type { Correction, LightingDiscovery, LightingStatus, Theme } from './lighting/types';
 import type { PairedDevice, PairingCode, RemoteStatus, Television } from './remote/types';
+import type { SettingsRecord } from './settings/record';
 import type { PingAnswer, SessionInfo } from './settings/types';
-import type {
-  AppMetadata,
-  BattlenetGame,
-  FirstSeenRow,
-  InstalledGame,
-  LibraryResult,
-  MetadataBundleResult,
-  StoreAbout,
-  StoreTag,
-} from './library/types';
-import type { SettingsRecord } from './types';
 import type { DirectStatus, DownloadsAnswer } from './updates/types';
 
 export interface CommandReplies {
+  account_refresh: null;
   account_sign_in_poll: { status: PollStatus };
   account_sign_in_start: DeviceCode;
   account_sign_out: null;
   account_status: AccountStatus;
+  api_key_clear: null;
   api_key_set: ApiKeyResult;
   api_key_status: { present: boolean };
   app_metadata_get: MetadataBundleResult;
@@ -53,6 +32,7 @@ export interface CommandReplies {
   battlenet_games_get: BattlenetGame[];
   battlenet_running_get: string | null;
   download_estimate_get: DownloadEstimate | null;
+  error_log_reveal: null;
   friend_add: GroupMember;
   friend_remove: null;
   friends_list: Friend[];
@@ -81,8 +61,13 @@ export interface CommandReplies {
   lighting_theme_set: null;
   lighting_wallpaper_colors: string[];
   machines_list: MachinesResult;
+  open_battlenet_game: null;
+  open_external: null;
+  open_steam_friend_game: null;
   open_steam_game: boolean | null;
+  open_steam_store_page: null;
   ping: PingAnswer;
+  play_sync_run: string;
   poll_ballot: Poll;
   poll_close: Poll;
   poll_create: Poll;
@@ -100,11 +85,15 @@ export interface CommandReplies {
   remote_tvs_find: Television[];
   session_get: SessionInfo;
   settings_get: SettingsRecord;
+  settings_set: null;
   speed_test_latest: SpeedLatest | null;
   speed_test_run: SpeedRunResult;
+  steam_direct_set: null;
   steam_direct_status: DirectStatus;
   steam_downloads_get: DownloadsAnswer;
+  steam_restart: null;
   steam_running_app_get: number | null;
+  steam_update_pause: null;
   steam_update_start: null;
   store_about_get: StoreAbout | null;
   store_search: StoreHit[];
@@ -112,4 +101,5 @@ export interface CommandReplies {
   theme_background_clear: null;
   theme_background_path: string | null;
   theme_background_set_custom: null;
+  tray_playing_set: null;
 }
