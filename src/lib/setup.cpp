@@ -123,17 +123,9 @@ bool started_in_background(std::span<const std::string> args) {
                        [](const std::string& a) { return a == kBackgroundArgument; });
 }
 
-std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppHandle& app,
-                                                                   std::span<const std::string> args,
-                                                                   LongLived& objects,
-                                                                   runtime::ComponentList& components,
-                                                                   const TrayStep& tray) {
-    return setup(app, args, objects, components, tray, read_at_start(app.identifier(), objects));
-}
-
 std::expected<std::vector<runtime::CommandRow>, std::string> setup(
     runtime::AppHandle& app, std::span<const std::string> args, LongLived& objects,
-    runtime::ComponentList& components, const TrayStep& tray, std::expected<StartReads, std::string> reads) {
+    runtime::ComponentList& components, StartReadsResult reads, const TrayStep& tray) {
     if (!reads) {
         return std::unexpected(std::move(reads.error()));
     }
