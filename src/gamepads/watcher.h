@@ -5,26 +5,32 @@
 #include <chrono>
 #include <expected>
 #include <functional>
-#include <future>
 #include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "gamepads/presence.h"
 #include "platform/gamepads.h"
+#include "runtime/command.h"
 #include "runtime/component.h"
+#include "runtime/component_thread.h"
 
 namespace gamepads {
+
+inline constexpr std::string_view kModule = "gamepads";
+// Recorded when the watch cannot start or begin, or breaks off: the page then listens for pads as it would
+// without a watch.
+inline constexpr std::string_view kWatchFailedCode = "gamepad_watch_failed";
 
 // platform::watch_gamepads, or a test's stand-in.
 using Watch = std::function<std::expected<void, std::string>(platform::GamepadSink&, std::stop_token)>;
 
 class Watcher final : public runtime::Component {
   public:
-    // `changed` is called on the watch's thread with each new presence.
-    Watcher(Watch watch, std::shared_ptr<Presence> presence, std::function<void(bool)> changed);
+    // `changed` is called on the watch's thread with each new presence; `record` with each failure.
+    Watcher(Watch watch, std::shared_ptr<Presence> presence, std::function<void(bool)> changed,
+            runtime::Recorder record);
     // Stops the watch and waits for its thread.
     ~Watcher() override = default;
     Watcher(const Watcher&) = delete;
@@ -34,14 +40,19 @@ class Watcher final : public runtime::Component {
     // A thread that cannot start leaves presence at "may be present".
     void start() override;
     void stop() override { thread_.request_stop(); }
-    [[nodiscard]] bool join(std::chrono::steady_clock::time_point deadline) override;
+    [[nodiscard]] bool join(std::chrono::steady_clock::time_point deadline) override {
+        return thread_.join(deadline);
+    }
 
   private:
+    // The thread body: the watch until the stop, then whatever its end says about presence.
+    void watch(std::stop_token stop);
+
     Watch watch_;
     std::shared_ptr<Presence> presence_;
     std::function<void(bool)> changed_;
-    std::shared_future<void> ended_;  // ready when the thread body has returned; invalid before start()
-    std::jthread thread_;             // last: joined first, while the members above still exist
+    runtime::Recorder record_;
+    runtime::ComponentThread thread_;  // last: joined first, while the members above still exist
 };
 
 }  // namespace gamepads

@@ -8,7 +8,6 @@
 #include "platform/running_steam_game.h"
 #include "remote/producers.h"
 #include "runtime/async.h"
-#include "runtime/task_group.h"
 #include "settings/lighting_config.h"
 #include "settings/store.h"
 #include "steam_api/web.h"
@@ -116,10 +115,9 @@ lighting::manager::ProgramDeps lighting_manager_deps(const LongLived& objects, s
     auto read_config = [db, gate = lighting_deps(objects).gate] {
         return settings::lighting_config(*db, gate);
     };
-    auto tasks = std::make_shared<runtime::TaskGroup>(objects.runtime);
     return lighting::manager::ProgramDeps{std::move(db), std::move(read_config),
-                                          lighting::manager::palette_spawner(tasks, std::move(work)),
-                                          lighting::manager::null_opener(), tasks};
+                                          lighting::manager::PaletteDeps{objects.runtime, std::move(work)},
+                                          lighting::manager::null_opener()};
 }
 
 namespace {

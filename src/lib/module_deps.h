@@ -47,7 +47,7 @@ namespace lib {
 [[nodiscard]] gamepads::Deps gamepads_deps(const LongLived& objects);
 // The gate asks the account's features on every call.
 [[nodiscard]] lighting::Deps lighting_deps(const LongLived& objects);
-// The manager thread's parts over the managed Db: the same gate and the automatic palette tasks.
+// The manager thread's parts over the managed Db: the same gate and the automatic palettes' work.
 [[nodiscard]] lighting::manager::ProgramDeps lighting_manager_deps(const LongLived& objects,
                                                                    std::shared_ptr<db::Db> db);
 // The remote server's needs; `app` is the handle the server looks the Db up through.

@@ -102,11 +102,12 @@ void add_gamepad_watch(runtime::AppHandle& app, LongLived& objects, runtime::Com
     objects.gamepads = std::make_shared<gamepads::Presence>();
     components.add(std::make_unique<gamepads::Watcher>(
         platform::watch_gamepads, objects.gamepads,
-        [&app](bool present) { app.emit(gamepads::kPresenceEvent, present ? "true" : "false"); }));
+        [&app](bool present) { app.emit(gamepads::kPresenceEvent, present ? "true" : "false"); },
+        objects.record));
 }
 
 // Makes and manages Remote; the server starts with the other background work when remote_enabled is on (a
-// failed read counts as off), and the exit stops it without waiting.
+// failed read counts as off), and the exit stops it and waits for its tasks within the exit's bound.
 void add_remote(runtime::AppHandle& app, const LongLived& objects, runtime::ComponentList& components,
                 db::Db& db) {
     auto managed = std::make_shared<remote::Remote>(remote_deps(objects, app));
@@ -122,17 +123,9 @@ bool started_in_background(std::span<const std::string> args) {
                        [](const std::string& a) { return a == kBackgroundArgument; });
 }
 
-std::expected<std::vector<runtime::CommandRow>, std::string> setup(runtime::AppHandle& app,
-                                                                   std::span<const std::string> args,
-                                                                   LongLived& objects,
-                                                                   runtime::ComponentList& components,
-                                                                   const TrayStep& tray) {
-    return setup(app, args, objects, components, tray, read_at_start(app.identifier(), objects));
-}
-
 std::expected<std::vector<runtime::CommandRow>, std::string> setup(
     runtime::AppHandle& app, std::span<const std::string> args, LongLived& objects,
-    runtime::ComponentList& components, const TrayStep& tray, std::expected<StartReads, std::string> reads) {
+    runtime::ComponentList& components, StartReadsResult reads, const TrayStep& tray) {
     if (!reads) {
         return std::unexpected(std::move(reads.error()));
     }

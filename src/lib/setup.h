@@ -24,21 +24,17 @@ inline constexpr std::string_view kBackgroundArgument = "--background";
 // Builds the tray icon; the Qt side supplies it. Its error is fatal like every other setup error.
 using TrayStep = std::function<std::expected<void, std::string>()>;
 
-// `args` are the process's arguments, the program path included. An error is fatal: its text is the
-// message for standard error, and the process ends. On success, the page's command rows, built over
-// `objects` (which must outlive them); no call can arrive before they exist, since setup holds the event
-// loop. `tray` runs once the database is managed and before the login item is applied, so a start that
-// cannot open its database never shows a tray icon. The background work goes into `components` in start
-// order and is started before the rows are built; `objects.start_quit_timer` then arms the quit timer among
-// them. The caller stops `components` at the exit, before `objects` and the runtime go.
+// `args` are the process's arguments, the program path included; `reads` are the start-up's slow reads,
+// made while the web engine starts (early_start_reads), their error setup's fatal error. An error is fatal:
+// its text is the message for standard error, and the process ends. On success, the page's command rows,
+// built over `objects` (which must outlive them); no call can arrive before they exist, since setup holds
+// the event loop. `tray` runs once the database is managed and before the login item is applied, so a
+// start that cannot open its database never shows a tray icon. The background work goes into `components`
+// in start order and is started before the rows are built; `objects.start_quit_timer` then arms the quit
+// timer among them. The caller stops `components` at the exit, before `objects` and the runtime go.
 [[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup(
     runtime::AppHandle& app, std::span<const std::string> args, LongLived& objects,
-    runtime::ComponentList& components, const TrayStep& tray = {});
-// The same with the slow reads already made (EarlyStartReads runs them while the web engine starts): their
-// error is setup's fatal error, and the rest follows in setup's order.
-[[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup(
-    runtime::AppHandle& app, std::span<const std::string> args, LongLived& objects,
-    runtime::ComponentList& components, const TrayStep& tray, std::expected<StartReads, std::string> reads);
+    runtime::ComponentList& components, StartReadsResult reads, const TrayStep& tray = {});
 
 // True when one argument equals "--background" exactly.
 [[nodiscard]] bool started_in_background(std::span<const std::string> args);

@@ -22,7 +22,7 @@ void refresh_api_key(const LongLived& objects) {
 
 }  // namespace
 
-std::expected<StartReads, std::string> read_at_start(std::string_view identifier, const LongLived& objects) {
+StartReadsResult read_at_start(std::string_view identifier, const LongLived& objects) {
     const auto app_data = platform::app_data_dir(std::string(identifier));
     if (!app_data) {
         return std::unexpected("app data dir: " +
@@ -44,27 +44,10 @@ std::expected<StartReads, std::string> read_at_start(std::string_view identifier
     return StartReads{*app_data, std::move(*db), token};
 }
 
-EarlyStartReads::EarlyStartReads(std::string identifier, const LongLived& objects)
-    : thread_([this, identifier = std::move(identifier), &objects] {
-          result_.emplace(read_at_start(identifier, objects));
-      }) {}
-
-EarlyStartReads::~EarlyStartReads() {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-}
-
-std::expected<StartReads, std::string> EarlyStartReads::take() {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-    if (!result_) {
-        return std::unexpected(std::string("start-up reads taken twice"));
-    }
-    auto result = std::move(*result_);
-    result_.reset();
-    return result;
+std::future<StartReadsResult> early_start_reads(std::string identifier, const LongLived& objects) {
+    return std::async(std::launch::async, [identifier = std::move(identifier), &objects] {
+        return read_at_start(identifier, objects);
+    });
 }
 
 }  // namespace lib

@@ -7,11 +7,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <future>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "lib/long_lived.h"
 
@@ -28,27 +27,17 @@ struct StartReads {
     bool device_token = false;
 };
 
+using StartReadsResult = std::expected<StartReads, std::string>;
+
 // The reads in setup's order. An error is fatal, its text the message for standard error: no data folder,
 // or a database that cannot be opened or migrated. Then no key-store item is read or written. Key-store
 // failures are ignored.
-[[nodiscard]] std::expected<StartReads, std::string> read_at_start(std::string_view identifier,
-                                                                   const LongLived& objects);
+[[nodiscard]] StartReadsResult read_at_start(std::string_view identifier, const LongLived& objects);
 
-// read_at_start on a thread of its own from construction; `objects` must outlive this.
-class EarlyStartReads {
-  public:
-    EarlyStartReads(std::string identifier, const LongLived& objects);
-    // Waits for the reads, which cannot be stopped: a database open or a key-store process is bounded.
-    ~EarlyStartReads();
-    EarlyStartReads(const EarlyStartReads&) = delete;
-    EarlyStartReads& operator=(const EarlyStartReads&) = delete;
-
-    // Waits for the reads and hands their result over; once.
-    [[nodiscard]] std::expected<StartReads, std::string> take();
-
-  private:
-    std::optional<std::expected<StartReads, std::string>> result_;
-    std::thread thread_;
-};
+// read_at_start begun now on a thread of its own; `objects` must outlive the future. The future's end
+// waits for the reads, which cannot be stopped: a database open or a key-store process is bounded. A
+// thread that cannot start throws std::system_error, as the start of any thread does.
+[[nodiscard]] std::future<StartReadsResult> early_start_reads(std::string identifier,
+                                                              const LongLived& objects);
 
 }  // namespace lib

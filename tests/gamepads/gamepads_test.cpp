@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -16,6 +18,7 @@
 #include "runtime/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
+#include "support/no_new_threads.h"
 
 namespace {
 
@@ -112,11 +115,17 @@ struct Told {
     }
 };
 
+// Records into `log`.
+runtime::Recorder recorder(test_support::RecordLog& log) {
+    return [&log](std::string_view code, std::string_view module) { log(code, module); };
+}
+
 TEST(GamepadWatcher, RunsTheWatchOnItsThreadAndEndsAtTheStop) {
     const ScriptedWatch script{{"listed", "+js0", "-js0"}, ""};
     auto presence = std::make_shared<gamepads::Presence>();
     Told told;
-    gamepads::Watcher watcher(script.watch(), presence, told.sink());
+    test_support::RecordLog log;
+    gamepads::Watcher watcher(script.watch(), presence, told.sink(), recorder(log));
     EXPECT_TRUE(watcher.join(std::chrono::steady_clock::now())) << "nothing to wait for before the start";
     watcher.start();
     EXPECT_EQ(told.after(3), (std::vector<bool>{false, true, false}));
@@ -124,17 +133,39 @@ TEST(GamepadWatcher, RunsTheWatchOnItsThreadAndEndsAtTheStop) {
     EXPECT_FALSE(watcher.join(std::chrono::steady_clock::now() + 50ms)) << "the watch runs until the stop";
     watcher.stop();
     EXPECT_TRUE(watcher.join(std::chrono::steady_clock::now() + 10s));
+    EXPECT_TRUE(log.lines().empty()) << "a watch stopped at the exit is no failure";
 }
 
-TEST(GamepadWatcher, AFailedWatchLeavesAPadPossible) {
-    const ScriptedWatch script{{"listed"}, "udev monitor: no netlink"};
-    auto presence = std::make_shared<gamepads::Presence>();
-    Told told;
-    gamepads::Watcher watcher(script.watch(), presence, told.sink());
-    watcher.start();
-    EXPECT_TRUE(watcher.join(std::chrono::steady_clock::now() + 10s)) << "a failed watch ends by itself";
-    EXPECT_EQ(told.after(2), (std::vector<bool>{false, true}));
-    EXPECT_TRUE(presence->present());
+TEST(GamepadWatcher, AWatchThatFailsOrCannotStartLeavesAPadPossibleAndIsRecorded) {
+    const struct {
+        const char* name;
+        std::string error;  // the watch's, once it has listed no pad
+        bool threads_refused;
+        std::vector<bool> told;
+    } cases[] = {
+        {"the watch breaks off", "udev monitor: no netlink", false, {false, true}},
+        {"no thread can start", "", true, {}},
+    };
+    for (const auto& c : cases) {
+        const ScriptedWatch script{{"listed"}, c.error};
+        auto presence = std::make_shared<gamepads::Presence>();
+        Told told;
+        test_support::RecordLog log;
+        gamepads::Watcher watcher(script.watch(), presence, told.sink(), recorder(log));
+        {
+            std::optional<test_support::NoNewThreads> refused;
+            if (c.threads_refused) {
+                refused.emplace();
+            }
+            watcher.start();
+        }
+        EXPECT_TRUE(watcher.join(std::chrono::steady_clock::now() + 10s)) << c.name << ": it ends by itself";
+        EXPECT_EQ(told.after(c.told.size()), c.told) << c.name;
+        EXPECT_TRUE(presence->present()) << c.name;
+        EXPECT_EQ(log.lines(),
+                  (std::vector<std::pair<std::string, std::string>>{{"gamepad_watch_failed", "gamepads"}}))
+            << c.name;
+    }
 }
 
 TEST(GamepadCommands, AnswerThePresenceNowAndAPadPossibleWithoutAWatch) {

@@ -106,7 +106,8 @@ TEST(BackgroundTasks, SetupStartsTheBackgroundWorkAndTheExitStopsAllOfIt) {
     const std::vector<std::string> args = {"lumenhaven"};
     // Setup gives the hook that arms its own quit timer.
     loop.objects().start_quit_timer = nullptr;
-    ASSERT_TRUE(lib::setup(app, args, loop.objects(), components));
+    ASSERT_TRUE(lib::setup(app, args, loop.objects(), components,
+                           lib::early_start_reads(app.identifier(), loop.objects()).get()));
 
     // The refresh runs at once; play sync waits its first delay, and the quit timer waits to be armed.
     ASSERT_TRUE(eventually([&] { return !w.product.requests("GET", "/lumenhaven/account").empty(); }));

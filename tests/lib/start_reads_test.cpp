@@ -36,11 +36,11 @@ TEST(StartReads, RunOffTheStartingThreadAndHandSetupTheDatabaseTheCachedKeyAndTh
     const auto long_lived = objects.long_lived();
     // A key store that does not answer (a keyring asking the user) holds the reads, not their starter.
     hold_key_store(objects.keys, true);
-    lib::EarlyStartReads early("com.example.lumenhaven-test", long_lived);
+    auto early = lib::early_start_reads("com.example.lumenhaven-test", long_lived);
     ASSERT_TRUE(key_store_call_waiting(objects.keys));
     hold_key_store(objects.keys, false);
 
-    const auto reads = early.take();
+    const auto reads = early.get();
     ASSERT_TRUE(reads) << reads.error();
     ASSERT_NE(reads->db, nullptr);
     EXPECT_TRUE(std::filesystem::exists(reads->app_data / db::kFileName));
@@ -62,8 +62,7 @@ TEST(StartReads, ADatabaseThatCannotOpenIsTheErrorAndNoKeyStoreItemIsTouched) {
     test_support::TestObjects objects;
     objects.keys.put("steam-api-key", "KEY");
     const auto long_lived = objects.long_lived();
-    lib::EarlyStartReads early("com.example.lumenhaven-test", long_lived);
-    const auto reads = early.take();
+    const auto reads = lib::early_start_reads("com.example.lumenhaven-test", long_lived).get();
     ASSERT_FALSE(reads);
     EXPECT_FALSE(reads.error().empty());
     EXPECT_EQ(objects.keys.reads("steam-api-key"), 0);

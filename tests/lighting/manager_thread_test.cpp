@@ -1,11 +1,16 @@
 // The manager on its own thread over a real database: the mailbox, the gate that keeps it dormant, the
 // configuration it reads, Shutdown and the end of every sender, and the palette task's Reload.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include "db/connection.h"
@@ -16,6 +21,7 @@
 #include "settings/lighting_config.h"
 #include "settings/store.h"
 #include "support/db_fixture.h"
+#include "support/no_new_threads.h"
 
 namespace {
 
@@ -201,12 +207,50 @@ TEST_F(ManagerThreadTest, DroppingEverySenderEndsTheThread) {
         << "the thread did not notice that its mailbox closed";
 }
 
+TEST_F(ManagerThreadTest, AThreadThatCannotStartIsSpawnsError) {
+    const test_support::NoNewThreads refused;
+    const auto spawned = spawn(parts(false));
+    ASSERT_FALSE(spawned);
+    EXPECT_TRUE(spawned.error().starts_with("lighting manager thread: ")) << spawned.error();
+}
+
+TEST_F(ManagerThreadTest, TheComponentStopsItsPaletteTasksAndWaitsForThem) {
+    runtime::Runtime runtime(runtime::RuntimeOptions{.io_threads = 1, .blocking_threads = 1});
+    std::promise<void> started;
+    auto running = started.get_future();
+    std::atomic<bool> cancelled{false};
+    // Waits until its task is cancelled, as a download of art would.
+    PaletteWork work = [&](std::uint32_t) -> boost::asio::awaitable<void> {
+        started.set_value();
+        boost::asio::steady_timer never(co_await boost::asio::this_coro::executor, 1h);
+        const auto [error] = co_await never.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+        cancelled = error == boost::asio::error::operation_aborted;
+    };
+    // Under the big-screen trigger a selected game with neither theme nor palette asks for one, lighting on
+    // or off.
+    store("lighting_trigger", "big_screen");
+    auto deps = parts(false);
+    deps.palettes.emplace(PaletteDeps{runtime, std::move(work)});
+    auto spawned = spawn(std::move(deps));
+    ASSERT_TRUE(spawned) << spawned.error();
+    ASSERT_TRUE(spawned->handle->send(Select{9}));
+    ASSERT_EQ(running.wait_for(5s), std::future_status::ready);
+
+    runtime::ComponentList components;
+    components.add(std::move(spawned->thread));
+    components.start();
+    EXPECT_TRUE(components.stop(5s).empty());
+    EXPECT_TRUE(cancelled) << "the exit ended the task in flight before the component counted as ended";
+    runtime.stop();
+    runtime.join();
+}
+
 TEST(PaletteTask, RemovesItsIdThenReloadsWithoutKeepingTheMailboxOpen) {
     runtime::Runtime runtime(runtime::RuntimeOptions{.io_threads = 1, .blocking_threads = 1});
     auto [sender, inbox] = MsgChannel::make();
     auto handle = std::make_shared<LightingHandle>(std::move(sender), std::make_shared<StatusCell>());
     auto pending = std::make_shared<PendingSet>();
-    auto tasks = std::make_shared<runtime::TaskGroup>(runtime);
+    runtime::TaskGroup tasks(runtime);
     std::promise<void> release;
     auto released = release.get_future().share();
     std::promise<void> started;

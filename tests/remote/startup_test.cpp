@@ -34,7 +34,8 @@ class RemoteStartup : public ::testing::Test {
         objects_.emplace(objects_source_.long_lived());
         objects_->mdns = &mdns_;
         objects_->remote_bind_address = "127.0.0.1";
-        return lib::setup(app_, args_, *objects_, objects_source_.components);
+        return lib::setup(app_, args_, *objects_, objects_source_.components,
+                          lib::early_start_reads(app_.identifier(), *objects_).get());
     }
 
     // The managed Remote once its start has finished one way or the other.

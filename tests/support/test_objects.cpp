@@ -49,7 +49,8 @@ std::expected<std::vector<runtime::CommandRow>, std::string> TestObjects::setup(
     runtime::AppHandle& app, std::span<const std::string> args, const lib::TrayStep& tray,
     platform::Autostart* replacement) {
     auto objects = long_lived(replacement);
-    return lib::setup(app, args, objects, components, tray);
+    return lib::setup(app, args, objects, components, lib::early_start_reads(app.identifier(), objects).get(),
+                      tray);
 }
 
 }  // namespace test_support

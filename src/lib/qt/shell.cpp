@@ -143,7 +143,8 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
     builder.plugin(std::move(window_state));
 
     // A second start has ended in the single-instance plugin by now, so it reads nothing.
-    builder.prepare([this](framework::App&) { early_reads_.emplace(options_.identifier, long_lived_); });
+    builder.prepare(
+        [this](framework::App&) { early_reads_ = lib::early_start_reads(options_.identifier, long_lived_); });
     builder.setup([this](framework::App& app) { return setup(app); });
     builder.on_window_event([this](framework::Window& window, framework::WindowEvent& event) {
         watcher_.on_window_event(window, event);
@@ -164,8 +165,9 @@ std::expected<void, std::string> Shell::setup(framework::App& app) {
     const lib::TrayStep tray = [this, &app, icon] {
         return tray::create(app, handle_, std::string(context::kProductName), icon);
     };
-    auto reads = early_reads_ ? early_reads_->take() : lib::read_at_start(options_.identifier, long_lived_);
-    auto rows = lib::setup(handle_, options_.args, long_lived_, components_, tray, std::move(reads));
+    auto reads =
+        early_reads_.valid() ? early_reads_.get() : lib::read_at_start(options_.identifier, long_lived_);
+    auto rows = lib::setup(handle_, options_.args, long_lived_, components_, std::move(reads), tray);
     if (!rows) {
         return std::unexpected(std::move(rows.error()));
     }

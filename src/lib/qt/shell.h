@@ -6,6 +6,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,9 +124,9 @@ class Shell {
     // Shared with the notification threads, which may outlive the shell.
     std::shared_ptr<const update_watch::Notifications> notifications_;
     LongLived long_lived_;
-    // The start-up's slow reads, made while the web engine starts; declared after what they use, so they
-    // end before it goes.
-    std::optional<EarlyStartReads> early_reads_;
+    // The start-up's slow reads, made while the web engine starts; declared after what they use, so the
+    // future's end, which waits for them, comes before it goes.
+    std::future<StartReadsResult> early_reads_;
     // Built from the rows that setup gives; no call arrives before then.
     std::optional<runtime::Dispatcher> dispatcher_;
     window_state::Watcher watcher_;

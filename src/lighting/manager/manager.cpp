@@ -1,7 +1,7 @@
 #include "lighting/manager/manager.h"
 
 #include <exception>
-#include <system_error>
+#include <future>
 #include <utility>
 
 #include "db/db.h"
@@ -17,8 +17,8 @@ namespace {
 
 class ProgramEnv final : public ManagerEnv {
   public:
-    ProgramEnv(const ProgramDeps& parts, std::weak_ptr<LightingHandle> handle)
-        : parts_(parts), handle_(std::move(handle)) {}
+    ProgramEnv(const ProgramDeps& parts, PaletteSpawner spawn_palette, std::weak_ptr<LightingHandle> handle)
+        : parts_(parts), spawn_palette_(std::move(spawn_palette)), handle_(std::move(handle)) {}
 
     LightingConfig reload_settings() override {
         return parts_.read_config ? parts_.read_config() : LightingConfig{};
@@ -30,8 +30,8 @@ class ProgramEnv final : public ManagerEnv {
         return palette::cached_auto_palette(*parts_.db, app_id);
     }
     void spawn_palette_task(std::uint32_t app_id, std::shared_ptr<PendingSet> pending) override {
-        if (parts_.spawn_palette) {
-            parts_.spawn_palette(app_id, std::move(pending), handle_);
+        if (spawn_palette_) {
+            spawn_palette_(app_id, std::move(pending), handle_);
             return;
         }
         // Nobody can make palettes: settle at once, as a task that found no art would.
@@ -43,12 +43,13 @@ class ProgramEnv final : public ManagerEnv {
 
   private:
     const ProgramDeps& parts_;
+    PaletteSpawner spawn_palette_;
     std::weak_ptr<LightingHandle> handle_;
 };
 
-boost::asio::awaitable<void> auto_palette_task(
-    std::function<boost::asio::awaitable<void>(std::uint32_t)> work, std::uint32_t app_id,
-    std::shared_ptr<PendingSet> pending, std::weak_ptr<LightingHandle> handle) {
+boost::asio::awaitable<void> auto_palette_task(PaletteWork work, std::uint32_t app_id,
+                                               std::shared_ptr<PendingSet> pending,
+                                               std::weak_ptr<LightingHandle> handle) {
     try {
         co_await work(app_id);
     } catch (const std::exception&) {
@@ -69,12 +70,12 @@ boost::asio::awaitable<void> discard_auto_palette(std::shared_ptr<db::Db> db, ru
 
 }  // namespace
 
-void run(MsgChannel::Receiver inbox, ProgramDeps parts, std::shared_ptr<StatusCell> status,
-         std::weak_ptr<LightingHandle> handle) noexcept {
-    // An exception escaping a std::thread ends the process; here it only ends the manager, and the
-    // inbox going with it breaks a pending Shutdown reply at once.
+void run(MsgChannel::Receiver inbox, ProgramDeps parts, PaletteSpawner spawn_palette,
+         std::shared_ptr<StatusCell> status, std::weak_ptr<LightingHandle> handle) noexcept {
+    // An exception escaping a thread ends the process; here it only ends the manager, and the inbox going
+    // with it breaks a pending Shutdown reply at once.
     try {
-        ProgramEnv env(parts, std::move(handle));
+        ProgramEnv env(parts, std::move(spawn_palette), std::move(handle));
         const auto now = [] { return std::chrono::steady_clock::now(); };
         ManagerCore core(env, parts.opener, std::move(status), now());
         for (;;) {
@@ -102,88 +103,65 @@ void run(MsgChannel::Receiver inbox, ProgramDeps parts, std::shared_ptr<StatusCe
     }
 }
 
-ManagerThread::ManagerThread(std::weak_ptr<LightingHandle> handle, std::thread thread,
-                             std::shared_future<void> ended,
-                             std::shared_ptr<runtime::TaskGroup> palette_tasks)
+ManagerThread::ManagerThread(std::weak_ptr<LightingHandle> handle, const std::optional<PaletteDeps>& palettes)
     : handle_(std::move(handle)),
-      thread_(std::move(thread)),
-      ended_(std::move(ended)),
-      palette_tasks_(std::move(palette_tasks)) {}
+      palette_tasks_(palettes ? std::make_unique<runtime::TaskGroup>(palettes->runtime) : nullptr) {}
 
+// The thread member then waits for the thread's end, before the tasks' group goes.
 ManagerThread::~ManagerThread() {
-    if (!thread_.joinable()) {
-        return;
-    }
     stop();
-    thread_.join();
 }
 
 void ManagerThread::stop() {
     if (palette_tasks_) {
         palette_tasks_->stop();
     }
-    if (reply_) {
+    if (shutdown_sent_) {
         return;
     }
-    std::promise<void> reply;
-    reply_ = reply.get_future();
+    shutdown_sent_ = true;
     if (auto handle = handle_.lock()) {
-        // A failed send drops the promise: the thread has ended or is ending.
-        (void)handle->send(Shutdown{std::move(reply)});
+        // Nobody waits for the reply: the thread's end is what join() waits for. A failed send means the
+        // thread has ended or is ending.
+        (void)handle->send(Shutdown{std::promise<void>{}});
     }
 }
 
 bool ManagerThread::join(std::chrono::steady_clock::time_point deadline) {
-    if (reply_ && reply_->valid()) {
-        (void)reply_->wait_until(deadline);
-    }
-    if (ended_.wait_until(deadline) != std::future_status::ready) {
-        return false;
-    }
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-    return !palette_tasks_ || palette_tasks_->join(deadline);
+    return thread_.join(deadline) && (!palette_tasks_ || palette_tasks_->join(deadline));
 }
 
 std::expected<Spawned, std::string> spawn(ProgramDeps parts) {
-    auto tasks = parts.palette_tasks;
     auto [sender, inbox] = MsgChannel::make();
     auto status = std::make_shared<StatusCell>();
     auto handle = std::make_shared<LightingHandle>(std::move(sender), status);
-    std::promise<void> ended;
-    auto ended_future = ended.get_future().share();
-    std::thread thread;
-    try {
-        thread =
-            std::thread([inbox = std::move(inbox), parts = std::move(parts), status,
-                         weak = std::weak_ptr<LightingHandle>(handle), ended = std::move(ended)]() mutable {
-                run(std::move(inbox), std::move(parts), std::move(status), std::move(weak));
-                ended.set_value();
-            });
-    } catch (const std::system_error& error) {
-        return std::unexpected(std::string("lighting manager thread: ") + error.what());
+    auto owner = std::make_unique<ManagerThread>(handle, parts.palettes);
+    auto spawn_palette =
+        parts.palettes ? palette_spawner(*owner->palette_tasks_, parts.palettes->work) : PaletteSpawner{};
+    auto started = owner->thread_.start(
+        [inbox = std::move(inbox), parts = std::move(parts), spawn_palette = std::move(spawn_palette), status,
+         weak = std::weak_ptr<LightingHandle>(handle)](std::stop_token) mutable {
+            run(std::move(inbox), std::move(parts), std::move(spawn_palette), std::move(status),
+                std::move(weak));
+        });
+    if (!started) {
+        return std::unexpected("lighting manager thread: " + started.error());
     }
-    auto owner =
-        std::make_unique<ManagerThread>(handle, std::move(thread), std::move(ended_future), std::move(tasks));
     return Spawned{std::move(handle), std::move(owner)};
 }
 
-std::function<boost::asio::awaitable<void>(std::uint32_t)> auto_palette_work(std::shared_ptr<db::Db> db,
-                                                                             runtime::HttpClient& http,
-                                                                             runtime::Runtime& runtime) {
+PaletteWork auto_palette_work(std::shared_ptr<db::Db> db, runtime::HttpClient& http,
+                              runtime::Runtime& runtime) {
     return [db = std::move(db), &http, &runtime](std::uint32_t app_id) {
         return discard_auto_palette(db, http, runtime, app_id);
     };
 }
 
-PaletteSpawner palette_spawner(std::shared_ptr<runtime::TaskGroup> tasks,
-                               std::function<boost::asio::awaitable<void>(std::uint32_t)> work) {
-    return
-        [tasks = std::move(tasks), work = std::move(work)](
-            std::uint32_t app_id, std::shared_ptr<PendingSet> pending, std::weak_ptr<LightingHandle> handle) {
-            tasks->spawn(auto_palette_task(work, app_id, std::move(pending), std::move(handle)));
-        };
+PaletteSpawner palette_spawner(runtime::TaskGroup& tasks, PaletteWork work) {
+    return [&tasks, work = std::move(work)](std::uint32_t app_id, std::shared_ptr<PendingSet> pending,
+                                            std::weak_ptr<LightingHandle> handle) {
+        tasks.spawn(auto_palette_task(work, app_id, std::move(pending), std::move(handle)));
+    };
 }
 
 }  // namespace lighting::manager

@@ -1,21 +1,21 @@
 #pragma once
 // The lighting manager thread: started once at setup, fed through the managed LightingHandle, stopped at
-// the exit by a Shutdown whose reply the component list waits for within its bound.
+// the exit by a Shutdown, its end waited for by the component list within its bound.
 
 #include <chrono>
 #include <expected>
 #include <functional>
-#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include <boost/asio/awaitable.hpp>
 
 #include "lighting/manager/core.h"
 #include "lighting/manager/handle.h"
 #include "runtime/component.h"
+#include "runtime/component_thread.h"
 
 namespace db {
 class Db;
@@ -37,29 +37,42 @@ using ConfigReader = std::function<LightingConfig()>;
 using PaletteSpawner = std::function<void(std::uint32_t app_id, std::shared_ptr<PendingSet> pending,
                                           std::weak_ptr<LightingHandle> handle)>;
 
-// The program's side of the manager: the database, the configuration and the palette tasks. Shared ownership
-// only, so a thread that outlives its waiter touches nothing that is gone.
+// Computes and stores the automatic palette of one app.
+using PaletteWork = std::function<boost::asio::awaitable<void>(std::uint32_t app_id)>;
+
+// The automatic palettes: their work, run as tasks on `runtime`, which must outlive the manager.
+struct PaletteDeps {
+    runtime::Runtime& runtime;
+    PaletteWork work;
+};
+
+// The program's side of the manager: the database, the configuration and the palette work.
 struct ProgramDeps {
     std::shared_ptr<db::Db> db;
     ConfigReader read_config;
-    PaletteSpawner spawn_palette;
+    // None: nobody makes palettes, and each one asked for settles at once on none.
+    std::optional<PaletteDeps> palettes;
     DeviceOpener opener = null_opener();
-    // The owner of the tasks that spawn_palette starts, stopped and waited for with the thread; none when
-    // it starts none.
-    std::shared_ptr<runtime::TaskGroup> palette_tasks = {};
 };
 
 // The thread body: waits for one message until the core's deadline, hands it over, iterates. Ends on
-// Shutdown (after closing every device, then answering) or when every sender is gone. Never throws.
-void run(MsgChannel::Receiver inbox, ProgramDeps parts, std::shared_ptr<StatusCell> status,
-         std::weak_ptr<LightingHandle> handle) noexcept;
+// Shutdown (after closing every device, then answering) or when every sender is gone. Palettes are asked
+// of `spawn_palette`, when there is one. Never throws.
+void run(MsgChannel::Receiver inbox, ProgramDeps parts, PaletteSpawner spawn_palette,
+         std::shared_ptr<StatusCell> status, std::weak_ptr<LightingHandle> handle) noexcept;
 
-// Owns the manager thread and the palette tasks. stop() sends Shutdown and stops the tasks; join() waits
-// for the reply (or the thread's end) and the tasks until the deadline and then joins the thread.
+struct Spawned;
+
+// Creates the channel, the status and the handle and starts the thread; the error text when the thread
+// cannot start.
+[[nodiscard]] std::expected<Spawned, std::string> spawn(ProgramDeps parts);
+
+// Owns the manager thread and the group of the palette tasks it starts. stop() sends Shutdown and stops the
+// tasks; join() waits for the thread's end and then for the tasks until the deadline.
 class ManagerThread final : public runtime::Component {
   public:
-    ManagerThread(std::weak_ptr<LightingHandle> handle, std::thread thread, std::shared_future<void> ended,
-                  std::shared_ptr<runtime::TaskGroup> palette_tasks);
+    // spawn() starts its thread; the palette tasks run on `palettes`' runtime.
+    ManagerThread(std::weak_ptr<LightingHandle> handle, const std::optional<PaletteDeps>& palettes);
     // Stops the thread and waits for its end. The program's exit never gets here with a thread that did
     // not answer within the exit's bound (a device close that hangs, say): it ends the process instead.
     ~ManagerThread() override;
@@ -73,11 +86,13 @@ class ManagerThread final : public runtime::Component {
     [[nodiscard]] bool join(std::chrono::steady_clock::time_point deadline) override;
 
   private:
+    friend std::expected<Spawned, std::string> spawn(ProgramDeps parts);
+
     std::weak_ptr<LightingHandle> handle_;
-    std::thread thread_;
-    std::shared_future<void> ended_;  // ready when the thread body has returned
-    std::shared_ptr<runtime::TaskGroup> palette_tasks_;
-    std::optional<std::future<void>> reply_;
+    bool shutdown_sent_ = false;
+    // The tasks that the thread starts; none without palettes.
+    std::unique_ptr<runtime::TaskGroup> palette_tasks_;
+    runtime::ComponentThread thread_;  // last: joined first, while the tasks' group still exists
 };
 
 struct Spawned {
@@ -85,17 +100,13 @@ struct Spawned {
     std::unique_ptr<ManagerThread> thread;
 };
 
-// Creates the channel, the status and the handle and starts the thread; the error text when the thread
-// cannot start.
-[[nodiscard]] std::expected<Spawned, std::string> spawn(ProgramDeps parts);
-
 // The automatic palette task, a task of `tasks`: computes (and stores) the palette, removes the id from
 // the pending set, then sends Reload when the handle still exists. It holds no sender while it runs.
-[[nodiscard]] PaletteSpawner palette_spawner(std::shared_ptr<runtime::TaskGroup> tasks,
-                                             std::function<boost::asio::awaitable<void>(std::uint32_t)> work);
+// `tasks` must outlive the spawner.
+[[nodiscard]] PaletteSpawner palette_spawner(runtime::TaskGroup& tasks, PaletteWork work);
 
 // The program's palette work: the automatic palette is computed and stored, its value dropped.
-[[nodiscard]] std::function<boost::asio::awaitable<void>(std::uint32_t)> auto_palette_work(
-    std::shared_ptr<db::Db> db, runtime::HttpClient& http, runtime::Runtime& runtime);
+[[nodiscard]] PaletteWork auto_palette_work(std::shared_ptr<db::Db> db, runtime::HttpClient& http,
+                                            runtime::Runtime& runtime);
 
 }  // namespace lighting::manager
