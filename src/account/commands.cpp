@@ -21,7 +21,7 @@ struct OwnedStores {
     runtime::AppHandle& app;
     Deps deps;
 
-    [[nodiscard]] AccountDeps stores() { return AccountDeps{app, *db, deps.keys, deps.features, client}; }
+    [[nodiscard]] AccountDeps account_deps() { return AccountDeps{app, *db, deps.keys, deps.features, client}; }
 };
 
 std::optional<OwnedStores> own_stores(runtime::AppHandle& app, const Deps& deps) {
@@ -84,7 +84,7 @@ boost::asio::awaitable<runtime::Answer> account_refresh(Deps deps, runtime::Invo
     if (!opened) {
         co_return std::unexpected(opened.error());
     }
-    const AccountDeps account_deps = opened->stores();
+    const AccountDeps account_deps = opened->account_deps();
     co_await refresh(account_deps);
     co_return nullptr;
 }
@@ -95,7 +95,7 @@ boost::asio::awaitable<runtime::Answer> account_sign_in_start(Deps deps, runtime
         co_return std::unexpected(read.error());
     }
     auto& [opened, pending] = *read;
-    const AccountDeps account_deps = opened.stores();
+    const AccountDeps account_deps = opened.account_deps();
     const auto code = co_await start_sign_in(account_deps, *pending);
     if (!code) {
         co_return std::unexpected(api_failure(code.error()));
@@ -109,7 +109,7 @@ boost::asio::awaitable<runtime::Answer> account_sign_in_poll(Deps deps, runtime:
         co_return std::unexpected(read.error());
     }
     auto& [opened, pending] = *read;
-    const AccountDeps account_deps = opened.stores();
+    const AccountDeps account_deps = opened.account_deps();
     const auto polled = co_await poll_sign_in(account_deps, *pending);
     if (!polled) {
         co_return std::unexpected(api_failure(polled.error()));
@@ -124,7 +124,7 @@ boost::asio::awaitable<runtime::Answer> account_sign_out(Deps deps, runtime::Inv
     if (!opened) {
         co_return std::unexpected(opened.error());
     }
-    const AccountDeps account_deps = opened->stores();
+    const AccountDeps account_deps = opened->account_deps();
     co_await clear_sign_in(account_deps);
     co_return nullptr;
 }

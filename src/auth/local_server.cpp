@@ -94,11 +94,11 @@ asio::awaitable<std::expected<db::User, AuthError>> handle(const Attempt& attemp
     if (!callback) {
         co_return std::unexpected(AuthError(OpenIdError{OpenIdError::Kind::invalid_callback}));
     }
-    auto steam_id = co_await verify(attempt.context.web.http, *callback, expected, attempt.nonces);
+    auto steam_id = co_await verify(attempt.product.web.http, *callback, expected, attempt.nonces);
     if (!steam_id) {
         co_return std::unexpected(AuthError(std::move(steam_id.error())));
     }
-    co_return co_await complete_sign_in(*attempt.db, attempt.context, std::move(*steam_id));
+    co_return co_await complete_sign_in(*attempt.db, attempt.product, std::move(*steam_id));
 }
 
 // The task's owner has asked it to end (the program is ending): no page and no event then. Awaiting

@@ -37,7 +37,7 @@ inline constexpr std::string_view kErrorEvent = "auth://error";
 struct Attempt {
     runtime::AppHandle& app;
     std::shared_ptr<db::Db> db;
-    morvaine_api::ProductDeps context;
+    morvaine_api::ProductDeps product;
     openid::NonceLedger& nonces;
     openid::Provider provider;
 };

@@ -335,7 +335,7 @@ TEST_F(SignIn, AResponseNonceIsAcceptedOnce) {
 TEST_F(SignIn, NoConnectionOrNoRequestLineBeforeTheDeadlineIsATimeout) {
     for (const bool connect : {false, true}) {
         const std::size_t before = w_.app.emitted().size();
-        auth::local_server::Attempt attempt{w_.app, w_.db, w_.context(), *w_.nonces,
+        auth::local_server::Attempt attempt{w_.app, w_.db, w_.product_deps(), *w_.nonces,
                                             auth::openid::provider_at(w_.openid.base())};
         const auto url = auth::local_server::start(w_.tasks, w_.io.executor(), std::move(attempt),
                                                    std::chrono::milliseconds(100));
@@ -355,7 +355,7 @@ TEST_F(SignIn, NoConnectionOrNoRequestLineBeforeTheDeadlineIsATimeout) {
 
 TEST_F(SignIn, TheExitEndsAWaitingCallbackServerWithoutAnEvent) {
     const std::size_t before = w_.app.emitted().size();
-    auth::local_server::Attempt attempt{w_.app, w_.db, w_.context(), *w_.nonces,
+    auth::local_server::Attempt attempt{w_.app, w_.db, w_.product_deps(), *w_.nonces,
                                         auth::openid::provider_at(w_.openid.base())};
     ASSERT_TRUE(auth::local_server::start(w_.tasks, w_.io.executor(), std::move(attempt)));
     EXPECT_EQ(w_.tasks.running(), 1U);
@@ -381,7 +381,7 @@ TEST_F(SignIn, CompletionFailuresKeepTheStoredUser) {
         w.steam.reply(FakeSteam::kPlayerSummaries, 200, players_reply(kSteamId));
         ASSERT_TRUE(auth::save_user(*w.db, db::User{"111", "Before", "a", false, 1}));
         c.arrange(w);
-        const auto done = test_support::run_awaitable(auth::complete_sign_in(*w.db, w.context(), kSteamId));
+        const auto done = test_support::run_awaitable(auth::complete_sign_in(*w.db, w.product_deps(), kSteamId));
         ASSERT_FALSE(done) << c.code;
         EXPECT_EQ(auth::error_code(done.error()), c.code);
         EXPECT_EQ(db_test::rows(*w.db, "SELECT steam_id FROM user"), (db_test::Rows{{"111"}}));
@@ -398,7 +398,7 @@ TEST_F(SignIn, ThePrivacyProbeNeverFailsTheSignIn) {
     };
     for (const auto& [reply, hidden] : cases) {
         w_.steam.reply(FakeSteam::kOwnedGames, reply);
-        const auto user = test_support::run_awaitable(auth::complete_sign_in(*w_.db, w_.context(), kSteamId));
+        const auto user = test_support::run_awaitable(auth::complete_sign_in(*w_.db, w_.product_deps(), kSteamId));
         ASSERT_TRUE(user) << reply.body;
         EXPECT_EQ(user->game_details_private, hidden) << reply.status << " " << reply.body;
     }

@@ -34,7 +34,7 @@ std::size_t reports(World& w) {
 TEST(ErrorReport, OneRequestWithTheBodyInOrderAndTheKeyAndClientIdInHeaders) {
     World w;
     w.keys.put(kKeyAccount, "KEY");
-    run(morvaine_api::send_error_report(w.app, w.context(), kReport));
+    run(morvaine_api::send_error_report(w.app, w.product_deps(), kReport));
     const auto sent = w.product.requests("POST", "/lumenhaven/error");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"error_code":"db_error","module":"library","app_version":")" +
@@ -49,17 +49,17 @@ TEST(ErrorReport, NothingIsSentWhenOptedOutWithoutAKeyOrWhenTheKeyStoreFails) {
     World w;
     w.keys.put(kKeyAccount, "KEY");
     ASSERT_TRUE(settings::set(*w.db, "error_log_opt_out", "1", 1));
-    run(morvaine_api::send_error_report(w.app, w.context(), kReport));
+    run(morvaine_api::send_error_report(w.app, w.product_deps(), kReport));
     EXPECT_EQ(reports(w), 0u);
 
     World keyless;
-    run(morvaine_api::send_error_report(keyless.app, keyless.context(), kReport));
+    run(morvaine_api::send_error_report(keyless.app, keyless.product_deps(), kReport));
     EXPECT_EQ(reports(keyless), 0u);
 
     World failing;
     failing.keys.put(kKeyAccount, "KEY");
     failing.keys.fail_reads(true);
-    run(morvaine_api::send_error_report(failing.app, failing.context(), kReport));
+    run(morvaine_api::send_error_report(failing.app, failing.product_deps(), kReport));
     EXPECT_EQ(reports(failing), 0u);
 }
 
@@ -80,7 +80,7 @@ TEST(ErrorReport, AFailedReportIsNotRetriedAndWritesNoLogLine) {
         options.os = "linux";
         options.clock = &w.clock;
         options.uploader = [&w](error_log::Report report) {
-            run(morvaine_api::send_error_report(w.app, w.context(), std::move(report)));
+            run(morvaine_api::send_error_report(w.app, w.product_deps(), std::move(report)));
         };
         const auto log = error_log::ErrorLog::open(options);
         ASSERT_TRUE(log);

@@ -213,7 +213,7 @@ class PollWatcher : public PollWorld {
     }
 
     test_support::FakeClock clock_{kNow};
-    morvaine_api::ProductDeps product_ = world_.context();
+    morvaine_api::ProductDeps product_ = world_.product_deps();
     std::function<std::vector<steam_local::InstalledSteamGame>()> scan_ = [] {
         steam_local::InstalledSteamGame game;
         game.app_id = 440;

@@ -58,7 +58,7 @@ class World {
         return reply.value_or(test_support::CallProbe::Reply{false, "<none>"});
     }
 
-    [[nodiscard]] morvaine_api::ProductDeps context() {
+    [[nodiscard]] morvaine_api::ProductDeps product_deps() {
         return morvaine_api::product_deps(web, keys.store, *cache, runtime);
     }
     // `over` replaces the Steam web plumbing and `on` the runtime (a task loop's own HTTP client and

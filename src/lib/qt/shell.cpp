@@ -65,7 +65,7 @@ Shell::Shell(ShellOptions options)
       reaper_(components_.add(std::make_unique<runtime::children::Reaper>(runtime_))),
       tasks_(components_.add(std::make_unique<runtime::TaskGroup>(runtime_))),
       endpoints_(runtime::Endpoints::from_environment()),
-      steam_web_{http_, endpoints_},
+      web_{http_, endpoints_},
       // The identifier names the program's key-store service.
       key_store_(keychain::system_key_store(options_.identifier)),
       key_cache_(key_store_),
@@ -80,7 +80,7 @@ Shell::Shell(ShellOptions options)
                   *opener_,
                   *autostart_,
                   runtime_,
-                  steam_web_,
+                  web_,
                   key_store_,
                   key_cache_,
                   region_cache_,

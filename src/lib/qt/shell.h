@@ -112,7 +112,7 @@ class Shell {
     // Declared after the runtime: the client goes first, while the contexts its callers use still exist.
     runtime::HttpClient http_;
     runtime::Endpoints endpoints_;
-    steam_api::Web steam_web_;
+    steam_api::Web web_;
     keychain::KeyStore key_store_;
     morvaine_api::ApiKeyCache key_cache_;
     metadata::RegionCache region_cache_;

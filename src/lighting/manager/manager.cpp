@@ -17,17 +17,17 @@ namespace {
 
 class ProgramEnv final : public ManagerEnv {
   public:
-    ProgramEnv(const ProgramDeps& parts, PaletteSpawner spawn_palette, std::weak_ptr<LightingHandle> handle)
-        : parts_(parts), spawn_palette_(std::move(spawn_palette)), handle_(std::move(handle)) {}
+    ProgramEnv(const ProgramDeps& deps, PaletteSpawner spawn_palette, std::weak_ptr<LightingHandle> handle)
+        : deps_(deps), spawn_palette_(std::move(spawn_palette)), handle_(std::move(handle)) {}
 
     LightingConfig reload_settings() override {
-        return parts_.read_config ? parts_.read_config() : LightingConfig{};
+        return deps_.read_config ? deps_.read_config() : LightingConfig{};
     }
     std::optional<Theme> load_app_theme(std::uint32_t app_id) override {
-        return lighting::load_app_theme(*parts_.db, app_id);
+        return lighting::load_app_theme(*deps_.db, app_id);
     }
     std::optional<std::vector<std::string>> cached_auto_palette(std::uint32_t app_id) override {
-        return palette::cached_auto_palette(*parts_.db, app_id);
+        return palette::cached_auto_palette(*deps_.db, app_id);
     }
     void spawn_palette_task(std::uint32_t app_id, std::shared_ptr<PendingSet> pending) override {
         if (spawn_palette_) {
@@ -42,7 +42,7 @@ class ProgramEnv final : public ManagerEnv {
     }
 
   private:
-    const ProgramDeps& parts_;
+    const ProgramDeps& deps_;
     PaletteSpawner spawn_palette_;
     std::weak_ptr<LightingHandle> handle_;
 };
@@ -70,14 +70,14 @@ boost::asio::awaitable<void> discard_auto_palette(std::shared_ptr<db::Db> db, ru
 
 }  // namespace
 
-void run(MsgChannel::Receiver inbox, ProgramDeps parts, PaletteSpawner spawn_palette,
+void run(MsgChannel::Receiver inbox, ProgramDeps deps, PaletteSpawner spawn_palette,
          std::shared_ptr<StatusCell> status, std::weak_ptr<LightingHandle> handle) noexcept {
     // An exception escaping a thread ends the process; here it only ends the manager, and the inbox going
     // with it breaks a pending Shutdown reply at once.
     try {
-        ProgramEnv env(parts, std::move(spawn_palette), std::move(handle));
+        ProgramEnv env(deps, std::move(spawn_palette), std::move(handle));
         const auto now = [] { return std::chrono::steady_clock::now(); };
-        ManagerCore core(env, parts.opener, std::move(status), now());
+        ManagerCore core(env, deps.opener, std::move(status), now());
         for (;;) {
             auto received = inbox.recv_until(now() + core.wait_time());
             if (std::holds_alternative<Closed>(received)) {
@@ -131,17 +131,17 @@ bool ManagerThread::join(std::chrono::steady_clock::time_point deadline) {
     return thread_.join(deadline) && (!palette_tasks_ || palette_tasks_->join(deadline));
 }
 
-std::expected<Spawned, std::string> spawn(ProgramDeps parts) {
+std::expected<Spawned, std::string> spawn(ProgramDeps deps) {
     auto [sender, inbox] = MsgChannel::make();
     auto status = std::make_shared<StatusCell>();
     auto handle = std::make_shared<LightingHandle>(std::move(sender), status);
-    auto owner = std::make_unique<ManagerThread>(handle, parts.palettes);
+    auto owner = std::make_unique<ManagerThread>(handle, deps.palettes);
     auto spawn_palette =
-        parts.palettes ? palette_spawner(*owner->palette_tasks_, parts.palettes->work) : PaletteSpawner{};
+        deps.palettes ? palette_spawner(*owner->palette_tasks_, deps.palettes->work) : PaletteSpawner{};
     auto started = owner->thread_.start(
-        [inbox = std::move(inbox), parts = std::move(parts), spawn_palette = std::move(spawn_palette), status,
+        [inbox = std::move(inbox), deps = std::move(deps), spawn_palette = std::move(spawn_palette), status,
          weak = std::weak_ptr<LightingHandle>(handle)](std::stop_token) mutable {
-            run(std::move(inbox), std::move(parts), std::move(spawn_palette), std::move(status),
+            run(std::move(inbox), std::move(deps), std::move(spawn_palette), std::move(status),
                 std::move(weak));
         });
     if (!started) {

@@ -58,14 +58,14 @@ struct ProgramDeps {
 // The thread body: waits for one message until the core's deadline, hands it over, iterates. Ends on
 // Shutdown (after closing every device, then answering) or when every sender is gone. Palettes are asked
 // of `spawn_palette`, when there is one. Never throws.
-void run(MsgChannel::Receiver inbox, ProgramDeps parts, PaletteSpawner spawn_palette,
+void run(MsgChannel::Receiver inbox, ProgramDeps deps, PaletteSpawner spawn_palette,
          std::shared_ptr<StatusCell> status, std::weak_ptr<LightingHandle> handle) noexcept;
 
 struct Spawned;
 
 // Creates the channel, the status and the handle and starts the thread; the error text when the thread
 // cannot start.
-[[nodiscard]] std::expected<Spawned, std::string> spawn(ProgramDeps parts);
+[[nodiscard]] std::expected<Spawned, std::string> spawn(ProgramDeps deps);
 
 // Owns the manager thread and the group of the palette tasks it starts. stop() sends Shutdown and stops the
 // tasks; join() waits for the thread's end and then for the tasks until the deadline.
@@ -86,7 +86,7 @@ class ManagerThread final : public runtime::Component {
     [[nodiscard]] bool join(std::chrono::steady_clock::time_point deadline) override;
 
   private:
-    friend std::expected<Spawned, std::string> spawn(ProgramDeps parts);
+    friend std::expected<Spawned, std::string> spawn(ProgramDeps deps);
 
     std::weak_ptr<LightingHandle> handle_;
     bool shutdown_sent_ = false;
