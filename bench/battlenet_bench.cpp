@@ -8,8 +8,8 @@
 
 #include "battlenet/product_db.h"
 #include "battlenet/versions.h"
-#include "runtime/async.h"
-#include "runtime/http_client.h"
+#include "runtime/async/async.h"
+#include "runtime/http/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_battlenet.h"
 #include "support/fake_clock.h"

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "lib/command_table.h"
-#include "runtime/dispatcher.h"
-#include "runtime/managed_state.h"
+#include "runtime/command/dispatcher.h"
+#include "runtime/command/managed_state.h"
 #include "support/io_thread.h"
 #include "support/test_objects.h"
 

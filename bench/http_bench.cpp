@@ -15,7 +15,7 @@
 #include <boost/asio.hpp>
 #include <curl/curl.h>
 
-#include "runtime/http_client.h"
+#include "runtime/http/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_http_server.h"
 

@@ -12,7 +12,7 @@
 #include "db/game_cache.h"
 #include "library/commands.h"
 #include "library/owned_games.h"
-#include "runtime/dispatcher.h"
+#include "runtime/command/dispatcher.h"
 #include "support/fake_app.h"
 #include "support/temp_home.h"
 #include "support/test_objects.h"

@@ -10,8 +10,8 @@
 
 #include "db/db.h"
 #include "metadata/cache.h"
-#include "runtime/http_client.h"
-#include "runtime/json.h"
+#include "runtime/http/http_client.h"
+#include "runtime/text/json.h"
 #include "support/fake_steam.h"
 #include "support/run_awaitable.h"
 #include "support/temp_home.h"

@@ -17,7 +17,7 @@
 #include "polls/notices.h"
 #include "polls/request.h"
 #include "polls/watcher.h"
-#include "runtime/clock.h"
+#include "runtime/async/clock.h"
 #include "settings/store.h"
 #include "support/curl_global.h"
 #include "support/fake_product.h"

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "steam_local/installed.h"
 #include "support/steam_tree.h"
 #include "support/temp_home.h"

@@ -3,8 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "runtime/json.h"
-#include "runtime/unicode.h"
+#include "runtime/text/json.h"
+#include "runtime/text/unicode.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "db/db.h"
 #include "platform/notifier.h"
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 #include "settings/store.h"
 #include "steam_local/installed.h"
 #include "support/fake_app.h"

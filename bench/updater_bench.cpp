@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/update_install.h"
-#include "runtime/http_client.h"
+#include "runtime/http/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_updater.h"
 #include "support/run_awaitable.h"

@@ -18,8 +18,8 @@
 #include "framework/plugin.h"
 #include "framework/tray.h"
 #include "framework/window.h"
-#include "runtime/command_call.h"
-#include "runtime/managed_state.h"
+#include "runtime/command/command_call.h"
+#include "runtime/command/managed_state.h"
 
 class QWebEngineProfile;
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/call_gate.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace framework {
 namespace {

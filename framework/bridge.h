@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "runtime/command_call.h"
+#include "runtime/command/command_call.h"
 
 class QWebEnginePage;
 

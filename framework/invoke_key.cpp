@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runtime/random.h"
+#include "runtime/crypto/random.h"
 
 namespace framework {
 namespace {

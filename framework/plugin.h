@@ -6,7 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "runtime/command_call.h"
+#include "runtime/command/command_call.h"
 
 namespace framework {
 

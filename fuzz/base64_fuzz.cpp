@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/base64.h"
+#include "runtime/text/base64.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "battlenet/product_db.h"
 #include "battlenet/version_table.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

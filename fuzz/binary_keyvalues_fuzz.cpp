@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "remote/achievements/keyvalues.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 #include "steam_local/keyvalues.h"
 #include "steam_local/last_played.h"
 #include "steam_local/manifest.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "remote/server/head.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

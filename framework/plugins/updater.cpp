@@ -8,9 +8,9 @@
 
 #include "framework/app.h"
 #include "platform/update_install.h"
-#include "runtime/async.h"
-#include "runtime/http_client.h"
-#include "runtime/task_group.h"
+#include "runtime/async/async.h"
+#include "runtime/async/task_group.h"
+#include "runtime/http/http_client.h"
 #include "updater/client.h"
 #include "updater/install.h"
 #include "updater/session.h"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lighting/manager/handle.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "settings/store.h"
 
 namespace account {

@@ -16,7 +16,7 @@
 #include "keychain/async_key_store.h"
 #include "morvaine_api/client.h"
 #include "morvaine_api/records.h"
-#include "runtime/app_handle.h"
+#include "runtime/command/app_handle.h"
 
 namespace account {
 

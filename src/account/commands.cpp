@@ -6,7 +6,7 @@
 
 #include "account/sign_in.h"
 #include "morvaine_api/error.h"
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 #include "steam_api/web.h"
 
 namespace account {
@@ -21,7 +21,9 @@ struct OwnedStores {
     runtime::AppHandle& app;
     Deps deps;
 
-    [[nodiscard]] AccountDeps account_deps() { return AccountDeps{app, *db, deps.keys, deps.features, client}; }
+    [[nodiscard]] AccountDeps account_deps() {
+        return AccountDeps{app, *db, deps.keys, deps.features, client};
+    }
 };
 
 std::optional<OwnedStores> own_stores(runtime::AppHandle& app, const Deps& deps) {

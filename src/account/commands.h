@@ -6,8 +6,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "account/account.h"
-#include "runtime/command.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command.h"
+#include "runtime/command/command_row.h"
 
 namespace runtime {
 class Invocation;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "account/commands.h"
-#include "runtime/periodic.h"
+#include "runtime/async/periodic.h"
 
 namespace account {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 #include "steam_api/players.h"
 
 namespace auth {

@@ -8,8 +8,8 @@
 #include "auth/error.h"
 #include "auth/local_server.h"
 #include "auth/user.h"
-#include "runtime/endpoints.h"
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
+#include "runtime/http/endpoints.h"
 
 namespace auth {
 

@@ -7,8 +7,8 @@
 
 #include "auth/openid.h"
 #include "morvaine_api/product_deps.h"
-#include "runtime/command.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command.h"
+#include "runtime/command/command_row.h"
 
 namespace runtime {
 class Invocation;

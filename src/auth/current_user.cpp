@@ -4,7 +4,7 @@
 
 #include "auth/user.h"
 #include "db/identity.h"
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 
 namespace auth {
 

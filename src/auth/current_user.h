@@ -1,7 +1,7 @@
 #pragma once
 // auth_get_current_user: the signed-in Steam user, or null.
 
-#include "runtime/command.h"
+#include "runtime/command/command.h"
 
 namespace runtime {
 class Invocation;

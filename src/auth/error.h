@@ -8,7 +8,7 @@
 
 #include "db/error.h"
 #include "keychain/error.h"
-#include "runtime/http_client.h"
+#include "runtime/http/http_client.h"
 #include "steam_api/error.h"
 
 namespace auth {

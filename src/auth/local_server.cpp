@@ -13,8 +13,8 @@
 
 #include "auth/sign_in.h"
 #include "auth/user.h"
-#include "runtime/json.h"
-#include "runtime/task_group.h"
+#include "runtime/async/task_group.h"
+#include "runtime/text/json.h"
 
 // g++ 12 follows asio's coroutine frame allocator into aligned_alloc once the frame of the callback task is
 // inlined into start(), but not into the matching member operator delete, and calls the pair mismatched.

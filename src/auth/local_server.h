@@ -17,7 +17,7 @@
 #include "auth/openid.h"
 #include "db/db.h"
 #include "morvaine_api/product_deps.h"
-#include "runtime/app_handle.h"
+#include "runtime/command/app_handle.h"
 
 namespace runtime {
 class TaskGroup;

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "runtime/hex.h"
-#include "runtime/percent_encoding.h"
-#include "runtime/random.h"
-#include "runtime/unicode.h"
+#include "runtime/crypto/random.h"
+#include "runtime/text/hex.h"
+#include "runtime/text/percent_encoding.h"
+#include "runtime/text/unicode.h"
 
 namespace auth::openid {
 

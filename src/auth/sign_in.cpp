@@ -3,7 +3,7 @@
 #include <array>
 
 #include "auth/user.h"
-#include "runtime/url.h"
+#include "runtime/http/url.h"
 #include "steam_api/players.h"
 
 namespace auth {

@@ -4,7 +4,7 @@
 
 #include "auth/api_key.h"
 #include "db/rows.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "steam_api/web.h"
 
 namespace auth {

@@ -17,7 +17,7 @@
 #include "db/identity.h"
 #include "keychain/async_key_store.h"
 #include "morvaine_api/api_key.h"
-#include "runtime/clock.h"
+#include "runtime/async/clock.h"
 #include "steam_api/players.h"
 
 namespace auth {

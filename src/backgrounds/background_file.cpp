@@ -10,7 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/fd.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 #include "settings/background_value.h"
 
 namespace backgrounds {

@@ -5,8 +5,8 @@
 #include "error_log/error_log.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
-#include "runtime/async.h"
-#include "runtime/invocation.h"
+#include "runtime/async/async.h"
+#include "runtime/command/invocation.h"
 #include "settings/error.h"
 
 namespace backgrounds {
@@ -46,7 +46,8 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
             "theme_background_set_custom", "null", settings::kModule, {{"path", ArgType::text}},
             [deps](Invocation call) { return theme_background_set_custom_command(deps, std::move(call)); }),
         sync_row("theme_background_clear", "null", settings::kModule, {}, theme_background_clear_command),
-        sync_row("theme_background_path", "string | null", settings::kModule, {}, theme_background_path_command),
+        sync_row("theme_background_path", "string | null", settings::kModule, {},
+                 theme_background_path_command),
         async_row("error_log_reveal", "null", error_log::kModule, {},
                   [deps](Invocation call) { return error_log_reveal_command(deps, std::move(call)); }),
     };

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "battlenet/agent_file.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace battlenet {
 

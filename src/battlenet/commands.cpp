@@ -4,9 +4,9 @@
 
 #include "battlenet/launch.h"
 #include "battlenet/services.h"
-#include "runtime/async.h"
-#include "runtime/endpoints.h"
-#include "runtime/invocation.h"
+#include "runtime/async/async.h"
+#include "runtime/command/invocation.h"
+#include "runtime/http/endpoints.h"
 
 namespace battlenet {
 

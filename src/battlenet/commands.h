@@ -8,8 +8,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "platform/battlenet.h"
-#include "runtime/command.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command.h"
+#include "runtime/command/command_row.h"
 
 namespace platform {
 class Opener;

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "battlenet/products.h"
-#include "runtime/async.h"
-#include "runtime/json.h"
+#include "runtime/async/async.h"
+#include "runtime/text/json.h"
 
 namespace battlenet {
 

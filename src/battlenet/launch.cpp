@@ -5,8 +5,8 @@
 
 #include "battlenet/product_db.h"
 #include "platform/process.h"
-#include "runtime/reaper.h"
-#include "runtime/system_open.h"
+#include "runtime/async/reaper.h"
+#include "runtime/command/system_open.h"
 
 namespace battlenet {
 

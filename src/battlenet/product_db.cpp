@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "battlenet/agent_file.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace battlenet {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/clock.h"
+#include "runtime/async/clock.h"
 
 namespace battlenet {
 

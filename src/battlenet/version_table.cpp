@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace battlenet {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "battlenet/version_table.h"
-#include "runtime/async.h"
-#include "runtime/http_client.h"
-#include "runtime/percent_encoding.h"
-#include "runtime/unicode.h"
+#include "runtime/async/async.h"
+#include "runtime/http/http_client.h"
+#include "runtime/text/percent_encoding.h"
+#include "runtime/text/unicode.h"
 
 namespace battlenet {
 

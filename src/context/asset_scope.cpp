@@ -1,6 +1,6 @@
 #include "context/asset_scope.h"
 
-#include "runtime/percent_encoding.h"
+#include "runtime/text/percent_encoding.h"
 
 namespace context {
 

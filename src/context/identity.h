@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "runtime/version.h"
+#include "runtime/http/version.h"
 
 namespace context {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/endpoints.h"
+#include "runtime/http/endpoints.h"
 
 namespace context {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "runtime/percent_encoding.h"
-#include "runtime/unicode.h"
+#include "runtime/text/percent_encoding.h"
+#include "runtime/text/unicode.h"
 
 namespace context {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 
 // g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined
 // into another, but not into the matching member operator delete, and calls the pair mismatched.

@@ -17,7 +17,7 @@
 #include "db/db.h"
 #include "morvaine_api/api_key.h"
 #include "morvaine_api/client.h"
-#include "runtime/semaphore.h"
+#include "runtime/async/semaphore.h"
 
 namespace crowdsource {
 

@@ -7,7 +7,7 @@
 
 #include "db/identity.h"
 #include "db/rows.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 // g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined
 // into another, but not into the matching member operator delete, and calls the pair mismatched.

@@ -13,8 +13,8 @@
 
 #include "db/connection.h"
 #include "db/error.h"
-#include "runtime/clock.h"
-#include "runtime/poisonable_mutex.h"
+#include "runtime/async/clock.h"
+#include "runtime/async/poisonable_mutex.h"
 
 namespace db {
 

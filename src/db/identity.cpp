@@ -1,7 +1,7 @@
 #include "db/identity.h"
 
 #include "db/rows.h"
-#include "runtime/random.h"
+#include "runtime/crypto/random.h"
 
 namespace db {
 

@@ -5,7 +5,7 @@
 
 #include "db/db.h"
 #include "db/rows.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace db {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "db/connection.h"
-#include "runtime/clock.h"
+#include "runtime/async/clock.h"
 
 namespace db {
 

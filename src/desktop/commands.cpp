@@ -2,8 +2,8 @@
 
 #include "desktop/shell.h"
 #include "desktop/steam_launch.h"
-#include "runtime/invocation.h"
-#include "runtime/system_open.h"
+#include "runtime/command/invocation.h"
+#include "runtime/command/system_open.h"
 
 namespace desktop {
 
@@ -19,7 +19,8 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
         async_row("open_external", "null", kOpenerModule, {{"url", ArgType::text}},
                   [deps](Invocation call) { return open_external(deps, std::move(call)); }),
         sync_row("session_get", "SessionInfo", kNeverRecorded, {}, session_get),
-        sync_row("tray_playing_set", "null", kNeverRecorded, {{"name", ArgType::text, true}}, tray_playing_set),
+        sync_row("tray_playing_set", "null", kNeverRecorded, {{"name", ArgType::text, true}},
+                 tray_playing_set),
         async_row("open_steam_game", "boolean | null", kOpenerModule,
                   {{"appId", ArgType::u32}, runtime::enum_arg<SteamAction>("action", kSteamActionNames)},
                   [deps](Invocation call) { return open_steam_game(deps, std::move(call)); }),

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "runtime/command_row.h"
+#include "runtime/command/command_row.h"
 
 namespace platform {
 class Opener;

@@ -7,8 +7,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "runtime/app_handle.h"
-#include "runtime/async.h"
+#include "runtime/async/async.h"
+#include "runtime/command/app_handle.h"
 
 namespace desktop {
 

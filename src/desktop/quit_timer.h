@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "runtime/component.h"
+#include "runtime/async/component.h"
 
 namespace runtime {
 class AppHandle;

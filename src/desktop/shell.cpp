@@ -4,9 +4,9 @@
 
 #include "context/identity.h"
 #include "platform/os.h"
-#include "runtime/invocation.h"
-#include "runtime/system_open.h"
-#include "runtime/unicode.h"
+#include "runtime/command/invocation.h"
+#include "runtime/command/system_open.h"
+#include "runtime/text/unicode.h"
 
 namespace desktop {
 

@@ -7,7 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "desktop/commands.h"
-#include "runtime/command.h"
+#include "runtime/command/command.h"
 
 namespace runtime {
 class Invocation;

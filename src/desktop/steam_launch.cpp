@@ -1,8 +1,8 @@
 #include "desktop/steam_launch.h"
 
-#include "runtime/endpoints.h"
-#include "runtime/invocation.h"
-#include "runtime/system_open.h"
+#include "runtime/command/invocation.h"
+#include "runtime/command/system_open.h"
+#include "runtime/http/endpoints.h"
 #include "settings/store.h"
 #include "steam_local/steam_dir.h"
 

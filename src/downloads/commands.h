@@ -9,8 +9,8 @@
 
 #include "morvaine_api/api_key.h"
 #include "morvaine_api/client.h"
-#include "runtime/command.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command.h"
+#include "runtime/command/command_row.h"
 
 namespace runtime {
 class Invocation;

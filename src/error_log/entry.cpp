@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace error_log {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/clock.h"
-#include "runtime/poisonable_mutex.h"
+#include "runtime/async/clock.h"
+#include "runtime/async/poisonable_mutex.h"
 
 namespace error_log {
 

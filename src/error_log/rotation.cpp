@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "error_log/error_log.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace error_log {
 

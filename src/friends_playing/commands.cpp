@@ -3,7 +3,7 @@
 #include "db/identity.h"
 #include "friends_playing/roster.h"
 #include "morvaine_api/api_key.h"
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 #include "steam_api/web.h"
 
 namespace friends_playing {

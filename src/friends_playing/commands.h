@@ -8,8 +8,8 @@
 
 #include "friends_playing/report.h"
 #include "morvaine_api/client.h"
-#include "runtime/command.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command.h"
+#include "runtime/command/command_row.h"
 
 namespace metadata {
 class RegionCache;

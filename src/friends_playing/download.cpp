@@ -10,10 +10,10 @@
 
 #include "db/rows.h"
 #include "platform/os.h"
-#include "runtime/json.h"
-#include "runtime/json_writer.h"
-#include "runtime/unicode.h"
-#include "runtime/unicode_case.h"
+#include "runtime/text/json.h"
+#include "runtime/text/json_writer.h"
+#include "runtime/text/unicode.h"
+#include "runtime/text/unicode_case.h"
 
 namespace friends_playing {
 namespace {

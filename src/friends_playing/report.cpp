@@ -7,10 +7,10 @@
 
 #include "metadata/cache.h"
 #include "metadata/prices.h"
-#include "runtime/bounded.h"
-#include "runtime/json.h"
-#include "runtime/json_writer.h"
-#include "runtime/unicode_case.h"
+#include "runtime/async/bounded.h"
+#include "runtime/text/json.h"
+#include "runtime/text/json_writer.h"
+#include "runtime/text/unicode_case.h"
 #include "speed_test/speed_test.h"
 
 // g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined

@@ -6,7 +6,7 @@
 
 #include "db/identity.h"
 #include "group/store.h"
-#include "runtime/decimal.h"
+#include "runtime/text/decimal.h"
 #include "steam_api/summary_slices.h"
 
 namespace friends_playing {

@@ -15,7 +15,7 @@
 #include "db/db.h"
 #include "friends_playing/error.h"
 #include "library/owned_games.h"
-#include "runtime/secret.h"
+#include "runtime/crypto/secret.h"
 #include "steam_api/players.h"
 
 namespace friends_playing {

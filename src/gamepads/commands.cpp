@@ -1,6 +1,6 @@
 #include "gamepads/commands.h"
 
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 
 namespace gamepads {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gamepads/presence.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command_row.h"
 
 namespace gamepads {
 

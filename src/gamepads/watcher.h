@@ -12,9 +12,9 @@
 
 #include "gamepads/presence.h"
 #include "platform/gamepads.h"
-#include "runtime/command.h"
-#include "runtime/component.h"
-#include "runtime/component_thread.h"
+#include "runtime/async/component.h"
+#include "runtime/async/component_thread.h"
+#include "runtime/command/command.h"
 
 namespace gamepads {
 

@@ -6,11 +6,11 @@
 #include "group/json_room.h"
 #include "group/steam.h"
 #include "group/store.h"
-#include "runtime/decimal.h"
-#include "runtime/json.h"
-#include "runtime/json_writer.h"
-#include "runtime/unicode.h"
-#include "runtime/unicode_case.h"
+#include "runtime/text/decimal.h"
+#include "runtime/text/json.h"
+#include "runtime/text/json_writer.h"
+#include "runtime/text/unicode.h"
+#include "runtime/text/unicode_case.h"
 #include "steam_local/commands.h"
 
 namespace group {

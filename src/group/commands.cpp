@@ -4,8 +4,8 @@
 #include "group/friends.h"
 #include "group/member_commands.h"
 #include "morvaine_api/api_key.h"
-#include "runtime/invocation.h"
-#include "runtime/system_open.h"
+#include "runtime/command/invocation.h"
+#include "runtime/command/system_open.h"
 #include "steam_api/web.h"
 
 namespace group {
@@ -33,7 +33,8 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
         runtime::async_row("group_shared_games", "SharedGamesReport", kModule, {},
                            [deps](Invocation call) { return group_shared_games(deps, std::move(call)); }),
         runtime::sync_row("group_members_list", "GroupMember[]", kModule, {}, group_members_list),
-        runtime::sync_row("friend_remove", "null", kModule, {{"steamId", runtime::ArgType::text}}, friend_remove),
+        runtime::sync_row("friend_remove", "null", kModule, {{"steamId", runtime::ArgType::text}},
+                          friend_remove),
         // The link's failure is the opener's, recorded under the opener's module text.
         runtime::async_row("open_steam_friend_game", "null", runtime::kOpenerModule,
                            {{"steamId", runtime::ArgType::text}},

@@ -6,8 +6,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "runtime/command.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command.h"
+#include "runtime/command/command_row.h"
 
 namespace morvaine_api {
 class ApiKeyCache;

@@ -5,8 +5,8 @@
 #include "db/identity.h"
 #include "group/json_room.h"
 #include "group/steam.h"
-#include "runtime/unicode.h"
-#include "runtime/unicode_case.h"
+#include "runtime/text/unicode.h"
+#include "runtime/text/unicode_case.h"
 #include "steam_api/vanity.h"
 
 namespace group {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/invocation.h"
-#include "runtime/system_open.h"
+#include "runtime/command/invocation.h"
+#include "runtime/command/system_open.h"
 #include "steam_local/steam_dir.h"
 
 namespace group {

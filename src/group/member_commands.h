@@ -10,7 +10,7 @@
 #include "db/error.h"
 #include "group/commands.h"
 #include "group/store.h"
-#include "runtime/command.h"
+#include "runtime/command/command.h"
 
 namespace runtime {
 class Invocation;

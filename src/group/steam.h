@@ -9,7 +9,7 @@
 
 #include "group/error.h"
 #include "library/owned_games.h"
-#include "runtime/secret.h"
+#include "runtime/crypto/secret.h"
 #include "steam_api/players.h"
 
 namespace group {

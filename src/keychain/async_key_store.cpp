@@ -1,6 +1,6 @@
 #include "keychain/async_key_store.h"
 
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 
 namespace keychain {
 

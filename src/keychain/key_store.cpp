@@ -2,7 +2,7 @@
 
 #include "platform/secret_store.h"
 #include "platform/security_tool.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace keychain {
 

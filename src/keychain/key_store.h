@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "keychain/error.h"
-#include "runtime/secret.h"
+#include "runtime/crypto/secret.h"
 
 namespace platform {
 class SecretStore;

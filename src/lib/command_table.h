@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/long_lived.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command_row.h"
 
 namespace lib {
 

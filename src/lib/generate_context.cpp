@@ -2,7 +2,7 @@
 
 #include "context/identity.h"
 #include "context/updater_key.h"
-#include "runtime/endpoints.h"
+#include "runtime/http/endpoints.h"
 
 namespace lib {
 

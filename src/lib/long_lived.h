@@ -7,7 +7,7 @@
 #include <string>
 
 #include "error_log/error_log.h"
-#include "runtime/command.h"
+#include "runtime/command/command.h"
 
 namespace account {
 class FeatureList;

@@ -7,7 +7,7 @@
 #include "platform/net_interfaces.h"
 #include "platform/running_steam_game.h"
 #include "remote/producers.h"
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 #include "settings/lighting_config.h"
 #include "settings/store.h"
 #include "steam_api/web.h"

@@ -12,9 +12,9 @@
 
 #include "lib/long_lived.h"
 #include "lib/start_reads.h"
-#include "runtime/app_handle.h"
-#include "runtime/command_row.h"
-#include "runtime/component.h"
+#include "runtime/async/component.h"
+#include "runtime/command/app_handle.h"
+#include "runtime/command/command_row.h"
 
 namespace lib {
 

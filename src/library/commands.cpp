@@ -4,7 +4,7 @@
 #include "library/first_seen.h"
 #include "library/signed_in.h"
 #include "morvaine_api/api_key.h"
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 #include "steam_api/web.h"
 
 namespace library {

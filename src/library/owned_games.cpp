@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/json.h"
-#include "runtime/json_writer.h"
+#include "runtime/text/json.h"
+#include "runtime/text/json_writer.h"
 #include "steam_api/decode.h"
 
 namespace library {

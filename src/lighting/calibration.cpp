@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lighting/json_read.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace lighting {
 

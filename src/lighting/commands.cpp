@@ -7,8 +7,8 @@
 #include "lighting/manager/handle.h"
 #include "lighting/manager/store.h"
 #include "lighting/palette/auto_palette.h"
-#include "runtime/async.h"
-#include "runtime/invocation.h"
+#include "runtime/async/async.h"
+#include "runtime/command/invocation.h"
 
 namespace lighting {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/command_row.h"
+#include "runtime/command/command_row.h"
 
 namespace runtime {
 class HttpClient;

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace lighting {
 

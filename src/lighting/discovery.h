@@ -12,7 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "lighting/theme.h"
-#include "runtime/secret.h"
+#include "runtime/crypto/secret.h"
 
 namespace lighting {
 

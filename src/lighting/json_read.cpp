@@ -1,6 +1,6 @@
 #include "lighting/json_read.h"
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace lighting::json_read {
 

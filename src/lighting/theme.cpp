@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "lighting/json_read.h"
-#include "runtime/hex.h"
-#include "runtime/json.h"
+#include "runtime/text/hex.h"
+#include "runtime/text/json.h"
 
 namespace lighting {
 

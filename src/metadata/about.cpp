@@ -1,7 +1,7 @@
 #include "metadata/about.h"
 
-#include "runtime/json.h"
-#include "runtime/unicode.h"
+#include "runtime/text/json.h"
+#include "runtime/text/unicode.h"
 
 namespace metadata {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "runtime/json.h"
-#include "runtime/json_writer.h"
+#include "runtime/text/json.h"
+#include "runtime/text/json_writer.h"
 
 namespace metadata {
 namespace {

@@ -7,7 +7,7 @@
 #include "metadata/region.h"
 #include "metadata/tags.h"
 #include "morvaine_api/api_key.h"
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 #include "steam_api/web.h"
 
 namespace metadata {

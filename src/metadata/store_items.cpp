@@ -1,7 +1,7 @@
 #include "metadata/store_items.h"
 
-#include "runtime/decimal.h"
-#include "runtime/json.h"
+#include "runtime/text/decimal.h"
+#include "runtime/text/json.h"
 #include "steam_api/decode.h"
 
 namespace metadata {

@@ -1,6 +1,6 @@
 #include "metadata/tags.h"
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "settings/store.h"
 #include "steam_api/decode.h"
 

@@ -9,7 +9,7 @@
 
 #include "keychain/error.h"
 #include "keychain/key_store.h"
-#include "runtime/secret.h"
+#include "runtime/crypto/secret.h"
 
 namespace morvaine_api {
 

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/os.h"
-#include "runtime/json.h"
-#include "runtime/percent_encoding.h"
-#include "runtime/url.h"
+#include "runtime/http/url.h"
+#include "runtime/text/json.h"
+#include "runtime/text/percent_encoding.h"
 
 namespace morvaine_api {
 

@@ -18,9 +18,9 @@
 
 #include "morvaine_api/error.h"
 #include "morvaine_api/records.h"
-#include "runtime/endpoints.h"
-#include "runtime/http_client.h"
-#include "runtime/secret.h"
+#include "runtime/crypto/secret.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/http/http_client.h"
 
 namespace morvaine_api {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "keychain/error.h"
-#include "runtime/http_client.h"
+#include "runtime/http/http_client.h"
 
 namespace morvaine_api {
 

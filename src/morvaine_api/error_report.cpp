@@ -5,10 +5,10 @@
 #include "context/identity.h"
 #include "db/db.h"
 #include "platform/os.h"
-#include "runtime/async.h"
-#include "runtime/json.h"
-#include "runtime/managed_state.h"
-#include "runtime/task_group.h"
+#include "runtime/async/async.h"
+#include "runtime/async/task_group.h"
+#include "runtime/command/managed_state.h"
+#include "runtime/text/json.h"
 #include "settings/store.h"
 
 namespace morvaine_api {

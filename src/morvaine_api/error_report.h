@@ -8,7 +8,7 @@
 
 #include "error_log/error_log.h"
 #include "morvaine_api/product_deps.h"
-#include "runtime/app_handle.h"
+#include "runtime/command/app_handle.h"
 
 namespace runtime {
 class TaskGroup;

@@ -7,7 +7,7 @@
 
 #include "play_sync/commands.h"
 #include "play_sync/sync.h"
-#include "runtime/periodic.h"
+#include "runtime/async/periodic.h"
 
 namespace play_sync {
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 #include "steam_local/installed.h"
 
 namespace play_sync {

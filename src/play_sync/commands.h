@@ -7,8 +7,8 @@
 
 #include "morvaine_api/product_deps.h"
 #include "play_sync/sync.h"
-#include "runtime/command.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command.h"
+#include "runtime/command/command_row.h"
 
 namespace runtime {
 class Invocation;

@@ -8,9 +8,9 @@
 #include "db/identity.h"
 #include "platform/os.h"
 #include "play_sync/fingerprint.h"
-#include "runtime/async.h"
-#include "runtime/hex.h"
-#include "runtime/json.h"
+#include "runtime/async/async.h"
+#include "runtime/text/hex.h"
+#include "runtime/text/json.h"
 #include "settings/store.h"
 
 // g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined

@@ -5,10 +5,10 @@
 
 #include "db/db.h"
 #include "polls/request.h"
-#include "runtime/invocation.h"
-#include "runtime/json.h"
-#include "runtime/unicode.h"
-#include "runtime/url.h"
+#include "runtime/command/invocation.h"
+#include "runtime/http/url.h"
+#include "runtime/text/json.h"
+#include "runtime/text/unicode.h"
 #include "steam_local/commands.h"
 
 // g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined

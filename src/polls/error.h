@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "runtime/command.h"
+#include "runtime/command/command.h"
 
 namespace polls {
 

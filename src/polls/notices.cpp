@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/json.h"
-#include "runtime/percent_encoding.h"
+#include "runtime/text/json.h"
+#include "runtime/text/percent_encoding.h"
 
 namespace polls {
 

@@ -6,8 +6,8 @@
 #include "db/game_cache.h"
 #include "db/identity.h"
 #include "morvaine_api/product_deps.h"
-#include "runtime/async.h"
-#include "runtime/json.h"
+#include "runtime/async/async.h"
+#include "runtime/text/json.h"
 
 namespace polls {
 

@@ -6,8 +6,8 @@
 #include "db/identity.h"
 #include "polls/notices.h"
 #include "polls/request.h"
-#include "runtime/async.h"
-#include "runtime/clock.h"
+#include "runtime/async/async.h"
+#include "runtime/async/clock.h"
 #include "settings/store.h"
 
 namespace polls {

@@ -14,7 +14,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "morvaine_api/product_deps.h"
-#include "runtime/periodic.h"
+#include "runtime/async/periodic.h"
 #include "steam_local/manifest.h"
 #include "update_watch/notify.h"
 

@@ -8,9 +8,9 @@
 #include <openssl/sha.h>
 
 #include "remote/identity.h"
-#include "runtime/openssl_error.h"
-#include "runtime/openssl_handles.h"
-#include "runtime/random.h"
+#include "runtime/crypto/openssl_error.h"
+#include "runtime/crypto/openssl_handles.h"
+#include "runtime/crypto/random.h"
 
 namespace remote {
 

@@ -1,7 +1,7 @@
 #include "remote/commands.h"
 
 #include "remote/remote.h"
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 
 namespace remote {
 

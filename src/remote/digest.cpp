@@ -6,7 +6,7 @@
 
 #include <openssl/sha.h>
 
-#include "runtime/hex.h"
+#include "runtime/text/hex.h"
 
 namespace remote {
 

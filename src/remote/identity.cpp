@@ -7,7 +7,7 @@
 #include "keychain/key_store.h"
 #include "remote/digest.h"
 #include "remote/pem.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace remote {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/secret.h"
+#include "runtime/crypto/secret.h"
 
 namespace keychain {
 class KeyStore;

@@ -7,9 +7,9 @@
 #include "remote/server/listener.h"
 #include "remote/server/media.h"
 #include "remote/server/tls.h"
-#include "runtime/app_handle.h"
-#include "runtime/async.h"
-#include "runtime/managed_state.h"
+#include "runtime/async/async.h"
+#include "runtime/command/app_handle.h"
+#include "runtime/command/managed_state.h"
 #include "settings/store.h"
 
 namespace remote {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace remote {
 

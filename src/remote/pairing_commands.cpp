@@ -7,10 +7,10 @@
 #include "remote/commands.h"
 #include "remote/lifecycle.h"
 #include "remote/remote.h"
-#include "runtime/app_handle.h"
-#include "runtime/invocation.h"
-#include "runtime/managed_state.h"
-#include "runtime/percent_encoding.h"
+#include "runtime/command/app_handle.h"
+#include "runtime/command/invocation.h"
+#include "runtime/command/managed_state.h"
+#include "runtime/text/percent_encoding.h"
 
 namespace remote {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/base64.h"
+#include "runtime/text/base64.h"
 
 namespace remote {
 

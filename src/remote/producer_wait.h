@@ -5,7 +5,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "runtime/watch.h"
+#include "runtime/async/watch.h"
 
 namespace remote {
 

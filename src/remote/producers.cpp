@@ -5,10 +5,10 @@
 #include "remote/achievements/feed.h"
 #include "remote/lighting_state/lighting_state.h"
 #include "remote/now_playing/now_playing.h"
-#include "runtime/app_handle.h"
-#include "runtime/async.h"
-#include "runtime/endpoints.h"
-#include "runtime/managed_state.h"
+#include "runtime/async/async.h"
+#include "runtime/command/app_handle.h"
+#include "runtime/command/managed_state.h"
+#include "runtime/http/endpoints.h"
 
 namespace remote {
 

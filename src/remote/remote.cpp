@@ -1,6 +1,6 @@
 #include "remote/remote.h"
 
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 
 namespace remote {
 

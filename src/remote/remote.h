@@ -20,13 +20,13 @@
 #include "remote/messages/types.h"
 #include "remote/pairing/devices.h"
 #include "remote/pairing/pending.h"
-#include "runtime/async_mutex.h"
-#include "runtime/broadcast.h"
-#include "runtime/channel.h"
-#include "runtime/clock.h"
-#include "runtime/command.h"
-#include "runtime/task_group.h"
-#include "runtime/watch.h"
+#include "runtime/async/async_mutex.h"
+#include "runtime/async/broadcast.h"
+#include "runtime/async/channel.h"
+#include "runtime/async/clock.h"
+#include "runtime/async/task_group.h"
+#include "runtime/async/watch.h"
+#include "runtime/command/command.h"
 
 namespace boost::asio::ssl {
 class context;

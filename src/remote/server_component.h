@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "runtime/component.h"
+#include "runtime/async/component.h"
 
 namespace remote {
 

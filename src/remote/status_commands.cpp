@@ -6,9 +6,9 @@
 #include "remote/commands.h"
 #include "remote/lifecycle.h"
 #include "remote/remote.h"
-#include "runtime/app_handle.h"
-#include "runtime/invocation.h"
-#include "runtime/managed_state.h"
+#include "runtime/command/app_handle.h"
+#include "runtime/command/invocation.h"
+#include "runtime/command/managed_state.h"
 #include "settings/store.h"
 
 namespace remote {

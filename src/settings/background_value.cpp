@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/hex.h"
+#include "runtime/text/hex.h"
 
 namespace settings {
 

@@ -1,8 +1,8 @@
 #include "settings/command_rows.h"
 
 #include "lighting/manager/handle.h"
-#include "runtime/invocation.h"
-#include "runtime/json.h"
+#include "runtime/command/invocation.h"
+#include "runtime/text/json.h"
 #include "settings/commands.h"
 
 namespace settings {

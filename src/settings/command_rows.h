@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "runtime/command.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command.h"
+#include "runtime/command/command_row.h"
 
 namespace platform {
 class Autostart;

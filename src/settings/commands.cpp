@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "settings/store.h"
 
 namespace settings {

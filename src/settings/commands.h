@@ -15,7 +15,7 @@
 #include "db/db.h"
 #include "error_log/error_log.h"
 #include "platform/autostart.h"
-#include "runtime/recorder.h"
+#include "runtime/command/recorder.h"
 #include "settings/error.h"
 #include "settings/table.h"
 

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/json.h"
-#include "runtime/unicode.h"
+#include "runtime/text/json.h"
+#include "runtime/text/unicode.h"
 #include "settings/background_value.h"
 
 namespace settings {

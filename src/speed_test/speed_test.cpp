@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "db/rows.h"
-#include "runtime/async.h"
-#include "runtime/unicode.h"
+#include "runtime/async/async.h"
+#include "runtime/text/unicode.h"
 
 // g++ 12 follows asio's coroutine frame allocator into aligned_alloc when a coroutine of this file is inlined
 // into another, but not into the matching member operator delete, and calls the pair mismatched.

@@ -14,9 +14,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "db/db.h"
-#include "runtime/clock.h"
-#include "runtime/endpoints.h"
-#include "runtime/http_client.h"
+#include "runtime/async/clock.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/http/http_client.h"
 #include "speed_test/error.h"
 
 namespace speed_test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/http_client.h"
+#include "runtime/http/http_client.h"
 
 namespace steam_api {
 

@@ -1,6 +1,6 @@
 #include "steam_api/vanity.h"
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "steam_api/decode.h"
 
 namespace steam_api {

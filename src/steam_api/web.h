@@ -13,9 +13,9 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "runtime/endpoints.h"
-#include "runtime/http_client.h"
-#include "runtime/url.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/http/http_client.h"
+#include "runtime/http/url.h"
 #include "steam_api/error.h"
 
 namespace steam_api {

@@ -1,7 +1,7 @@
 #include "steam_cdp/commands.h"
 
-#include "runtime/endpoints.h"
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
+#include "runtime/http/endpoints.h"
 
 namespace steam_cdp {
 

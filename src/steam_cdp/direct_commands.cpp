@@ -1,8 +1,8 @@
 // The opt-in switch, its status and starting the Steam client.
 #include "platform/process.h"
 #include "platform/steam_program.h"
-#include "runtime/invocation.h"
-#include "runtime/reaper.h"
+#include "runtime/async/reaper.h"
+#include "runtime/command/invocation.h"
 #include "settings/error.h"
 #include "settings/store.h"
 #include "steam_cdp/commands.h"

@@ -1,6 +1,6 @@
 #include "steam_cdp/downloads.h"
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace steam_cdp {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "runtime/command.h"
+#include "runtime/command/command.h"
 
 namespace steam_cdp {
 

@@ -1,8 +1,8 @@
 #include "steam_cdp/link.h"
 
-#include "runtime/http_client.h"
-#include "runtime/json.h"
-#include "runtime/url.h"
+#include "runtime/http/http_client.h"
+#include "runtime/http/url.h"
+#include "runtime/text/json.h"
 
 namespace steam_cdp {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace steam_cdp {
 namespace {

@@ -1,5 +1,5 @@
 // The commands that run a script in the Steam client: resume, pause and the download queue.
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 #include "steam_cdp/commands.h"
 #include "steam_cdp/downloads.h"
 #include "steam_cdp/gate.h"

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "platform/running_steam_game.h"
-#include "runtime/async.h"
-#include "runtime/invocation.h"
+#include "runtime/async/async.h"
+#include "runtime/command/invocation.h"
 #include "steam_local/installed.h"
 
 namespace steam_local {

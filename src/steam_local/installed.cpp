@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/json.h"
-#include "runtime/unicode_case.h"
+#include "runtime/text/json.h"
+#include "runtime/text/unicode_case.h"
 #include "steam_local/file_text.h"
 #include "steam_local/last_played.h"
 #include "steam_local/library_folders.h"

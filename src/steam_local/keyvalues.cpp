@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace steam_local::keyvalues {
 namespace {

@@ -1,7 +1,7 @@
 #include "steam_local/last_played.h"
 
-#include "runtime/decimal.h"
-#include "runtime/unicode.h"
+#include "runtime/text/decimal.h"
+#include "runtime/text/unicode.h"
 #include "steam_local/file_text.h"
 
 namespace steam_local {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/decimal.h"
+#include "runtime/text/decimal.h"
 #include "steam_local/keyvalues.h"
 
 namespace steam_local {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/notifier.h"
-#include "runtime/system_open.h"
+#include "runtime/command/system_open.h"
 #include "update_watch/pending.h"
 
 namespace update_watch {

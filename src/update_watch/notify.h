@@ -15,8 +15,8 @@
 #include <string_view>
 #include <thread>
 
-#include "runtime/command.h"
-#include "runtime/component.h"
+#include "runtime/async/component.h"
+#include "runtime/command/command.h"
 
 namespace platform {
 class Notifier;

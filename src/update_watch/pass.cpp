@@ -1,7 +1,7 @@
 #include "update_watch/pass.h"
 
 #include "db/db.h"
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 #include "settings/store.h"
 #include "update_watch/pending.h"
 

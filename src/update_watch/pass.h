@@ -12,7 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "battlenet/games.h"
-#include "runtime/command.h"
+#include "runtime/command/command.h"
 #include "steam_local/manifest.h"
 #include "update_watch/notify.h"
 

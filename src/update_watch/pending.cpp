@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace update_watch {
 

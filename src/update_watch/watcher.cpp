@@ -3,8 +3,8 @@
 #include "battlenet/services.h"
 #include "battlenet/versions.h"
 #include "lighting/palette/library_art.h"
-#include "runtime/clock.h"
-#include "runtime/endpoints.h"
+#include "runtime/async/clock.h"
+#include "runtime/http/endpoints.h"
 #include "update_watch/art/notification_art.h"
 #include "update_watch/pass.h"
 

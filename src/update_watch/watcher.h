@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "battlenet/commands.h"
-#include "runtime/command.h"
-#include "runtime/periodic.h"
+#include "runtime/async/periodic.h"
+#include "runtime/command/command.h"
 #include "steam_local/manifest.h"
 #include "update_watch/notify.h"
 

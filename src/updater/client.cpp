@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "runtime/http_client.h"
-#include "runtime/json.h"
+#include "runtime/http/http_client.h"
+#include "runtime/text/json.h"
 #include "updater/minisign.h"
 
 namespace updater {

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "runtime/json.h"
-#include "runtime/url.h"
+#include "runtime/http/url.h"
+#include "runtime/text/json.h"
 
 namespace updater {
 

@@ -5,8 +5,8 @@
 
 #include <openssl/evp.h>
 
-#include "runtime/base64.h"
-#include "runtime/openssl_handles.h"
+#include "runtime/crypto/openssl_handles.h"
+#include "runtime/text/base64.h"
 
 namespace updater::minisign {
 

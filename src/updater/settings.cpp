@@ -1,6 +1,6 @@
 #include "updater/settings.h"
 
-#include "runtime/url.h"
+#include "runtime/http/url.h"
 #include "updater/minisign.h"
 
 namespace updater {

@@ -381,7 +381,8 @@ TEST_F(SignIn, CompletionFailuresKeepTheStoredUser) {
         w.steam.reply(FakeSteam::kPlayerSummaries, 200, players_reply(kSteamId));
         ASSERT_TRUE(auth::save_user(*w.db, db::User{"111", "Before", "a", false, 1}));
         c.arrange(w);
-        const auto done = test_support::run_awaitable(auth::complete_sign_in(*w.db, w.product_deps(), kSteamId));
+        const auto done =
+            test_support::run_awaitable(auth::complete_sign_in(*w.db, w.product_deps(), kSteamId));
         ASSERT_FALSE(done) << c.code;
         EXPECT_EQ(auth::error_code(done.error()), c.code);
         EXPECT_EQ(db_test::rows(*w.db, "SELECT steam_id FROM user"), (db_test::Rows{{"111"}}));
@@ -398,7 +399,8 @@ TEST_F(SignIn, ThePrivacyProbeNeverFailsTheSignIn) {
     };
     for (const auto& [reply, hidden] : cases) {
         w_.steam.reply(FakeSteam::kOwnedGames, reply);
-        const auto user = test_support::run_awaitable(auth::complete_sign_in(*w_.db, w_.product_deps(), kSteamId));
+        const auto user =
+            test_support::run_awaitable(auth::complete_sign_in(*w_.db, w_.product_deps(), kSteamId));
         ASSERT_TRUE(user) << reply.body;
         EXPECT_EQ(user->game_details_private, hidden) << reply.status << " " << reply.body;
     }

@@ -12,7 +12,7 @@
 
 #include "battlenet/version_cache.h"
 #include "platform/battlenet.h"
-#include "runtime/dispatcher.h"
+#include "runtime/command/dispatcher.h"
 #include "support/curl_global.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "battlenet/version_table.h"
-#include "runtime/async.h"
-#include "runtime/http_client.h"
+#include "runtime/async/async.h"
+#include "runtime/http/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_battlenet.h"
 #include "support/fake_clock.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "lib/generate_context.h"
-#include "runtime/base64.h"
-#include "runtime/endpoints.h"
-#include "runtime/version.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/http/version.h"
+#include "runtime/text/base64.h"
 
 namespace test_fixture {
 std::span<const context::EmbeddedFile> page_files();

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/percent_encoding.h"
+#include "runtime/text/percent_encoding.h"
 #include "support/temp_home.h"
 
 namespace {

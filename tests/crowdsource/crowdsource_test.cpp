@@ -17,7 +17,7 @@
 #include "db/db_test_support.h"
 #include "downloads/commands.h"
 #include "morvaine_api/api_key.h"
-#include "runtime/dispatcher.h"
+#include "runtime/command/dispatcher.h"
 #include "support/curl_global.h"
 #include "support/db_fixture.h"
 #include "support/dispatch_call.h"

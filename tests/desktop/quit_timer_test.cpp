@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 #include "support/fake_app.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "desktop/shell.h"
 #include "platform/opener.h"
-#include "runtime/system_open.h"
+#include "runtime/command/system_open.h"
 #include "support/command_table_fixture.h"
 #include "support/recording_opener.h"
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "program_fixture.h"
-#include "runtime/http_client.h"
+#include "runtime/http/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_openid.h"
 #include "support/fake_steam.h"

@@ -25,8 +25,8 @@
 #include "free_port.h"
 #include "private_network.h"
 #include "program.h"
-#include "runtime/endpoints.h"
-#include "runtime/http_client.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/http/http_client.h"
 #include "support/run_awaitable.h"
 #include "support/temp_home.h"
 

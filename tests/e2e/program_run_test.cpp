@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "program_fixture.h"
-#include "runtime/version.h"
+#include "runtime/http/version.h"
 #include "support/temp_home.h"
 
 namespace {

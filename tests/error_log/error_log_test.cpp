@@ -16,7 +16,7 @@
 
 #include "error_log/entry.h"
 #include "error_log/rotation.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
 

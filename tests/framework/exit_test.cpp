@@ -13,7 +13,7 @@
 
 #include "harness.h"
 #include "lib/qt/process_start.h"
-#include "runtime/component.h"
+#include "runtime/async/component.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "framework/plugins/single_instance.h"
 #include "harness.h"
 #include "lib/generate_context.h"
-#include "runtime/version.h"
+#include "runtime/http/version.h"
 #include "support/temp_home.h"
 
 namespace {

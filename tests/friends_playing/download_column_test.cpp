@@ -14,7 +14,7 @@
 #include "friends_playing/report.h"
 #include "morvaine_api/api_key.h"
 #include "morvaine_api/client.h"
-#include "runtime/json_writer.h"
+#include "runtime/text/json_writer.h"
 #include "support/curl_global.h"
 #include "support/db_fixture.h"
 #include "support/fake_clock.h"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "friends_playing/report.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "support/awkward_texts.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "gamepads/commands.h"
 #include "gamepads/presence.h"
 #include "gamepads/watcher.h"
-#include "runtime/dispatcher.h"
+#include "runtime/command/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/no_new_threads.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "group/activity.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "support/awkward_texts.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Fails when an include runs against the layers: only the composition root (src/lib, src/main) includes a
-# lib/ header, src/runtime and src/platform include no module folder, and the folders of src/ include each
-# other without a cycle (each folder builds on the ones below it only). Prints each offending line.
+# lib/ header, src/runtime and src/platform include no module folder, src/runtime's sub-folders include each
+# other in their order, and the folders of src/ include each other without a cycle (each folder builds on the
+# ones below it only). Prints each offending line.
 set -u
 root=${1:?usage: check_layers.sh REPOSITORY_ROOT}
 src="$root/src"
@@ -24,6 +25,25 @@ modules=$(find "$src" -mindepth 1 -maxdepth 1 -type d ! -name runtime ! -name pl
 below_modules=$(grep -rnE "${include_line}($modules)/" "$src/runtime" "$src/platform" \
     --include='*.h' --include='*.cpp' 2>/dev/null)
 report "module header included from src/runtime or src/platform:" "$below_modules"
+
+# src/runtime's sub-folders, each with the sub-folders it may include: text and crypto at the bottom, the
+# async primitives beside them, the HTTP client and the command contract on top. A source directly in
+# src/runtime belongs in one of them.
+runtime_layers='text:
+crypto:text
+async:text
+http:text crypto async
+command:text crypto async'
+loose=$(find "$src/runtime" -maxdepth 1 -type f 2>/dev/null)
+report "source directly in src/runtime, outside its sub-folders:" "$loose"
+runtime_subs=$(printf '%s\n' "$runtime_layers" | cut -d: -f1)
+runtime_against=$(printf '%s\n' "$runtime_layers" | while IFS=: read -r sub allowed; do
+    for other in $runtime_subs; do
+        case " $sub $allowed " in *" $other "*) continue ;; esac
+        grep -rnE "${include_line}runtime/$other/" "$src/runtime/$sub" --include='*.h' --include='*.cpp' 2>/dev/null
+    done
+done)
+report "src/runtime sub-folder included against its layers:" "$runtime_against"
 
 # One edge "from to" for each folder of src/ that includes a header of another.
 edges=$(for dir in "$src"/*/; do

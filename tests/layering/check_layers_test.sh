@@ -18,8 +18,9 @@ layered_tree() {
     tree="$work/$1"
     mkdir -p "$tree/src"
     include platform/fd.h "unistd.h"
-    include runtime/process.cpp "platform/fd.h"
-    include settings/store.h "runtime/json.h"
+    include runtime/async/reaper.cpp "platform/fd.h"
+    include runtime/http/url.cpp "runtime/text/json.h"
+    include settings/store.h "runtime/text/json.h"
     include settings/store.cpp "settings/store.h"
     include backgrounds/files.cpp "settings/store.h"
     include backgrounds/files.cpp "platform/fd.h"
@@ -58,23 +59,31 @@ expect "two modules that include each other" 1 "in a cycle" "src/settings/rules.
     "src/backgrounds/files.cpp:1:"
 
 layered_tree three_cycle
-include db/db.h "runtime/json.h"
+include db/db.h "runtime/text/json.h"
 include settings/store.cpp "db/db.h"
 include db/db.cpp "backgrounds/files.h"
 expect "three modules in a ring" 1 "in a cycle" "src/settings/store.cpp:2:" "src/db/db.cpp:1:" \
     "src/backgrounds/files.cpp:1:"
 
 layered_tree bottom_cycle
-include platform/atomic_file.h "runtime/fd.h"
+include platform/atomic_file.h "runtime/async/reaper.h"
 expect "the two bottom folders that include each other" 1 "in a cycle" "src/platform/atomic_file.h:1:" \
-    "src/runtime/process.cpp:1:"
+    "src/runtime/async/reaper.cpp:1:"
 
 layered_tree lib_below
 include settings/store.cpp "lib/setup.h"
 expect "a module that includes lib/" 1 "outside src/lib and src/main" "src/settings/store.cpp:2:"
 
 layered_tree runtime_on_module
-include runtime/json.cpp "settings/store.h"
-expect "runtime on a module" 1 "from src/runtime or src/platform" "src/runtime/json.cpp:1:"
+include runtime/text/json.cpp "settings/store.h"
+expect "runtime on a module" 1 "from src/runtime or src/platform" "src/runtime/text/json.cpp:1:"
+
+layered_tree runtime_upward
+include runtime/text/unicode.cpp "runtime/http/url.h"
+expect "a lower runtime sub-folder on a higher one" 1 "against its layers" "src/runtime/text/unicode.cpp:1:"
+
+layered_tree runtime_loose
+include runtime/clock.h "chrono"
+expect "a runtime source outside the sub-folders" 1 "outside its sub-folders" "src/runtime/clock.h"
 
 [ "$failures" -eq 0 ]

@@ -11,8 +11,8 @@
 #include "lib/module_deps.h"
 #include "lib/setup.h"
 #include "play_sync/background_task.h"
-#include "runtime/async.h"
-#include "runtime/component.h"
+#include "runtime/async/async.h"
+#include "runtime/async/component.h"
 #include "support/accounts_world.h"
 
 namespace {

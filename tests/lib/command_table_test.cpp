@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/dispatcher.h"
-#include "runtime/version.h"
+#include "runtime/command/dispatcher.h"
+#include "runtime/http/version.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/test_objects.h"

@@ -10,9 +10,9 @@
 
 #include "db/db.h"
 #include "lib/command_table.h"
-#include "runtime/async.h"
-#include "runtime/dispatcher.h"
-#include "runtime/task_group.h"
+#include "runtime/async/async.h"
+#include "runtime/async/task_group.h"
+#include "runtime/command/dispatcher.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 #include "support/steam_tree.h"

@@ -15,7 +15,7 @@
 #include "db/db.h"
 #include "lib/setup.h"
 #include "morvaine_api/api_key.h"
-#include "runtime/managed_state.h"
+#include "runtime/command/managed_state.h"
 #include "settings/store.h"
 #include "support/accounts_world.h"
 #include "support/fake_secret_store.h"

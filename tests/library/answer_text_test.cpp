@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "library/owned_games.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "support/awkward_texts.h"
 #include "support/library_value.h"
 

@@ -5,7 +5,7 @@
 #include "library/first_seen.h"
 #include "library/owned_games.h"
 #include "library/signed_in.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "support/curl_global.h"
 #include "support/db_fixture.h"
 #include "support/fake_clock.h"

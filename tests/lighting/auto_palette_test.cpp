@@ -13,8 +13,8 @@
 
 #include "db/app_metadata.h"
 #include "lighting/palette/stored.h"
-#include "runtime/async.h"
-#include "runtime/http_client.h"
+#include "runtime/async/async.h"
+#include "runtime/http/http_client.h"
 #include "support/curl_global.h"
 #include "support/db_fixture.h"
 #include "support/fake_http_server.h"

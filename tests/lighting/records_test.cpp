@@ -8,7 +8,7 @@
 
 #include "lighting/calibration.h"
 #include "lighting/feature.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace {
 

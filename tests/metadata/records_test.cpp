@@ -6,7 +6,7 @@
 #include "metadata/cache.h"
 #include "metadata/prices.h"
 #include "metadata/tags.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "metadata/prices.h"
 #include "metadata/region.h"
 #include "metadata/tags.h"
-#include "runtime/version.h"
+#include "runtime/http/version.h"
 #include "support/curl_global.h"
 #include "support/db_fixture.h"
 #include "support/fake_clock.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "morvaine_api/api_key.h"
-#include "runtime/http_client.h"
-#include "runtime/version.h"
+#include "runtime/http/http_client.h"
+#include "runtime/http/version.h"
 #include "support/curl_global.h"
 #include "support/fake_product.h"
 #include "support/fake_secret_store.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "error_log/error_log.h"
-#include "runtime/version.h"
+#include "runtime/http/version.h"
 #include "settings/store.h"
 #include "support/accounts_world.h"
 #include "support/run_awaitable.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "runtime/async.h"
-#include "runtime/reaper.h"
+#include "runtime/async/async.h"
+#include "runtime/async/reaper.h"
 #include "support/temp_home.h"
 
 namespace {

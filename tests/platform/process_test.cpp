@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime/async.h"
-#include "runtime/reaper.h"
+#include "runtime/async/async.h"
+#include "runtime/async/reaper.h"
 
 namespace {
 

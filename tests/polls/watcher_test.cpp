@@ -17,7 +17,7 @@
 #include "platform/notifier.h"
 #include "polls/notices.h"
 #include "polls_fixture.h"
-#include "runtime/component.h"
+#include "runtime/async/component.h"
 #include "settings/store.h"
 #include "support/fake_clock.h"
 #include "support/fake_notification_server.h"

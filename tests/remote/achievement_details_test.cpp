@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "remote/achievements/details.h"
-#include "runtime/endpoints.h"
-#include "runtime/http_client.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/http/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"

@@ -16,7 +16,7 @@
 #include "remote/pairing/devices.h"
 #include "remote/pairing/random.h"
 #include "remote/server_component.h"
-#include "runtime/random.h"
+#include "runtime/crypto/random.h"
 #include "server_fixture.h"
 #include "support/phone_sim.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/async.h"
-#include "runtime/task_group.h"
+#include "runtime/async/async.h"
+#include "runtime/async/task_group.h"
 #include "support/test_objects.h"
 
 namespace {

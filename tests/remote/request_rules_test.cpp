@@ -11,7 +11,7 @@
 #include "remote/server/lan.h"
 #include "remote/server/pair.h"
 #include "remote/server/routes.h"
-#include "runtime/base64.h"
+#include "runtime/text/base64.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "remote/commands.h"
 #include "remote/remote.h"
-#include "runtime/async.h"
-#include "runtime/dispatcher.h"
+#include "runtime/async/async.h"
+#include "runtime/command/dispatcher.h"
 #include "settings/store.h"
 #include "support/db_fixture.h"
 #include "support/dispatch_call.h"

@@ -1,4 +1,4 @@
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,9 +17,9 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include "runtime/channel.h"
-#include "runtime/oneshot.h"
-#include "runtime/task_group.h"
+#include "runtime/async/channel.h"
+#include "runtime/async/oneshot.h"
+#include "runtime/async/task_group.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The exit's component list: start in the order added, stop last-added first, and one overall bound that a
 // component which never ends uses up without keeping the others from being asked to stop.
-#include "runtime/component.h"
+#include "runtime/async/component.h"
 
 #include <chrono>
 #include <memory>

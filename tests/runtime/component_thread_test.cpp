@@ -1,6 +1,6 @@
 // A component's own thread: a start the system refuses, a join that gives up at its deadline and joins
 // later, and the stop that reaches the body.
-#include "runtime/component_thread.h"
+#include "runtime/async/component_thread.h"
 
 #include <atomic>
 #include <chrono>

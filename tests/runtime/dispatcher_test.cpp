@@ -1,6 +1,6 @@
 // The dispatcher over a table of probe commands: argument reading, the exact framework texts, the error
 // convention, answered-once, the sync/async modes and the exit's stop of the calls in flight.
-#include "runtime/dispatcher.h"
+#include "runtime/command/dispatcher.h"
 
 #include <array>
 #include <map>
@@ -15,9 +15,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
-#include "runtime/component.h"
-#include "runtime/invocation.h"
-#include "runtime/task_group.h"
+#include "runtime/async/component.h"
+#include "runtime/async/task_group.h"
+#include "runtime/command/invocation.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"
 

@@ -1,12 +1,12 @@
-#include "runtime/endpoints.h"
+#include "runtime/http/endpoints.h"
 
 #include <map>
 #include <set>
 
 #include <gtest/gtest.h>
 
-#include "runtime/percent_encoding.h"
-#include "runtime/url.h"
+#include "runtime/http/url.h"
+#include "runtime/text/percent_encoding.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <boost/asio.hpp>
 #include <gtest/gtest.h>
 
-#include "runtime/http_client.h"
-#include "runtime/url.h"
+#include "runtime/http/http_client.h"
+#include "runtime/http/url.h"
 #include "support/curl_global.h"
 #include "support/scripted_routes.h"
 

@@ -13,11 +13,11 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
-#include "runtime/async_mutex.h"
-#include "runtime/broadcast.h"
-#include "runtime/select.h"
-#include "runtime/semaphore.h"
-#include "runtime/watch.h"
+#include "runtime/async/async_mutex.h"
+#include "runtime/async/broadcast.h"
+#include "runtime/async/select.h"
+#include "runtime/async/semaphore.h"
+#include "runtime/async/watch.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Hexadecimal text: bytes and numbers to digits in either case, and one digit back to its value.
-#include "runtime/hex.h"
+#include "runtime/text/hex.h"
 
 #include <array>
 #include <vector>

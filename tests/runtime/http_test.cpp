@@ -5,9 +5,9 @@
 #include <boost/asio.hpp>
 #include <gtest/gtest.h>
 
-#include "runtime/http_client.h"
-#include "runtime/unicode.h"
-#include "runtime/version.h"
+#include "runtime/http/http_client.h"
+#include "runtime/http/version.h"
+#include "runtime/text/unicode.h"
 #include "support/curl_global.h"
 #include "support/fake_http_server.h"
 

@@ -1,7 +1,7 @@
 // Several command inputs read as one: the values in order, or the failure of the first one that failed.
 #include <gtest/gtest.h>
 
-#include "runtime/invocation.h"
+#include "runtime/command/invocation.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Percent-encoding in both styles: which bytes pass through, how a space reads, and that a broken escape
 // survives decoding unchanged.
-#include "runtime/percent_encoding.h"
+#include "runtime/text/percent_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The one periodic loop on a real runtime, with millisecond schedules: the first delay, the period from the
 // end of each run, stop during a wait and during a run, and a bounded join.
-#include "runtime/periodic.h"
+#include "runtime/async/periodic.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/poisonable_mutex.h"
+#include "runtime/async/poisonable_mutex.h"
 
 #include <stdexcept>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "runtime/random.h"
+#include "runtime/crypto/random.h"
 
 #include <regex>
 #include <set>

@@ -12,8 +12,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "runtime/async.h"
-#include "runtime/task_group.h"
+#include "runtime/async/async.h"
+#include "runtime/async/task_group.h"
 
 namespace test_support {
 

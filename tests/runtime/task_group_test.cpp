@@ -1,6 +1,6 @@
 // The owner of coroutines: stop cancels what waits, join waits within a bound for what does not listen,
 // nothing starts after stop, and what escapes a task reaches the runtime's error handler.
-#include "runtime/task_group.h"
+#include "runtime/async/task_group.h"
 
 #include <atomic>
 #include <barrier>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 #include "spawn_stop_race.h"
 
 namespace {

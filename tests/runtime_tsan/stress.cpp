@@ -10,9 +10,9 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "runtime/async_mutex.h"
-#include "runtime/broadcast.h"
-#include "runtime/watch.h"
+#include "runtime/async/async_mutex.h"
+#include "runtime/async/broadcast.h"
+#include "runtime/async/watch.h"
 
 namespace asio = boost::asio;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "settings/commands.h"
 #include "settings/rules.h"
 #include "settings/store.h"

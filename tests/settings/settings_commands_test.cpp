@@ -5,7 +5,7 @@
 #include "lib/command_table.h"
 #include "lighting/manager/handle.h"
 #include "platform/autostart.h"
-#include "runtime/dispatcher.h"
+#include "runtime/command/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"

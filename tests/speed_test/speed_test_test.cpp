@@ -11,7 +11,7 @@
 
 #include "db/db.h"
 #include "db/db_test_support.h"
-#include "runtime/dispatcher.h"
+#include "runtime/command/dispatcher.h"
 #include "speed_test/commands.h"
 #include "support/curl_global.h"
 #include "support/db_fixture.h"

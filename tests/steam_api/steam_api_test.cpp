@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/version.h"
+#include "runtime/http/version.h"
 #include "steam_api/players.h"
 #include "support/curl_global.h"
 #include "support/fake_steam.h"

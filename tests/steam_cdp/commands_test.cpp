@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "db/db_test_support.h"
-#include "runtime/dispatcher.h"
-#include "runtime/endpoints.h"
-#include "runtime/http_client.h"
+#include "runtime/command/dispatcher.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/http/http_client.h"
 #include "settings/store.h"
 #include "support/curl_global.h"
 #include "support/db_fixture.h"

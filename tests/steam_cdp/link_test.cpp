@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/http_client.h"
+#include "runtime/http/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_steam_debug.h"
 #include "support/run_awaitable.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/steam_program.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 #include "steam_cdp/downloads.h"
 #include "steam_cdp/error.h"
 #include "steam_cdp/scripts.h"

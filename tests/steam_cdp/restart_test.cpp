@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "runtime/dispatcher.h"
-#include "runtime/endpoints.h"
-#include "runtime/http_client.h"
+#include "runtime/command/dispatcher.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/http/http_client.h"
 #include "steam_cdp/commands.h"
 #include "support/curl_global.h"
 #include "support/dispatch_call.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/decimal.h"
+#include "runtime/text/decimal.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/json.h"
-#include "runtime/unicode_case.h"
+#include "runtime/text/json.h"
+#include "runtime/text/unicode_case.h"
 #include "steam_local/installed.h"
 #include "steam_local/library_folders.h"
 #include "steam_local/steam_dir.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/command_table.h"
-#include "runtime/dispatcher.h"
+#include "runtime/command/dispatcher.h"
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/io_thread.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/dispatcher.h"
+#include "runtime/command/dispatcher.h"
 #include "support/fake_app.h"
 
 namespace test_support {

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/app_handle.h"
-#include "runtime/command_call.h"
-#include "runtime/managed_state.h"
+#include "runtime/command/app_handle.h"
+#include "runtime/command/command_call.h"
+#include "runtime/command/managed_state.h"
 
 namespace test_support {
 

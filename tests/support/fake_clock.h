@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "runtime/clock.h"
+#include "runtime/async/clock.h"
 
 namespace test_support {
 

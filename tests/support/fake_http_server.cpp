@@ -12,7 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <pthread.h>
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace test_support {
 

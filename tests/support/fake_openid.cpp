@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/percent_encoding.h"
+#include "runtime/text/percent_encoding.h"
 #include "support/fake_steam.h"
 
 namespace test_support {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/endpoints.h"
+#include "runtime/http/endpoints.h"
 #include "support/fake_http_server.h"
 
 namespace test_support {

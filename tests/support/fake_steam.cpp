@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/percent_encoding.h"
+#include "runtime/text/percent_encoding.h"
 
 namespace test_support {
 

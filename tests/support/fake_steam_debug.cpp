@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <pthread.h>
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace test_support {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "library/owned_games.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace test_support {
 

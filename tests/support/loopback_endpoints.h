@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/endpoints.h"
+#include "runtime/http/endpoints.h"
 
 namespace test_support {
 

@@ -1,7 +1,7 @@
 #include "support/scripted_routes.h"
 
-#include "runtime/decimal.h"
-#include "runtime/json.h"
+#include "runtime/text/decimal.h"
+#include "runtime/text/json.h"
 #include "support/fake_steam.h"
 
 namespace test_support {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/endpoints.h"
+#include "runtime/http/endpoints.h"
 #include "support/fake_http_server.h"
 
 namespace test_support {

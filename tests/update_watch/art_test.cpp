@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/http_client.h"
+#include "runtime/http/http_client.h"
 #include "support/curl_global.h"
 #include "support/fake_steam.h"
 #include "support/run_awaitable.h"

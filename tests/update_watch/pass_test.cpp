@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "db/db.h"
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 #include "settings/store.h"
 #include "support/db_fixture.h"
 #include "support/fake_clock.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "context/updater_key.h"
-#include "runtime/base64.h"
+#include "runtime/text/base64.h"
 #include "support/fake_updater.h"
 #include "updater/minisign.h"
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "runtime/app_handle.h"
-#include "runtime/managed_state.h"
+#include "runtime/command/app_handle.h"
+#include "runtime/command/managed_state.h"
 
 namespace framework {
 class App;

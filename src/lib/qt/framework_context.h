@@ -7,7 +7,7 @@
 
 #include "context/app_context.h"
 #include "framework/context.h"
-#include "runtime/endpoints.h"
+#include "runtime/http/endpoints.h"
 
 namespace lib::qt {
 

@@ -23,7 +23,7 @@
 #include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
-#include "runtime/dispatch_texts.h"
+#include "runtime/command/dispatch_texts.h"
 #include "settings/store.h"
 #include "update_watch/notify.h"
 

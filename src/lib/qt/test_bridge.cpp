@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "remote/tv/tvs.h"
-#include "runtime/managed_state.h"
+#include "runtime/command/managed_state.h"
 #endif
 
 namespace lib::qt {

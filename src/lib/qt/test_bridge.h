@@ -2,7 +2,7 @@
 // What only a test build of the program (LUMENHAVEN_TEST_BRIDGE) takes from its environment: the network
 // its real-program tests put their fake televisions on. In the program itself this does nothing.
 
-#include "runtime/app_handle.h"
+#include "runtime/command/app_handle.h"
 
 namespace lib::qt {
 

@@ -2,7 +2,7 @@
 
 #include "framework/app.h"
 #include "lib/qt/app_handle_qt.h"
-#include "runtime/app_handle.h"
+#include "runtime/command/app_handle.h"
 
 namespace tray {
 

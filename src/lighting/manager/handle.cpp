@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "runtime/json.h"
-#include "runtime/managed_state.h"
+#include "runtime/command/managed_state.h"
+#include "runtime/text/json.h"
 
 namespace lighting::manager {
 

@@ -8,8 +8,8 @@
 #include "lighting/manager/store.h"
 #include "lighting/palette/auto_palette.h"
 #include "lighting/palette/stored.h"
-#include "runtime/async.h"
-#include "runtime/task_group.h"
+#include "runtime/async/async.h"
+#include "runtime/async/task_group.h"
 
 namespace lighting::manager {
 

@@ -14,8 +14,8 @@
 
 #include "lighting/manager/core.h"
 #include "lighting/manager/handle.h"
-#include "runtime/component.h"
-#include "runtime/component_thread.h"
+#include "runtime/async/component.h"
+#include "runtime/async/component_thread.h"
 
 namespace db {
 class Db;

@@ -9,7 +9,7 @@
 #include "db/connection.h"
 #include "db/db.h"
 #include "db/rows.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace lighting {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "lighting/palette/library_art.h"
-#include "runtime/http_client.h"
+#include "runtime/http/http_client.h"
 
 namespace lighting::palette {
 

@@ -10,7 +10,7 @@
 #include "lighting/palette/art_source.h"
 #include "lighting/palette/extract.h"
 #include "lighting/palette/stored.h"
-#include "runtime/async.h"
+#include "runtime/async/async.h"
 
 namespace lighting::palette {
 

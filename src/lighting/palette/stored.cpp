@@ -2,7 +2,7 @@
 
 #include "db/db.h"
 #include "db/rows.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace lighting::palette {
 

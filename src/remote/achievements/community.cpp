@@ -7,11 +7,11 @@
 
 #include "remote/achievements/details.h"
 #include "remote/text_join.h"
-#include "runtime/clock.h"
-#include "runtime/endpoints.h"
-#include "runtime/http_client.h"
-#include "runtime/json.h"
-#include "runtime/unicode.h"
+#include "runtime/async/clock.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/http/http_client.h"
+#include "runtime/text/json.h"
+#include "runtime/text/unicode.h"
 
 namespace remote::achievements {
 

@@ -5,8 +5,8 @@
 #include "db/identity.h"
 #include "remote/achievements/keyvalues.h"
 #include "remote/text_join.h"
-#include "runtime/endpoints.h"
-#include "runtime/percent_encoding.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/text/percent_encoding.h"
 
 namespace remote::achievements {
 

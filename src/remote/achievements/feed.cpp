@@ -8,11 +8,11 @@
 #include "remote/achievements/keyvalues.h"
 #include "remote/producer_wait.h"
 #include "remote/text_join.h"
-#include "runtime/app_handle.h"
-#include "runtime/async.h"
-#include "runtime/clock.h"
-#include "runtime/decimal.h"
-#include "runtime/managed_state.h"
+#include "runtime/async/async.h"
+#include "runtime/async/clock.h"
+#include "runtime/command/app_handle.h"
+#include "runtime/command/managed_state.h"
+#include "runtime/text/decimal.h"
 #include "settings/store.h"
 
 namespace remote::achievements {

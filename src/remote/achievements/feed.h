@@ -17,7 +17,7 @@
 #include "remote/achievements/details.h"
 #include "remote/achievements/keyvalues.h"
 #include "remote/messages/types.h"
-#include "runtime/watch.h"
+#include "runtime/async/watch.h"
 
 namespace runtime {
 class AppHandle;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace remote::achievements {
 

@@ -1,8 +1,8 @@
 #include "remote/lighting_state/lighting_state.h"
 
 #include "remote/producer_wait.h"
-#include "runtime/async.h"
-#include "runtime/decimal.h"
+#include "runtime/async/async.h"
+#include "runtime/text/decimal.h"
 
 namespace remote::lighting_state {
 

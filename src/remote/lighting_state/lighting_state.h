@@ -11,7 +11,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "remote/messages/types.h"
-#include "runtime/watch.h"
+#include "runtime/async/watch.h"
 
 namespace runtime {
 class Runtime;

@@ -1,5 +1,5 @@
 #include "remote/messages/messages.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace remote {
 

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "remote/messages/messages.h"
-#include "runtime/json.h"
+#include "runtime/text/json.h"
 
 namespace remote {
 

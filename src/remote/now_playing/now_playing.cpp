@@ -8,9 +8,9 @@
 #include "db/identity.h"
 #include "remote/producer_wait.h"
 #include "remote/text_join.h"
-#include "runtime/async.h"
-#include "runtime/clock.h"
-#include "runtime/decimal.h"
+#include "runtime/async/async.h"
+#include "runtime/async/clock.h"
+#include "runtime/text/decimal.h"
 #include "steam_local/last_played.h"
 #include "steam_local/library_folders.h"
 

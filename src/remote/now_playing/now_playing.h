@@ -14,7 +14,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "remote/messages/types.h"
-#include "runtime/watch.h"
+#include "runtime/async/watch.h"
 
 namespace battlenet {
 struct BattlenetGame;

@@ -4,7 +4,7 @@
 #include "db/rows.h"
 #include "remote/digest.h"
 #include "remote/pairing/random.h"
-#include "runtime/random.h"
+#include "runtime/crypto/random.h"
 
 namespace remote::pairing {
 

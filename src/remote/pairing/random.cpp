@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "remote/digest.h"
-#include "runtime/random.h"
+#include "runtime/crypto/random.h"
 
 namespace remote::pairing {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "remote/messages/types.h"
-#include "runtime/channel.h"
+#include "runtime/async/channel.h"
 
 namespace remote::server {
 

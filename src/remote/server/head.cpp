@@ -1,6 +1,6 @@
 #include "remote/server/head.h"
 
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace remote::server {
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "remote/messages/types.h"
-#include "runtime/channel.h"
-#include "runtime/watch.h"
+#include "runtime/async/channel.h"
+#include "runtime/async/watch.h"
 
 namespace remote::server {
 

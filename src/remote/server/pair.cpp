@@ -6,7 +6,7 @@
 #include <array>
 
 #include "remote/server/websocket.h"
-#include "runtime/unicode.h"
+#include "runtime/text/unicode.h"
 
 namespace remote::server {
 

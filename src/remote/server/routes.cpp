@@ -4,7 +4,7 @@
 
 #include "remote/digest.h"
 #include "remote/messages/messages.h"
-#include "runtime/base64.h"
+#include "runtime/text/base64.h"
 
 namespace remote::server {
 

@@ -18,7 +18,7 @@
 #include "remote/messages/messages.h"
 #include "remote/server/handler.h"
 #include "remote/server/websocket.h"
-#include "runtime/select.h"
+#include "runtime/async/select.h"
 
 namespace remote::server {
 

@@ -6,7 +6,7 @@
 #include <openssl/ssl.h>
 
 #include "remote/identity.h"
-#include "runtime/openssl_error.h"
+#include "runtime/crypto/openssl_error.h"
 
 namespace remote::server {
 

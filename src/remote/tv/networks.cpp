@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/decimal.h"
-#include "runtime/unicode.h"
+#include "runtime/text/decimal.h"
+#include "runtime/text/unicode.h"
 
 namespace remote::tv {
 

@@ -8,11 +8,11 @@
 #include "remote/remote.h"
 #include "remote/text_join.h"
 #include "remote/tv/tvs.h"
-#include "runtime/app_handle.h"
-#include "runtime/clock.h"
-#include "runtime/invocation.h"
-#include "runtime/managed_state.h"
-#include "runtime/percent_encoding.h"
+#include "runtime/async/clock.h"
+#include "runtime/command/app_handle.h"
+#include "runtime/command/invocation.h"
+#include "runtime/command/managed_state.h"
+#include "runtime/text/percent_encoding.h"
 
 // g++ 12 follows asio's coroutine frame allocator into aligned_alloc once a frame is inlined into a command
 // body, but not into the matching member operator delete, and calls the pair mismatched. Both go through
@@ -127,9 +127,10 @@ asio::awaitable<Answer> remote_tv_send(runtime::Invocation call) {
     using runtime::percent_encoding::encode_component;
     const TvTarget target{*tv, config.port, config.limit};
     // Carries the device token: never logged, never put into an error text.
-    std::string launch = join_text(
-        "/launch/dev?host=", ipv4_text(*host), "&port=", server.port, "&token=", encode_component(issued->token),
-        "&id=", encode_component(server.host_id), "&name=", encode_component(server.name));
+    std::string launch =
+        join_text("/launch/dev?host=", ipv4_text(*host), "&port=", server.port,
+                  "&token=", encode_component(issued->token), "&id=", encode_component(server.host_id),
+                  "&name=", encode_component(server.name));
     const auto reply = co_await tv_post(target, std::move(launch));
     if (const auto failure = launch_failure(reply)) {
         if (pairing::delete_device(*db, issued->device_id)) {

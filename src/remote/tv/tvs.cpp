@@ -11,8 +11,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "runtime/unicode.h"
-#include "runtime/unicode_case.h"
+#include "runtime/text/unicode.h"
+#include "runtime/text/unicode_case.h"
 
 namespace remote::tv {
 

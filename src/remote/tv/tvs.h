@@ -14,8 +14,8 @@
 
 #include "remote/tv/client.h"
 #include "remote/tv/networks.h"
-#include "runtime/command.h"
-#include "runtime/command_row.h"
+#include "runtime/command/command.h"
+#include "runtime/command/command_row.h"
 
 namespace runtime {
 class Invocation;

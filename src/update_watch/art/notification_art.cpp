@@ -1,8 +1,8 @@
 #include "update_watch/art/notification_art.h"
 
 #include "platform/atomic_file.h"
-#include "runtime/http_client.h"
-#include "runtime/url.h"
+#include "runtime/http/http_client.h"
+#include "runtime/http/url.h"
 #include "update_watch/art/badge.h"
 
 namespace update_watch::art {

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "private_network.h"
-#include "runtime/dispatcher.h"
-#include "runtime/endpoints.h"
-#include "runtime/http_client.h"
+#include "runtime/command/dispatcher.h"
+#include "runtime/http/endpoints.h"
+#include "runtime/http/http_client.h"
 #include "settings/store.h"
 #include "steam_cdp/commands.h"
 #include "support/curl_global.h"
