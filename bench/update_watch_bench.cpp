@@ -17,7 +17,7 @@
 #include "steam_local/installed.h"
 #include "support/fake_app.h"
 #include "support/fake_notification_server.h"
-#include "support/recording_opener.h"
+#include "support/fake_opener.h"
 #include "support/run_awaitable.h"
 #include "support/steam_tree.h"
 #include "support/temp_home.h"
@@ -120,7 +120,7 @@ void BM_Notify1000(benchmark::State& state) {
     test_support::RecordLog log;
     update_watch::NotificationThreads threads(std::make_shared<const update_watch::Notifications>(
         update_watch::Notifications{platform::system_notifier("Lumenhaven"),
-                                    std::make_shared<test_support::RecordingOpener>(), std::ref(log)}));
+                                    std::make_shared<test_support::FakeOpener>(), std::ref(log)}));
     const auto before = thread_count();
     std::vector<double> returns;
     for (auto _ : state) {

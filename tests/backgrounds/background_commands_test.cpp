@@ -4,7 +4,7 @@
 #include "db/db.h"
 #include "platform/opener.h"
 #include "support/command_table_fixture.h"
-#include "support/recording_opener.h"
+#include "support/fake_opener.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class BackgroundRows : public commands_test::CommandTable {
         return answered(name, args);
     }
 
-    test_support::RecordingOpener& opener_ = objects_.opener;
+    test_support::FakeOpener& opener_ = objects_.opener;
 };
 
 TEST_F(BackgroundRows, SetReadAndClearACustomImage) {

@@ -6,11 +6,11 @@
 #include "platform/opener.h"
 #include "runtime/command/system_open.h"
 #include "support/command_table_fixture.h"
-#include "support/recording_opener.h"
+#include "support/fake_opener.h"
 
 namespace {
 
-using test_support::RecordingOpener;
+using test_support::FakeOpener;
 
 class ShellCommands : public commands_test::CommandTable {
   protected:
@@ -27,7 +27,7 @@ class ShellCommands : public commands_test::CommandTable {
         return answered(name, args);
     }
 
-    RecordingOpener& opener_ = objects_.opener;
+    FakeOpener& opener_ = objects_.opener;
 };
 
 TEST_F(ShellCommands, SessionGetReadsTheEnvironmentOnEveryCall) {
@@ -160,7 +160,7 @@ TEST(GameMode, RewritesOnlyHttpLinksInGameMode) {
 TEST(GameMode, OpenUrlGivesTheOpenersError) {
     test_support::TempHome home;
     home.set_env("XDG_CURRENT_DESKTOP", "gamescope");
-    RecordingOpener opener;
+    FakeOpener opener;
     EXPECT_TRUE(runtime::open_url(opener, "https://a.test").has_value());
     opener.fail = true;
     const auto failed = runtime::open_url(opener, "steam://open/downloads");

@@ -26,9 +26,9 @@
 #include "support/dispatch_call.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
+#include "support/fake_opener.h"
 #include "support/fake_steam.h"
 #include "support/io_thread.h"
-#include "support/recording_opener.h"
 #include "support/steam_tree.h"
 #include "support/temp_home.h"
 #include "support/test_objects.h"
@@ -42,7 +42,7 @@ using ::testing::StartsWith;
 constexpr std::int64_t kCommandsNow = 1'700'000'000;
 constexpr const char* kCommandsUser = "76561198000000001";
 
-using test_support::RecordingOpener;
+using test_support::FakeOpener;
 
 class MemorySecrets final : public platform::SecretStore {
   public:
@@ -106,7 +106,7 @@ class GameCommands : public ::testing::Test {
     metadata::RegionCache region_cache_;
     // The opener, the login item and the blocking pool.
     test_support::TestObjects spares_;
-    RecordingOpener& opener_ = spares_.opener;
+    FakeOpener& opener_ = spares_.opener;
     std::atomic<int> quit_timers_{0};
     test_support::RecordLog log_;
     test_support::FakeApp app_;

@@ -21,8 +21,8 @@
 #include "settings/store.h"
 #include "support/fake_clock.h"
 #include "support/fake_notification_server.h"
-#include "support/recording_notifier.h"
-#include "support/recording_opener.h"
+#include "support/fake_notifier.h"
+#include "support/fake_opener.h"
 #include "support/run_awaitable.h"
 #include "update_watch/notify.h"
 
@@ -324,7 +324,7 @@ TEST_F(PollWatcher, TheLoopWaitsItsDelayShowsThroughTheNotificationThreadsAndSto
     sign_in();
     ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "[]", 1));
     serve(nlohmann::json::array({open_poll(id(1))}));
-    auto notifier = std::make_shared<test_support::RecordingNotifier>();
+    auto notifier = std::make_shared<test_support::FakeNotifier>();
     auto notifications = std::make_shared<const update_watch::Notifications>(
         update_watch::Notifications{notifier, nullptr, [](std::string_view, std::string_view) {}});
     runtime::ComponentList components;
@@ -365,7 +365,7 @@ TEST_F(PollsOnDbus, AClickOnAnInvitationOpensThePollsLinkWithItsIdAsOneSegment) 
     ASSERT_TRUE(settings::set(*world_.db, polls::kNotifiedSetting, "[]", 1));
     serve(nlohmann::json::array({open_poll("../x?y#z")}));
     test_support::FakeNotificationServer server(false);
-    auto opener = std::make_shared<test_support::RecordingOpener>();
+    auto opener = std::make_shared<test_support::FakeOpener>();
     test_support::RecordLog log;
     update_watch::NotificationThreads threads(std::make_shared<const update_watch::Notifications>(
         update_watch::Notifications{platform::system_notifier("Lumenhaven"), opener, std::ref(log)}));

@@ -24,12 +24,12 @@
 #include "support/curl_global.h"
 #include "support/fake_app.h"
 #include "support/fake_clock.h"
+#include "support/fake_opener.h"
 #include "support/fake_openid.h"
 #include "support/fake_product.h"
 #include "support/fake_secret_store.h"
 #include "support/fake_steam.h"
 #include "support/io_thread.h"
-#include "support/recording_opener.h"
 #include "support/temp_home.h"
 #include "support/test_objects.h"
 
@@ -110,7 +110,7 @@ class World {
     std::shared_ptr<auth::openid::NonceLedger> nonces = std::make_shared<auth::openid::NonceLedger>();
     test_support::FakeApp app;
     test_support::RecordLog log;
-    test_support::RecordingOpener opener;
+    test_support::FakeOpener opener;
     test_support::QuietAutostart autostart;
     metadata::RegionCache region_cache;
     runtime::Runtime runtime{test_support::small_runtime()};

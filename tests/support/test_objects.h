@@ -24,9 +24,9 @@
 #include "runtime/http/http_client.h"
 #include "steam_api/web.h"
 #include "support/fake_app.h"
+#include "support/fake_notifier.h"
+#include "support/fake_opener.h"
 #include "support/fake_secret_store.h"
-#include "support/recording_notifier.h"
-#include "support/recording_opener.h"
 #include "update_watch/notify.h"
 
 namespace test_support {
@@ -66,7 +66,7 @@ class TestObjects {
         platform::Autostart* replacement = nullptr);
 
     RecordLog log;
-    RecordingOpener opener;
+    FakeOpener opener;
     QuietAutostart autostart;
     // The blocking pool that the opener and the image copy run on.
     runtime::Runtime runtime{small_runtime()};
@@ -81,7 +81,7 @@ class TestObjects {
     account::FeatureList features;
     auth::openid::NonceLedger nonces;
     std::atomic<int> quit_timers{0};
-    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    std::shared_ptr<FakeNotifier> notifier = std::make_shared<FakeNotifier>();
     // Over the recording notifier and opener, recording into `log`.
     std::shared_ptr<const update_watch::Notifications> notifications;
     // Idle once the destructor has stopped the runtime.

@@ -11,7 +11,7 @@
 #include "platform/notifier.h"
 #include "support/fake_app.h"
 #include "support/fake_notification_server.h"
-#include "support/recording_opener.h"
+#include "support/fake_opener.h"
 #include "update_watch/notify.h"
 
 namespace {
@@ -38,8 +38,7 @@ class NotificationsOnDbus : public ::testing::Test {
         return thread.wait_for(within) == std::future_status::ready;
     }
 
-    std::shared_ptr<test_support::RecordingOpener> opener_ =
-        std::make_shared<test_support::RecordingOpener>();
+    std::shared_ptr<test_support::FakeOpener> opener_ = std::make_shared<test_support::FakeOpener>();
     test_support::RecordLog log_;
     update_watch::Notifications notifications_{platform::system_notifier("Lumenhaven"), opener_,
                                                std::ref(log_)};

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_app.h"
-#include "support/recording_notifier.h"
-#include "support/recording_opener.h"
+#include "support/fake_notifier.h"
+#include "support/fake_opener.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ TEST(ShowNotification, OpensOnAClickAndRecordsEachFailure) {
         {std::unexpected(NotifyError::no_bus), false, {}, {{"update_notify_error", "update_watch"}}},
     };
     for (const auto& o : outcomes) {
-        auto notifier = std::make_shared<test_support::RecordingNotifier>();
-        auto opener = std::make_shared<test_support::RecordingOpener>();
+        auto notifier = std::make_shared<test_support::FakeNotifier>();
+        auto opener = std::make_shared<test_support::FakeOpener>();
         test_support::RecordLog log;
         notifier->answer(o.answer);
         opener->fail = o.opener_fails;
@@ -95,7 +95,7 @@ class HeldNotifier final : public platform::Notifier {
 
 struct HeldWorld {
     std::shared_ptr<HeldNotifier> notifier = std::make_shared<HeldNotifier>();
-    std::shared_ptr<test_support::RecordingOpener> opener = std::make_shared<test_support::RecordingOpener>();
+    std::shared_ptr<test_support::FakeOpener> opener = std::make_shared<test_support::FakeOpener>();
     test_support::RecordLog log;
     update_watch::NotificationThreads threads{std::make_shared<const update_watch::Notifications>(
         update_watch::Notifications{notifier, opener, std::ref(log)})};

@@ -11,7 +11,7 @@
 
 namespace test_support {
 
-class RecordingNotifier final : public platform::Notifier {
+class FakeNotifier final : public platform::Notifier {
   public:
     std::expected<platform::NotificationResponse, platform::NotifyError> show(
         const platform::Notification& notification, std::stop_token /*stop*/) override {

@@ -11,7 +11,7 @@
 
 namespace test_support {
 
-class RecordingOpener final : public platform::Opener {
+class FakeOpener final : public platform::Opener {
   public:
     // Called from the blocking pool, possibly from two threads at once; tests read `opened` once the calls
     // have answered.
