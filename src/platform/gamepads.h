@@ -26,7 +26,7 @@ class GamepadSink {
 
 // Watches on the calling thread until `stop` is requested, then returns. The error (the device manager's
 // own text) comes when the watch cannot begin or breaks off; what it reported before may then be stale.
-[[nodiscard]] std::expected<void, std::string> watch_gamepads(GamepadSink& sink, std::stop_token stop);
+[[nodiscard]] std::expected<void, std::string> watch_gamepads(GamepadSink& sink, const std::stop_token& stop);
 
 enum class InputChange { arrived, departed, none };
 

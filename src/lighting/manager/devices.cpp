@@ -156,6 +156,7 @@ void DeviceStage::service(bool active, Instant now) {
         // Judged against the list as it was before the batch, so two devices of one source delivered
         // together both join. No source yields devices in this build, so nothing arrives here yet.
         std::vector<LightingSource> open_before;
+        open_before.reserve(devices_.size());
         for (const auto& entry : devices_) {
             open_before.push_back(entry.source);
         }

@@ -70,7 +70,7 @@ boost::asio::awaitable<void> discard_auto_palette(std::shared_ptr<db::Db> db, ru
 
 }  // namespace
 
-void run(MsgChannel::Receiver inbox, ProgramDeps deps, PaletteSpawner spawn_palette,
+void run(MsgChannel::Receiver inbox, const ProgramDeps& deps, PaletteSpawner spawn_palette,
          std::shared_ptr<StatusCell> status, std::weak_ptr<LightingHandle> handle) noexcept {
     // An exception escaping a thread ends the process; here it only ends the manager, and the inbox going
     // with it breaks a pending Shutdown reply at once.
@@ -140,9 +140,8 @@ std::expected<Spawned, std::string> spawn(ProgramDeps deps) {
         deps.palettes ? palette_spawner(*owner->palette_tasks_, deps.palettes->work) : PaletteSpawner{};
     auto started = owner->thread_.start(
         [inbox = std::move(inbox), deps = std::move(deps), spawn_palette = std::move(spawn_palette), status,
-         weak = std::weak_ptr<LightingHandle>(handle)](std::stop_token) mutable {
-            run(std::move(inbox), std::move(deps), std::move(spawn_palette), std::move(status),
-                std::move(weak));
+         weak = std::weak_ptr<LightingHandle>(handle)](const std::stop_token&) mutable {
+            run(std::move(inbox), deps, std::move(spawn_palette), std::move(status), std::move(weak));
         });
     if (!started) {
         return std::unexpected("lighting manager thread: " + started.error());

@@ -58,7 +58,7 @@ struct ProgramDeps {
 // The thread body: waits for one message until the core's deadline, hands it over, iterates. Ends on
 // Shutdown (after closing every device, then answering) or when every sender is gone. Palettes are asked
 // of `spawn_palette`, when there is one. Never throws.
-void run(MsgChannel::Receiver inbox, ProgramDeps deps, PaletteSpawner spawn_palette,
+void run(MsgChannel::Receiver inbox, const ProgramDeps& deps, PaletteSpawner spawn_palette,
          std::shared_ptr<StatusCell> status, std::weak_ptr<LightingHandle> handle) noexcept;
 
 struct Spawned;

@@ -69,7 +69,7 @@ void take_event(udev_monitor* monitor, GamepadSink& sink) {
 
 }  // namespace
 
-std::expected<void, std::string> watch_gamepads(GamepadSink& sink, std::stop_token stop) {
+std::expected<void, std::string> watch_gamepads(GamepadSink& sink, const std::stop_token& stop) {
     const Udev context(udev_new());
     if (!context) {
         return std::unexpected(errno_text("udev_new", errno));

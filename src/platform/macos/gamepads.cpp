@@ -73,7 +73,7 @@ void report_connected(IOHIDManagerRef manager, GamepadSink& sink) {
 
 }  // namespace
 
-std::expected<void, std::string> watch_gamepads(GamepadSink& sink, std::stop_token stop) {
+std::expected<void, std::string> watch_gamepads(GamepadSink& sink, const std::stop_token& stop) {
     const CfReleased<IOHIDManagerRef> manager(IOHIDManagerCreate(kCFAllocatorDefault, kIOHIDOptionsTypeNone));
     if (manager.ref == nullptr) {
         return std::unexpected("IOHIDManagerCreate failed");
