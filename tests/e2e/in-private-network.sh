@@ -3,7 +3,10 @@
 # command starts (the program, its web engine, the test's loopback fakes) reaches another machine: an
 # outside address fails at once as unreachable. It gets a process namespace of its own too, with its own
 # /proc: the program's running-game probe reads every process of its user, so a run sees only its own
-# stand-in games, never another run's at the same time; and whatever the run leaves behind ends with it.
+# stand-in games, never another run's at the same time. Whatever the run leaves behind would end with the
+# namespace unseen, so a run fails when a process of it (the program's children and helpers included) is
+# still alive LEFTOVER_GRACE seconds after the command ended (default 5: a session bus or a display server
+# that its wrapper stopped gets that long to go).
 # Usage: in-private-network.sh COMMAND [ARG...]
 # Inside, the run has a certificate authority of its own, made fresh here: a server certificate for
 # 127.0.0.1 signed by it (LUMENHAVEN_E2E_TLS_DIR holds server.pem and server.key), and the system's CA
@@ -13,6 +16,29 @@
 # neither works it exits with 77, which CTest counts as a skip.
 set -eu
 BUNDLE=/etc/ssl/certs/ca-certificates.crt
+# Sets $left to the processes of this namespace still alive but this shell (its PID 1), waiting up to the
+# grace for them to end; false when some are left. Zombies have ended and only wait to be reaped by it.
+# Reads /proc with the shell's own builtins, so that nothing it starts is counted.
+left_running() {
+    tries=$(( ${LEFTOVER_GRACE:-5} * 10 ))
+    while :; do
+        left=""
+        for entry in /proc/[0-9]*; do
+            pid=${entry#/proc/}
+            [ "$pid" = "$$" ] && continue
+            stat=""
+            read -r stat 2>/dev/null <"$entry/stat" || continue
+            rest=${stat##*) }
+            [ "${rest%% *}" = Z ] && continue
+            left="$left $pid"
+        done
+        [ -z "$left" ] && return 0
+        [ "$tries" -le 0 ] && return 1
+        tries=$((tries - 1))
+        sleep 0.1
+    done
+}
+
 if [ "${1:-}" = --inside ]; then
     shift
     ip link set lo up
@@ -38,6 +64,13 @@ if [ "${1:-}" = --inside ]; then
     fi
     status=0
     "$@" || status=$?
+    if ! left_running; then
+        echo "in-private-network: the run left these processes behind:" >&2
+        for pid in $left; do
+            printf '  %s %s\n' "$pid" "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+        done
+        [ "$status" = 0 ] && status=1
+    fi
     umount "$BUNDLE" 2>/dev/null || true
     umount "$T" 2>/dev/null || true
     rmdir "$T" 2>/dev/null || true
