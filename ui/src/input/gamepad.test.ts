@@ -18,6 +18,7 @@ function pad(pressed: number[] = [], axes: number[] = [0, 0], extra: Partial<Pad
     mapping: 'standard',
     buttons,
     axes,
+    timestamp: 0,
     ...extra,
   };
 }

@@ -32,6 +32,8 @@ export interface PadSnapshot {
   mapping: string;
   buttons: ReadonlyArray<{ pressed: boolean; value: number }>;
   axes: readonly number[];
+  /** When the pad last reported new input: it stands still while nothing on the pad changes. */
+  timestamp: number;
 }
 
 export interface PadState {
@@ -41,6 +43,8 @@ export interface PadState {
   comboFired: boolean;
   startDown: boolean;
   startSpoiled: boolean;
+  /** The pad's timestamp at the last frame, to tell whether it reported input while the poll stopped. */
+  reportedAt: number | null;
 }
 
 export function freshPadState(): PadState {
@@ -51,6 +55,7 @@ export function freshPadState(): PadState {
     comboFired: false,
     startDown: false,
     startSpoiled: false,
+    reportedAt: null,
   };
 }
 
@@ -112,6 +117,12 @@ export function stepPad(before: PadState, pad: PadSnapshot, now: number, live: b
   let { comboSince, comboFired, startDown, startSpoiled } = before;
   let combo = false;
   if (!live && start) startSpoiled = true;
+  // A frame that is not live (the first after a gap) starts the hold's time afresh unless the hold already
+  // toggled and the pad reported nothing since: it may have been released and pressed again meanwhile.
+  if (!live && select && start && (!comboFired || pad.timestamp !== before.reportedAt)) {
+    comboSince = now;
+    comboFired = false;
+  }
   if (select && start) {
     startSpoiled = true;
     if (comboSince === null) comboSince = now;
@@ -132,7 +143,8 @@ export function stepPad(before: PadState, pad: PadSnapshot, now: number, live: b
   }
   if (!select && !start) startSpoiled = false;
 
-  return { state: { held, lastRepeat, comboSince, comboFired, startDown, startSpoiled }, actions, combo };
+  const state = { held, lastRepeat, comboSince, comboFired, startDown, startSpoiled, reportedAt: pad.timestamp };
+  return { state, actions, combo };
 }
 
 export interface FrameResult {

@@ -1,7 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { GAMEPADS_PRESENCE_EVENT } from '../data/gamepads/presence';
-import { loungeStore } from '../data/state/lounge';
+import { loungeActions, loungeStore } from '../data/state/lounge';
 import { installFakeBridge, removeFakeBridge, type FakeBridge } from '../testing/fakeBridge';
 import { pushHandler, type LoungeAction } from './actions';
 import type { PadSnapshot } from './gamepad';
@@ -15,11 +15,13 @@ let program: FakeBridge;
 let focused = true;
 let visibility: DocumentVisibilityState = 'visible';
 
+// As the Gamepad API does, the pad's timestamp moves only when it reports new input.
 function padPressing(pressed: number[]): PadSnapshot {
   return {
     index: 0,
     id: 'DualSense Wireless Controller',
     mapping: 'standard',
+    timestamp: performance.now(),
     axes: [0, 0, 0, 0],
     buttons: Array.from({ length: 17 }, (_, i) => ({
       pressed: pressed.includes(i),
@@ -55,6 +57,25 @@ afterEach(() => {
   vi.restoreAllMocks();
   delete (navigator as { getGamepads?: unknown }).getGamepads;
 });
+
+// Each stops the poll (during = true) and then starts it again.
+const GAPS: Array<[string, (during: boolean) => void]> = [
+  [
+    'the window loses the focus',
+    (during) => {
+      focused = !during;
+      window.dispatchEvent(new Event(during ? 'blur' : 'focus'));
+    },
+  ],
+  [
+    'the window is hidden',
+    (during) => {
+      visibility = during ? 'hidden' : 'visible';
+      document.dispatchEvent(new Event('visibilitychange'));
+    },
+  ],
+  ['the pad is unplugged', (during) => program.emit(GAMEPADS_PRESENCE_EVENT, !during)],
+];
 
 describe('the gamepad poller', () => {
   it('sleeps without pads, wakes on a connection, toggles once on a Select+Start hold and takes the pad\u2019s family', async () => {
@@ -140,23 +161,7 @@ describe('the gamepad poller', () => {
   });
 
   // Each gap stops the poll and then starts it again, with the same buttons held throughout.
-  it.each<[string, (during: boolean) => void]>([
-    [
-      'the window loses the focus',
-      (during) => {
-        focused = !during;
-        window.dispatchEvent(new Event(during ? 'blur' : 'focus'));
-      },
-    ],
-    [
-      'the window is hidden',
-      (during) => {
-        visibility = during ? 'hidden' : 'visible';
-        document.dispatchEvent(new Event('visibilitychange'));
-      },
-    ],
-    ['the pad is unplugged', (during) => program.emit(GAMEPADS_PRESENCE_EVENT, !during)],
-  ])('buttons held while %s stay held: no second toggle, the direction repeats on', async (_gap, gap) => {
+  it.each(GAPS)('buttons held while %s stay held: no second toggle, the direction repeats on', async (_gap, gap) => {
     const seen: LoungeAction[] = [];
     const stopHandler = pushHandler((action) => seen.push(action));
     const { unmount } = renderHook(() => useGamepadWatcher());
@@ -184,6 +189,47 @@ describe('the gamepad poller', () => {
     unmount();
     stopHandler();
   });
+
+  // A Select+Start hold that had not toggled, or that was pressed anew during the gap, counts its 700 ms
+  // from the gap's end and then toggles once.
+  const holds: Array<[string, { togglesBefore: number; before: number; during?: () => Promise<void> }]> = [
+    ['begun 400 ms before the gap and held through it', { togglesBefore: 0, before: 400 }],
+    [
+      'that toggled, released and pressed again during the gap',
+      {
+        togglesBefore: 1,
+        before: 1500,
+        during: async () => {
+          pads = [padPressing([])];
+          await vi.advanceTimersByTimeAsync(200);
+          pads = [padPressing([8, 9])];
+        },
+      },
+    ],
+  ];
+  it.each(GAPS.flatMap(([gapName, gap]) => holds.map(([holdName, hold]) => [holdName, gapName, gap, hold] as const)))(
+    'a Select+Start hold %s while %s toggles 700 ms after it',
+    async (_hold, _gap, gap, hold) => {
+      const toggles = vi.spyOn(loungeActions, 'toggle');
+      const { unmount } = renderHook(() => useGamepadWatcher());
+      pads = [padPressing([8, 9])];
+      act(() => window.dispatchEvent(new Event('gamepadconnected')));
+      await act(() => vi.advanceTimersByTimeAsync(hold.before));
+      expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore);
+
+      act(() => gap(true));
+      await act(() => vi.advanceTimersByTimeAsync(1000));
+      if (hold.during) await act(hold.during);
+      act(() => gap(false));
+      await act(() => vi.advanceTimersByTimeAsync(600));
+      expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore);
+      await act(() => vi.advanceTimersByTimeAsync(200));
+      expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore + 1);
+      await act(() => vi.advanceTimersByTimeAsync(1500));
+      expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore + 1);
+      unmount();
+    },
+  );
 
   it('takes the presence the program reads at the start, and counts a failed read as a pad present', async () => {
     const added = vi.spyOn(window, 'addEventListener');
