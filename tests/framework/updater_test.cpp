@@ -217,6 +217,7 @@ TEST_F(UpdaterPage, AfterTheInstallASecondIsRefusedAndThePageRestarts) {
 struct RefusedStep {
     const char* name;
     std::vector<const char*> before;
+    friend void PrintTo(const RefusedStep& step, std::ostream* out) { *out << step.name; }
 };
 
 class UpdaterRefusedStep : public UpdaterPage, public testing::WithParamInterface<RefusedStep> {};

@@ -160,8 +160,8 @@ PaletteWork auto_palette_work(std::shared_ptr<db::Db> db, runtime::HttpClient& h
 }
 
 PaletteSpawner palette_spawner(runtime::TaskGroup& tasks, PaletteWork work) {
-    return [&tasks, work = std::move(work)](std::uint32_t app_id, std::shared_ptr<PendingSet> pending,
-                                            std::weak_ptr<LightingHandle> handle) {
+    return [&tasks, work = std::move(work)](std::uint32_t app_id, const std::shared_ptr<PendingSet>& pending,
+                                            const std::weak_ptr<LightingHandle>& handle) {
         // A stopped group (the exit) refuses the task: settle now rather than leave the id pending.
         if (!tasks.spawn(auto_palette_task(work, app_id, pending, handle))) {
             settle(app_id, *pending, handle);
