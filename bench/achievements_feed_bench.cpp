@@ -76,9 +76,13 @@ void BM_AchievementsFeedIdleMinute(benchmark::State& state) {
     auto [list, list_seen] = runtime::make_watch<std::vector<remote::Achievement>>(runtime.executor(), {});
     auto [shutdown, shutdown_seen] = runtime::make_watch<bool>(runtime.executor(), false);
     runtime::TaskGroup tasks(runtime);
-    tasks.spawn(ach::run(ach::FeedDeps{runtime, app, ach::WebAccess{http, endpoints, runtime::system_clock()},
-                                       [steam_dir] { return std::optional(steam_dir); }},
-                         std::move(list), std::move(playing_seen), std::move(shutdown_seen)));
+    if (!tasks.spawn(
+            ach::run(ach::FeedDeps{runtime, app, ach::WebAccess{http, endpoints, runtime::system_clock()},
+                                   [steam_dir] { return std::optional(steam_dir); }},
+                     std::move(list), std::move(playing_seen), std::move(shutdown_seen)))) {
+        state.SkipWithError("the feed's task did not start");
+        return;
+    }
 
     std::this_thread::sleep_for(2s);  // the first poll reads the file; later ones only look at its time
     for (auto _ : state) {

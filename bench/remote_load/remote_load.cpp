@@ -130,7 +130,9 @@ class LoadServer {
         using boost::asio::ip::tcp;
         tcp::acceptor listener(executor, tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
         port = listener.local_endpoint().port();
-        tasks_.spawn(remote::server::accept_loop(std::move(listener), ctx_, tasks_));
+        if (!tasks_.spawn(remote::server::accept_loop(std::move(listener), ctx_, tasks_))) {
+            std::exit(1);
+        }
     }
     ~LoadServer() {
         shutdown.pair.first.send_replace(true);
@@ -142,7 +144,7 @@ class LoadServer {
         std::vector<std::pair<std::string, std::string>> out;
         for (int i = 0; i < count; ++i) {
             const std::string id = runtime::new_uuid_v4().value();
-            const std::string token = remote::pairing::random_hex(32);
+            const std::string token = remote::pairing::random_hex(32).value();
             const remote::pairing::PairedDevice device{id, "phone " + std::to_string(i), "ios", 1,
                                                        std::nullopt};
             if (!remote::pairing::insert_device(*db_, device, remote::sha256_hex(token))) {

@@ -10,6 +10,7 @@
 #include "platform/update_install.h"
 #include "runtime/async/async.h"
 #include "runtime/async/task_group.h"
+#include "runtime/command/dispatch_texts.h"
 #include "runtime/http/http_client.h"
 #include "updater/client.h"
 #include "updater/install.h"
@@ -27,6 +28,12 @@ void reject(const runtime::CommandResponder& responder, const updater::UpdaterEr
     responder.reject(json_text(updater::error_message(error)));
 }
 
+// The group refuses steps once its owner has stopped it, at the exit: the call is answered as the
+// dispatcher answers a call it can no longer run.
+void reject_unstarted(const runtime::CommandResponder& responder) {
+    responder.reject(json_text(runtime::texts::kInternalError));
+}
+
 #ifdef LUMENHAVEN_TEST_BRIDGE
 std::optional<std::string> environment(const char* name) {
     // Read once while the plugin is built at start-up, before other threads touch the environment.
@@ -41,10 +48,11 @@ std::optional<std::string> environment(const char* name) {
 // and in tasks posted through to_gui); `mutex` guards `app`, which is cleared at the final exit so that
 // steps finishing later reach nothing.
 struct Updater::Shared {
-    Shared(runtime::Runtime& rt, runtime::HttpClient& http, Options options)
+    Shared(runtime::Runtime& rt, runtime::HttpClient& http, runtime::TaskGroup& steps, Options options)
         : runtime(rt),
           client(http, options.settings, options.current_version, options.platform_key),
-          target(std::move(options.target)) {}
+          target(std::move(options.target)),
+          tasks(steps) {}
 
     void to_gui(std::function<void()> task) {
         std::lock_guard lock(mutex);
@@ -65,8 +73,8 @@ struct Updater::Shared {
     updater::Session session;
     std::mutex mutex;
     App* app = nullptr;
-    // The check, download and install steps under way; they end with the runtime at the exit.
-    runtime::TaskGroup tasks{runtime, "updater"};
+    // The check, download and install steps under way; the group's owner stops and joins them.
+    runtime::TaskGroup& tasks;
 };
 
 std::expected<Updater::Options, std::string> Updater::options_for_this_program(
@@ -90,8 +98,9 @@ std::expected<Updater::Options, std::string> Updater::options_for_this_program(
     return options;
 }
 
-Updater::Updater(runtime::Runtime& runtime, runtime::HttpClient& http, Options options)
-    : shared_(std::make_shared<Shared>(runtime, http, std::move(options))) {}
+Updater::Updater(runtime::Runtime& runtime, runtime::HttpClient& http, runtime::TaskGroup& tasks,
+                 Options options)
+    : shared_(std::make_shared<Shared>(runtime, http, tasks, std::move(options))) {}
 
 Updater::~Updater() {
     std::lock_guard lock(shared_->mutex);
@@ -130,19 +139,23 @@ void Updater::check(const runtime::CommandResponder& responder) {
         reject(responder, started.error());
         return;
     }
-    shared_->tasks.spawn([shared = shared_, responder]() -> boost::asio::awaitable<void> {
-        auto result = co_await shared->client.check();
-        shared->to_gui([shared, responder, result = std::move(result)] {
-            shared->session.finish_check(result);
-            if (!result) {
-                reject(responder, result.error());
-            } else if (!*result) {
-                responder.resolve("null");
-            } else {
-                responder.resolve(json_text(updater::update_record(**result)));
-            }
+    const bool started =
+        shared_->tasks.spawn([shared = shared_, responder]() -> boost::asio::awaitable<void> {
+            auto result = co_await shared->client.check();
+            shared->to_gui([shared, responder, result = std::move(result)] {
+                shared->session.finish_check(result);
+                if (!result) {
+                    reject(responder, result.error());
+                } else if (!*result) {
+                    responder.resolve("null");
+                } else {
+                    responder.resolve(json_text(updater::update_record(**result)));
+                }
+            });
         });
-    });
+    if (!started) {
+        reject_unstarted(responder);
+    }
 }
 
 void Updater::download(const nlohmann::json& args, const runtime::CommandResponder& responder,
@@ -156,25 +169,29 @@ void Updater::download(const nlohmann::json& args, const runtime::CommandRespond
         reject(responder, update.error());
         return;
     }
-    shared_->tasks.spawn([shared = shared_, responder, then_install,
-                          update = std::move(*update)]() mutable -> boost::asio::awaitable<void> {
-        auto sink = [shared](const updater::DownloadEvent& event) {
-            shared->emit(json_text(updater::download_event_payload(event)));
-        };
-        auto verified = co_await shared->client.download(std::move(update), std::move(sink));
-        shared->to_gui([shared, responder, then_install, verified = std::move(verified)]() mutable {
-            const std::optional<updater::UpdaterError> failed =
-                verified ? std::nullopt : std::optional(verified.error());
-            shared->session.finish_download(std::move(verified));
-            if (failed) {
-                reject(responder, *failed);
-            } else if (!then_install) {
-                responder.resolve("null");
-            } else {
-                Updater::install_now(shared, responder);
-            }
+    const bool started =
+        shared_->tasks.spawn([shared = shared_, responder, then_install,
+                              update = std::move(*update)]() mutable -> boost::asio::awaitable<void> {
+            auto sink = [shared](const updater::DownloadEvent& event) {
+                shared->emit(json_text(updater::download_event_payload(event)));
+            };
+            auto verified = co_await shared->client.download(std::move(update), std::move(sink));
+            shared->to_gui([shared, responder, then_install, verified = std::move(verified)]() mutable {
+                const std::optional<updater::UpdaterError> failed =
+                    verified ? std::nullopt : std::optional(verified.error());
+                shared->session.finish_download(std::move(verified));
+                if (failed) {
+                    reject(responder, *failed);
+                } else if (!then_install) {
+                    responder.resolve("null");
+                } else {
+                    Updater::install_now(shared, responder);
+                }
+            });
         });
-    });
+    if (!started) {
+        reject_unstarted(responder);
+    }
 }
 
 void Updater::install(const runtime::CommandResponder& responder) {
@@ -187,7 +204,7 @@ void Updater::install_now(const std::shared_ptr<Shared>& shared, const runtime::
         reject(responder, artifact.error());
         return;
     }
-    shared->tasks.spawn(
+    const bool started = shared->tasks.spawn(
         [shared, responder, artifact = std::move(*artifact)]() -> boost::asio::awaitable<void> {
             // Writing and flushing tens of megabytes blocks; it goes to the blocking pool.
             auto job = [shared, artifact] { return updater::install(*artifact, shared->target); };
@@ -201,6 +218,9 @@ void Updater::install_now(const std::shared_ptr<Shared>& shared, const runtime::
                 }
             });
         });
+    if (!started) {
+        reject_unstarted(responder);
+    }
 }
 
 }  // namespace framework::plugins

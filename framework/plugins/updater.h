@@ -26,6 +26,7 @@
 namespace runtime {
 class Runtime;
 class HttpClient;
+class TaskGroup;
 }  // namespace runtime
 
 namespace framework::plugins {
@@ -48,8 +49,10 @@ class Updater final : public Plugin {
     [[nodiscard]] static std::expected<Options, std::string> options_for_this_program(
         const nlohmann::ordered_json& context_entry, std::string current_version);
 
-    // `runtime` and `http` must outlive the plugin and every step still running when it goes.
-    Updater(runtime::Runtime& runtime, runtime::HttpClient& http, Options options);
+    // The steps run as tasks of `tasks`, whose owner stops and joins them (the program's exit, within its
+    // bound); a step that the group refuses is rejected with "internal_error". `runtime`, `http` and `tasks`
+    // must outlive the plugin and every step still running when it goes.
+    Updater(runtime::Runtime& runtime, runtime::HttpClient& http, runtime::TaskGroup& tasks, Options options);
     ~Updater() override;
 
     [[nodiscard]] std::string_view name() const override { return "updater"; }

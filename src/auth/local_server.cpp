@@ -190,7 +190,10 @@ std::expected<std::string, boost::system::error_code> start(runtime::TaskGroup& 
     }
     openid::Expected expected{local.port(), std::move(*state), attempt.provider};
     std::string url = openid::login_url(expected.provider, expected.port, expected.state);
-    tasks.spawn(serve(std::move(acceptor), std::move(attempt), std::move(expected), deadline));
+    // A stopped group (the exit) refuses the attempt; its listener closes with it and the start fails.
+    if (!tasks.spawn(serve(std::move(acceptor), std::move(attempt), std::move(expected), deadline))) {
+        return std::unexpected(asio::error::make_error_code(asio::error::operation_aborted));
+    }
     return url;
 }
 

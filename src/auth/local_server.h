@@ -44,7 +44,7 @@ struct Attempt {
 
 // Binds the listener on `executor`, spawns the attempt's task in `tasks` and gives the login URL for the
 // browser. The task ends with the callback served, with "auth_timeout" at the deadline, or silently when
-// `tasks` is stopped.
+// `tasks` is stopped; once `tasks` has stopped, the start fails with operation_aborted.
 [[nodiscard]] std::expected<std::string, boost::system::error_code> start(
     runtime::TaskGroup& tasks, const boost::asio::any_io_executor& executor, Attempt attempt,
     std::chrono::steady_clock::duration deadline = kCallbackDeadline);

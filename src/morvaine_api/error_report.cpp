@@ -46,7 +46,9 @@ boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, ProductD
 error_log::Uploader error_reporter(runtime::AppHandle& app, const ProductDeps& deps,
                                    runtime::TaskGroup& tasks) {
     return [&app, deps, &tasks](error_log::Report report) {
-        tasks.spawn(send_error_report(app, deps, std::move(report)));
+        // Refused only at the exit, once the group has stopped: a report is best effort, and the line is
+        // in the log already.
+        (void)tasks.spawn(send_error_report(app, deps, std::move(report)));
     };
 }
 

@@ -23,7 +23,8 @@ class Remote;
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> remote_status(runtime::Invocation call);
 // Stores remote_enabled, then starts or stops the server.
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> remote_set_enabled(runtime::Invocation call);
-// A fresh pending pairing and its link {"url","expiresIn"}.
+// A fresh pending pairing and its link {"url","expiresIn"}; "remote_off" while the server is stopped,
+// "pair_code_failed" when no code could be drawn.
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> remote_pair_start(runtime::Invocation call);
 [[nodiscard]] runtime::Answer remote_pair_cancel(runtime::Invocation& call);
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> remote_devices_list(runtime::Invocation call);

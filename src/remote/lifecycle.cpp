@@ -18,6 +18,9 @@ namespace {
 
 namespace asio = boost::asio;
 
+// Why a start that meets the exit fails: the server's group no longer takes tasks.
+constexpr std::string_view kServerStopping = "the program is ending";
+
 // The identity on the blocking pool; a job that throws fails the start with its description.
 asio::awaitable<std::expected<RemoteIdentity, std::string>> identity_job(const RemoteDeps& deps) {
     const keychain::KeyStore& keys = deps.key_store;
@@ -72,9 +75,11 @@ struct Channels {
     std::shared_ptr<const RemoteServerDeps> ctx;
 };
 
-// Steps 5 to 9: the channels, the media thread, the context and the tasks.
-Channels launch(Remote& remote, const RemoteIdentity& identity, const std::string& name,
-                std::shared_ptr<asio::ssl::context> tls, asio::ip::tcp::acceptor listener) {
+// Steps 5 to 9: the channels, the media thread, the context and the tasks. Fails when the server's task
+// group has stopped (the exit), which refuses the accept loop.
+std::expected<Channels, std::string> launch(Remote& remote, const RemoteIdentity& identity,
+                                            const std::string& name, std::shared_ptr<asio::ssl::context> tls,
+                                            asio::ip::tcp::acceptor listener) {
     const RemoteDeps& deps = remote.deps();
     const auto executor = deps.runtime.executor();
     auto [shutdown, shutdown_seen] = runtime::make_watch<bool>(executor, false);
@@ -93,12 +98,15 @@ Channels launch(Remote& remote, const RemoteIdentity& identity, const std::strin
 
     auto ctx = std::make_shared<const RemoteServerDeps>(RemoteServerDeps{
         identity.host_id, name, std::move(tls),
-        std::make_shared<const pairing::DeviceStore>(deps.app.states().get<db::Db>(), deps.clock),
+        std::make_shared<const pairing::DeviceStore>(deps.app.states().get<db::Db>(), deps.clock,
+                                                     deps.random_source),
         remote.pairing, now_playing_seen, std::move(lighting_seen), std::move(media_seen),
         std::move(art_seen), std::move(achievements_seen), media_commands, remote.events, remote.connected,
         shutdown_seen, std::make_shared<Touches>(), &deps.app, &deps.clock});
 
-    remote.tasks().spawn(server::accept_loop(std::move(listener), ctx, remote.tasks()));
+    if (!remote.tasks().spawn(server::accept_loop(std::move(listener), ctx, remote.tasks()))) {
+        return std::unexpected(std::string(kServerStopping));
+    }
     if (deps.launch_producers) {
         deps.launch_producers(Producers{remote.tasks(), std::move(now_playing), std::move(now_playing_seen),
                                         std::move(lighting), std::move(achievements),
@@ -126,6 +134,9 @@ asio::awaitable<std::expected<void, std::string>> start_locked(Remote& remote,
     }
     const auto port = listener->local_endpoint().port();
     auto channels = launch(remote, *identity, name, std::move(*tls), std::move(*listener));
+    if (!channels) {
+        co_return std::unexpected(std::move(channels.error()));
+    }
 
     // Cleared first: the responder may report a refusal before announce() returns.
     remote.set_last_error(std::nullopt);
@@ -136,7 +147,7 @@ asio::awaitable<std::expected<void, std::string>> start_locked(Remote& remote,
         remote.set_last_error(std::string(kNoAnnouncement) + announced.error());
     }
     running.emplace(RemoteRunning{identity->host_id, name, identity->fingerprint, std::move(responder),
-                                  std::move(channels.shutdown), port});
+                                  std::move(channels->shutdown), port});
     co_return std::expected<void, std::string>{};
 }
 
@@ -165,7 +176,8 @@ void stop_server(RemoteRunning running) {
 }
 
 void spawn_server_start(Remote& remote) {
-    remote.tasks().spawn([&remote]() -> asio::awaitable<void> {
+    // Refused only once the group has stopped, at the exit, when no server is wanted any more.
+    (void)remote.tasks().spawn([&remote]() -> asio::awaitable<void> {
         auto start = start_server(remote);
         (void)co_await std::move(start);
     });

@@ -15,9 +15,9 @@ inline constexpr std::string_view kServiceType = "_lumenhaven._tcp.local.";
 inline constexpr std::string_view kNoAnnouncement = "Phones can't find this computer automatically: ";
 
 // Starts the server unless it runs; holds the server lock from first step to last. A failure of the
-// identity, the listener or the TLS configuration leaves it stopped, sets last_error, records
-// "remote_start_failed" and is returned. A failed announcement only sets last_error, and so does a refusal
-// that the system's responder reports later; the record published after all clears it.
+// identity, the listener or the TLS configuration, or a start that meets the exit, leaves it stopped, sets
+// last_error, records "remote_start_failed" and is returned. A failed announcement only sets last_error, and
+// so does a refusal that the system's responder reports later; the record published after all clears it.
 [[nodiscard]] boost::asio::awaitable<std::expected<void, std::string>> start_server(Remote& remote);
 
 // Raises the server's shutdown and tells its responder to shut down; waits for nothing.

@@ -56,11 +56,15 @@ boost::asio::awaitable<Answer> remote_pair_start(runtime::Invocation call) {
     if (!running) {
         co_return std::unexpected(runtime::refusal("remote_off"));
     }
-    auto pending = pairing::new_pending_pair(r.deps().clock.monotonic_now());
-    const std::string code = pending.code;
+    auto pending = pairing::new_pending_pair(r.deps().clock.monotonic_now(), r.deps().random_source);
+    if (!pending) {
+        // The pending pairing, if any, stays as it was.
+        co_return std::unexpected(runtime::refusal("pair_code_failed"));
+    }
+    const std::string code = pending->code;
     {
         std::lock_guard lock(r.pairing->mutex);
-        r.pairing->pending = std::move(pending);
+        r.pairing->pending = std::move(*pending);
     }
     nlohmann::ordered_json out;
     out["url"] = pairing_link(

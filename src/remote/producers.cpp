@@ -35,13 +35,16 @@ now_playing::Deps now_playing_deps(const ProducerDeps& deps) {
 
 void launch_producers(const ProducerDeps& deps, Producers channels) {
     runtime::TaskGroup& tasks = channels.tasks;
-    tasks.spawn(now_playing::run(now_playing_deps(deps), std::move(channels.now_playing), channels.shutdown));
-    tasks.spawn(achievements::run(
+    // The group refuses a producer only once it has stopped, and that ends the server they feed: a watch
+    // without its producer closes holding its first value, which is all a stopping server needs.
+    (void)tasks.spawn(
+        now_playing::run(now_playing_deps(deps), std::move(channels.now_playing), channels.shutdown));
+    (void)tasks.spawn(achievements::run(
         achievements::FeedDeps{deps.runtime, deps.app,
                                achievements::WebAccess{deps.http, deps.endpoints, deps.clock}, deps.steam_dir,
                                achievements::kPoll},
         std::move(channels.achievements), channels.now_playing_seen, channels.shutdown));
-    tasks.spawn(lighting_state::run(
+    (void)tasks.spawn(lighting_state::run(
         lighting_state::Deps{deps.runtime, lighting_state::compute_state, lighting_state::kPause},
         std::move(channels.lighting), std::move(channels.now_playing_seen), std::move(channels.shutdown)));
 }

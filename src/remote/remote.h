@@ -27,6 +27,7 @@
 #include "runtime/async/task_group.h"
 #include "runtime/async/watch.h"
 #include "runtime/command/command.h"
+#include "runtime/crypto/random.h"
 
 namespace boost::asio::ssl {
 class context;
@@ -79,6 +80,8 @@ struct RemoteDeps {
     // Starts the tasks that publish now playing, achievements and lighting state. Unset: nothing
     // publishes, and those channels close holding their first values.
     std::function<void(Producers)> launch_producers;
+    // Where pairing codes, device ids and device tokens come from.
+    runtime::RandomSource random_source = runtime::fill_random;
 };
 
 // A running server. Raising `shutdown` ends every task and connection of it.

@@ -362,6 +362,13 @@ TEST_F(SignIn, TheExitEndsAWaitingCallbackServerWithoutAnEvent) {
     w_.tasks.stop();
     EXPECT_TRUE(w_.tasks.join(std::chrono::steady_clock::now() + 10s)) << "the server waits for its browser";
     EXPECT_EQ(w_.app.emitted().size(), before);
+
+    // After the exit's stop no attempt starts: no URL leads the browser to a port that nobody serves.
+    auth::local_server::Attempt late{w_.app, w_.db, w_.product_deps(), *w_.nonces,
+                                     auth::openid::provider_at(w_.openid.base())};
+    const auto refused = auth::local_server::start(w_.tasks, w_.io.executor(), std::move(late));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), boost::asio::error::operation_aborted);
 }
 
 TEST_F(SignIn, CompletionFailuresKeepTheStoredUser) {

@@ -3,10 +3,13 @@
 #include "framework/plugins/updater.h"
 
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,8 @@
 #include "harness.h"
 #include "lib/generate_context.h"
 #include "runtime/async/async.h"
+#include "runtime/async/component.h"
+#include "runtime/async/task_group.h"
 #include "runtime/http/endpoints.h"
 #include "runtime/http/http_client.h"
 #include "runtime/http/version.h"
@@ -24,6 +29,7 @@
 #include "support/temp_home.h"
 
 using framework_test::eval;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -50,7 +56,7 @@ class UpdaterPage : public ::testing::Test {
             "0.6.0",
             "linux-x86_64",
             program_};
-        builder.plugin(std::make_unique<framework::plugins::Updater>(rt_, http_, std::move(options)));
+        builder.plugin(std::make_unique<framework::plugins::Updater>(rt_, http_, tasks_, std::move(options)));
         auto context = framework_test::test_context();
         context.permissions.granted = [](std::string_view key) {
             return context::command_allowed(key, "main", true);
@@ -102,9 +108,13 @@ class UpdaterPage : public ::testing::Test {
     std::string tampered_ = artifact_;
     test_support::FakeUpdater server_;
     test_support::Release release_;
-    // Declared before the app: the app goes first, then the HTTP client, then the runtime its results use.
+    // Declared before the app: the app goes first, then the steps' group, the HTTP client, then the runtime
+    // its results use.
     runtime::Runtime rt_{runtime::RuntimeOptions{.io_threads = 2}};
     runtime::HttpClient http_;
+    // The steps' group, as the program's component list holds it.
+    runtime::ComponentList components_;
+    runtime::TaskGroup& tasks_ = components_.add(std::make_unique<runtime::TaskGroup>(rt_, "updater"));
     std::shared_ptr<framework_test::Recorded> recorded_ = std::make_shared<framework_test::Recorded>();
     int released_ = 0;
     std::unique_ptr<framework::App> app_;
@@ -200,6 +210,68 @@ TEST_F(UpdaterPage, AfterTheInstallASecondIsRefusedAndThePageRestarts) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(app_->restart_requested());
     EXPECT_EQ(released_, 1);
+}
+
+// A step that the stopped group refuses (the exit has begun) is still answered, in whichever state the
+// session is.
+struct RefusedStep {
+    const char* name;
+    std::vector<const char*> before;
+    friend void PrintTo(const RefusedStep& step, std::ostream* out) { *out << step.name; }
+};
+
+class UpdaterRefusedStep : public UpdaterPage, public testing::WithParamInterface<RefusedStep> {};
+
+TEST_P(UpdaterRefusedStep, IsAnsweredWithInternalError) {
+    run([&] {
+        release_.version = "0.7.0";
+        server_.publish(release_, artifact_);
+        for (const char* step : GetParam().before) {
+            auto done = invoke(step);
+            ASSERT_TRUE(done && done->ok) << step;
+        }
+        tasks_.stop();
+        auto refused = invoke(GetParam().name);
+        ASSERT_TRUE(refused) << "never answered";
+        EXPECT_FALSE(refused->ok);
+        EXPECT_EQ(refused->value, "internal_error");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, UpdaterRefusedStep,
+                         testing::Values(RefusedStep{"check", {}}, RefusedStep{"download", {"check"}},
+                                         RefusedStep{"install", {"check", "download"}}),
+                         [](const testing::TestParamInfo<RefusedStep>& step) {
+                             return std::string(step.param.name);
+                         });
+
+// The exit stops the steps' group and waits for the step in flight, which here ends only when its reply
+// comes; nothing of the updater runs once the exit is done.
+TEST_F(UpdaterPage, TheExitWaitsForTheStepInFlight) {
+    release_.version = "0.7.0";
+    server_.publish(release_, artifact_);
+    server_.server().hold();
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        ASSERT_TRUE(framework_test::wait_for_page(*app_));
+        app_->window("main")->page()->runJavaScript(
+            "window.__LUMENHAVEN_IPC__.invoke('plugin:updater|check')");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server_.server().request_count() == 1; }, 10000));
+        EXPECT_EQ(tasks_.running(), 1U);
+        app_->request_exit(0);
+    });
+    std::vector<std::string_view> left_running{"not stopped"};
+    const int code = app_->run([&](framework::App&, framework::RunEvent) {
+        std::thread reply_later([this] {
+            std::this_thread::sleep_for(300ms);
+            server_.server().release();
+        });
+        left_running = components_.stop(10s);
+        reply_later.join();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(left_running, std::vector<std::string_view>{});
+    EXPECT_EQ(tasks_.running(), 0U);
 }
 
 TEST(UpdaterPlugin, TakesItsEndpointAndKeyFromTheProgramsContext) {

@@ -28,13 +28,13 @@ class BusyPool {
   public:
     BusyPool(runtime::Runtime& runtime, std::ptrdiff_t threads) : started_(threads), holders_(runtime) {
         for (std::ptrdiff_t i = 0; i < threads; ++i) {
-            holders_.spawn([this, &runtime]() -> boost::asio::awaitable<void> {
+            EXPECT_TRUE(holders_.spawn([this, &runtime]() -> boost::asio::awaitable<void> {
                 auto hold = [this] {
                     started_.count_down();
                     release_.wait();
                 };
                 co_await runtime.run_blocking(std::move(hold));
-            });
+            }));
         }
         started_.wait();
     }

@@ -290,4 +290,29 @@ TEST(PaletteTask, RemovesItsIdThenReloadsWithoutKeepingTheMailboxOpen) {
     runtime.join();
 }
 
+// At the exit the group refuses new tasks: the palette settles at once instead of staying pending.
+TEST(PaletteTask, AStoppedGroupSettlesThePaletteAtOnce) {
+    runtime::Runtime runtime(runtime::RuntimeOptions{.io_threads = 1, .blocking_threads = 1});
+    auto [sender, inbox] = MsgChannel::make();
+    auto handle = std::make_shared<LightingHandle>(std::move(sender), std::make_shared<StatusCell>());
+    auto pending = std::make_shared<PendingSet>();
+    runtime::TaskGroup tasks(runtime);
+    tasks.stop();
+    bool worked = false;
+    const auto spawn_task = palette_spawner(tasks, [&](std::uint32_t) -> boost::asio::awaitable<void> {
+        worked = true;
+        co_return;
+    });
+
+    ASSERT_TRUE(pending->insert(42));
+    spawn_task(42, pending, handle);
+    EXPECT_FALSE(pending->contains(42));
+    auto received = inbox.recv_until(std::chrono::steady_clock::now() + 1s);
+    ASSERT_TRUE(std::holds_alternative<LightingMsg>(received));
+    EXPECT_TRUE(std::holds_alternative<Reload>(std::get<LightingMsg>(received)));
+    EXPECT_FALSE(worked);
+    runtime.stop();
+    runtime.join();
+}
+
 }  // namespace

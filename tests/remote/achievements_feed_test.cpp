@@ -58,9 +58,10 @@ class FeedTest : public test_support::DbFixture {
         now_playing_.emplace(std::move(now_playing));
         list_.emplace(std::move(list_seen));
         shutdown_.emplace(std::move(shutdown));
-        tasks_.spawn(ach::run(ach::FeedDeps{runtime_, app_, ach::WebAccess{http_, endpoints_, clock_},
-                                            [this] { return std::optional(steam_dir_); }, 20ms},
-                              std::move(list), std::move(seen), std::move(shutdown_seen)));
+        EXPECT_TRUE(
+            tasks_.spawn(ach::run(ach::FeedDeps{runtime_, app_, ach::WebAccess{http_, endpoints_, clock_},
+                                                [this] { return std::optional(steam_dir_); }, 20ms},
+                                  std::move(list), std::move(seen), std::move(shutdown_seen))));
     }
     void TearDown() override {
         shutdown_->send_replace(true);

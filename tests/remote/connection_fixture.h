@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,14 +90,16 @@ class ConnectionTest : public test_support::DbFixture {
         ASSERT_TRUE(tls.has_value());
         const auto executor = runtime_.executor();
         ctx_ = std::make_shared<const remote::RemoteServerDeps>(remote::RemoteServerDeps{
-            "host-1", "Studio", *tls, std::make_shared<const remote::pairing::DeviceStore>(db_, clock_),
+            "host-1", "Studio", *tls,
+            std::make_shared<const remote::pairing::DeviceStore>(
+                db_, clock_, [this](std::span<std::uint8_t> out) { return random_source_(out); }),
             pairing_, now_playing_.rx, lighting_.rx, media_.rx, art_.rx, achievements_.rx, media_commands_,
             events_, connected_, shutdown_.rx, std::make_shared<remote::Touches>(), &app_, &clock_,
             options_});
         using boost::asio::ip::tcp;
         tcp::acceptor listener(executor, tcp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
         port_ = listener.local_endpoint().port();
-        tasks_.spawn(remote::server::accept_loop(std::move(listener), ctx_, tasks_));
+        ASSERT_TRUE(tasks_.spawn(remote::server::accept_loop(std::move(listener), ctx_, tasks_)));
     }
 
     // A stored device and its token.
@@ -105,7 +108,7 @@ class ConnectionTest : public test_support::DbFixture {
         std::string token;
     };
     Seeded seed_device(const std::string& name = "Phone") {
-        Seeded seeded{runtime::new_uuid_v4().value(), remote::pairing::random_hex(32)};
+        Seeded seeded{runtime::new_uuid_v4().value(), remote::pairing::random_hex(32).value()};
         const remote::pairing::PairedDevice device{seeded.id, name, "ios", DbFixture::kStart, std::nullopt};
         EXPECT_TRUE(
             remote::pairing::insert_device(*db_, device, remote::sha256_hex(seeded.token)).has_value());
@@ -162,6 +165,8 @@ class ConnectionTest : public test_support::DbFixture {
     runtime::TaskGroup tasks_{runtime_};
     test_support::FakeApp app_;
     remote::ConnectionOptions options_;
+    // What the device store draws ids and tokens from; a test may replace it at any point.
+    runtime::RandomSource random_source_ = runtime::fill_random;
     std::atomic<std::int64_t> now_ms_{1'700'000'000'000};
     std::shared_ptr<remote::pairing::PairingSlot> pairing_ = std::make_shared<remote::pairing::PairingSlot>();
     std::shared_ptr<std::atomic<std::uint64_t>> connected_ = std::make_shared<std::atomic<std::uint64_t>>(0);

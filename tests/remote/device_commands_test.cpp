@@ -2,6 +2,7 @@
 #include <string>
 
 #include "db/db.h"
+#include "failing_random.h"
 #include "remote/digest.h"
 #include "remote/identity.h"
 #include "remote/pairing/devices.h"
@@ -87,6 +88,26 @@ TEST_F(RemoteServerTest, AnIssuedTokenIsStoredOnlyAsItsHash) {
     EXPECT_FALSE(remote::pairing::DeviceStore(nullptr, clock_).issue("Phone", "ios"));
     ASSERT_TRUE(db_->with([](db::Connection& c) { return c.exec("DROP TABLE remote_devices"); }));
     EXPECT_FALSE(store.issue("Phone", "ios"));
+}
+
+// The id is the first draw and the token the second; either failing pairs nothing.
+TEST_F(RemoteServerTest, AFailingRandomSourceIssuesNoDevice) {
+    for (const int good_draws : {0, 1}) {
+        const remote::pairing::DeviceStore store(db_, clock_, remote_test::failing_after(good_draws));
+        EXPECT_FALSE(store.issue("Phone", "ios")) << good_draws;
+    }
+    EXPECT_EQ(remote::pairing::list_devices(*db_)->size(), 0U);
+}
+
+TEST_F(RemoteServerTest, APairStartWithoutACodeAnswersItsErrorAndKeepsThePendingPairing) {
+    ASSERT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);
+    ASSERT_TRUE(call("remote_pair_start").ok);
+    const auto code = remote_->pairing->pending->code;
+    random_source_ = remote_test::failing_after(0);
+    EXPECT_EQ(call("remote_pair_start").json, R"("pair_code_failed")");
+    ASSERT_TRUE(remote_->pairing->pending);
+    EXPECT_EQ(remote_->pairing->pending->code, code);
+    EXPECT_TRUE(log_.lines().empty());
 }
 
 TEST_F(RemoteServerTest, RemovingADevicePublishesItsIdEvenWhenNoRowMatched) {

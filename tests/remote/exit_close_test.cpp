@@ -29,7 +29,7 @@ class RemoteStopClose : public RemoteServerTest {
   protected:
     // The token of a newly stored device.
     std::string seed_device(const std::string& name) {
-        const std::string token = remote::pairing::random_hex(32);
+        const std::string token = remote::pairing::random_hex(32).value();
         const remote::pairing::PairedDevice device{runtime::new_uuid_v4().value(), name, "ios",
                                                    DbFixture::kStart, std::nullopt};
         EXPECT_TRUE(remote::pairing::insert_device(*db_, device, remote::sha256_hex(token)).has_value());

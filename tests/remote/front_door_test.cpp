@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "remote/connection_fixture.h"
+#include "remote/failing_random.h"
 
 namespace remote_test {
 namespace {
@@ -188,6 +189,24 @@ TEST_F(RemoteFrontDoor, StoreFailureAnswersPairStoreFailed) {
     ASSERT_TRUE(p->pair(kCode, "Phone", "ios"));
     expect_close(*p, 4403, "pair_store_failed");
     EXPECT_EQ(p->texts(), (std::vector<std::string>{R"({"type":"error","code":"pair_store_failed"})"}));
+}
+
+// The device's id is the first draw and its token the second: a failure of either is the store's failure,
+// and the used-up code is not given back.
+TEST_F(RemoteFrontDoor, AFailingRandomSourceAnswersPairStoreFailed) {
+    for (const int good_draws : {0, 1}) {
+        SCOPED_TRACE(good_draws);
+        start_pairing(kCode);
+        random_source_ = failing_after(good_draws);
+        auto p = phone();
+        ASSERT_TRUE(p->connect());
+        ASSERT_TRUE(p->pair(kCode, "Phone", "ios"));
+        expect_close(*p, 4403, "pair_store_failed");
+        EXPECT_EQ(p->texts(), (std::vector<std::string>{R"({"type":"error","code":"pair_store_failed"})"}));
+        std::lock_guard lock(pairing_->mutex);
+        EXPECT_FALSE(pairing_->pending.has_value());
+    }
+    EXPECT_TRUE(devices().empty());
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ class LightingTaskTest : public ::testing::Test {
         seen_.emplace(std::move(seen));
         playing_.emplace(std::move(playing));
         shutdown_.emplace(std::move(shutdown));
-        tasks_.spawn(
+        EXPECT_TRUE(tasks_.spawn(
             remote::lighting_state::run(remote::lighting_state::Deps{runtime_, std::move(compute), 10ms},
-                                        std::move(out), std::move(playing_seen), std::move(shutdown_seen)));
+                                        std::move(out), std::move(playing_seen), std::move(shutdown_seen))));
     }
     void TearDown() override {
         if (shutdown_) {

@@ -149,11 +149,12 @@ class WatcherTest : public ::testing::Test {
                 return np::Details{clock_.unix_now() * 1000 - 60'000, "Name of " + c.id, std::nullopt};
             },
             10ms};
-        tasks_.spawn([this, deps = std::move(deps), out = std::move(out),
-                      shutdown_seen = std::move(shutdown_seen)]() mutable -> boost::asio::awaitable<void> {
-            co_await np::run(std::move(deps), std::move(out), std::move(shutdown_seen));
-            ended_ = true;
-        });
+        EXPECT_TRUE(tasks_.spawn(
+            [this, deps = std::move(deps), out = std::move(out),
+             shutdown_seen = std::move(shutdown_seen)]() mutable -> boost::asio::awaitable<void> {
+                co_await np::run(std::move(deps), std::move(out), std::move(shutdown_seen));
+                ended_ = true;
+            }));
     }
     void TearDown() override {
         shutdown_->send_replace(true);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "failing_random.h"
 #include "remote/commands.h"
 #include "remote/pairing/pending.h"
 #include "remote/pairing/random.h"
@@ -18,7 +19,7 @@ const Time kT0 = Time(1000s);
 
 // A slot holding a fresh pairing made at t0; returns its code.
 std::string start(PairingSlot& slot, Time at = kT0) {
-    slot.pending = remote::pairing::new_pending_pair(at);
+    slot.pending = remote::pairing::new_pending_pair(at).value();
     return slot.pending->code;
 }
 
@@ -28,7 +29,13 @@ TEST(RemotePairingCode, IsFreshRandomHex) {
     EXPECT_EQ(code.size(), 32U);
     EXPECT_EQ(code.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_NE(start(slot), code);
-    EXPECT_EQ(remote::pairing::random_hex(300).size(), 600U) << "more than one draw";
+    EXPECT_EQ(remote::pairing::random_hex(300)->size(), 600U) << "more than one draw";
+}
+
+TEST(RemotePairingCode, AFailingSourceGivesItsFailureAndNoCode) {
+    const auto pending = remote::pairing::new_pending_pair(kT0, remote_test::failing_after(0));
+    ASSERT_FALSE(pending);
+    EXPECT_EQ(pending.error().detail, remote_test::kNoEntropy);
 }
 
 TEST(RemotePairingCode, LivesJustUnderThreeHundredSeconds) {

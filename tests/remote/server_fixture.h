@@ -3,7 +3,9 @@
 // 127.0.0.1 in the production port range (the tests of this folder hold a CTest lock on it), with the
 // page's remote commands behind a real dispatcher.
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "remote/remote.h"
 #include "runtime/async/async.h"
 #include "runtime/command/dispatcher.h"
+#include "runtime/crypto/random.h"
 #include "settings/store.h"
 #include "support/db_fixture.h"
 #include "support/dispatch_call.h"
@@ -94,6 +97,8 @@ class RemoteServerTest : public test_support::DbFixture {
             [this] { return host_name_; },
             [this] { return interfaces_; },
             {},
+            // Through the member, so that a test can make the source fail at any point.
+            [this](std::span<std::uint8_t> out) { return random_source_(out); },
         };
     }
 
@@ -116,6 +121,7 @@ class RemoteServerTest : public test_support::DbFixture {
     std::string host_name_ = "Studio's-Mac.local";
     std::vector<platform::Ipv4Interface> interfaces_{{"en0", 0xC0A80109, 24, false},
                                                      {"en1", 0x0A000002, 8, false}};
+    runtime::RandomSource random_source_ = runtime::fill_random;
     std::shared_ptr<remote::Remote> remote_;
     std::optional<runtime::Dispatcher> dispatcher_;
     boost::asio::io_context io_;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/db.h"
+#include "failing_random.h"
 #include "network.h"
 #include "remote/digest.h"
 #include "remote/tv/tvs.h"
@@ -106,6 +107,19 @@ TEST_F(RemoteTvSendNetns, LaunchesWithAFreshTokenAndKeepsOneDevicePerName) {
         }
     }
     EXPECT_NE(std::find(removed.begin(), removed.end(), listed[0].id), removed.end());
+}
+
+// The id is drawn first and the token second: either failing answers "db_error" before the television
+// hears of it.
+TEST_F(RemoteTvSendNetns, AFailingRandomSourceAnswersDbErrorAndLaunchesNothing) {
+    ASSERT_TRUE(call("remote_set_enabled", {{"enabled", true}}).ok);
+    const FakeTv answering("127.0.7.21", tv::kControlPort, test_support::launching(200));
+    for (const int good_draws : {0, 1}) {
+        random_source_ = remote_test::failing_after(good_draws);
+        EXPECT_EQ(send("127.0.7.21", "Den").json, R"("db_error")") << good_draws;
+    }
+    EXPECT_TRUE(devices().empty());
+    EXPECT_TRUE(answering.launches().empty());
 }
 
 }  // namespace

@@ -74,14 +74,14 @@ TEST(Runtime, TasksRunOnSeveralThreadsAtOnce) {
     runtime::TaskGroup tasks(rt);
     EXPECT_EQ(rt.io_thread_count(), 2U);
     Rendezvous r;
-    tasks.spawn([&]() -> asio::awaitable<void> {
+    EXPECT_TRUE(tasks.spawn([&]() -> asio::awaitable<void> {
         r.a();
         co_return;
-    });
-    tasks.spawn([&]() -> asio::awaitable<void> {
+    }));
+    EXPECT_TRUE(tasks.spawn([&]() -> asio::awaitable<void> {
         r.b();
         co_return;
-    });
+    }));
     EXPECT_TRUE(r.both_met());
 }
 
@@ -104,10 +104,10 @@ TEST(Runtime, SuspendedTasksDoNotHoldThreads) {
         links.push_back(std::make_unique<runtime::Channel<int>>(rt.executor(), 1));
     }
     for (int i = kCount - 1; i >= 0; --i) {
-        tasks.spawn([&, i]() -> asio::awaitable<void> {
+        EXPECT_TRUE(tasks.spawn([&, i]() -> asio::awaitable<void> {
             auto token = co_await links[i]->receive();
             EXPECT_TRUE(links[i + 1]->try_send(token.value_or(-1000) + 1));
-        });
+        }));
     }
     ASSERT_TRUE(links[0]->try_send(0));
     const auto last = run(rt, links[kCount]->receive());
@@ -126,11 +126,11 @@ TEST(Runtime, FailingTasksAndHandlersAreReportedAndWorkersSurvive) {
                                   }
                               }});
     runtime::TaskGroup tasks(rt);
-    tasks.spawn([]() -> asio::awaitable<void> {
+    EXPECT_TRUE(tasks.spawn([]() -> asio::awaitable<void> {
         co_await runtime::sleep_for(1ms);
         throw std::runtime_error("task after a suspension");
-    });
-    tasks.spawn([]() -> asio::awaitable<void> { throw std::runtime_error("task at once"); });
+    }));
+    EXPECT_TRUE(tasks.spawn([]() -> asio::awaitable<void> { throw std::runtime_error("task at once"); }));
     // Plain handlers unwind out of a worker's run loop instead of finishing a task.
     for (std::size_t i = 0; i < rt.io_thread_count(); ++i) {
         asio::post(rt.executor(), [] { throw std::runtime_error("plain handler"); });
@@ -161,7 +161,7 @@ TEST(Runtime, FailingTasksAndHandlersAreReportedAndWorkersSurvive) {
 TEST(Runtime, FailingTaskWithoutHandlerIsDropped) {
     Runtime rt(RuntimeOptions{.io_threads = 2});
     runtime::TaskGroup tasks(rt);
-    tasks.spawn([]() -> asio::awaitable<void> { throw std::runtime_error("nobody listens"); });
+    EXPECT_TRUE(tasks.spawn([]() -> asio::awaitable<void> { throw std::runtime_error("nobody listens"); }));
     asio::post(rt.executor(), [] { throw std::runtime_error("nobody listens either"); });
     EXPECT_EQ(run(rt, []() -> asio::awaitable<int> { co_return 7; }()), 7);
 }
@@ -312,11 +312,11 @@ TEST(Channel, DeliversEveryMessageFromManyProducersInOrderPerProducer) {
         });
     }
     for (int p = 2; p < kProducers; ++p) {
-        tasks.spawn([&, p]() -> asio::awaitable<void> {
+        EXPECT_TRUE(tasks.spawn([&, p]() -> asio::awaitable<void> {
             for (int n = 0; n < kPerProducer; ++n) {
                 EXPECT_TRUE(co_await channel.send({p, n}));
             }
-        });
+        }));
     }
     for (auto& t : threads) {
         t.join();
@@ -377,26 +377,26 @@ TEST(Runtime, StopEndsPendingTimersAndRefusesNewWork) {
         Runtime rt(RuntimeOptions{.io_threads = 2});
         runtime::TaskGroup tasks(rt);
         for (int i = 0; i < 8; ++i) {
-            tasks.spawn(sleeper);
+            EXPECT_TRUE(tasks.spawn(sleeper));
         }
         // Stopping from inside a task, as the orderly exit does. The task reports through a promise of its
         // own: a completion handler queued after stop would never run.
         std::promise<void> stopped;
-        tasks.spawn([&]() -> asio::awaitable<void> {
+        EXPECT_TRUE(tasks.spawn([&]() -> asio::awaitable<void> {
             while (live < 8) {
                 co_await runtime::sleep_for(1ms);
             }
             rt.stop();
             stopped.set_value();
-        });
+        }));
         ASSERT_EQ(stopped.get_future().wait_for(kHangGuard), std::future_status::ready);
         rt.join();
         EXPECT_EQ(live, 0) << "the join releases the frames of tasks that never resumed, while what they "
                               "refer to still exists";
-        tasks.spawn([&]() -> asio::awaitable<void> {
+        EXPECT_TRUE(tasks.spawn([&]() -> asio::awaitable<void> {
             late_ran = true;
             co_return;
-        });
+        }));
         asio::post(rt.executor(), [&] { late_ran = true; });
         EXPECT_FALSE(late_ran);
         EXPECT_EQ(woke, 0);
@@ -419,15 +419,15 @@ TEST(Runtime, DestructorStopsAndJoinsWithWorkPending) {
             },
             asio::use_future);
         ASSERT_EQ(started.wait_for(kHangGuard), std::future_status::ready);
-        tasks.spawn([&]() -> asio::awaitable<void> {
+        EXPECT_TRUE(tasks.spawn([&]() -> asio::awaitable<void> {
             const FrameMarker marker(&live);
             co_await runtime::sleep_for(1h);
-        });
-        tasks.spawn([&]() -> asio::awaitable<void> {
+        }));
+        EXPECT_TRUE(tasks.spawn([&]() -> asio::awaitable<void> {
             const FrameMarker marker(&live);
             co_await rt.run_blocking([] { return 1; });
             co_await runtime::sleep_for(1h);
-        });
+        }));
     }
     EXPECT_EQ(live, 0);
 }

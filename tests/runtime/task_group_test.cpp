@@ -34,7 +34,7 @@ TEST(TaskGroup, StopEndsWaitingTasksAndJoinSeesThemGo) {
     std::atomic<int> ended{0};
     std::latch waiting(8);
     for (int i = 0; i < 8; ++i) {
-        tasks.spawn([&]() -> asio::awaitable<void> {
+        EXPECT_TRUE(tasks.spawn([&]() -> asio::awaitable<void> {
             struct End {
                 std::atomic<int>& count;
                 ~End() { ++count; }
@@ -42,7 +42,7 @@ TEST(TaskGroup, StopEndsWaitingTasksAndJoinSeesThemGo) {
             waiting.count_down();
             co_await runtime::sleep_for(1h);
             ++woke;
-        });
+        }));
     }
     waiting.wait();
     EXPECT_EQ(tasks.running(), 8U);
@@ -58,13 +58,13 @@ TEST(TaskGroup, JoinGivesUpAtItsDeadlineOnATaskThatDoesNotListen) {
     runtime::TaskGroup tasks(rt);
     std::latch started(1);
     std::latch release(1);
-    tasks.spawn([&]() -> asio::awaitable<void> {
+    EXPECT_TRUE(tasks.spawn([&]() -> asio::awaitable<void> {
         auto job = [&] {
             started.count_down();
             release.wait();
         };
         co_await rt.run_blocking(std::move(job));
-    });
+    }));
     started.wait();
     tasks.stop();
     EXPECT_FALSE(tasks.join(std::chrono::steady_clock::now() + 50ms)) << "a blocking job cannot be cancelled";
@@ -78,10 +78,10 @@ TEST(TaskGroup, NothingStartsAfterStop) {
     runtime::TaskGroup tasks(rt);
     tasks.stop();
     std::atomic<bool> ran{false};
-    tasks.spawn([&]() -> asio::awaitable<void> {
+    EXPECT_FALSE(tasks.spawn([&]() -> asio::awaitable<void> {
         ran = true;
         co_return;
-    });
+    }));
     EXPECT_EQ(tasks.running(), 0U);
     EXPECT_TRUE(tasks.join(guard()));
     rt.stop();
@@ -102,10 +102,10 @@ TEST(TaskGroup, WhatEscapesATaskIsReportedButNotTheEndThatStopMeans) {
                                     }
                                 }});
     runtime::TaskGroup tasks(rt);
-    tasks.spawn([]() -> asio::awaitable<void> {
+    EXPECT_TRUE(tasks.spawn([]() -> asio::awaitable<void> {
         co_await runtime::sleep_for(1ms);
         throw std::runtime_error("task failed");
-    });
+    }));
     EXPECT_TRUE(tasks.join(guard()));
     {
         const std::lock_guard lock(mutex);
@@ -116,10 +116,10 @@ TEST(TaskGroup, WhatEscapesATaskIsReportedButNotTheEndThatStopMeans) {
     // A stopped task meets operation_aborted at its next wait and ends with it: that is no fault.
     runtime::TaskGroup stopping(rt);
     std::latch waiting(1);
-    stopping.spawn([&]() -> asio::awaitable<void> {
+    EXPECT_TRUE(stopping.spawn([&]() -> asio::awaitable<void> {
         waiting.count_down();
         co_await runtime::sleep_for(1h);
-    });
+    }));
     waiting.wait();
     stopping.stop();
     EXPECT_TRUE(stopping.join(guard()));

@@ -64,6 +64,7 @@ Shell::Shell(ShellOptions options)
       mdns_(platform::system_mdns([](std::string_view) { error_log::record("mdns_error", "remote"); })),
       reaper_(components_.add(std::make_unique<runtime::children::Reaper>(runtime_))),
       tasks_(components_.add(std::make_unique<runtime::TaskGroup>(runtime_))),
+      updater_tasks_(components_.add(std::make_unique<runtime::TaskGroup>(runtime_, "updater"))),
       endpoints_(runtime::Endpoints::from_environment()),
       web_{http_, endpoints_},
       // The identifier names the program's key-store service.
@@ -136,8 +137,8 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
             single_instance_->release();
         }
     }));
-    builder.plugin(
-        std::make_unique<framework::plugins::Updater>(runtime_, http_, std::move(*updater_options)));
+    builder.plugin(std::make_unique<framework::plugins::Updater>(runtime_, http_, updater_tasks_,
+                                                                 std::move(*updater_options)));
     auto window_state = std::make_unique<framework::plugins::WindowState>(options_.window_state_file);
     window_state_ = window_state.get();
     builder.plugin(std::move(window_state));

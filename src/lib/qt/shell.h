@@ -109,6 +109,8 @@ class Shell {
     runtime::children::Reaper& reaper_;
     // The tasks that outlive what started them (sign-in callbacks, error reports); held by the list.
     runtime::TaskGroup& tasks_;
+    // The updater plugin's check, download and install steps; held by the list.
+    runtime::TaskGroup& updater_tasks_;
     // Declared after the runtime: the client goes first, while the contexts its callers use still exist.
     runtime::HttpClient http_;
     runtime::Endpoints endpoints_;

@@ -15,6 +15,15 @@ namespace lighting::manager {
 
 namespace {
 
+// Ends the wait for one app's palette: the id leaves the pending set, and the manager reloads to find
+// whatever was stored.
+void settle(std::uint32_t app_id, PendingSet& pending, const std::weak_ptr<LightingHandle>& handle) {
+    pending.erase(app_id);
+    if (auto held = handle.lock()) {
+        (void)held->send(Reload{});
+    }
+}
+
 class ProgramEnv final : public ManagerEnv {
   public:
     ProgramEnv(const ProgramDeps& deps, PaletteSpawner spawn_palette, std::weak_ptr<LightingHandle> handle)
@@ -35,10 +44,7 @@ class ProgramEnv final : public ManagerEnv {
             return;
         }
         // Nobody can make palettes: settle at once, as a task that found no art would.
-        pending->erase(app_id);
-        if (auto handle = handle_.lock()) {
-            (void)handle->send(Reload{});
-        }
+        settle(app_id, *pending, handle_);
     }
 
   private:
@@ -53,12 +59,9 @@ boost::asio::awaitable<void> auto_palette_task(PaletteWork work, std::uint32_t a
     try {
         co_await work(app_id);
     } catch (const std::exception&) {
-        // A failed computation stored nothing; the Reload below lets the manager settle on no palette.
+        // A failed computation stored nothing; the Reload lets the manager settle on no palette.
     }
-    pending->erase(app_id);
-    if (auto held = handle.lock()) {
-        (void)held->send(Reload{});
-    }
+    settle(app_id, *pending, handle);
 }
 
 boost::asio::awaitable<void> discard_auto_palette(std::shared_ptr<db::Db> db, runtime::HttpClient& http,
@@ -157,9 +160,12 @@ PaletteWork auto_palette_work(std::shared_ptr<db::Db> db, runtime::HttpClient& h
 }
 
 PaletteSpawner palette_spawner(runtime::TaskGroup& tasks, PaletteWork work) {
-    return [&tasks, work = std::move(work)](std::uint32_t app_id, std::shared_ptr<PendingSet> pending,
-                                            std::weak_ptr<LightingHandle> handle) {
-        tasks.spawn(auto_palette_task(work, app_id, std::move(pending), std::move(handle)));
+    return [&tasks, work = std::move(work)](std::uint32_t app_id, const std::shared_ptr<PendingSet>& pending,
+                                            const std::weak_ptr<LightingHandle>& handle) {
+        // A stopped group (the exit) refuses the task: settle now rather than leave the id pending.
+        if (!tasks.spawn(auto_palette_task(work, app_id, pending, handle))) {
+            settle(app_id, *pending, handle);
+        }
     };
 }
 

@@ -87,11 +87,15 @@ bool DeviceStore::exists(std::string_view id) const {
 }
 
 std::optional<IssuedToken> DeviceStore::issue(std::string name, std::string platform) const {
-    auto device_id = runtime::new_uuid_v4();
+    auto device_id = runtime::new_uuid_v4(random_);
     if (!device_id) {
         return std::nullopt;
     }
-    IssuedToken issued{std::move(*device_id), pairing::random_hex(kTokenBytes)};
+    auto token = pairing::random_hex(kTokenBytes, random_);
+    if (!token) {
+        return std::nullopt;
+    }
+    IssuedToken issued{std::move(*device_id), std::move(*token)};
     const PairedDevice device{issued.device_id, std::move(name), std::move(platform), db::unix_now(clock_),
                               std::nullopt};
     if (!insert(device, sha256_hex(issued.token))) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/error.h"
+#include "runtime/crypto/random.h"
 
 namespace db {
 class Db;
@@ -49,15 +50,16 @@ struct IssuedToken {
 class DeviceStore {
   public:
     // `db` is kept open by the store; none (the database never opened) fails every call. `clock` must
-    // outlive the store.
-    DeviceStore(std::shared_ptr<db::Db> db, const runtime::Clock& clock)
-        : db_(std::move(db)), clock_(clock) {}
+    // outlive the store. Ids and tokens are drawn from `random`.
+    DeviceStore(std::shared_ptr<db::Db> db, const runtime::Clock& clock,
+                runtime::RandomSource random = runtime::fill_random)
+        : db_(std::move(db)), clock_(clock), random_(std::move(random)) {}
 
     // The error is the database's text.
     [[nodiscard]] std::expected<void, std::string> insert(const PairedDevice& device,
                                                           std::string_view token_hash) const;
     // The one way a device is paired: draws a token and an id and stores the device (paired now, never
-    // seen) with the token's hash; none when storing fails, and the token is then forgotten.
+    // seen) with the token's hash; none when a draw or storing fails, and the token is then forgotten.
     [[nodiscard]] std::optional<IssuedToken> issue(std::string name, std::string platform) const;
     // The id of the device with this token hash; none also when the database fails.
     [[nodiscard]] std::optional<std::string> find(std::string_view token_hash) const;
@@ -70,6 +72,7 @@ class DeviceStore {
   private:
     std::shared_ptr<db::Db> db_;
     const runtime::Clock& clock_;
+    runtime::RandomSource random_;
 };
 
 }  // namespace remote::pairing

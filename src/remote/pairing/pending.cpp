@@ -28,8 +28,13 @@ std::string_view code_check_text(CodeCheck result) {
     return "";
 }
 
-PendingPair new_pending_pair(Clock::time_point now) {
-    return PendingPair{random_hex(kCodeBytes), {}, now + kPairLifetime};
+std::expected<PendingPair, runtime::RandomFailure> new_pending_pair(Clock::time_point now,
+                                                                    const runtime::RandomSource& source) {
+    auto code = random_hex(kCodeBytes, source);
+    if (!code) {
+        return std::unexpected(std::move(code.error()));
+    }
+    return PendingPair{std::move(*code), {}, now + kPairLifetime};
 }
 
 CodeCheck check_code(PairingSlot& slot, std::string_view code, Clock::time_point now) {

@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <expected>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/crypto/random.h"
 
 namespace remote::pairing {
 
@@ -37,8 +40,10 @@ enum class CodeCheck { accepted, expired, invalid };
 // "pair_expired" or "pair_invalid"; empty for accepted.
 [[nodiscard]] std::string_view code_check_text(CodeCheck result);
 
-// A fresh pending pairing with a new random code, expiring kPairLifetime after `now`.
-[[nodiscard]] PendingPair new_pending_pair(Clock::time_point now);
+// A fresh pending pairing with a new code from `source`, expiring kPairLifetime after `now`; the source's
+// failure when it could not give the code.
+[[nodiscard]] std::expected<PendingPair, runtime::RandomFailure> new_pending_pair(
+    Clock::time_point now, const runtime::RandomSource& source = runtime::fill_random);
 
 // Checks `code` against the pending pairing under the slot's lock. Accepted uses the pairing up; a check
 // at or after expiry clears it (expired); a wrong code is recorded, and the fifth within kFailureWindow

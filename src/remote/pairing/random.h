@@ -1,12 +1,17 @@
 #pragma once
-// Random secrets of the remote server: pairing codes and device tokens. The system's secure source is the
-// only source; when it fails the process ends ("system random source") rather than hand out a weak secret.
+// Random secrets of the remote server: pairing codes and device tokens. A failing source is reported to the
+// caller, never papered over with a weak secret.
 
 #include <cstddef>
+#include <expected>
 #include <string>
+
+#include "runtime/crypto/random.h"
 
 namespace remote::pairing {
 
-// `count` random bytes as 2 * count lower-case hex digits.
-[[nodiscard]] std::string random_hex(std::size_t count);
+// `count` random bytes from `source` as 2 * count lower-case hex digits.
+[[nodiscard]] std::expected<std::string, runtime::RandomFailure> random_hex(
+    std::size_t count, const runtime::RandomSource& source = runtime::fill_random);
+
 }  // namespace remote::pairing

@@ -47,7 +47,10 @@ asio::awaitable<void> accept_loop(tcp::acceptor listener, std::shared_ptr<const 
         }
         // Each connection ends by itself: its deadlines bound every phase before a session, and a session
         // ends with the shutdown watch; the group's stop ends it at once.
-        connections.spawn(strand, handle_connection(tcp::socket(std::move(socket)), ctx));
+        // Refused once the group has stopped, which ends this loop too: the socket goes with the task.
+        if (!connections.spawn(strand, handle_connection(tcp::socket(std::move(socket)), ctx))) {
+            break;
+        }
     }
     boost::system::error_code ignored;
     listener.close(ignored);

@@ -119,7 +119,7 @@ asio::awaitable<Answer> remote_tv_send(runtime::Invocation call) {
     if (!db || !drop_earlier(remote, *db, stored_name)) {
         co_return std::unexpected(runtime::refusal("db_error"));
     }
-    const pairing::DeviceStore store(db, remote.deps().clock);
+    const pairing::DeviceStore store(db, remote.deps().clock, remote.deps().random_source);
     const auto issued = store.issue(stored_name, "roku");
     if (!issued) {
         co_return std::unexpected(runtime::refusal("db_error"));

@@ -48,15 +48,17 @@ class TaskGroup final : public Component {
     TaskGroup& operator=(const TaskGroup&) = delete;
 
     // Starts `task` on a strand of its own; it first runs there, never inside this call. After stop() the
-    // task is dropped unstarted and the result is false. Any thread.
-    bool spawn(boost::asio::awaitable<void> task);
+    // task is dropped unstarted and the result is false: whatever the task would have answered or released,
+    // the caller must see to. Any thread.
+    [[nodiscard]] bool spawn(boost::asio::awaitable<void> task);
     // Starts `task` on `strand` (a connection whose socket lives there, say).
-    bool spawn(const Strand& strand, boost::asio::awaitable<void> task);
+    [[nodiscard]] bool spawn(const Strand& strand, boost::asio::awaitable<void> task);
     // Starts the coroutine that `factory` makes; the factory lives as long as it, so captures are safe to
     // use across its suspensions.
     template <class Factory>
-        requires std::same_as<std::invoke_result_t<Factory&>, boost::asio::awaitable<void>> bool
-    spawn(Factory factory) {
+    [[nodiscard]] bool spawn(Factory factory)
+        requires std::same_as<std::invoke_result_t<Factory&>, boost::asio::awaitable<void>>
+    {
         return spawn(keep_alive(std::move(factory)));
     }
 

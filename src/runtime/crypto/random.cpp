@@ -21,12 +21,11 @@ std::expected<void, RandomFailure> fill_random(std::span<std::uint8_t> out) {
     return {};
 }
 
-std::expected<std::string, RandomFailure> new_uuid_v4() {
-    auto random = random_bytes<16>();
-    if (!random) {
-        return std::unexpected(std::move(random.error()));
+std::expected<std::string, RandomFailure> new_uuid_v4(const RandomSource& source) {
+    std::array<std::uint8_t, 16> bytes{};
+    if (auto filled = source(bytes); !filled) {
+        return std::unexpected(std::move(filled.error()));
     }
-    auto& bytes = *random;
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     std::string text;
