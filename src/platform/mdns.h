@@ -34,10 +34,11 @@ using MdnsOutcome = std::function<void(std::optional<std::string> problem)>;
 class MdnsResponder {
   public:
     virtual ~MdnsResponder() = default;
-    // Registers the service on the interfaces that reach the network, never loopback; the error is the
-    // responder's own text. What the system responder decides later goes to `outcome`. A responder that loses
-    // its system responder (a daemon restart) registers again when it comes back, and takes the next
-    // alternative name when another holds this one.
+    // Registers the service on the interfaces that reach the network, not loopback (unless they are too many
+    // for the system responder to take one by one); the error is the responder's own text. What the system
+    // responder decides later goes to `outcome`. A responder that loses its system responder (a daemon
+    // restart) registers again when it comes back, and takes the next alternative name when another holds
+    // this one.
     [[nodiscard]] virtual std::expected<void, std::string> announce(const MdnsService& service,
                                                                     MdnsOutcome outcome) = 0;
     // Withdraws the service (only it: the host records are the system responder's) and ends the

@@ -54,23 +54,33 @@ std::expected<std::vector<Ipv4Interface>, std::error_code> ipv4_interfaces() {
     return out;
 }
 
-std::vector<int> non_loopback_interface_indexes() {
+std::vector<int> announceable_indexes(std::span<const InterfaceEntry> entries) {
+    std::vector<int> indexes;
+    for (const InterfaceEntry& entry : entries) {
+        if (entry.up && entry.multicast && !entry.loopback && entry.ip_address && entry.index > 0) {
+            indexes.push_back(entry.index);
+        }
+    }
+    // An interface stands once per address it has.
+    std::ranges::sort(indexes);
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    return indexes;
+}
+
+std::vector<int> announceable_interface_indexes() {
     auto list = list_interfaces();
     if (!list) {
         return {};
     }
-    std::vector<int> indexes;
+    std::vector<InterfaceEntry> entries;
     for (const ifaddrs* entry = list->get(); entry != nullptr; entry = entry->ifa_next) {
-        if ((entry->ifa_flags & IFF_LOOPBACK) == 0) {
-            if (const unsigned index = ::if_nametoindex(entry->ifa_name); index != 0) {
-                indexes.push_back(static_cast<int>(index));
-            }
-        }
+        const int family = entry->ifa_addr == nullptr ? AF_UNSPEC : entry->ifa_addr->sa_family;
+        entries.push_back(
+            InterfaceEntry{static_cast<int>(::if_nametoindex(entry->ifa_name)),
+                           (entry->ifa_flags & IFF_UP) != 0, (entry->ifa_flags & IFF_MULTICAST) != 0,
+                           (entry->ifa_flags & IFF_LOOPBACK) != 0, family == AF_INET || family == AF_INET6});
     }
-    // An interface stands once per address family it has.
-    std::ranges::sort(indexes);
-    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    return indexes;
+    return announceable_indexes(entries);
 }
 
 }  // namespace platform

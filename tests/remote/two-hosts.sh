@@ -14,6 +14,8 @@
 #   LUMENHAVEN_TEST_DAEMON        "sh <this script> --daemon a <dir>": (re)starts host a's daemon
 #   LUMENHAVEN_TEST_REFUSING_DAEMON  the same, configured to refuse every program's services (a desktop
 #                                 set to disable-user-service-publishing=yes)
+#   LUMENHAVEN_TEST_FEW_GROUPS_DAEMON  the same, taking at most 4 objects (entry groups) from one program
+#                                 (objects-per-client-max=4; the default is 1024)
 # Usage: two-hosts.sh COMMAND [ARG...]. Exits 77 (a CTest skip) without root, unshare, nsenter or the
 # daemons' programs; it never falls back to the real interfaces.
 set -eu
@@ -43,19 +45,23 @@ CONF
     echo "two-hosts: host $1's bus did not start" >&2
     return 1
 }
-# Host NAME's daemon; a third argument "refusing" forbids publishing through it.
+# Host NAME's daemon; a third argument "refusing" forbids publishing through it, "few-groups" lets one
+# program have 4 objects at most.
 start_daemon() {
     d="$2/$1"
     interfaces=""
     [ "$1" = b ] && interfaces="allow-interfaces=veth-b"
     refusing=""
     [ "${3:-}" = refusing ] && refusing="disable-user-service-publishing=yes"
+    objects=""
+    [ "${3:-}" = few-groups ] && objects="objects-per-client-max=4"
     cat >"$d/avahi.conf" <<CONF
 [server]
 host-name=host-$1
 use-ipv4=yes
 use-ipv6=no
 $interfaces
+$objects
 enable-dbus=yes
 [wide-area]
 enable-wide-area=no
@@ -138,7 +144,8 @@ case "${1:-}" in
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/a/bus" LUMENHAVEN_TEST_TWO_HOSTS=1 \
         LUMENHAVEN_TEST_PEER_BUS="unix:path=$dir/b/bus" LUMENHAVEN_TEST_PEER_PID="$b_pid" \
         LUMENHAVEN_TEST_DAEMON="sh $0 --daemon a $dir" \
-        LUMENHAVEN_TEST_REFUSING_DAEMON="sh $0 --daemon a $dir refusing"
+        LUMENHAVEN_TEST_REFUSING_DAEMON="sh $0 --daemon a $dir refusing" \
+        LUMENHAVEN_TEST_FEW_GROUPS_DAEMON="sh $0 --daemon a $dir few-groups"
     "$@"
     exit
     ;;

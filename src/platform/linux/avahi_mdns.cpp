@@ -12,16 +12,14 @@
 
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
-#include <avahi-common/alternative.h>
 #include <avahi-common/domain.h>
 #include <avahi-common/error.h>
-#include <avahi-common/malloc.h>
-#include <avahi-common/strlst.h>
 #include <avahi-common/thread-watch.h>
 #include <avahi-common/timeval.h>
 
 #include "platform/fd.h"
 #include "platform/linux/avahi_handles.h"
+#include "platform/linux/avahi_publication.h"
 #include "platform/linux/network_links.h"
 #include "platform/mdns.h"
 #include "platform/net_interfaces.h"
@@ -32,118 +30,60 @@ namespace {
 
 using LogError = std::function<void(std::string_view)>;
 
-// What the poll thread owns for one responder. Freed on that thread by teardown(); the group goes before
-// its client, the interface watch before its descriptor.
+// The daemon refused or dropped the record: the error log, and the owner, who shows it.
+void report(const LogError& log, const MdnsOutcome& outcome, int error) {
+    const std::string text = avahi_strerror(error);
+    if (log) {
+        log(text);
+    }
+    if (outcome) {
+        outcome(text);
+    }
+}
+
+// What the poll thread owns for one responder. Freed on that thread by teardown(); the groups go before
+// their client, the interface watch before its descriptor.
 struct Registration {
-    MdnsService service;
-    std::string service_name;  // the instance name in use, renamed on a collision
+    Registration(const MdnsService& service, AvahiThreadedPoll* threaded_poll, const LogError& log_error,
+                 MdnsOutcome told)
+        : poll(threaded_poll),
+          log(&log_error),
+          outcome(std::move(told)),
+          publication(service, {[this](int error) { report(*log, outcome, error); },
+                                [this] {
+                                    if (outcome) {
+                                        outcome(std::nullopt);
+                                    }
+                                }}) {}
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    ~Registration() = default;
+
     AvahiThreadedPoll* poll = nullptr;
     const LogError* log = nullptr;  // the provider's, which outlives every responder
     // Called, like everything here, within announce() before the poll's thread starts or on that thread
     // with the poll's lock held; shut_down() empties it under the same lock, so it is never called after.
     MdnsOutcome outcome;
-    std::vector<int> interfaces;  // the interfaces the group holds the service on
     avahi_handles::Client client;
-    avahi_handles::EntryGroup group;
+    AvahiPublication publication;
     Fd links;
     avahi_handles::Watch links_watch;
 };
 
-// The daemon refused or dropped the record: the error log, and the owner, who shows it.
-void report(const Registration& r, int error) {
-    const std::string text = avahi_strerror(error);
-    if (*r.log) {
-        (*r.log)(text);
-    }
-    if (r.outcome) {
-        r.outcome(text);
-    }
-}
-
-void rename_service(Registration& r) {
-    const avahi_handles::Text other(avahi_alternative_service_name(r.service_name.c_str()));
-    r.service_name = other.get();
-}
-
-void add_service(AvahiClient* client, Registration& r);
-
-void group_changed(AvahiEntryGroup* group, AvahiEntryGroupState state, void* data) {
-    auto& r = *static_cast<Registration*>(data);
-    if (state == AVAHI_ENTRY_GROUP_COLLISION) {
-        // Another machine announces this instance name: take Avahi's next alternative and register again.
-        rename_service(r);
-        avahi_entry_group_reset(group);
-        add_service(avahi_entry_group_get_client(group), r);
-    } else if (state == AVAHI_ENTRY_GROUP_FAILURE) {
-        report(r, avahi_client_errno(avahi_entry_group_get_client(group)));
-    } else if (state == AVAHI_ENTRY_GROUP_ESTABLISHED && r.outcome) {
-        r.outcome(std::nullopt);
-    }
-}
-
-// The service on each of r.interfaces, in the empty group; the first error.
-int add_entries(Registration& r, AvahiStringList* txt) {
-    for (const int index : r.interfaces) {
-        // No host: the SRV record names the daemon's host name, whose records the daemon alone publishes.
-        const int error = avahi_entry_group_add_service_strlst(
-            r.group.get(), index, AVAHI_PROTO_UNSPEC, static_cast<AvahiPublishFlags>(0),
-            r.service_name.c_str(), r.service.type.c_str(), nullptr, nullptr, r.service.port, txt);
-        if (error != 0) {
-            return error;
-        }
-    }
-    return 0;
-}
-
-// Fills the group, made here when missing, and commits it. The daemon publishes a service registered on
-// AVAHI_IF_UNSPEC on loopback too, where no phone can see it: the service goes on each other interface by
-// its index instead, whether up or not (the daemon follows that, and its own allowed and denied lists).
-// The client passed in, not r.client: the first state change arrives while avahi_client_new still runs.
-void add_service(AvahiClient* client, Registration& r) {
-    if (!r.group) {
-        r.group.reset(avahi_entry_group_new(client, group_changed, &r));
-        if (!r.group) {
-            report(r, avahi_client_errno(client));
-            return;
-        }
-    }
-    r.interfaces = non_loopback_interface_indexes();
-    if (r.interfaces.empty()) {
-        return;  // registered when an interface comes
-    }
-    avahi_handles::StringList txt;
-    for (const auto& [key, value] : r.service.txt) {
-        txt.reset(avahi_string_list_add_pair(txt.release(), key.c_str(), value.c_str()));
-    }
-    int error = add_entries(r, txt.get());
-    // A collision here is another program on this daemon holding the name; the alternatives are tried.
-    for (int tries = 0; error == AVAHI_ERR_COLLISION && tries < 100; ++tries) {
-        avahi_entry_group_reset(r.group.get());
-        rename_service(r);
-        error = add_entries(r, txt.get());
-    }
-    if (error == 0) {
-        error = avahi_entry_group_commit(r.group.get());
-    }
-    if (error != 0) {
-        report(r, error);
-    }
-}
-
-// An interface came, went or changed. libavahi-client says nothing of interfaces, so the kernel's link
-// notices are watched on the client's own poll: no thread of ours, and the group is only ever touched on
-// the poll's thread. Only a changed set of interfaces registers again (with a goodbye on the others).
+// An interface or an address came, went or changed. libavahi-client says nothing of interfaces, so the
+// kernel's notices are watched on the client's own poll: no thread of ours, and the groups are only ever
+// touched on the poll's thread. Only a changed set of announceable interfaces asks the daemon anything, so a
+// refusal is not asked again, nor logged again, at every notice that leaves the set as it was.
 void links_changed(AvahiWatch* /*watch*/, int /*fd*/, AvahiWatchEvent /*event*/, void* data) {
     auto& r = *static_cast<Registration*>(data);
     network_links::drain(r.links);
-    if (!r.client || avahi_client_get_state(r.client.get()) != AVAHI_CLIENT_S_RUNNING ||
-        non_loopback_interface_indexes() == r.interfaces) {
-        return;
+    if (!r.client || avahi_client_get_state(r.client.get()) != AVAHI_CLIENT_S_RUNNING) {
+        return;  // placed when the daemon runs
     }
-    if (r.group) {
-        avahi_entry_group_reset(r.group.get());
+    auto interfaces = announceable_interface_indexes();
+    if (!r.publication.placed_for(interfaces)) {
+        r.publication.place(r.client.get(), std::move(interfaces));
     }
-    add_service(r.client.get(), r);
 }
 
 void client_changed(AvahiClient* client, AvahiClientState state, void* data);
@@ -151,40 +91,35 @@ void client_changed(AvahiClient* client, AvahiClientState state, void* data);
 // The daemon went away (a restart, say): a client that waits for it to come back, when the service is
 // registered again.
 void reconnect(Registration& r) {
-    (void)r.group.release();  // freed with its client
+    r.publication.release_groups();
     r.client.reset();
     int error = 0;
     r.client.reset(
         avahi_client_new(avahi_threaded_poll_get(r.poll), AVAHI_CLIENT_NO_FAIL, client_changed, &r, &error));
     if (!r.client) {
-        report(r, error);
+        report(*r.log, r.outcome, error);
     }
 }
 
+// The client passed in, not r.client: the first state change arrives while avahi_client_new still runs.
 void client_changed(AvahiClient* client, AvahiClientState state, void* data) {
     auto& r = *static_cast<Registration*>(data);
     switch (state) {
         case AVAHI_CLIENT_S_RUNNING:
-            if (!r.group || avahi_entry_group_is_empty(r.group.get()) > 0) {
-                add_service(client, r);
-            }
+            r.publication.start_over(client, announceable_interface_indexes());
             break;
         case AVAHI_CLIENT_S_COLLISION:
         case AVAHI_CLIENT_S_REGISTERING:
-            // The daemon's host name changes; the service is added again once the daemon runs.
-            if (r.group) {
-                avahi_entry_group_reset(r.group.get());
-            }
-            break;
         case AVAHI_CLIENT_CONNECTING:
-            // Waiting for a daemon that went away: the group it knew is gone with it.
-            r.group.reset();
+            // The daemon's host name changes, and the service is added again once the daemon runs; or the
+            // daemon went away, and the groups it knew with it.
+            r.publication.drop_groups();
             break;
         case AVAHI_CLIENT_FAILURE:
             if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED) {
                 reconnect(r);
             } else {
-                report(r, avahi_client_errno(client));
+                report(*r.log, r.outcome, avahi_client_errno(client));
             }
             break;
     }
@@ -301,13 +236,9 @@ std::expected<void, std::string> AvahiResponder::announce(const MdnsService& ser
     if (!poll_ || registration_) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_BAD_STATE)));
     }
-    auto registration = std::make_unique<Registration>();
-    registration->service = service;
-    registration->service.type = without_local_suffix(service.type);
-    registration->service_name = service.instance_name;
-    registration->poll = poll_.get();
-    registration->log = &log_;
-    registration->outcome = std::move(outcome);
+    MdnsService published = service;
+    published.type = without_local_suffix(service.type);
+    auto registration = std::make_unique<Registration>(published, poll_.get(), log_, std::move(outcome));
     watch_links(*registration);
 
     // The client is made before the poll's thread starts, so that its first state change (the service

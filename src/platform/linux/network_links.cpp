@@ -15,7 +15,8 @@ Fd open_watch() {
     }
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
-    local.nl_groups = RTMGRP_LINK;
+    // Addresses too: a link usually comes up first and gets its address a moment later.
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
     if (::bind(watch.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         watch.reset();
     }
