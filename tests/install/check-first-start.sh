@@ -27,9 +27,20 @@ DESTDIR="$T/root" cmake --install "$build" --prefix /usr/local >"$T/install.log"
 program="$T/root/usr/local/bin/lumenhaven"
 [ -x "$program" ] || failed install
 
+# Under the sanitizers (ASAN_OPTIONS set) this run checks memory errors but not leaks. On X, Qt draws the
+# window through OpenGL, which loads Mesa's driver (dri/swrast_dri.so); the driver keeps a few blocks,
+# allocated as Qt flushes the window, referenced from its own data until the display closes at the exit,
+# when it is unloaded, before the leak check: they then read as leaks from an "<unknown module>", and no
+# suppression can name a module that is gone. The program's other runs have no X and keep the check.
+leaks=
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    leaks="ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0"
+fi
+
 status=0
 sh "$here/../e2e/in-private-network.sh" xvfb-run -a -s "-screen 0 1280x800x24" \
-    env LUMENHAVEN_FIRST_START_PROGRAM="$program" "$driver" --gtest_filter='FirstStart.*' || status=$?
+    env ${leaks:+"$leaks"} LUMENHAVEN_FIRST_START_PROGRAM="$program" "$driver" --gtest_filter='FirstStart.*' ||
+    status=$?
 case $status in
 0) echo "first start: the installed program showed its first gate and ended on SIGTERM with status 0" ;;
 77) exit 77 ;;

@@ -98,23 +98,21 @@ TEST(BackgroundTasks, TheAccountRefreshRunsAtOnceAndAgainAfterEachPeriodUntilThe
 
 TEST(BackgroundTasks, SetupStartsTheBackgroundWorkAndTheExitStopsAllOfIt) {
     World w;
-    w.keys.put(kTokenAccount, "tok");
     w.product.reply("GET", "/lumenhaven/account", 200, R"({"steamId":"9","features":["x"]})");
-    TaskLoop loop(w);
-    test_support::FakeApp app;
-    runtime::ComponentList components;
+    test_support::StartedApp<> started(w.endpoints);
+    started.objects.keys.put(kTokenAccount, "tok");
     const std::vector<std::string> args = {"lumenhaven"};
+    auto long_lived = started.objects.long_lived();
     // Setup gives the hook that arms its own quit timer.
-    loop.objects().start_quit_timer = nullptr;
-    ASSERT_TRUE(lib::setup(app, args, loop.objects(), components,
-                           lib::early_start_reads(app.identifier(), loop.objects()).get()));
+    long_lived.start_quit_timer = nullptr;
+    ASSERT_TRUE(started.setup_over(long_lived, args));
 
     // The refresh runs at once; play sync waits its first delay, and the quit timer waits to be armed.
     ASSERT_TRUE(eventually([&] { return !w.product.requests("GET", "/lumenhaven/account").empty(); }));
-    ASSERT_TRUE(loop.objects().start_quit_timer) << "open_steam_game can arm the quit timer";
-    loop.objects().start_quit_timer();
-    EXPECT_TRUE(components.stop(kHangGuard).empty());
-    EXPECT_TRUE(app.exit_codes.empty()) << "the exit cancelled the armed quit timer";
+    ASSERT_TRUE(long_lived.start_quit_timer) << "open_steam_game can arm the quit timer";
+    long_lived.start_quit_timer();
+    EXPECT_TRUE(started.objects.components.stop(kHangGuard).empty());
+    EXPECT_TRUE(started.app.exit_codes.empty()) << "the exit cancelled the armed quit timer";
     EXPECT_TRUE(w.product.requests("PUT", "/lumenhaven/machine").empty());
 }
 

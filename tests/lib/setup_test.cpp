@@ -1,12 +1,16 @@
 // The core start-up steps against a private home folder.
 #include "lib/setup.h"
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "db/db.h"
+#include "runtime/async/component.h"
 #include "settings/commands.h"
 #include "support/fake_app.h"
 #include "support/temp_home.h"
@@ -36,6 +40,34 @@ class FakeAutostart final : public platform::Autostart {
     std::vector<std::string> calls;
 };
 
+// A component that notes, when it is first asked to stop (or else at its end), whether the app's managed
+// states still exist: the real ones emit through the app until then.
+class AppWitness final : public runtime::Component {
+  public:
+    struct Mark {};
+
+    AppWitness(const std::shared_ptr<Mark>& app_state, std::optional<bool>& app_there)
+        : app_state_(app_state), app_there_(app_there) {}
+    ~AppWitness() override { note(); }
+    AppWitness(const AppWitness&) = delete;
+    AppWitness& operator=(const AppWitness&) = delete;
+
+    [[nodiscard]] std::string_view name() const override { return "witness"; }
+    void start() override {}
+    void stop() override { note(); }
+    [[nodiscard]] bool join(std::chrono::steady_clock::time_point /*deadline*/) override { return true; }
+
+  private:
+    void note() {
+        if (!app_there_) {
+            app_there_ = !app_state_.expired();
+        }
+    }
+
+    std::weak_ptr<Mark> app_state_;
+    std::optional<bool>& app_there_;
+};
+
 std::set<std::string> columns(db::Db& db, const std::string& table) {
     std::set<std::string> out;
     const auto read = db.with([&](db::Connection& c) -> std::expected<void, db::DbError> {
@@ -61,10 +93,10 @@ std::set<std::string> columns(db::Db& db, const std::string& table) {
 // Declared first: the process's error log is set once, by the first setup that runs.
 TEST(Setup, FirstStartCreatesTheDatabaseAndTheLogsThenShowsTheWindow) {
     test_support::TempHome home;
-    test_support::FakeApp app;
-    test_support::TestObjects app_objects;
+    test_support::StartedApp<> started;
+    test_support::FakeApp& app = started.app;
     const std::vector<std::string> args = {"/usr/bin/lumenhaven"};
-    ASSERT_TRUE(app_objects.setup(app, args));
+    ASSERT_TRUE(started.setup(args));
 
     const fs::path data = home.data_home() / app.identifier();
     EXPECT_TRUE(fs::is_regular_file(data / "lumenhaven.db"));
@@ -82,11 +114,25 @@ TEST(Setup, FirstStartCreatesTheDatabaseAndTheLogsThenShowsTheWindow) {
     EXPECT_TRUE(games.contains("playtime_2weeks"));
 
     // A second start over the same folder changes nothing and succeeds.
-    test_support::FakeApp again;
-    test_support::TestObjects again_objects;
-    ASSERT_TRUE(again_objects.setup(again, args));
+    test_support::StartedApp<> started_again;
+    test_support::FakeApp& again = started_again.app;
+    ASSERT_TRUE(started_again.setup(args));
     ASSERT_TRUE(again.states().get<db::Db>());
     EXPECT_EQ(columns(*again.states().get<db::Db>(), "app_metadata"), metadata);
+}
+
+TEST(Setup, ItsComponentsEndWhileTheAppStillExists) {
+    test_support::TempHome home;
+    std::optional<bool> app_there;
+    {
+        test_support::StartedApp<> started;
+        ASSERT_TRUE(started.setup(std::vector<std::string>{"lumenhaven"}));
+        auto mark = std::make_shared<AppWitness::Mark>();
+        ASSERT_TRUE(started.app.states().manage(mark));
+        started.objects.components.add(std::make_unique<AppWitness>(mark, app_there));
+        started.objects.components.start();
+    }
+    EXPECT_EQ(app_there, std::optional(true));
 }
 
 TEST(Setup, BackgroundArgumentKeepsTheWindowHidden) {
@@ -106,9 +152,9 @@ TEST(Setup, BackgroundArgumentKeepsTheWindowHidden) {
     };
     for (const auto& c : cases) {
         test_support::TempHome home;
-        test_support::FakeApp app;
-        test_support::TestObjects app_objects;
-        ASSERT_TRUE(app_objects.setup(app, c.args));
+        test_support::StartedApp<> started;
+        test_support::FakeApp& app = started.app;
+        ASSERT_TRUE(started.setup(c.args));
         EXPECT_EQ(app.show_count, c.shown ? 1 : 0) << (c.args.empty() ? "" : c.args.back());
         EXPECT_TRUE(app.states().get<db::Db>()) << "the database is managed either way";
     }
@@ -121,19 +167,18 @@ TEST(Setup, AppliesTheLoginItemSetting) {
     const std::vector<std::string> args = {"lumenhaven", "--background"};
 
     // Missing setting: false, so a registered login item is removed.
-    test_support::FakeApp first;
-    test_support::TestObjects first_objects;
-    ASSERT_TRUE(first_objects.setup(first, args, {}, &autostart));
+    test_support::StartedApp<> first_start;
+    test_support::FakeApp& first = first_start.app;
+    ASSERT_TRUE(first_start.setup(args, {}, &autostart));
     EXPECT_EQ(autostart.calls, (std::vector<std::string>{"is_enabled", "disable"}));
 
     ASSERT_TRUE(settings::set_checked(*first.states().get<db::Db>(), "launch_at_login", "1"));
     autostart.calls.clear();
-    test_support::FakeApp second;
-    test_support::TestObjects second_objects;
-    ASSERT_TRUE(second_objects.setup(second, args, {}, &autostart));
+    test_support::StartedApp<> second_start;
+    ASSERT_TRUE(second_start.setup(args, {}, &autostart));
     EXPECT_EQ(autostart.calls, std::vector<std::string>{"enable"});
-    EXPECT_TRUE(first_objects.log.lines().empty());
-    EXPECT_TRUE(second_objects.log.lines().empty());
+    EXPECT_TRUE(first_start.objects.log.lines().empty());
+    EXPECT_TRUE(second_start.objects.log.lines().empty());
 }
 
 TEST(Setup, UnusableDataFolderIsFatal) {
@@ -141,9 +186,9 @@ TEST(Setup, UnusableDataFolderIsFatal) {
     // A file where the data folder's parent should be.
     test_support::write_file(home.root() / "blocked", "not a folder");
     home.set_env("XDG_DATA_HOME", (home.root() / "blocked").string());
-    test_support::FakeApp app;
-    test_support::TestObjects app_objects;
-    const auto result = app_objects.setup(app, std::vector<std::string>{"lumenhaven"});
+    test_support::StartedApp<> started;
+    test_support::FakeApp& app = started.app;
+    const auto result = started.setup(std::vector<std::string>{"lumenhaven"});
     ASSERT_FALSE(result);
     EXPECT_FALSE(result.error().empty());
     EXPECT_EQ(app.show_count, 0);
@@ -154,11 +199,11 @@ TEST(Setup, TheTrayStepRunsOnceTheDatabaseIsManagedAndItsFailureIsFatal) {
     const std::vector<std::string> args = {"lumenhaven"};
     {
         test_support::TempHome home;
-        test_support::FakeApp app;
-        test_support::TestObjects app_objects;
+        test_support::StartedApp<> started;
+        test_support::FakeApp& app = started.app;
         int built = 0;
         bool db_was_managed = false;
-        ASSERT_TRUE(app_objects.setup(app, args, [&]() -> std::expected<void, std::string> {
+        ASSERT_TRUE(started.setup(args, [&]() -> std::expected<void, std::string> {
             ++built;
             db_was_managed = app.states().get<db::Db>() != nullptr;
             return {};
@@ -169,11 +214,11 @@ TEST(Setup, TheTrayStepRunsOnceTheDatabaseIsManagedAndItsFailureIsFatal) {
     {
         // A failing tray ends the start before the login item is applied or the window is shown.
         test_support::TempHome home;
-        test_support::FakeApp app;
-        test_support::TestObjects app_objects;
+        test_support::StartedApp<> started;
+        test_support::FakeApp& app = started.app;
         FakeAutostart autostart;
-        const auto result = app_objects.setup(
-            app, args,
+        const auto result = started.setup(
+            args,
             []() -> std::expected<void, std::string> { return std::unexpected(std::string("no menu")); },
             &autostart);
         ASSERT_FALSE(result);
@@ -186,10 +231,9 @@ TEST(Setup, TheTrayStepRunsOnceTheDatabaseIsManagedAndItsFailureIsFatal) {
         test_support::TempHome home;
         test_support::write_file(home.root() / "blocked", "not a folder");
         home.set_env("XDG_DATA_HOME", (home.root() / "blocked").string());
-        test_support::FakeApp app;
-        test_support::TestObjects app_objects;
+        test_support::StartedApp<> started;
         int built = 0;
-        EXPECT_FALSE(app_objects.setup(app, args, [&]() -> std::expected<void, std::string> {
+        EXPECT_FALSE(started.setup(args, [&]() -> std::expected<void, std::string> {
             ++built;
             return {};
         }));

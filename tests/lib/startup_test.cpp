@@ -79,14 +79,14 @@ TEST(StartupAccounts, AStoredKeyIsWrittenBackOnceAndLeavesTheCacheLoaded) {
     };
     for (const auto& c : cases) {
         test_support::TempHome home;
-        test_support::TestObjects objects;
+        test_support::StartedApp<WatchingApp> started;
+        test_support::TestObjects& objects = started.objects;
         test_support::MemoryKeys& keys = objects.keys;
         if (c.stored) {
             keys.put(kKeyAccount, *c.stored);
         }
         keys.fail_reads(c.store_fails);
-        WatchingApp app;
-        ASSERT_TRUE(objects.setup(app, kArgs));
+        ASSERT_TRUE(started.setup(kArgs));
 
         EXPECT_EQ(keys.writes(kKeyAccount), c.writes) << c.stored.value_or("<none>") << c.store_fails;
         EXPECT_EQ(keys.item(kKeyAccount), c.stored);
@@ -116,17 +116,18 @@ TEST(StartupAccounts, PublishesTheCachedFeaturesOnlyWithATokenAndWithoutAnEvent)
     };
     for (const auto& c : cases) {
         test_support::TempHome home;
-        WatchingApp app;
+        test_support::StartedApp<WatchingApp> started;
+        WatchingApp& app = started.app;
+        test_support::TestObjects& objects = started.objects;
         if (c.cached) {
             const auto db = db::open(home.data_home() / app.identifier());
             ASSERT_TRUE(db);
             ASSERT_TRUE(settings::set(**db, "account_features", *c.cached, 1));
         }
-        test_support::TestObjects objects;
         if (c.token) {
             objects.keys.put(kTokenAccount, "tok");
         }
-        ASSERT_TRUE(objects.setup(app, kArgs));
+        ASSERT_TRUE(started.setup(kArgs));
 
         // The refresh that start-up launches cannot reach the service here, so it changes nothing.
         EXPECT_EQ(objects.features.snapshot(), c.features) << c.token << " " << c.cached.value_or("<absent>");
@@ -137,13 +138,14 @@ TEST(StartupAccounts, PublishesTheCachedFeaturesOnlyWithATokenAndWithoutAnEvent)
 
 TEST(StartupAccounts, TheWindowIsShownAfterTheKeyStepAndBeforeTheAccountStatesAreMade) {
     test_support::TempHome home;
-    WatchingApp app;
+    test_support::StartedApp<WatchingApp> started;
+    WatchingApp& app = started.app;
+    test_support::TestObjects& objects = started.objects;
     {
         const auto db = db::open(home.data_home() / app.identifier());
         ASSERT_TRUE(db);
         ASSERT_TRUE(settings::set(**db, "account_features", R"({"steamId":"9","features":["x"]})", 1));
     }
-    test_support::TestObjects objects;
     objects.keys.put(kTokenAccount, "tok");
     int key_reads_when_shown = -1;
     std::vector<std::string> features_when_shown{"<not shown>"};
@@ -151,7 +153,7 @@ TEST(StartupAccounts, TheWindowIsShownAfterTheKeyStepAndBeforeTheAccountStatesAr
         key_reads_when_shown = objects.keys.reads(kKeyAccount);
         features_when_shown = objects.features.snapshot();
     };
-    ASSERT_TRUE(objects.setup(app, kArgs));
+    ASSERT_TRUE(started.setup(kArgs));
     ASSERT_EQ(app.shown, 1);
     EXPECT_EQ(app.managed_when_shown, (std::array<bool, 2>{true, false}));
     EXPECT_EQ(key_reads_when_shown, 1) << "the key is read before the window is shown";

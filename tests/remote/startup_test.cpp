@@ -24,18 +24,16 @@ class RemoteStartup : public ::testing::Test {
     // A first start makes the database; the setting is stored for the next one. That first start finds no
     // switch yet, so it starts no server that could outlive its objects.
     void SetUp() override {
-        test_support::FakeApp first;
-        test_support::TestObjects first_objects;
-        ASSERT_TRUE(first_objects.setup(first, args_));
-        ASSERT_TRUE(settings::set(*first.states().get<db::Db>(), "remote_enabled", stored_switch_, 1));
+        test_support::StartedApp<> first;
+        ASSERT_TRUE(first.setup(args_));
+        ASSERT_TRUE(settings::set(*first.app.states().get<db::Db>(), "remote_enabled", stored_switch_, 1));
     }
 
     std::expected<std::vector<runtime::CommandRow>, std::string> start() {
         objects_.emplace(objects_source_.long_lived());
         objects_->mdns = &mdns_;
         objects_->remote_bind_address = "127.0.0.1";
-        return lib::setup(app_, args_, *objects_, objects_source_.components,
-                          lib::early_start_reads(app_.identifier(), *objects_).get());
+        return started_.setup_over(*objects_, args_);
     }
 
     // The managed Remote once its start has finished one way or the other.
@@ -55,8 +53,9 @@ class RemoteStartup : public ::testing::Test {
     const std::vector<std::string> args_{"lumenhaven", "--background"};
     test_support::TempHome home_;
     test_support::FakeMdns mdns_;
-    test_support::FakeApp app_;
-    test_support::TestObjects objects_source_;
+    test_support::StartedApp<> started_;
+    test_support::FakeApp& app_ = started_.app;
+    test_support::TestObjects& objects_source_ = started_.objects;
     std::optional<lib::LongLived> objects_;
     boost::asio::io_context io_;
 };

@@ -1,6 +1,15 @@
 #include "support/test_objects.h"
 
+#include <gtest/gtest.h>
+
 namespace test_support {
+
+namespace {
+
+// Only a guard against a hang: the program's own exit gives its components far less.
+constexpr auto kStopGuard = std::chrono::seconds(30);
+
+}  // namespace
 
 runtime::RuntimeOptions small_runtime() {
     runtime::RuntimeOptions options;
@@ -23,6 +32,9 @@ TestObjects::TestObjects(runtime::Endpoints table) : endpoints(std::move(table))
 }
 
 TestObjects::~TestObjects() {
+    for (const auto name : components.stop(kStopGuard)) {
+        ADD_FAILURE() << "component " << name << " still runs at the exit";
+    }
     runtime.stop();
     runtime.join();
 }
@@ -46,11 +58,10 @@ lib::LongLived TestObjects::long_lived(platform::Autostart* replacement) {
 }
 
 std::expected<std::vector<runtime::CommandRow>, std::string> TestObjects::setup(
-    runtime::AppHandle& app, std::span<const std::string> args, const lib::TrayStep& tray,
-    platform::Autostart* replacement) {
-    auto objects = long_lived(replacement);
-    return lib::setup(app, args, objects, components, lib::early_start_reads(app.identifier(), objects).get(),
-                      tray);
+    runtime::AppHandle& app, lib::LongLived& long_lived, std::span<const std::string> args,
+    const lib::TrayStep& tray) {
+    return lib::setup(app, args, long_lived, components,
+                      lib::early_start_reads(app.identifier(), long_lived).get(), tray);
 }
 
 }  // namespace test_support

@@ -1,9 +1,11 @@
 #pragma once
 // The composition root's long-lived objects as a test owns them: an error log to read, a recording
 // opener, a quiet login item, a small runtime, an HTTP client whose base addresses are loopback (a closed
-// port unless the test passes its fakes' table), an in-memory key store and the account's shared states.
+// port unless the test passes its fakes' table), an in-memory key store and the account's shared states;
+// and an application handle together with them, for the tests that run start-up over them.
 
 #include <atomic>
+#include <chrono>
 #include <expected>
 #include <span>
 #include <string>
@@ -45,10 +47,15 @@ class QuietAutostart final : public platform::Autostart {
 // Every base address on a loopback port that nothing listens on.
 [[nodiscard]] runtime::Endpoints unreachable_endpoints();
 
+template <class App>
+class StartedApp;
+
 class TestObjects {
   public:
     explicit TestObjects(runtime::Endpoints table = unreachable_endpoints());
-    // Stops the runtime first: tasks that start-up spawned use everything below it.
+    // Stops the components, last first, while the runtime that their tasks use still runs, as the program's
+    // exit does; then the runtime: tasks that start-up spawned use everything below it. One still running
+    // after a bound that only guards against a hang fails the test.
     ~TestObjects();
     TestObjects(const TestObjects&) = delete;
     TestObjects& operator=(const TestObjects&) = delete;
@@ -60,10 +67,6 @@ class TestObjects {
         keys.put("steam-api-key", key);
         morvaine_api::set_cached_api_key(key_cache, runtime::Secret(key));
     }
-    // lib::setup over these objects; the background work it starts stays in `components`.
-    [[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup(
-        runtime::AppHandle& app, std::span<const std::string> args, const lib::TrayStep& tray = {},
-        platform::Autostart* replacement = nullptr);
 
     RecordLog log;
     FakeOpener opener;
@@ -84,8 +87,43 @@ class TestObjects {
     std::shared_ptr<FakeNotifier> notifier = std::make_shared<FakeNotifier>();
     // Over the recording notifier and opener, recording into `log`.
     std::shared_ptr<const update_watch::Notifications> notifications;
-    // Idle once the destructor has stopped the runtime.
+    // What setup starts; the destructor stops it.
     runtime::ComponentList components;
+
+  private:
+    template <class App>
+    friend class StartedApp;
+
+    // lib::setup with `app` over `long_lived`, made from these objects; the background work it starts goes
+    // into `components`.
+    [[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup(
+        runtime::AppHandle& app, lib::LongLived& long_lived, std::span<const std::string> args,
+        const lib::TrayStep& tray);
+};
+
+// An application handle and the test objects that start-up runs over, in the order their ends need: the app
+// comes first, so it outlives the components, which emit through it from threads of their own until the
+// objects' end stops them. Tests run lib::setup only through this.
+template <class App = FakeApp>
+class StartedApp {
+  public:
+    explicit StartedApp(runtime::Endpoints table = unreachable_endpoints()) : objects(std::move(table)) {}
+
+    // lib::setup over `objects`; `replacement` stands in for the quiet login item when given.
+    [[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup(
+        std::span<const std::string> args, const lib::TrayStep& tray = {},
+        platform::Autostart* replacement = nullptr) {
+        auto long_lived = objects.long_lived(replacement);
+        return objects.setup(app, long_lived, args, tray);
+    }
+    // The same over long-lived objects that the test made from `objects` and changed.
+    [[nodiscard]] std::expected<std::vector<runtime::CommandRow>, std::string> setup_over(
+        lib::LongLived& long_lived, std::span<const std::string> args) {
+        return objects.setup(app, long_lived, args, {});
+    }
+
+    App app;
+    TestObjects objects;
 };
 
 }  // namespace test_support
