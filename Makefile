@@ -118,6 +118,11 @@ format-check: deps
 	@scripts/format --check
 	@cd ui && npm run --silent format-check
 
+# make's own default for LINT is a program named lint: without LINT on the command line, the whole tree.
+ifeq ($(origin LINT),default)
+LINT =
+endif
+
 lint: deps
 	@scripts/lint $(LINT)
 
