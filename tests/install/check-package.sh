@@ -52,8 +52,8 @@ for library in libavahi-client3 libqt6webenginecore6 libsystemd0 libudev1 libsec
 done
 echo "package: $(wc -l <"$T/packed") files, Depends: $depends"
 if command -v lintian >/dev/null 2>&1; then
-    # Its hardening tags (no bind-now, no fortified calls, no PIE, no RELRO) are only informational, hence
-    # --display-info and a search of its own.
+    # Two of its hardening tags (no bind-now, no fortified calls) are only informational, hence --display-info
+    # and a search of its own.
     lintian --display-info --fail-on error,warning "$deb" >"$T/lintian" || {
         cat "$T/lintian" >&2
         echo "lintian finds errors or warnings in the package" >&2
