@@ -12,9 +12,9 @@
 # One build folder and one configuration serve every command: make run, make install and make package build
 # the program that make test has tested. It is optimised without debug information (objects a twentieth of
 # the size, far less to write, archive and link), as a unity build (the heavy headers parsed once per batch
-# of sources; see CMakeLists.txt). DEBUG=1 builds the same configuration with debug information, for a
-# debugger, in a folder of its own (build-debug/). Compiler warnings stop the build only with WERROR=ON,
-# as CI runs it. lld links.
+# of sources; see CMakeLists.txt), with Debian's hardening flags (set there too). DEBUG=1 builds the same
+# configuration with debug information, for a debugger, in a folder of its own (build-debug/). Compiler
+# warnings stop the build only with WERROR=ON, as CI runs it. lld links.
 DEBUG ?=
 BUILD_DIR ?= $(if $(DEBUG),build-debug,build)
 WERROR ?= OFF
@@ -117,6 +117,11 @@ format:
 format-check: deps
 	@scripts/format --check
 	@cd ui && npm run --silent format-check
+
+# make's own default for LINT is a program named lint: without LINT on the command line, the whole tree.
+ifeq ($(origin LINT),default)
+LINT =
+endif
 
 lint: deps
 	@scripts/lint $(LINT)

@@ -2,8 +2,9 @@
 # Packs BUILD_DIR's install tree as a Debian package (CPack, as make package does) into a fresh folder and
 # checks it: the same files as make install's tree, under /usr, and dependencies that dpkg-shlibdeps found
 # for the libraries the program links; then Debian's own checker, lintian, where it is installed (the install
-# script installs it): any error or warning fails. Usage: check-package.sh BUILD_DIR APP_ID ICON_SIZE... (as
-# check-install.sh). Exits 77 (a CTest skip) without dpkg-deb or dpkg-shlibdeps.
+# script installs it): any error or warning fails, and so does any of its hardening tags. Usage:
+# check-package.sh BUILD_DIR APP_ID ICON_SIZE... (as check-install.sh). Exits 77 (a CTest skip) without
+# dpkg-deb or dpkg-shlibdeps.
 set -eu
 build=$1
 id=$2
@@ -51,9 +52,16 @@ for library in libavahi-client3 libqt6webenginecore6 libsystemd0 libudev1 libsec
 done
 echo "package: $(wc -l <"$T/packed") files, Depends: $depends"
 if command -v lintian >/dev/null 2>&1; then
-    lintian --fail-on error,warning "$deb" || {
+    # Two of its hardening tags (no bind-now, no fortified calls) are only informational, hence --display-info
+    # and a search of its own.
+    lintian --display-info --fail-on error,warning "$deb" >"$T/lintian" || {
+        cat "$T/lintian" >&2
         echo "lintian finds errors or warnings in the package" >&2
         exit 1
     }
-    echo "lintian: no error, no warning"
+    if grep ': hardening-' "$T/lintian" >&2; then
+        echo "lintian finds the program built without a hardening flag" >&2
+        exit 1
+    fi
+    echo "lintian: no error, no warning, no hardening tag"
 fi

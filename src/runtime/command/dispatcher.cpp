@@ -77,7 +77,7 @@ Dispatcher::Dispatcher(std::vector<CommandRow> rows, AppHandle& app, Recorder re
       app_(app),
       record_(std::move(record)),
       own_tasks_(std::make_unique<TaskGroup>(
-          std::move(executor), [](std::exception_ptr) {}, "commands")),
+          std::move(executor), [](const std::exception_ptr&) {}, "commands")),
       tasks_(*own_tasks_) {
     index_rows();
 }
