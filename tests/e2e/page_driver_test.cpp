@@ -1,6 +1,8 @@
 // The driver's click through a real engine's input pipeline (Debian chromium): a small page moves its button
 // at a chosen moment of the click, as a line filling in above it does when an answer lands under load, and
 // the button must still get exactly one click, with nothing else clicked in its place.
+#include "page_driver.h"
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -8,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "cdp_client.h"
-#include "page_driver.h"
 #include "private_network.h"
 #include "support/headless_chromium.h"
 #include "support/temp_home.h"
@@ -19,11 +20,10 @@ using namespace std::chrono_literals;
 
 constexpr auto kLimit = 30s;
 
-// A field right above the button. When `moment` first reaches the button, a block goes in above both, so
-// the field slides under the pointer where the button's centre was. The page logs every click that reaches
-// the document by its target's id (or tag).
-std::string moving_page(const std::string& moment) {
-    return R"(<!doctype html>
+// A field right above the button. When the page's `moment` first reaches the button, a block goes in above
+// both, so the field slides under the pointer where the button's centre was. The page logs every click that
+// reaches the document by its target's id (or tag).
+constexpr const char* kPageHead = R"(<!doctype html>
 <meta charset="utf-8">
 <style>
   body { margin: 0; }
@@ -33,9 +33,10 @@ std::string moving_page(const std::string& moment) {
 <input id="field" aria-label="Search">
 <button id="target">Add</button>
 <script>
+  const moment = )";
+constexpr const char* kPageTail = R"(;
   window.clicks = [];
   document.addEventListener('click', (event) => window.clicks.push(event.target.id || event.target.localName));
-  const moment = ')" + moment + R"(';
   if (moment) {
     document.getElementById('target').addEventListener(moment, () => {
       document.getElementById('above').style.height = '50px';
@@ -43,6 +44,9 @@ std::string moving_page(const std::string& moment) {
   }
 </script>
 )";
+
+std::string moving_page(const std::string& moment) {
+    return kPageHead + ("'" + moment + "'") + kPageTail;
 }
 
 class PageDriverClick : public ::testing::Test {
