@@ -94,14 +94,19 @@ window.__e2e = window.__e2e || (() => {
       resolve(reached ? {x, y} : null);
     }));
   });
-  // The page can still move between the measure above and the press that follows it (an answer arriving
-  // under load fills in a list above the element). The press is then swallowed before the page sees it,
-  // and the driver measures and presses again, instead of clicking whatever took the element's place.
+  // The page can still move between the measure above and the press that follows it, or between the press
+  // and its release, which are two input events apart (an answer arriving under load fills in a line above
+  // the element). A press that begins elsewhere is swallowed before the page sees it; one whose release
+  // lands elsewhere would give its click to what holds both ends, so its release is swallowed. Either way
+  // the element has had no click, and the driver measures and presses again, instead of clicking whatever
+  // took the element's place.
   let guard = null;
-  // Where the press begins decides; the rest of a missed press is swallowed with it.
-  window.addEventListener('pointerdown', (event) => {
-    if (guard && event.isTrusted) guard.missed = !holds(guard.el, event.target);
-  }, true);
+  // Both ends of the press decide; from the end that missed on, the rest of the press is swallowed.
+  for (const type of ['pointerdown', 'pointerup']) {
+    window.addEventListener(type, (event) => {
+      if (guard && event.isTrusted && !holds(guard.el, event.target)) guard.missed = true;
+    }, true);
+  }
   for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click']) {
     window.addEventListener(type, (event) => {
       if (guard && guard.missed && event.isTrusted) {
@@ -110,7 +115,7 @@ window.__e2e = window.__e2e || (() => {
       }
     }, true);
   }
-  // 'missed' when the last press landed elsewhere; the guard is off again either way.
+  // 'missed' when the last press began or ended elsewhere; the guard is off again either way.
   const landed = () => {
     const missed = guard !== null && guard.missed;
     guard = null;

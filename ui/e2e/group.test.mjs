@@ -171,6 +171,28 @@ describe('Group tab, friends sections and game-night polls in chromium against t
     }
   });
 
+  it('keeps the friend picker in place when the shared games arrive', async () => {
+    const { page, context, errors } = await harness.openPage(groupScenario(3), {
+      fakeClock: false,
+      hold: ['group_shared_games'],
+    });
+    try {
+      const side = page.getByRole('complementary', { name: 'Group filters and members' });
+      await side.getByRole('heading', { name: 'Your group (4 / 16)' }).waitFor();
+      await side.getByText('Sign in to your Lumenhaven account', { exact: false }).waitFor();
+      const add = side.getByRole('button', { name: 'Add Émile' });
+      await add.waitFor();
+      const before = await add.boundingBox();
+      await page.evaluate(() => window.__LUMENHAVEN_IPC__.release('group_shared_games'));
+      await side.locator('.shared-count').filter({ hasText: 'of 6 shared' }).waitFor();
+      // A press aimed at the button as the report lands must still find it there.
+      assert.deepEqual(await add.boundingBox(), before);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('turns the left panel into a drawer in a narrow window', async () => {
     const { page, context, errors } = await harness.openPage(groupScenario(3), {
       fakeClock: false,

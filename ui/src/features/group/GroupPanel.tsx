@@ -41,7 +41,9 @@ export function GroupPanel({
           options={MULTIPLAYER_OPTIONS}
           onChange={onMultiplayer}
         />
-        {countText !== null && <p className="muted shared-count">{countText}</p>}
+        {/* The count's line is there before the report, so the members and the picker below do not jump
+            when it lands. */}
+        <p className="muted shared-count">{countText ?? '\u00a0'}</p>
       </section>
       <section className="group-section">
         <h2>{groupTextFor.yourGroup(members.length + 1)}</h2>
