@@ -59,7 +59,14 @@ if command -v lintian >/dev/null 2>&1; then
         echo "lintian finds errors or warnings in the package" >&2
         exit 1
     }
-    if grep ': hardening-' "$T/lintian" >&2; then
+    # A build made without fortified calls on purpose (LUMENHAVEN_PACKAGE_UNFORTIFIED=1, the sanitizer
+    # build) is held to every other hardening tag.
+    if [ "${LUMENHAVEN_PACKAGE_UNFORTIFIED:-}" = 1 ]; then
+        grep -v ': hardening-no-fortify-functions' "$T/lintian" >"$T/lintian-held" || true
+    else
+        cp "$T/lintian" "$T/lintian-held"
+    fi
+    if grep ': hardening-' "$T/lintian-held" >&2; then
         echo "lintian finds the program built without a hardening flag" >&2
         exit 1
     fi
