@@ -17,8 +17,20 @@
 set -eu
 BUNDLE=/etc/ssl/certs/ca-certificates.crt
 # Sets $left to the processes of this namespace still alive but this shell (its PID 1), waiting up to the
-# grace for them to end; false when some are left. Zombies have ended and only wait to be reaped by it.
-# Reads /proc with the shell's own builtins, so that nothing it starts is counted.
+# grace for them to end; false when some are left. A process has ended when every thread of it is a zombie:
+# it only waits to be reaped by this shell. A zombie leader alone is not enough, since a process whose main
+# thread ended while others run shows its leader so. Reads /proc with the shell's own builtins, so that
+# nothing it starts is counted.
+all_zombies() {
+    for task in "$1"/task/[0-9]*; do
+        stat=""
+        read -r stat 2>/dev/null <"$task/stat" || continue
+        rest=${stat##*) }
+        [ "${rest%% *}" = Z ] || return 1
+    done
+    return 0
+}
+
 left_running() {
     tries=$(( ${LEFTOVER_GRACE:-5} * 10 ))
     while :; do
@@ -26,10 +38,8 @@ left_running() {
         for entry in /proc/[0-9]*; do
             pid=${entry#/proc/}
             [ "$pid" = "$$" ] && continue
-            stat=""
-            read -r stat 2>/dev/null <"$entry/stat" || continue
-            rest=${stat##*) }
-            [ "${rest%% *}" = Z ] && continue
+            [ -d "$entry" ] || continue
+            all_zombies "$entry" && continue
             left="$left $pid"
         done
         [ -z "$left" ] && return 0
@@ -67,7 +77,10 @@ if [ "${1:-}" = --inside ]; then
     if ! left_running; then
         echo "in-private-network: the run left these processes behind:" >&2
         for pid in $left; do
-            printf '  %s %s\n' "$pid" "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+            # A zombie leader has no command line left: its name stands in.
+            what=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)
+            [ -n "$what" ] || what="[$(cat "/proc/$pid/comm" 2>/dev/null)]"
+            printf '  %s %s\n' "$pid" "$what" >&2
         done
         [ "$status" = 0 ] && status=1
     fi

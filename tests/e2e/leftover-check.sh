@@ -5,7 +5,8 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 err=$(mktemp)
-trap 'rm -f "$err"' EXIT
+work=$(mktemp -d)
+trap 'rm -f "$err"; rm -rf "$work"' EXIT
 failures=0
 
 # case NAME EXPECTED_STATUS EXPECTED_TEXT_OR_EMPTY COMMAND...: EXPECTED_TEXT must appear on stderr when given,
@@ -39,4 +40,15 @@ case_ detached-daemon 1 "sleep 62" sh -c 'setsid sleep 62 </dev/null >/dev/null 
 case_ ends-within-grace 0 "" sh -c 'sleep 0.3 & exit 0'
 case_ failing-command-keeps-status 3 "" sh -c 'exit 3'
 case_ failing-command-with-leftover 3 "sleep 63" sh -c 'sleep 63 & exit 3'
+# A process whose main thread ended while another thread runs shows its leader as a zombie: it is alive.
+if printf '%s\n' '#include <pthread.h>' '#include <unistd.h>' \
+    'static void *nap(void *arg) { (void)arg; sleep(64); return 0; }' \
+    'int main(void) { pthread_t t; pthread_create(&t, 0, nap, 0); pthread_exit(0); }' |
+    cc -pthread -x c - -o "$work/lone-thread" 2>"$err"; then
+    case_ zombie-leader-with-live-thread 1 "lone-thread" sh -c "\"$work/lone-thread\" & sleep 0.2; exit 0"
+else
+    echo "FAIL zombie-leader-with-live-thread: the stand-in does not compile" >&2
+    cat "$err" >&2
+    failures=$((failures + 1))
+fi
 [ "$failures" = 0 ]
