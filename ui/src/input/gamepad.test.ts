@@ -18,7 +18,6 @@ function pad(pressed: number[] = [], axes: number[] = [0, 0], extra: Partial<Pad
     mapping: 'standard',
     buttons,
     axes,
-    timestamp: 0,
     ...extra,
   };
 }

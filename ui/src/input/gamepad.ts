@@ -32,8 +32,6 @@ export interface PadSnapshot {
   mapping: string;
   buttons: ReadonlyArray<{ pressed: boolean; value: number }>;
   axes: readonly number[];
-  /** When the pad last reported new input: it stands still while nothing on the pad changes. */
-  timestamp: number;
 }
 
 export interface PadState {
@@ -43,8 +41,6 @@ export interface PadState {
   comboFired: boolean;
   startDown: boolean;
   startSpoiled: boolean;
-  /** The pad's timestamp at the last frame, to tell whether it reported input while the poll stopped. */
-  reportedAt: number | null;
 }
 
 export function freshPadState(): PadState {
@@ -55,7 +51,6 @@ export function freshPadState(): PadState {
     comboFired: false,
     startDown: false,
     startSpoiled: false,
-    reportedAt: null,
   };
 }
 
@@ -117,12 +112,10 @@ export function stepPad(before: PadState, pad: PadSnapshot, now: number, live: b
   let { comboSince, comboFired, startDown, startSpoiled } = before;
   let combo = false;
   if (!live && start) startSpoiled = true;
-  // A frame that is not live (the first after a gap) starts the hold's time afresh unless the hold already
-  // toggled and the pad reported nothing since: it may have been released and pressed again meanwhile.
-  if (!live && select && start && (!comboFired || pad.timestamp !== before.reportedAt)) {
-    comboSince = now;
-    comboFired = false;
-  }
+  // A hold that has not toggled counts its time afresh from a frame that is not live (the first after a gap).
+  // One that toggled stays spent until a release is seen: whatever the pad did while the page was not in
+  // front, a stick or a trigger touched or the buttons pressed anew, must not toggle back what the user did.
+  if (!live && select && start && !comboFired) comboSince = now;
   if (select && start) {
     startSpoiled = true;
     if (comboSince === null) comboSince = now;
@@ -143,8 +136,7 @@ export function stepPad(before: PadState, pad: PadSnapshot, now: number, live: b
   }
   if (!select && !start) startSpoiled = false;
 
-  const state = { held, lastRepeat, comboSince, comboFired, startDown, startSpoiled, reportedAt: pad.timestamp };
-  return { state, actions, combo };
+  return { state: { held, lastRepeat, comboSince, comboFired, startDown, startSpoiled }, actions, combo };
 }
 
 export interface FrameResult {

@@ -15,17 +15,21 @@ let program: FakeBridge;
 let focused = true;
 let visibility: DocumentVisibilityState = 'visible';
 
-// As the Gamepad API does, the pad's timestamp moves only when it reports new input.
-function padPressing(pressed: number[]): PadSnapshot {
+// As the Gamepad API does, the pad's timestamp moves whenever it reports input, a stick or a trigger included.
+function padPressing(
+  pressed: number[],
+  axes = [0, 0, 0, 0],
+  values: Record<number, number> = {},
+): PadSnapshot & Pick<Gamepad, 'timestamp'> {
   return {
     index: 0,
     id: 'DualSense Wireless Controller',
     mapping: 'standard',
     timestamp: performance.now(),
-    axes: [0, 0, 0, 0],
+    axes,
     buttons: Array.from({ length: 17 }, (_, i) => ({
       pressed: pressed.includes(i),
-      value: pressed.includes(i) ? 1 : 0,
+      value: values[i] ?? (pressed.includes(i) ? 1 : 0),
     })),
   };
 }
@@ -190,12 +194,33 @@ describe('the gamepad poller', () => {
     stopHandler();
   });
 
-  // A Select+Start hold that had not toggled, or that was pressed anew during the gap, counts its 700 ms
-  // from the gap's end and then toggles once.
+  // A Select+Start hold that had not toggled counts its 700 ms from the gap's end and then toggles once. One
+  // that had toggled stays spent whatever the pad reported meanwhile: only a release and a fresh press seen
+  // after the gap toggle again. Either way a fresh press after the gap toggles once it is 700 ms old.
   const holds: Array<[string, { togglesBefore: number; before: number; during?: () => Promise<void> }]> = [
     ['begun 400 ms before the gap and held through it', { togglesBefore: 0, before: 400 }],
     [
-      'that toggled, released and pressed again during the gap',
+      'that toggled and is held through it, the left stick touched',
+      {
+        togglesBefore: 1,
+        before: 1500,
+        during: async () => {
+          pads = [padPressing([8, 9], [0.08, 0, 0, 0])];
+        },
+      },
+    ],
+    [
+      'that toggled and is held through it, a trigger touched',
+      {
+        togglesBefore: 1,
+        before: 1500,
+        during: async () => {
+          pads = [padPressing([8, 9], undefined, { 7: 0.3 })];
+        },
+      },
+    ],
+    [
+      'that toggled, released and pressed again during it',
       {
         togglesBefore: 1,
         before: 1500,
@@ -208,7 +233,7 @@ describe('the gamepad poller', () => {
     ],
   ];
   it.each(GAPS.flatMap(([gapName, gap]) => holds.map(([holdName, hold]) => [holdName, gapName, gap, hold] as const)))(
-    'a Select+Start hold %s while %s toggles 700 ms after it',
+    'a Select+Start hold %s while %s',
     async (_hold, _gap, gap, hold) => {
       const toggles = vi.spyOn(loungeActions, 'toggle');
       const { unmount } = renderHook(() => useGamepadWatcher());
@@ -223,10 +248,20 @@ describe('the gamepad poller', () => {
       act(() => gap(false));
       await act(() => vi.advanceTimersByTimeAsync(600));
       expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore);
+      // Only the hold that had not toggled toggles now.
+      const afterGap = hold.togglesBefore === 0 ? 1 : 0;
       await act(() => vi.advanceTimersByTimeAsync(200));
-      expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore + 1);
+      expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore + afterGap);
       await act(() => vi.advanceTimersByTimeAsync(1500));
-      expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore + 1);
+      expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore + afterGap);
+
+      pads = [padPressing([])];
+      await act(() => vi.advanceTimersByTimeAsync(100));
+      pads = [padPressing([8, 9])];
+      await act(() => vi.advanceTimersByTimeAsync(600));
+      expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore + afterGap);
+      await act(() => vi.advanceTimersByTimeAsync(200));
+      expect(toggles).toHaveBeenCalledTimes(hold.togglesBefore + afterGap + 1);
       unmount();
     },
   );

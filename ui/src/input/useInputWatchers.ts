@@ -66,9 +66,9 @@ export function useGamepadWatcher(): void {
     if (typeof navigator === 'undefined' || typeof navigator.getGamepads !== 'function') return;
     // Kept while the poll stops (focus lost, window hidden, pad unplugged): a button held across the gap is
     // still the same press, so a direction goes on repeating and a Select+Start hold that already toggled
-    // the Lounge does not toggle it again, unless the pad reported input during the gap. The first frame
-    // after a gap is never live, so a button pressed during the gap is recorded without acting on it, and a
-    // Select+Start hold counts its time from there.
+    // the Lounge does not toggle it again before a release is seen. The first frame after a gap is never
+    // live, so a button pressed during the gap is recorded without acting on it, and a Select+Start hold
+    // that had not toggled counts its time from there.
     const padStates = new Map<number, PadState>();
     let listening = false;
     let focusedBefore = false;
