@@ -3,6 +3,7 @@
 #include "runtime/command/dispatcher.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -141,6 +142,13 @@ asio::awaitable<Answer> waits_for_stop(Invocation) {
     co_await never.async_wait(asio::use_awaitable);
     co_return "woken";
 }
+// Fails once its task is stopped, as a body does whose request the stop cancelled.
+asio::awaitable<Answer> fails_when_stopped(Invocation) {
+    asio::steady_timer never(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+    boost::system::error_code ended;
+    co_await never.async_wait(asio::redirect_error(asio::use_awaitable, ended));
+    co_return std::unexpected(runtime::module_failure("network_error"));
+}
 // Waits at gate 9 where no stop reaches it, as a blocking job on the pool does.
 asio::awaitable<Answer> deaf_until_opened(Invocation call) {
     const auto gates = call.state<Gates>("gates");
@@ -182,6 +190,7 @@ std::vector<runtime::CommandRow> probe_rows() {
         runtime::async_row("async_fails", "unknown", "library", {}, async_fails),
         runtime::async_row("waits_for_stop", "unknown", "polls", {}, waits_for_stop),
         runtime::async_row("deaf_until_opened", "unknown", "polls", {}, deaf_until_opened),
+        runtime::async_row("fails_when_stopped", "unknown", "library", {}, fails_when_stopped),
     };
 }
 
@@ -442,12 +451,14 @@ class DispatcherExitTest : public DispatcherTest {
 };
 
 TEST_F(DispatcherExitTest, EndsTheCallsInFlightAndAnswersThemOnceWithoutARecord) {
-    CallProbe first, second;
+    CallProbe first, second, failing;
     ASSERT_TRUE(exiting_.dispatch(first.call("waits_for_stop", "{}")));
     ASSERT_TRUE(exiting_.dispatch(second.call("waits_for_stop", "{}")));
+    // A body that the stop makes fail (its request cancelled) is stopped too, not a module failure.
+    ASSERT_TRUE(exiting_.dispatch(failing.call("fails_when_stopped", "{}")));
 
     EXPECT_EQ(exit_.stop(std::chrono::seconds(30)), std::vector<std::string_view>{});
-    for (CallProbe* probe : {&first, &second}) {
+    for (CallProbe* probe : {&first, &second, &failing}) {
         const auto replies = probe->replies();
         ASSERT_EQ(replies.size(), 1U) << "answered before the exit went on";
         EXPECT_FALSE(replies[0].ok);
@@ -461,6 +472,37 @@ TEST_F(DispatcherExitTest, EndsTheCallsInFlightAndAnswersThemOnceWithoutARecord)
     ASSERT_EQ(late_replies.size(), 1U);
     EXPECT_EQ(late_replies[0].json, json_string("internal_error"));
     EXPECT_TRUE(log_.lines().empty()) << "an ending program is no failure of the call";
+}
+
+// A responder that every path dropped unanswered still answers its call, once; an answered one stays silent.
+TEST(CommandResponderTest, ADroppedResponderAnswersItsCallOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(runtime::CommandResponder&)> use;
+        std::vector<std::pair<bool, std::string>> sent;
+    };
+    const std::vector<Case> cases = {
+        {"dropped unanswered", [](runtime::CommandResponder&) {}, {{false, R"("internal_error")"}}},
+        {"resolved", [](runtime::CommandResponder& r) { r.resolve("1"); }, {{true, "1"}}},
+        {"rejected", [](runtime::CommandResponder& r) { r.reject(R"("no")"); }, {{false, R"("no")"}}},
+        {"copy answered, then both dropped",
+         [](runtime::CommandResponder& r) {
+             const runtime::CommandResponder copy = r;
+             copy.resolve("2");
+         },
+         {{true, "2"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<bool, std::string>> sent;
+        {
+            runtime::CommandResponder responder(
+                [&sent](bool ok, std::string json) { sent.emplace_back(ok, std::move(json)); });
+            { const runtime::CommandResponder copy = responder; }
+            EXPECT_TRUE(sent.empty()) << c.name << ": the end of a copy is not the end of the call";
+            c.use(responder);
+        }
+        EXPECT_EQ(sent, c.sent) << c.name;
+    }
 }
 
 TEST_F(DispatcherExitTest, ACallThatTheStopCannotReachHoldsTheExitOnlyUntilItsBound) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -323,6 +324,85 @@ TEST_F(HttpClientTest, StreamedBodyArrivesInPiecesAndCanBeAborted) {
     const HttpResult thrown = run([](const runtime::HttpChunk&) -> bool { throw std::runtime_error("no"); });
     ASSERT_FALSE(thrown.has_value());
     EXPECT_EQ(thrown.error(), HttpError::aborted);
+}
+
+// A stopped caller ends its request at once instead of at the request's time limit, whether it collects the
+// body or streams it; the transfer leaves the client with the result (no piece of its body arrives after
+// that), and the client goes on serving.
+TEST_F(HttpClientTest, CancellingTheCallerEndsItsRequestAtOnce) {
+    server.route("GET", "/slow", [](const RecordedRequest&) {
+        return FakeResponse{.status = 200, .body = std::string(200'000, 'x'), .bytes_per_second = 2'000};
+    });
+    server.route("GET", "/quick", [](const RecordedRequest&) { return FakeResponse{.body = "ok"}; });
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "send_streaming" : "send");
+        asio::io_context io;
+        // Ends before `io`, so a request that outlives a failed check is completed while `io` still exists.
+        HttpClient local;
+        asio::cancellation_signal signal;
+        std::optional<HttpResult> result;
+        std::atomic<int> pieces{0};
+        const std::size_t before = server.request_count();
+        // Far beyond run_until's bound, so that only the cancellation can end the request in time.
+        HttpRequest request = get(server.url("/slow"), std::chrono::minutes(5));
+        asio::co_spawn(
+            io,
+            [&]() -> asio::awaitable<void> {
+                if (streamed) {
+                    result =
+                        co_await local.send_streaming(std::move(request), [&](const runtime::HttpChunk&) {
+                            ++pieces;
+                            return true;
+                        });
+                } else {
+                    result = co_await local.send(std::move(request));
+                }
+            },
+            asio::bind_cancellation_slot(signal.slot(), asio::detached));
+        ASSERT_TRUE(
+            run_until(io, [&] { return server.request_count() > before && (!streamed || pieces > 0); }));
+        signal.emit(asio::cancellation_type::terminal);
+        ASSERT_TRUE(run_until(io, [&] { return result.has_value(); }));
+        ASSERT_FALSE(result->has_value());
+        EXPECT_EQ(result->error(), HttpError::cancelled);
+        const int seen = pieces;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(pieces, seen);
+        const HttpResult next = send_one(local, get(server.url("/quick")));
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(next->body, "ok");
+    }
+}
+
+// Cancellations that meet replies at every stage of their way (queued, sent, answered, delivered): each
+// caller resumes exactly once, with the reply or with the cancellation.
+TEST_F(HttpClientTest, CancellationRacingTheReplyAnswersOnce) {
+    server.route("GET", "/quick", [](const RecordedRequest&) { return FakeResponse{.body = "ok"}; });
+    constexpr int kCallers = 300;
+    asio::io_context io;
+    HttpClient local;  // ends before `io`, as above
+    std::vector<asio::cancellation_signal> signals(kCallers);
+    std::vector<int> resumed(kCallers, 0);
+    for (int i = 0; i < kCallers; ++i) {
+        asio::co_spawn(
+            io,
+            [&, i]() -> asio::awaitable<void> {
+                const HttpResult result = co_await local.send(get(server.url("/quick")));
+                EXPECT_TRUE(result.has_value() || result.error() == HttpError::cancelled);
+                ++resumed[i];
+            },
+            asio::bind_cancellation_slot(signals[i].slot(), asio::detached));
+    }
+    for (int i = 0; i < kCallers; ++i) {
+        io.poll_one();
+        if (i % 3 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50 * (i % 7)));
+        }
+        signals[i].emit(asio::cancellation_type::terminal);
+    }
+    ASSERT_TRUE(run_until(io, [&] { return std::ranges::count(resumed, 1) == kCallers; }));
+    io.run_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(std::ranges::count(resumed, 1), kCallers);
 }
 
 TEST(HttpClientLifetime, DestroyingTheClientCancelsRequestsInFlight) {

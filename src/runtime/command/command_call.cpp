@@ -2,10 +2,24 @@
 
 #include <utility>
 
+#include "runtime/command/dispatch_texts.h"
+#include "runtime/text/json.h"
+
 namespace runtime {
 
 CommandResponder::CommandResponder(Send send) : state_(std::make_shared<State>()) {
     state_->send = std::move(send);
+}
+
+CommandResponder::State::~State() {
+    if (answered.load() || !send) {
+        return;
+    }
+    try {
+        send(false, json::dump(nlohmann::json(texts::kInternalError)));
+    } catch (...) {
+        // The page's side is gone or failing; a destructor has nowhere to take this.
+    }
 }
 
 bool CommandResponder::resolve(std::string json_text) const {

@@ -17,7 +17,8 @@ struct CommandPayload {
 };
 
 // Answers one call. Copies share one state: exactly one resolve or reject reaches the page, from any
-// thread; later attempts are ignored and report false.
+// thread; later attempts are ignored and report false. When the last copy goes without an answer, the call
+// is rejected "internal_error" then, so that no path that drops a responder leaves the page waiting.
 class CommandResponder {
   public:
     // Receives (ok, JSON text of the reply or of the rejection value).
@@ -31,6 +32,11 @@ class CommandResponder {
 
   private:
     struct State {
+        State() = default;
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+        ~State();
+
         std::atomic<bool> answered{false};
         Send send;
     };

@@ -21,14 +21,20 @@ std::string json_string(std::string_view text) {
 }
 
 // The task of one async call: answers it once `work` ends, however it ends. A task that its group stopped
-// is answered without a record. It holds copies of what it needs, since a stopped task may still resume
+// is answered without a record, also when its body returned the failure that the stop caused (a cancelled
+// request) rather than throwing. It holds copies of what it needs, since a stopped task may still resume
 // after the dispatcher is gone.
 asio::awaitable<void> answer_when_done(asio::awaitable<Answer> work, CommandResponder responder,
                                        std::string module, Recorder record) {
     bool escaped = false;
     try {
         Answer answer = co_await std::move(work);
-        deliver(responder, std::move(answer), module, record);
+        const auto state = co_await asio::this_coro::cancellation_state;
+        if (!answer && state.cancelled() != asio::cancellation_type::none) {
+            deliver_internal_error(responder, module, Recorder{});
+        } else {
+            deliver(responder, std::move(answer), module, record);
+        }
     } catch (...) {
         escaped = true;
     }

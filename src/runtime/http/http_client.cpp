@@ -1,5 +1,6 @@
 #include "runtime/http/http_client.h"
 
+#include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
@@ -22,13 +23,29 @@ asio::awaitable<HttpResult> await_transfer(HttpClient::Impl& impl, HttpRequest r
         // while the request is out.
         auto executor =
             asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
-        auto complete = [handler = std::move(handler), executor](HttpResult result) mutable {
-            asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        const std::uint64_t id = impl.next_transfer_id();
+        if (slot.is_connected()) {
+            // A stopped caller ends its request at once instead of at the request's time limit. The handler
+            // runs on the caller's executor, as the completion below does, so the two never overlap.
+            slot.assign([route = impl.cancel_route(), id](asio::cancellation_type type) {
+                if ((type & (asio::cancellation_type::terminal | asio::cancellation_type::partial)) !=
+                    asio::cancellation_type::none) {
+                    route->cancel(id);
+                }
+            });
+        }
+        auto complete = [handler = std::move(handler), executor, slot](HttpResult result) mutable {
+            asio::post(executor, [handler = std::move(handler), slot, result = std::move(result)]() mutable {
+                // The request is over: the caller's later cancellations are no longer its concern.
+                if (slot.is_connected()) {
+                    slot.clear();
+                }
                 std::move(handler)(std::move(result));
             });
         };
-        impl.submit(
-            std::make_unique<http::Transfer>(std::move(request), std::move(on_chunk), std::move(complete)));
+        impl.submit(std::make_unique<http::Transfer>(id, std::move(request), std::move(on_chunk),
+                                                     std::move(complete)));
     };
     co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(HttpResult)>(
         std::move(initiate), asio::use_awaitable);

@@ -1,5 +1,6 @@
 #include "runtime/http/http_engine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -48,6 +49,7 @@ HttpClient::Impl::Impl(HttpClientOptions options)
 }
 
 HttpClient::Impl::~Impl() {
+    cancel_route_->cut();
     {
         const std::lock_guard lock(queue_mutex_);
         stopping_ = true;
@@ -91,6 +93,63 @@ void HttpClient::Impl::submit(std::unique_ptr<http::Transfer> transfer) {
     poller_.wake();
 }
 
+void HttpClient::Impl::cancel(std::uint64_t id) {
+    std::unique_ptr<http::Transfer> unstarted;
+    {
+        const std::lock_guard lock(queue_mutex_);
+        const auto queued = std::find_if(queue_.begin(), queue_.end(),
+                                         [id](const auto& transfer) { return transfer->id() == id; });
+        if (queued != queue_.end()) {
+            unstarted = std::move(*queued);
+            queue_.erase(queued);
+        } else {
+            cancels_.push_back(id);
+        }
+    }
+    if (unstarted) {
+        unstarted->fail(HttpError::cancelled);
+        return;
+    }
+    // Past the queue, the transfer is curl's: it leaves under the lock, at once when the lock is free, else
+    // on the thread's next round, which the wake brings about now.
+    if (std::unique_lock curl_lock(curl_mutex_, std::try_to_lock); curl_lock.owns_lock()) {
+        cancel_pending_locked();
+        return;
+    }
+    poller_.wake();
+}
+
+void HttpClient::Impl::cancel_pending_locked() {
+    std::vector<std::uint64_t> ids;
+    {
+        const std::lock_guard lock(queue_mutex_);
+        ids.swap(cancels_);
+    }
+    for (const std::uint64_t id : ids) {
+        const auto found = std::find_if(running_.begin(), running_.end(),
+                                        [id](const auto& entry) { return entry.second->id() == id; });
+        if (found == running_.end()) {
+            continue;  // it ended first, and its result went out
+        }
+        std::unique_ptr<http::Transfer> transfer = std::move(found->second);
+        running_.erase(found);
+        curl_multi_remove_handle(multi_.get(), transfer->easy());
+        transfer->fail(HttpError::cancelled);
+    }
+}
+
+void HttpClient::Impl::CancelRoute::cancel(std::uint64_t id) {
+    const std::lock_guard lock(mutex_);
+    if (impl_ != nullptr) {
+        impl_->cancel(id);
+    }
+}
+
+void HttpClient::Impl::CancelRoute::cut() {
+    const std::lock_guard lock(mutex_);
+    impl_ = nullptr;
+}
+
 int HttpClient::Impl::on_socket(CURL*, curl_socket_t socket, int what, void* self, void*) {
     auto& impl = *static_cast<Impl*>(self);
     if (what == CURL_POLL_REMOVE) {
@@ -130,6 +189,7 @@ void HttpClient::Impl::run() {
             return;
         }
         start_locked(std::move(incoming));
+        cancel_pending_locked();
         collect_finished_locked();
         const int wait_ms = wait_ms_locked();
         wakes_at_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);

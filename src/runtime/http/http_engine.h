@@ -11,7 +11,9 @@
 // waiting for it to run was one of the two thread hand-offs of every request; only the reply's way back to
 // the caller's executor is left. A caller that finds the state busy queues the transfer and wakes the thread.
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +39,27 @@ class HttpClient::Impl {
 
     // Any thread. After stop began the transfer completes at once with HttpError::cancelled.
     void submit(std::unique_ptr<http::Transfer> transfer);
+    // A new transfer's id; never given twice by one client.
+    [[nodiscard]] std::uint64_t next_transfer_id() { return next_id_.fetch_add(1) + 1; }
+    // Any thread. The transfer with `id` ends at once with HttpError::cancelled, unless it ended before: its
+    // own result then stands. It leaves curl's multi handle before it completes, so nothing of it (its chunk
+    // callback) runs after its completion.
+    void cancel(std::uint64_t id);
+
+    // What a caller's cancellation handler holds in place of the client: the handler can still run after the
+    // client is gone (its request's completion is posted but has not reached the caller yet), so the client
+    // cuts the route before it ends, and a cancellation after that does nothing.
+    class CancelRoute {
+      public:
+        explicit CancelRoute(Impl& impl) : impl_(&impl) {}
+        void cancel(std::uint64_t id);
+        void cut();
+
+      private:
+        std::mutex mutex_;  // guards impl_; held across a cancel, so cut() waits for one under way
+        Impl* impl_;
+    };
+    [[nodiscard]] const std::shared_ptr<CancelRoute>& cancel_route() const { return cancel_route_; }
 
   private:
     static int on_socket(CURL* easy, curl_socket_t socket, int what, void* self, void* socket_data);
@@ -52,14 +75,22 @@ class HttpClient::Impl {
     // Under curl_mutex_: starts `incoming` and runs the timer work it made due (sending the requests).
     void start_locked(std::vector<std::unique_ptr<http::Transfer>> incoming);
     void collect_finished_locked();
+    // Under curl_mutex_: ends the running transfers whose cancellation is pending.
+    void cancel_pending_locked();
     void cancel_all_locked(std::vector<std::unique_ptr<http::Transfer>> queued);
 
     const HttpClientOptions options_;
     // Woken by submit() and the destructor from other threads; waited on by the client's thread.
     platform::Poller poller_;
 
-    std::mutex queue_mutex_;  // guards queue_ and stopping_; taken after curl_mutex_ when both are held
+    std::atomic<std::uint64_t> next_id_{0};
+    std::shared_ptr<CancelRoute> cancel_route_ = std::make_shared<CancelRoute>(*this);
+
+    // Guards queue_, cancels_ and stopping_; taken after curl_mutex_ when both are held.
+    std::mutex queue_mutex_;
     std::vector<std::unique_ptr<http::Transfer>> queue_;
+    // Ids of transfers that were past the queue when their cancellation came, for the thread to end.
+    std::vector<std::uint64_t> cancels_;
     bool stopping_ = false;
 
     // Guards everything of curl's below: the client's thread holds it except while it waits on the

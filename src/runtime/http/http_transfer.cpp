@@ -24,8 +24,8 @@ std::string_view trim_header_space(std::string_view text) {
 
 }  // namespace
 
-Transfer::Transfer(HttpRequest request, HttpChunkCallback on_chunk, Completion complete)
-    : request_(std::move(request)), on_chunk_(std::move(on_chunk)), complete_(std::move(complete)) {}
+Transfer::Transfer(std::uint64_t id, HttpRequest request, HttpChunkCallback on_chunk, Completion complete)
+    : id_(id), request_(std::move(request)), on_chunk_(std::move(on_chunk)), complete_(std::move(complete)) {}
 
 bool Transfer::prepare(const HttpClientOptions& options, CURLSH* share, curl::Easy reuse) {
     easy_ = reuse ? std::move(reuse) : curl::Easy(curl_easy_init());

@@ -15,7 +15,10 @@ class Transfer {
   public:
     using Completion = std::move_only_function<void(HttpResult)>;
 
-    Transfer(HttpRequest request, HttpChunkCallback on_chunk, Completion complete);
+    // `id` names the transfer to the client for a cancellation (see HttpClient::Impl::cancel).
+    Transfer(std::uint64_t id, HttpRequest request, HttpChunkCallback on_chunk, Completion complete);
+
+    [[nodiscard]] std::uint64_t id() const { return id_; }
 
     // Sets up the easy handle with the client's policy (time limit, redirects, TLS, proxy, user agent),
     // reusing `reuse` (a handle that curl_easy_reset has cleared) when given. Returns false when curl refuses
@@ -39,6 +42,7 @@ class Transfer {
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
     void refresh_status();
 
+    std::uint64_t id_;
     HttpRequest request_;
     HttpChunkCallback on_chunk_;
     Completion complete_;
