@@ -1,7 +1,10 @@
 #include "page_driver.h"
 
+#include <cmath>
 #include <fstream>
+#include <sstream>
 #include <thread>
+#include <utility>
 
 namespace e2e {
 
@@ -90,23 +93,27 @@ window.__e2e = window.__e2e || (() => {
       const x = box.left + box.width / 2, y = box.top + box.height / 2;
       const hit = still ? document.elementFromPoint(x, y) : null;
       const reached = hit && holds(el, hit);
-      guard = reached ? {el, missed: false} : null;
+      guard = reached ? {el, box, missed: null} : null;
       resolve(reached ? {x, y} : null);
     }));
   });
   // The page can still move between the measure above and the press that follows it, or between the press
   // and its release, which are two input events apart (an answer arriving under load fills in a line above
-  // the element). A press that begins elsewhere is swallowed before the page sees it; one whose release
-  // lands elsewhere would give its click to what holds both ends, so its release is swallowed. Either way
-  // the element has had no click, and the driver measures and presses again, instead of clicking whatever
-  // took the element's place.
+  // the element). A press that begins elsewhere is swallowed before the page sees it: the element has had
+  // nothing, and the driver measures and presses again. A release that lands elsewhere comes after the page
+  // has had the press (its handlers, focus and blur), so pressing again would press twice; the step fails
+  // instead, as a user's click fails there. Its release is swallowed too, as its click would go to whatever
+  // holds both ends.
   let guard = null;
-  // Both ends of the press decide; from the end that missed on, the rest of the press is swallowed.
-  for (const type of ['pointerdown', 'pointerup']) {
-    window.addEventListener(type, (event) => {
-      if (guard && event.isTrusted && !holds(guard.el, event.target)) guard.missed = true;
-    }, true);
-  }
+  window.addEventListener('pointerdown', (event) => {
+    if (guard && event.isTrusted && !holds(guard.el, event.target)) guard.missed = {end: 'press'};
+  }, true);
+  window.addEventListener('pointerup', (event) => {
+    if (!guard || guard.missed || !event.isTrusted || holds(guard.el, event.target)) return;
+    const box = guard.el.getBoundingClientRect();
+    guard.missed = {end: 'release', gone: !guard.el.isConnected,
+                    dx: box.left - guard.box.left, dy: box.top - guard.box.top};
+  }, true);
   for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click']) {
     window.addEventListener(type, (event) => {
       if (guard && guard.missed && event.isTrusted) {
@@ -115,11 +122,13 @@ window.__e2e = window.__e2e || (() => {
       }
     }, true);
   }
-  // 'missed' when the last press began or ended elsewhere; the guard is off again either way.
+  // How the last press went: {end: 'press'} when it began elsewhere, {end: 'release', gone, dx, dy} when it
+  // ended elsewhere (the element's move since it was measured), null when it landed. The guard is off again
+  // either way.
   const landed = () => {
-    const missed = guard !== null && guard.missed;
+    const missed = guard === null ? null : guard.missed;
     guard = null;
-    return missed ? 'missed' : 'landed';
+    return missed;
   };
   return {role, name, find, centre, landed};
 })();
@@ -139,6 +148,32 @@ bool outside_loopback(const std::string& url) {
         }
     }
     return false;
+}
+
+// "12.5 px": a move as the page measures it, to a tenth of a pixel.
+std::string pixels(double distance) {
+    std::ostringstream text;
+    text << std::round(std::abs(distance) * 10) / 10 << " px";
+    return text.str();
+}
+
+// What the element did to a press whose release missed it, from the page's {gone, dx, dy}: "moved 50 px
+// down between ...", "left the page between ...", or "was covered between ..." when it kept its place.
+std::string release_missed(const nlohmann::json& missed) {
+    const std::string when = " between the press and its release, which missed it";
+    if (missed.value("gone", false)) {
+        return "left the page" + when;
+    }
+    std::string moved;
+    const auto along = [&moved](double distance, const char* forward, const char* back) {
+        if (std::round(std::abs(distance) * 10) == 0) {
+            return;
+        }
+        moved += (moved.empty() ? "" : " and ") + pixels(distance) + " " + (distance > 0 ? forward : back);
+    };
+    along(missed.value("dy", 0.0), "down", "up");
+    along(missed.value("dx", 0.0), "right", "left");
+    return (moved.empty() ? "was covered" : "moved " + moved) + when;
 }
 
 }  // namespace
@@ -214,6 +249,7 @@ bool PageDriver::wait_text(const std::string& text, std::chrono::milliseconds li
 }
 
 bool PageDriver::click(const Target& target, std::chrono::milliseconds limit) {
+    why_.clear();
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
         const auto at = cdp_.evaluate("window.__e2e.centre(" + target.json().dump() + ")", kStep);
@@ -222,8 +258,14 @@ bool PageDriver::click(const Target& target, std::chrono::milliseconds limit) {
                 return false;
             }
             // A click that opened another document finds no guard there, which counts as landed.
-            if (js("window.__e2e?.landed?.() ?? 'landed'") != "missed") {
+            const auto missed = cdp_.evaluate("window.__e2e?.landed?.() ?? null", kStep);
+            if (!missed.ok || !missed.value.is_object()) {
                 return true;
+            }
+            // The page has had the press: pressing again would press twice.
+            if (missed.value.value("end", "") == "release") {
+                why_ = target.describe() + " " + release_missed(missed.value);
+                return false;
             }
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -282,7 +324,9 @@ std::string PageDriver::failed(const std::string& step) {
     const std::string text = js("document.body ? document.body.innerText : ''");
     std::ofstream page(artifacts_ / (run_ + "-failed-" + step + ".text.txt"));
     page << text;
-    return "step \"" + step + "\" failed; the page shows:\n" + text.substr(0, 2000);
+    const std::string why = std::exchange(why_, {});
+    return "step \"" + step + "\" failed" + (why.empty() ? "" : ": " + why) + "; the page shows:\n" +
+           text.substr(0, 2000);
 }
 
 std::vector<std::string> PageDriver::console_lines() {

@@ -49,7 +49,9 @@ class PageDriver {
     [[nodiscard]] bool wait_text(const std::string& text, std::chrono::milliseconds limit);
     [[nodiscard]] bool exists(const Target& target);
 
-    // Scrolls the element into view and clicks its centre; waits for it first.
+    // Scrolls the element into view and clicks its centre; waits for it first. A press the page moved it
+    // away from is aimed again before the page gets it; a release it moved away from fails the click, with
+    // how far it moved for failed(), since the page has had the press.
     [[nodiscard]] bool click(const Target& target, std::chrono::milliseconds limit);
     // Focuses the element (as Tab would) without a click.
     [[nodiscard]] bool focus(const Target& target, std::chrono::milliseconds limit);
@@ -62,7 +64,7 @@ class PageDriver {
     // Saves a PNG of the viewport as "<run>-<name>.png"; true once written.
     bool screenshot(const std::string& name);
     // A failed step: the screenshot and the page's console and text, saved as "<run>-failed-<step>.*".
-    // Gives the text to print with the failure.
+    // Gives the text to print with the failure, with what made the last click fail.
     std::string failed(const std::string& step);
 
     // Every page error seen so far, one line each.
@@ -76,6 +78,7 @@ class PageDriver {
     CdpClient& cdp_;
     std::filesystem::path artifacts_;
     std::string run_;
+    std::string why_;  // what made the last click fail, for failed()
 };
 
 }  // namespace e2e
