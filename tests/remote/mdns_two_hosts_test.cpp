@@ -1,9 +1,14 @@
 // The announcement through the desktop's avahi-daemon, seen from another host: two private network
 // namespaces joined by a veth pair, each with its own bus and daemon (tests/remote/two-hosts.sh). An invalid
 // record is refused anywhere.
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,6 +171,125 @@ TEST_F(RemoteMdnsTwoHosts, ANameTakenOnTheNetworkGetsAvahisAlternative) {
     (*responder)->shut_down();
     ::kill(publisher, SIGTERM);
     ::waitpid(publisher, nullptr, 0);
+}
+
+// Host b's avahi-publish of `name`, a program of its own, until it is destroyed.
+class PeerPublisher {
+  public:
+    explicit PeerPublisher(const std::string& name) : pid_(::fork()) {
+        if (pid_ == 0) {
+            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", std::getenv("LUMENHAVEN_TEST_PEER_BUS"), 1);
+            ::execlp("avahi-publish", "avahi-publish", "-s", name.c_str(), "_lumenhaven._tcp", "1234",
+                     nullptr);
+            ::_exit(127);
+        }
+    }
+    PeerPublisher(const PeerPublisher&) = delete;
+    PeerPublisher& operator=(const PeerPublisher&) = delete;
+    ~PeerPublisher() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    [[nodiscard]] bool started() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_;
+};
+
+// `name` as avahi-browse prints it: letters and digits as they are, any other sign as a backslash and its
+// three-digit decimal code (dots and backslashes, which it prints otherwise, are not in these names).
+std::string escaped(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            out += c;
+        } else {
+            const std::string code = std::to_string(static_cast<unsigned char>(c));
+            out += "\\" + std::string(3 - code.size(), '0') + code;
+        }
+    }
+    return out;
+}
+
+// The instances of the service `name` (itself, or one of Avahi's alternatives "name #N") that host b
+// resolves at host a, escaped, each with the addresses of host a it resolves it at (one for each link), once
+// it resolves `expected` at `addresses` (waited for up to 20 s); the last seen otherwise. (The lines' own
+// interface names are host b's indexes named in host a, which may name none.)
+std::map<std::string, std::set<std::string>> peer_sees_once(const std::string& name,
+                                                            const std::string& expected,
+                                                            const std::set<std::string>& addresses) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::map<std::string, std::set<std::string>> seen;
+    do {
+        seen.clear();
+        for (const auto& line : peer_resolved()) {
+            // "=;IFACE;IPv4;NAME;_lumenhaven._tcp;local;HOST;ADDRESS;PORT;TXT"
+            std::vector<std::string> fields;
+            for (std::size_t at = 0; fields.size() < 9;) {
+                const auto end = line.find(';', at);
+                fields.push_back(line.substr(at, end - at));
+                at = end == std::string::npos ? line.size() : end + 1;
+            }
+            const std::string& instance = fields[3];
+            if (fields[6] == kHostA &&
+                (instance == escaped(name) || instance.starts_with(escaped(name + " #")))) {
+                seen[instance].insert(fields[7]);
+            }
+        }
+        if (seen.contains(escaped(expected)) && seen.at(escaped(expected)) == addresses) {
+            return seen;
+        }
+        std::this_thread::sleep_for(200ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return seen;
+}
+
+// Host b holds the name and is heard over several links, so each link's group of the service hears of the
+// collision: the service is renamed once for it, not once per link, and again only when the new name is
+// taken too. (Each case has a name of its own: the daemon may leave a withdrawn service of an earlier case
+// in the caches on one link.)
+TEST_F(RemoteMdnsTwoHosts, ANameTakenOverSeveralLinksIsRenamedOnce) {
+    struct Case {
+        int links;  // veth-a and the others
+        std::string name;
+        std::vector<std::string> taken;  // by host b, before host a announces `name`
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {2, "Den", {"Den"}, "Den #2"},
+        {3, "Hall", {"Hall"}, "Hall #2"},
+        {2, "Loft", {"Loft", "Loft #2"}, "Loft #3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.links) + " links, " + testing::PrintToString(c.taken) + " taken");
+        PeerLinks links(c.links - 1);
+        ASSERT_TRUE(links.made());
+        std::set<std::string> every_link{"veth-a"};
+        std::set<std::string> addresses{"192.0.2.1"};  // host a's on each link
+        for (int i = 0; i + 1 < c.links; ++i) {
+            every_link.insert("lh-p" + std::to_string(i));
+            addresses.insert("198.19." + std::to_string(i) + ".1");
+        }
+        std::vector<std::unique_ptr<PeerPublisher>> publishers;
+        for (const auto& name : c.taken) {
+            publishers.push_back(std::make_unique<PeerPublisher>(name));
+            ASSERT_TRUE(publishers.back()->started());
+        }
+        // Host b's services are heard over every link before host a announces.
+        for (const auto& name : c.taken) {
+            ASSERT_EQ(own_interfaces_once_on(escaped(name), every_link), every_link) << name;
+        }
+
+        auto responder = provider_->make_responder();
+        ASSERT_TRUE(responder) << responder.error();
+        ASSERT_TRUE((*responder)->announce(service(c.name), {}));
+        EXPECT_EQ(peer_sees_once(c.name, c.expected, addresses),
+                  (std::map<std::string, std::set<std::string>>{{escaped(c.expected), addresses}}));
+        (*responder)->shut_down();
+    }
+    EXPECT_TRUE(logged_.empty()) << logged_.front();
 }
 
 TEST_F(RemoteServerRefusedTwoHosts, TheRefusalShowsInTheStatusUntilTheDaemonTakesTheRecord) {

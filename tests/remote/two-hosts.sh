@@ -5,8 +5,9 @@
 # avahi-daemon on it, with its own configuration, host name and runtime folder (a tmpfs over
 # /run/avahi-daemon in the host's own mount namespace). Host a's daemon uses every interface, loopback
 # included, as a desktop's does by default; host b's only its side of the link, so that what it publishes
-# itself has one address. Both publish IPv4 addresses only (not the links' fe80:: addresses too), so that a
-# host name resolves to one address. Inside, the command gets:
+# itself has one address (and lh-q0 to lh-q2, its ends of further links to host a that a test makes). Both
+# publish IPv4 addresses only (not the links' fe80:: addresses too), so that a host name resolves to one
+# address. Inside, the command gets:
 #   DBUS_SYSTEM_BUS_ADDRESS       host a's bus (libavahi-client reaches host a's daemon through it)
 #   LUMENHAVEN_TEST_TWO_HOSTS=1   the tests that need this setup skip themselves without it
 #   LUMENHAVEN_TEST_PEER_BUS      host b's bus address (avahi-browse and avahi-publish on host b)
@@ -50,7 +51,7 @@ CONF
 start_daemon() {
     d="$2/$1"
     interfaces=""
-    [ "$1" = b ] && interfaces="allow-interfaces=veth-b"
+    [ "$1" = b ] && interfaces="allow-interfaces=veth-b,lh-q0,lh-q1,lh-q2"
     refusing=""
     [ "${3:-}" = refusing ] && refusing="disable-user-service-publishing=yes"
     objects=""

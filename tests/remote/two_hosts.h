@@ -192,6 +192,20 @@ inline bool last_heard_announces(const std::vector<MdnsRecord>& heard, const std
     return announced;
 }
 
+// Runs `ip` commands, one a line, in host a's network or in host b's; `options` "-force " goes on past a
+// command that fails.
+inline bool ip_batch(const std::string& commands, const std::string& options = {}, bool on_peer = false) {
+    const std::string where =
+        on_peer ? std::string("nsenter -t ") + std::getenv("LUMENHAVEN_TEST_PEER_PID") + " -n "
+                : std::string();
+    FILE* pipe = ::popen((where + "ip " + options + "-batch -").c_str(), "w");
+    if (pipe == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(commands.data(), 1, commands.size(), pipe) == commands.size();
+    return ::pclose(pipe) == 0 && written;
+}
+
 // Links of host a made by a test: `count` veth pairs, the first end of each (lh-xN) up, with an address of
 // its own (198.18.N.1/24) unless made without, the other end (lh-yN) down, so that each pair adds one link
 // where a phone could be (as a bridge with no member yet) and one where none can. Both ends stay in host a.
@@ -236,16 +250,45 @@ class HostLinks {
     }
 
   private:
-    // `options` "-force " goes on past a command that fails.
-    static bool ip_batch(const std::string& commands, const std::string& options = {}) {
-        FILE* pipe = ::popen(("ip " + options + "-batch -").c_str(), "w");
-        if (pipe == nullptr) {
-            return false;
+    int count_;
+    bool made_ = false;
+};
+
+// Links between host a and host b besides veth-a, made by a test: `count` (at most 3) veth pairs, lh-pN in
+// host a (198.19.N.1/24) and lh-qN in host b (198.19.N.2/24), both ends up, so that each host hears the
+// other over every one of them.
+class PeerLinks {
+  public:
+    explicit PeerLinks(int count) : count_(count) {
+        std::string here;
+        std::string there;
+        for (int i = 0; i < count_; ++i) {
+            const std::string n = std::to_string(i);
+            here += "link add lh-p" + n + " type veth peer name lh-q" + n + " netns " +
+                    std::getenv("LUMENHAVEN_TEST_PEER_PID") + "\n";
+            here += "addr add 198.19." + n + ".1/24 dev lh-p" + n + "\n";
+            here += "link set lh-p" + n + " up\n";
+            there += "addr add 198.19." + n + ".2/24 dev lh-q" + n + "\n";
+            there += "link set lh-q" + n + " up\n";
         }
-        const bool written = std::fwrite(commands.data(), 1, commands.size(), pipe) == commands.size();
-        return ::pclose(pipe) == 0 && written;
+        made_ = ip_batch(here) && ip_batch(there, {}, true);
+    }
+    PeerLinks(const PeerLinks&) = delete;
+    PeerLinks& operator=(const PeerLinks&) = delete;
+    // Deleting host a's end of a pair deletes both.
+    ~PeerLinks() {
+        std::string commands;
+        for (int i = 0; i < count_; ++i) {
+            commands += "link del lh-p" + std::to_string(i) + "\n";
+        }
+        if (count_ > 0) {
+            (void)ip_batch(commands, "-force ");
+        }
     }
 
+    [[nodiscard]] bool made() const { return made_; }
+
+  private:
     int count_;
     bool made_ = false;
 };

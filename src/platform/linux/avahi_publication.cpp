@@ -48,8 +48,9 @@ void AvahiPublication::release_groups() {
 void AvahiPublication::group_changed(AvahiEntryGroup* group, AvahiEntryGroupState state, void* data) {
     auto& self = *static_cast<AvahiPublication*>(data);
     if (state == AVAHI_ENTRY_GROUP_COLLISION) {
-        // Another host announces this instance name on that interface.
-        if (const int error = self.refill_renamed(); error != 0) {
+        // Another host announces this instance name on that interface. The renaming replaces every group,
+        // this one too: the other links' notices of the same collision go with the old groups.
+        if (const int error = self.refill_renamed(avahi_entry_group_get_client(group)); error != 0) {
             self.fail(error);
         }
     } else if (state == AVAHI_ENTRY_GROUP_FAILURE) {
@@ -99,7 +100,7 @@ void AvahiPublication::arrange(AvahiClient* client) {
     }
     if (error == AVAHI_ERR_COLLISION) {
         // Another program on this daemon holds the name.
-        error = refill_renamed();
+        error = refill_renamed(client);
     }
     if (error != 0) {
         fail(error);
@@ -119,18 +120,23 @@ int AvahiPublication::fill(AvahiEntryGroup* group, int interface) const {
 }
 
 // Avahi's next alternative name, in every group, so that the service keeps one name on every interface; the
-// daemon's error.
-int AvahiPublication::refill_renamed() {
+// daemon's error. The groups are new ones, not the old ones reset: a host heard over several links collides
+// with each link's group, and the daemon's notices of that one collision may still be on their way, queued
+// behind the renaming; the client drops the notices of a freed group, so one collision renames once.
+int AvahiPublication::refill_renamed(AvahiClient* client) {
     int error = AVAHI_ERR_COLLISION;
     for (int tries = 0; error == AVAHI_ERR_COLLISION && tries < kRenameTries; ++tries) {
         const avahi_handles::Text other(avahi_alternative_service_name(name_.c_str()));
         name_ = other.get();
         error = 0;
+        // All freed before any is made: never two names at once, even when a new group is refused, and
+        // within the daemon's limit of objects.
         for (auto& [index, group] : groups_) {
-            avahi_entry_group_reset(group.get());
+            group.reset();
         }
         for (auto& [index, group] : groups_) {
-            error = fill(group.get(), index);
+            group.reset(avahi_entry_group_new(client, group_changed, this));
+            error = group ? fill(group.get(), index) : avahi_client_errno(client);
             if (error != 0) {
                 break;
             }

@@ -59,7 +59,7 @@ class AvahiPublication {
     static void group_changed(AvahiEntryGroup* group, AvahiEntryGroupState state, void* data);
     void arrange(AvahiClient* client);
     [[nodiscard]] int fill(AvahiEntryGroup* group, int interface) const;
-    [[nodiscard]] int refill_renamed();
+    [[nodiscard]] int refill_renamed(AvahiClient* client);
     void fail(int error);
 
     const MdnsService service_;
