@@ -426,12 +426,12 @@ std::expected<Finished, std::error_code> start_and_communicate(const Command& co
 
 }  // namespace
 
-std::expected<Finished, std::error_code> run(const Command& command, std::stop_token stop) {
+std::expected<Finished, std::error_code> run(const Command& command, const std::stop_token& stop) {
     return start_and_communicate(command, std::nullopt, nullptr, stop);
 }
 
 std::expected<Finished, std::error_code> run(const Command& command, std::chrono::milliseconds limit,
-                                             ChildAdopter& reaper, std::stop_token stop) {
+                                             ChildAdopter& reaper, const std::stop_token& stop) {
     return start_and_communicate(command, Clock::now() + limit, &reaper, stop);
 }
 

@@ -60,7 +60,8 @@ class SecretStore {
 // Runs a store's command-line tool (found on PATH) with both outputs captured and waits for it, until its
 // end or a stop; stdin is /dev/null unless `input` is given. A tool that cannot be started is an io failure.
 [[nodiscard]] std::expected<process::Finished, SecretStoreError> run_store_tool(
-    std::vector<std::string> argv, std::stop_token stop, std::optional<std::string> input = std::nullopt);
+    std::vector<std::string> argv, const std::stop_token& stop,
+    std::optional<std::string> input = std::nullopt);
 
 // The store's refusal carrying the tool's error output as it wrote it (the key store decodes it).
 [[nodiscard]] SecretStoreError tool_failure(const process::Finished& finished);

@@ -36,7 +36,7 @@ std::expected<void, SecretStoreError> interpret_delete(const process::Finished& 
 
 std::expected<std::optional<std::string>, SecretStoreError> SecurityToolStore::read(
     std::string_view service, std::string_view account, std::stop_token stop) const {
-    auto finished = run_store_tool(find_argv(service, account), std::move(stop));
+    auto finished = run_store_tool(find_argv(service, account), stop);
     if (!finished) {
         return std::unexpected(finished.error());
     }
@@ -53,7 +53,7 @@ std::expected<void, SecretStoreError> SecurityToolStore::write(std::string_view 
 std::expected<void, SecretStoreError> SecurityToolStore::erase(std::string_view service,
                                                                std::string_view account,
                                                                std::stop_token stop) const {
-    auto finished = run_store_tool(delete_argv(service, account), std::move(stop));
+    auto finished = run_store_tool(delete_argv(service, account), stop);
     if (!finished) {
         return std::unexpected(finished.error());
     }

@@ -25,7 +25,7 @@ class SecretToolStore final : public SecretStore {
   public:
     [[nodiscard]] std::expected<std::optional<std::string>, SecretStoreError> read(
         std::string_view service, std::string_view account, std::stop_token stop) const override {
-        auto finished = run_store_tool(attributes("lookup", service, account), std::move(stop));
+        auto finished = run_store_tool(attributes("lookup", service, account), stop);
         if (!finished) {
             return std::unexpected(finished.error());
         }
@@ -44,7 +44,7 @@ class SecretToolStore final : public SecretStore {
                                                               std::stop_token stop) const override {
         auto argv = attributes("store", service, account);
         argv.insert(argv.begin() + 2, "--label=" + std::string(service) + " " + std::string(account));
-        auto finished = run_store_tool(std::move(argv), std::move(stop), std::string(secret));
+        auto finished = run_store_tool(std::move(argv), stop, std::string(secret));
         if (!finished) {
             return std::unexpected(finished.error());
         }
@@ -57,7 +57,7 @@ class SecretToolStore final : public SecretStore {
     [[nodiscard]] std::expected<void, SecretStoreError> erase(std::string_view service,
                                                               std::string_view account,
                                                               std::stop_token stop) const override {
-        auto finished = run_store_tool(attributes("clear", service, account), std::move(stop));
+        auto finished = run_store_tool(attributes("clear", service, account), stop);
         if (!finished) {
             return std::unexpected(finished.error());
         }
