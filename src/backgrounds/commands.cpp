@@ -91,16 +91,17 @@ runtime::Answer theme_background_path_command(runtime::Invocation& call) {
 }
 
 boost::asio::awaitable<runtime::Answer> error_log_reveal_command(Deps deps, runtime::Invocation call) {
-    const FolderOpener open_folder =
-        [&opener = deps.opener](const std::filesystem::path& folder) -> std::expected<void, std::string> {
-        auto opened = opener.open(folder.string());
-        if (!opened) {
-            return std::unexpected(opened.error().message);
-        }
-        return {};
-    };
-    auto reveal = [resolve = resolver(call.app()), open_folder] {
-        return error_log_reveal(resolve, open_folder);
+    // The opener's wait ends at a stop of the call; the folder is opened all the same.
+    auto reveal = [resolve = resolver(call.app()), &opener = deps.opener](const std::stop_token& stop) {
+        const FolderOpener open_folder =
+            [&opener, &stop](const std::filesystem::path& folder) -> std::expected<void, std::string> {
+            auto opened = opener.open(folder.string(), stop);
+            if (!opened) {
+                return std::unexpected(opened.error().message);
+            }
+            return {};
+        };
+        return runtime::unless_stopped(error_log_reveal(resolve, open_folder), stop);
     };
     const auto revealed = co_await deps.runtime.run_blocking(std::move(reveal));
     co_return done(revealed);

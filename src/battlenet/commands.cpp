@@ -63,9 +63,9 @@ boost::asio::awaitable<runtime::Answer> open_battlenet_game(Deps deps, runtime::
         co_return std::unexpected(inputs.error());
     }
     auto [uid, action] = *inputs;
-    auto open = [&deps, uid = std::move(uid), action = action] {
-        const Launcher launcher{deps.opener, deps.reaper, deps.places, deps.wine_program};
-        return open_game(launcher, uid, action);
+    auto open = [&deps, uid = std::move(uid), action = action](const std::stop_token& stop) {
+        const Launcher launcher{deps.opener, deps.reaper, deps.places, deps.wine_program, stop};
+        return runtime::unless_stopped(open_game(launcher, uid, action), stop);
     };
     const auto opened = co_await deps.runtime.run_blocking(std::move(open));
     if (!opened) {

@@ -64,7 +64,7 @@ std::expected<void, Error> open_game(const Launcher& launcher, std::string_view 
     if (action == GameAction::details) {
         return show_details(launcher, uid);
     }
-    if (!runtime::open_with_system(launcher.opener, play_link(uid))) {
+    if (!runtime::open_with_system(launcher.opener, play_link(uid), launcher.stop)) {
         return std::unexpected(Error::open_error);
     }
     return {};

@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,8 @@ struct Launcher {
     platform::BattlenetPlaces places;
     // The Windows program loader ("wine"); a parameter so that tests can put a stand-in there.
     std::string wine_program = "wine";
+    // Ends the wait for the opener early (the caller no longer waits).
+    std::stop_token stop = {};
 };
 
 // Checks the uid, then plays (through the system opener) or starts the launcher from the first "battle.net"

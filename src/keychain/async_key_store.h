@@ -1,7 +1,9 @@
 #pragma once
 // The one way a task reaches the key store. Each call runs the store's tool on the runtime's blocking pool
 // and resumes its caller with the answer, so no io thread, and never the window's thread, waits on it: a
-// locked keyring may ask the user to unlock it and wait as long as they take.
+// locked keyring may ask the user to unlock it and wait as long as they take. A terminal cancellation of
+// the caller (its task group's stop) kills the tool, and the call throws boost::system::system_error with
+// operation_aborted; an answer that came first is kept.
 
 #include <expected>
 #include <optional>

@@ -35,8 +35,9 @@ KeyStore::~KeyStore() = default;
 KeyStore::KeyStore(KeyStore&&) noexcept = default;
 KeyStore& KeyStore::operator=(KeyStore&&) noexcept = default;
 
-std::expected<std::optional<runtime::Secret>, KeychainError> KeyStore::get(std::string_view account) const {
-    auto stored = backend_->read(service_, account);
+std::expected<std::optional<runtime::Secret>, KeychainError> KeyStore::get(std::string_view account,
+                                                                           std::stop_token stop) const {
+    auto stored = backend_->read(service_, account, std::move(stop));
     if (!stored) {
         return std::unexpected(from_store(stored.error()));
     }
@@ -47,17 +48,17 @@ std::expected<std::optional<runtime::Secret>, KeychainError> KeyStore::get(std::
     return runtime::Secret(std::string(runtime::unicode::trim_end(decoded)));
 }
 
-std::expected<void, KeychainError> KeyStore::set(std::string_view account,
-                                                 const runtime::Secret& secret) const {
+std::expected<void, KeychainError> KeyStore::set(std::string_view account, const runtime::Secret& secret,
+                                                 std::stop_token stop) const {
     if (secret.size() > kMaxSecretBytes) {
         return std::unexpected(KeychainError::tool("secret too long: " + std::to_string(secret.size()) +
                                                    " bytes, at most " + std::to_string(kMaxSecretBytes)));
     }
-    return from_store(backend_->write(service_, account, secret.reveal()));
+    return from_store(backend_->write(service_, account, secret.reveal(), std::move(stop)));
 }
 
-std::expected<void, KeychainError> KeyStore::remove(std::string_view account) const {
-    return from_store(backend_->erase(service_, account));
+std::expected<void, KeychainError> KeyStore::remove(std::string_view account, std::stop_token stop) const {
+    return from_store(backend_->erase(service_, account, std::move(stop)));
 }
 
 KeyStore system_key_store(std::string service) {

@@ -1,12 +1,14 @@
 #pragma once
 // The key store: secrets kept in the system's secret store, one item per account name, all under one
-// service name (the application identifier). Every call blocks until the store has answered; the store
-// holds no lock of its own and may be used from any thread.
+// service name (the application identifier). Every call blocks until the store has answered or a stop is
+// requested through its `stop` (then it fails with an io error, ECANCELED); the store holds no lock of its
+// own and may be used from any thread.
 
 #include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -38,12 +40,14 @@ class KeyStore {
     // None when no item exists. The stored text is decoded as UTF-8 (U+FFFD for invalid bytes) and loses
     // its trailing Unicode white space; leading white space stays, and an empty secret is not none.
     [[nodiscard]] std::expected<std::optional<runtime::Secret>, KeychainError> get(
-        std::string_view account) const;
+        std::string_view account, std::stop_token stop = {}) const;
     // Creates the item or replaces the secret of the existing one.
     [[nodiscard]] std::expected<void, KeychainError> set(std::string_view account,
-                                                         const runtime::Secret& secret) const;
+                                                         const runtime::Secret& secret,
+                                                         std::stop_token stop = {}) const;
     // Succeeds also when no item exists.
-    [[nodiscard]] std::expected<void, KeychainError> remove(std::string_view account) const;
+    [[nodiscard]] std::expected<void, KeychainError> remove(std::string_view account,
+                                                            std::stop_token stop = {}) const;
 
   private:
     std::string service_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <expected>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace platform::process {
@@ -19,8 +20,11 @@ struct OpenError {
 class Opener {
   public:
     virtual ~Opener() = default;
-    // Opens the target (a link with a scheme, or an absolute path) and waits for the opener's verdict.
-    [[nodiscard]] virtual std::expected<void, OpenError> open(std::string target) = 0;
+    // Opens the target (a link with a scheme, or an absolute path) and waits for the opener's verdict, or
+    // until a stop is requested through `stop`: the opener program then goes on by itself (to the reaper,
+    // as past the wait limit) and the open fails.
+    [[nodiscard]] virtual std::expected<void, OpenError> open(std::string target,
+                                                              std::stop_token stop = {}) = 0;
 };
 
 struct OpenerOptions {

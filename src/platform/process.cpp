@@ -277,13 +277,29 @@ std::unexpected<std::error_code> wait_then_fail(Started& child, std::error_code 
     return std::unexpected(error);
 }
 
+// The caller no longer waits: a child still running goes to the reaper when there is one (as at the
+// deadline), else it is killed and waited for, so nothing is left running or unreaped.
+std::unexpected<std::error_code> stopped(Started& child, bool ended, ChildAdopter* reaper) {
+    const auto cancelled = std::make_error_code(std::errc::operation_canceled);
+    if (ended) {
+        return std::unexpected(cancelled);  // waited for already; something else holds its pipes
+    }
+    if (reaper != nullptr) {
+        reaper->adopt(child.pid);
+        return std::unexpected(cancelled);
+    }
+    ::kill(child.pid, SIGKILL);
+    return wait_then_fail(child, cancelled);
+}
+
 // One poll loop moves the input in and both outputs out, so a child that fills one pipe while we wait on
-// another never blocks either side. It ends when the pipes are closed and the child has ended, or at the
-// deadline, when the child goes to the reaper. Without a deadline there is no reaper and the child is
-// always waited for.
+// another never blocks either side. It ends when the pipes are closed and the child has ended, at the
+// deadline, when the child goes to the reaper, or at a stop, which `wake` turns readable. Without a
+// deadline there is no reaper and the child is always waited for.
 std::expected<Finished, std::error_code> communicate(Started& child, std::string_view input,
                                                      std::optional<Clock::time_point> deadline,
-                                                     ChildAdopter* reaper) {
+                                                     ChildAdopter* reaper, const std::stop_token& stop,
+                                                     const Fd& wake) {
     Finished finished;
     finished.pid = child.pid;
     // Without one (an old kernel), the wait falls back to short WNOHANG checks.
@@ -308,13 +324,16 @@ std::expected<Finished, std::error_code> communicate(Started& child, std::string
             fill_status(finished, *status);
             return finished;
         }
+        if (stop.stop_requested()) {
+            return stopped(child, status.has_value(), reaper);
+        }
         if (deadline && Clock::now() >= *deadline) {
             finished.timed_out = true;
             reaper->adopt(child.pid);
             return finished;
         }
 
-        std::array<pollfd, 4> fds{};
+        std::array<pollfd, 5> fds{};
         nfds_t count = 0;
         auto add = [&](const Fd& fd, short events) {
             if (fd.open()) {
@@ -324,6 +343,7 @@ std::expected<Finished, std::error_code> communicate(Started& child, std::string
         add(child.input, POLLOUT);
         add(child.out, POLLIN);
         add(child.err, POLLIN);
+        add(wake, POLLIN);
         if (!status) {
             add(pidfd, POLLIN);
         }
@@ -370,7 +390,27 @@ std::expected<Finished, std::error_code> communicate(Started& child, std::string
 
 std::expected<Finished, std::error_code> start_and_communicate(const Command& command,
                                                                std::optional<Clock::time_point> deadline,
-                                                               ChildAdopter* reaper) {
+                                                               ChildAdopter* reaper,
+                                                               const std::stop_token& stop) {
+    // The stop's wake-up is there before the child, so a stop can always reach the wait.
+    Pipe wake;
+    if (stop.stop_possible()) {
+        auto made = make_pipe();
+        if (!made) {
+            return std::unexpected(made.error());
+        }
+        wake = std::move(*made);
+    }
+    // One byte into the empty pipe: it never blocks, and the poll sees it whichever thread stops. The
+    // callback runs once, on the stopping thread; a write that fails has nobody to tell.
+    const std::stop_callback on_stop(stop, [fd = wake.write.get()] {
+        const char byte = 1;
+        while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
+        }
+    });
+    if (stop.stop_requested()) {
+        return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+    }
     // Blocked before the child exists, so the whole exchange with it is covered.
     std::optional<SigpipeBlock> sigpipe;
     if (command.input) {
@@ -381,18 +421,18 @@ std::expected<Finished, std::error_code> start_and_communicate(const Command& co
         return std::unexpected(started.error());
     }
     const std::string_view input = command.input ? std::string_view(*command.input) : std::string_view();
-    return communicate(*started, input, deadline, reaper);
+    return communicate(*started, input, deadline, reaper, stop, wake.read);
 }
 
 }  // namespace
 
-std::expected<Finished, std::error_code> run(const Command& command) {
-    return start_and_communicate(command, std::nullopt, nullptr);
+std::expected<Finished, std::error_code> run(const Command& command, const std::stop_token& stop) {
+    return start_and_communicate(command, std::nullopt, nullptr, stop);
 }
 
 std::expected<Finished, std::error_code> run(const Command& command, std::chrono::milliseconds limit,
-                                             ChildAdopter& reaper) {
-    return start_and_communicate(command, Clock::now() + limit, &reaper);
+                                             ChildAdopter& reaper, const std::stop_token& stop) {
+    return start_and_communicate(command, Clock::now() + limit, &reaper, stop);
 }
 
 std::expected<pid_t, std::error_code> spawn_detached(const Command& command, ChildAdopter& reaper) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -54,12 +55,17 @@ struct Finished {
 };
 
 // Runs the command and waits for its end. A program that cannot be started is an error with its errno
-// (ENOENT for a missing program).
-[[nodiscard]] std::expected<Finished, std::error_code> run(const Command& command);
-// The same, waiting at most `limit`: a child still running then goes to `reaper`.
+// (ENOENT for a missing program). A stop requested through `stop` (from any thread) ends the wait: the
+// child is killed and waited for, and the run fails with ECANCELED; after a stop none is started. A child
+// that had ended by then keeps its result.
+[[nodiscard]] std::expected<Finished, std::error_code> run(const Command& command,
+                                                           const std::stop_token& stop = {});
+// The same, waiting at most `limit`: a child still running then goes to `reaper`, as it does at a stop
+// (the run then fails with ECANCELED).
 [[nodiscard]] std::expected<Finished, std::error_code> run(const Command& command,
                                                            std::chrono::milliseconds limit,
-                                                           ChildAdopter& reaper);
+                                                           ChildAdopter& reaper,
+                                                           const std::stop_token& stop = {});
 
 // Starts the command without waiting; `reaper` reaps the child when it ends. `input` and captured streams
 // need a waiting caller, so they are refused here (EINVAL), as is an empty argv.

@@ -35,8 +35,8 @@ std::expected<void, SecretStoreError> interpret_delete(const process::Finished& 
 }
 
 std::expected<std::optional<std::string>, SecretStoreError> SecurityToolStore::read(
-    std::string_view service, std::string_view account) const {
-    auto finished = run_store_tool(find_argv(service, account));
+    std::string_view service, std::string_view account, std::stop_token stop) const {
+    auto finished = run_store_tool(find_argv(service, account), stop);
     if (!finished) {
         return std::unexpected(finished.error());
     }
@@ -45,13 +45,15 @@ std::expected<std::optional<std::string>, SecretStoreError> SecurityToolStore::r
 
 std::expected<void, SecretStoreError> SecurityToolStore::write(std::string_view service,
                                                                std::string_view account,
-                                                               std::string_view secret) const {
+                                                               std::string_view secret,
+                                                               std::stop_token /*stop*/) const {
     return write_item_(service, account, secret);
 }
 
 std::expected<void, SecretStoreError> SecurityToolStore::erase(std::string_view service,
-                                                               std::string_view account) const {
-    auto finished = run_store_tool(delete_argv(service, account));
+                                                               std::string_view account,
+                                                               std::stop_token stop) const {
+    auto finished = run_store_tool(delete_argv(service, account), stop);
     if (!finished) {
         return std::unexpected(finished.error());
     }

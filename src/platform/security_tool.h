@@ -27,7 +27,8 @@ namespace platform::security_tool {
 [[nodiscard]] std::expected<void, SecretStoreError> interpret_delete(const process::Finished& finished);
 
 // Reads and deletes through the tool; writes through `write_item`, which must replace any existing item by a
-// new one with the keychain's default access (never an item open to every application).
+// new one with the keychain's default access (never an item open to every application). A write runs in
+// this process and is not ended by a stop.
 class SecurityToolStore final : public SecretStore {
   public:
     using Writer = std::function<std::expected<void, SecretStoreError>(
@@ -36,12 +37,14 @@ class SecurityToolStore final : public SecretStore {
     explicit SecurityToolStore(Writer write_item) : write_item_(std::move(write_item)) {}
 
     [[nodiscard]] std::expected<std::optional<std::string>, SecretStoreError> read(
-        std::string_view service, std::string_view account) const override;
+        std::string_view service, std::string_view account, std::stop_token stop) const override;
     [[nodiscard]] std::expected<void, SecretStoreError> write(std::string_view service,
                                                               std::string_view account,
-                                                              std::string_view secret) const override;
+                                                              std::string_view secret,
+                                                              std::stop_token stop) const override;
     [[nodiscard]] std::expected<void, SecretStoreError> erase(std::string_view service,
-                                                              std::string_view account) const override;
+                                                              std::string_view account,
+                                                              std::stop_token stop) const override;
 
   private:
     Writer write_item_;

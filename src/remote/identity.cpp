@@ -75,8 +75,9 @@ std::optional<RemoteIdentity> identity_from_pem(const StoredIdentity& stored) {
     return identity;
 }
 
-std::expected<RemoteIdentity, std::string> load_or_create_tls_identity(const keychain::KeyStore& key_store) {
-    auto item = key_store.get(keychain::kRemoteTlsAccount);
+std::expected<RemoteIdentity, std::string> load_or_create_tls_identity(const keychain::KeyStore& key_store,
+                                                                       const std::stop_token& stop) {
+    auto item = key_store.get(keychain::kRemoteTlsAccount, stop);
     if (!item) {
         return std::unexpected(item.error().message());
     }
@@ -95,7 +96,8 @@ std::expected<RemoteIdentity, std::string> load_or_create_tls_identity(const key
     if (!identity) {
         return std::unexpected("generated certificate did not parse");
     }
-    if (auto stored = key_store.set(keychain::kRemoteTlsAccount, write_stored_identity(*made)); !stored) {
+    if (auto stored = key_store.set(keychain::kRemoteTlsAccount, write_stored_identity(*made), stop);
+        !stored) {
         return std::unexpected(stored.error().message());
     }
     return std::move(*identity);

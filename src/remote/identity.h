@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,9 @@ struct RemoteIdentity {
 [[nodiscard]] std::expected<StoredIdentity, std::string> generate_identity();
 
 // The stored identity, or a new one made and stored when there is none usable. Blocks (key-store tool, key
-// generation). A failing key-store read fails the call with the key store's text and stores nothing, so a
-// passing problem never replaces a good identity.
+// generation) until done or a stop through `stop` ends a key-store call. A failing key-store read fails the
+// call with the key store's text and stores nothing, so a passing problem never replaces a good identity.
 [[nodiscard]] std::expected<RemoteIdentity, std::string> load_or_create_tls_identity(
-    const keychain::KeyStore& key_store);
+    const keychain::KeyStore& key_store, const std::stop_token& stop = {});
 
 }  // namespace remote

@@ -21,11 +21,20 @@ namespace asio = boost::asio;
 // Why a start that meets the exit fails: the server's group no longer takes tasks.
 constexpr std::string_view kServerStopping = "the program is ending";
 
-// The identity on the blocking pool; a job that throws fails the start with its description.
+// The identity on the blocking pool; a job that throws fails the start with its description. The server
+// group's stop ends the key store's wait, and the start with it, as a cancelled wait ends.
 asio::awaitable<std::expected<RemoteIdentity, std::string>> identity_job(const RemoteDeps& deps) {
     const keychain::KeyStore& keys = deps.key_store;
+    auto job = [&keys](const std::stop_token& stop) {
+        return runtime::unless_stopped(load_or_create_tls_identity(keys, stop), stop);
+    };
     try {
-        co_return co_await deps.runtime.run_blocking([&keys] { return load_or_create_tls_identity(keys); });
+        co_return co_await deps.runtime.run_blocking(std::move(job));
+    } catch (const boost::system::system_error& error) {
+        if (error.code() == asio::error::operation_aborted) {
+            throw;
+        }
+        co_return std::unexpected(std::string(error.what()));
     } catch (const std::exception& error) {
         co_return std::unexpected(std::string(error.what()));
     }

@@ -48,17 +48,18 @@ class MemorySecrets final : public platform::SecretStore {
   public:
     explicit MemorySecrets(std::map<std::string, std::string>& items) : items_(items) {}
     std::expected<std::optional<std::string>, platform::SecretStoreError> read(
-        std::string_view, std::string_view account) const override {
+        std::string_view, std::string_view account, std::stop_token) const override {
         const auto it = items_.find(std::string(account));
         return it == items_.end() ? std::nullopt : std::optional(it->second);
     }
     std::expected<void, platform::SecretStoreError> write(std::string_view, std::string_view account,
-                                                          std::string_view secret) const override {
+                                                          std::string_view secret,
+                                                          std::stop_token) const override {
         items_[std::string(account)] = secret;
         return {};
     }
-    std::expected<void, platform::SecretStoreError> erase(std::string_view,
-                                                          std::string_view account) const override {
+    std::expected<void, platform::SecretStoreError> erase(std::string_view, std::string_view account,
+                                                          std::stop_token) const override {
         items_.erase(std::string(account));
         return {};
     }

@@ -15,7 +15,7 @@ class FakeOpener final : public platform::Opener {
   public:
     // Called from the blocking pool, possibly from two threads at once; tests read `opened` once the calls
     // have answered.
-    std::expected<void, platform::OpenError> open(std::string target) override {
+    std::expected<void, platform::OpenError> open(std::string target, std::stop_token /*stop*/) override {
         std::lock_guard lock(mutex_);
         opened.push_back(std::move(target));
         if (fail) {

@@ -1,7 +1,8 @@
 #pragma once
 // An in-memory secret store for tests: the same contract as the system's, with a count of reads per account,
-// switchable failures and a hold that keeps every call waiting (a locked keyring asking the user), so tests
-// see exactly when and where the key store is consulted.
+// switchable failures and a hold that keeps every call waiting (a locked keyring asking the user) until it
+// is released or the call's stop is requested, so tests see exactly when and where the key store is
+// consulted.
 
 #include <chrono>
 #include <condition_variable>
@@ -9,7 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "keychain/key_store.h"
@@ -30,25 +33,34 @@ class FakeSecretStore final : public platform::SecretStore {
         // held now.
         bool hold = false;
         int waiting = 0;
-        std::condition_variable changed;
+        std::condition_variable_any changed;
 
-        void wait_while_held(std::unique_lock<std::mutex>& lock) {
+        // False when the call's stop ended the hold: the call then fails as the real store's would.
+        [[nodiscard]] bool wait_while_held(std::unique_lock<std::mutex>& lock, const std::stop_token& stop) {
             if (!hold) {
-                return;
+                return true;
             }
             ++waiting;
             changed.notify_all();
-            changed.wait_for(lock, std::chrono::seconds(20), [this] { return !hold; });
+            const bool released =
+                changed.wait_for(lock, stop, std::chrono::seconds(20), [this] { return !hold; });
             --waiting;
+            return released || !stop.stop_requested();
         }
     };
+
+    static platform::SecretStoreError stopped() {
+        return platform::SecretStoreError::io_failure(std::make_error_code(std::errc::operation_canceled));
+    }
 
     explicit FakeSecretStore(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     std::expected<std::optional<std::string>, platform::SecretStoreError> read(
-        std::string_view, std::string_view account) const override {
+        std::string_view, std::string_view account, std::stop_token stop) const override {
         std::unique_lock lock(state_->mutex);
-        state_->wait_while_held(lock);
+        if (!state_->wait_while_held(lock, stop)) {
+            return std::unexpected(stopped());
+        }
         ++state_->reads[std::string(account)];
         if (state_->fail_reads) {
             return std::unexpected(platform::SecretStoreError::refused("store locked"));
@@ -60,9 +72,12 @@ class FakeSecretStore final : public platform::SecretStore {
         return it->second;
     }
     std::expected<void, platform::SecretStoreError> write(std::string_view, std::string_view account,
-                                                          std::string_view secret) const override {
+                                                          std::string_view secret,
+                                                          std::stop_token stop) const override {
         std::unique_lock lock(state_->mutex);
-        state_->wait_while_held(lock);
+        if (!state_->wait_while_held(lock, stop)) {
+            return std::unexpected(stopped());
+        }
         ++state_->writes[std::string(account)];
         if (state_->fail_writes) {
             return std::unexpected(platform::SecretStoreError::refused("store locked"));
@@ -70,10 +85,12 @@ class FakeSecretStore final : public platform::SecretStore {
         state_->items[std::string(account)] = secret;
         return {};
     }
-    std::expected<void, platform::SecretStoreError> erase(std::string_view,
-                                                          std::string_view account) const override {
+    std::expected<void, platform::SecretStoreError> erase(std::string_view, std::string_view account,
+                                                          std::stop_token stop) const override {
         std::unique_lock lock(state_->mutex);
-        state_->wait_while_held(lock);
+        if (!state_->wait_while_held(lock, stop)) {
+            return std::unexpected(stopped());
+        }
         if (state_->fail_writes) {
             return std::unexpected(platform::SecretStoreError::refused("store locked"));
         }

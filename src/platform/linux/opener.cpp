@@ -20,14 +20,14 @@ class XdgOpener final : public Opener {
         }
     }
 
-    std::expected<void, OpenError> open(std::string target) override {
+    std::expected<void, OpenError> open(std::string target, std::stop_token stop) override {
         if (!is_openable_target(target)) {
             return std::unexpected(OpenError{"refused target: " + target});
         }
         process::Command command;
         command.argv = {options_.program, std::move(target)};
-        const auto finished =
-            reaper_ != nullptr ? process::run(command, options_.wait_limit, *reaper_) : process::run(command);
+        const auto finished = reaper_ != nullptr ? process::run(command, options_.wait_limit, *reaper_, stop)
+                                                 : process::run(command, stop);
         if (!finished) {
             return std::unexpected(OpenError{options_.program + ": " + finished.error().message()});
         }

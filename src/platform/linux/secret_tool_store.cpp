@@ -24,8 +24,8 @@ bool is_missing_item(const process::Finished& finished) {
 class SecretToolStore final : public SecretStore {
   public:
     [[nodiscard]] std::expected<std::optional<std::string>, SecretStoreError> read(
-        std::string_view service, std::string_view account) const override {
-        auto finished = run_store_tool(attributes("lookup", service, account));
+        std::string_view service, std::string_view account, std::stop_token stop) const override {
+        auto finished = run_store_tool(attributes("lookup", service, account), stop);
         if (!finished) {
             return std::unexpected(finished.error());
         }
@@ -40,10 +40,11 @@ class SecretToolStore final : public SecretStore {
 
     [[nodiscard]] std::expected<void, SecretStoreError> write(std::string_view service,
                                                               std::string_view account,
-                                                              std::string_view secret) const override {
+                                                              std::string_view secret,
+                                                              std::stop_token stop) const override {
         auto argv = attributes("store", service, account);
         argv.insert(argv.begin() + 2, "--label=" + std::string(service) + " " + std::string(account));
-        auto finished = run_store_tool(std::move(argv), std::string(secret));
+        auto finished = run_store_tool(std::move(argv), stop, std::string(secret));
         if (!finished) {
             return std::unexpected(finished.error());
         }
@@ -54,8 +55,9 @@ class SecretToolStore final : public SecretStore {
     }
 
     [[nodiscard]] std::expected<void, SecretStoreError> erase(std::string_view service,
-                                                              std::string_view account) const override {
-        auto finished = run_store_tool(attributes("clear", service, account));
+                                                              std::string_view account,
+                                                              std::stop_token stop) const override {
+        auto finished = run_store_tool(attributes("clear", service, account), stop);
         if (!finished) {
             return std::unexpected(finished.error());
         }

@@ -130,7 +130,8 @@ std::optional<Request> parse_upgrade(const ReadHead& read) {
 
 // The first message within its deadline; none for anything else (binary, end, no ClientMsg, silence). The
 // timer cancels the receive: a channel receive ends cleanly when cancelled, and no frame is lost, since the
-// reader keeps a frame that was not taken.
+// reader keeps a frame that was not taken. The receive answers to the timer's signal alone, so the task's
+// own cancellation (the server group's stop) is passed on to that signal.
 asio::awaitable<std::optional<ClientMsg>> first_message(FrameFeed& feed, std::chrono::milliseconds deadline) {
     const auto executor = co_await asio::this_coro::executor;
     asio::steady_timer timer(executor, deadline);
@@ -141,6 +142,9 @@ asio::awaitable<std::optional<ClientMsg>> first_message(FrameFeed& feed, std::ch
             expired->emit(asio::cancellation_type::terminal);
         }
     });
+    // The slot that the task's cancellation reaches; the receive's completion clears it.
+    const auto state = co_await asio::this_coro::cancellation_state;
+    state.slot().assign([expired](asio::cancellation_type type) { expired->emit(type); });
     auto receive = feed.frames.async_receive(asio::bind_cancellation_slot(expired->slot(), kTuple));
     auto [error, frame] = co_await std::move(receive);
     timer.cancel();

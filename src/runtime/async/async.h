@@ -9,20 +9,25 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/cancellation_type.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
 namespace runtime {
 
@@ -31,6 +36,23 @@ namespace asio = boost::asio;
 // Threads of the blocking pool. Scans and image work are bound by one disk and a few cores, so more threads
 // would only queue on those; the bound also keeps a burst of jobs from starving the io threads.
 inline constexpr std::size_t kBlockingPoolLimit = 4;
+
+namespace detail {
+
+// A blocking job that takes a stop token gets one; any other job is called as it is.
+template <class Job>
+decltype(auto) call_job(Job& job, const std::stop_token& stop) {
+    if constexpr (std::invocable<Job&, std::stop_token>) {
+        return job(stop);
+    } else {
+        return job();
+    }
+}
+
+template <class Job>
+using JobResult = decltype(call_job(std::declval<Job&>(), std::declval<const std::stop_token&>()));
+
+}  // namespace detail
 
 struct RuntimeOptions {
     // Worker threads of the io_context; 0 means the hardware thread count. Never fewer than 2, so one task
@@ -57,8 +79,11 @@ class Runtime {
     [[nodiscard]] std::size_t io_thread_count() const noexcept { return threads_.size(); }
 
     // Runs `job` on the blocking pool and resumes the awaiting coroutine on its own executor with the result.
-    // An exception thrown by `job` is rethrown in the awaiting coroutine.
-    template <class Job, class Result = std::invoke_result_t<Job&>>
+    // An exception thrown by `job` is rethrown in the awaiting coroutine. A job that is running cannot be
+    // taken back, so the coroutine waits for it even when cancelled; a job that can give up early takes a
+    // std::stop_token, whose stop a terminal cancellation of the coroutine requests. What a stop ends is
+    // the job's to decide, and the coroutine resumes with what it returns.
+    template <class Job, class Result = detail::JobResult<Job>>
     asio::awaitable<Result> run_blocking(Job job);
 
     // Ends all work: the worker threads return after the handler they are running, handlers not yet run
@@ -95,7 +120,9 @@ class Runtime {
 namespace detail {
 
 // Completes a run_blocking call: runs the job on the pool, then hands the outcome to the awaiting
-// coroutine's executor. The work guard keeps that executor's context alive while the job runs.
+// coroutine's executor. The work guard keeps that executor's context alive while the job runs. A job that
+// takes a stop token has its stop requested through the awaiting operation's cancellation slot, which is
+// emitted on, and cleared by the completion on, the coroutine's executor, so the two never overlap.
 struct InitiateBlocking {
     asio::thread_pool::executor_type pool;
 
@@ -103,13 +130,23 @@ struct InitiateBlocking {
     void operator()(Handler&& handler, Job&& job) const {
         auto home =
             asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
+        std::stop_source stop;
+        if constexpr (std::invocable<std::decay_t<Job>&, std::stop_token>) {
+            if (auto slot = asio::get_associated_cancellation_slot(handler); slot.is_connected()) {
+                slot.assign([stop](asio::cancellation_type type) mutable {
+                    if ((type & asio::cancellation_type::terminal) != asio::cancellation_type::none) {
+                        stop.request_stop();
+                    }
+                });
+            }
+        }
         asio::post(pool, [handler = std::forward<Handler>(handler), job = std::forward<Job>(job),
-                          home = std::move(home)]() mutable {
-            using Result = std::invoke_result_t<std::decay_t<Job>&>;
+                          home = std::move(home), token = stop.get_token()]() mutable {
+            using Result = JobResult<std::decay_t<Job>>;
             std::exception_ptr error;
             if constexpr (std::is_void_v<Result>) {
                 try {
-                    job();
+                    call_job(job, token);
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -118,7 +155,7 @@ struct InitiateBlocking {
             } else {
                 std::optional<Result> value;
                 try {
-                    value.emplace(job());
+                    value.emplace(call_job(job, token));
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -144,6 +181,17 @@ asio::awaitable<Result> Runtime::run_blocking(Job job) {
             detail::InitiateBlocking{blocking_.get_executor()}, asio::use_awaitable, std::move(job));
         co_return std::move(*value);
     }
+}
+
+// For a blocking job that takes a stop token: `result` as it is, unless it failed after the stop was
+// requested. That failure is the stop's doing (a child killed, a wait given up), so the job throws
+// operation_aborted instead and its caller ends as any cancelled wait does, with nothing to report.
+template <class Result>
+Result unless_stopped(Result result, const std::stop_token& stop) {
+    if (!result && stop.stop_requested()) {
+        throw boost::system::system_error(asio::error::operation_aborted);
+    }
+    return result;
 }
 
 // Suspends the calling coroutine for `duration`. Throws boost::system::system_error when the wait is

@@ -23,19 +23,23 @@ std::string game_mode_target(std::string_view link, bool game_mode) {
     return std::string(link);
 }
 
-std::expected<void, platform::OpenError> open_url(platform::Opener& opener, std::string_view link) {
-    return open_with_system(opener, game_mode_target(link, is_game_mode()));
+std::expected<void, platform::OpenError> open_url(platform::Opener& opener, std::string_view link,
+                                                  std::stop_token stop) {
+    return open_with_system(opener, game_mode_target(link, is_game_mode()), std::move(stop));
 }
 
 boost::asio::awaitable<std::expected<void, platform::OpenError>> open_url_off_thread(Runtime& runtime,
                                                                                      platform::Opener& opener,
                                                                                      std::string link) {
-    auto open = [&opener, link = std::move(link)] { return open_url(opener, link); };
+    auto open = [&opener, link = std::move(link)](const std::stop_token& stop) {
+        return unless_stopped(open_url(opener, link, stop), stop);
+    };
     co_return co_await runtime.run_blocking(std::move(open));
 }
 
-std::expected<void, platform::OpenError> open_with_system(platform::Opener& opener, std::string target) {
-    return opener.open(std::move(target));
+std::expected<void, platform::OpenError> open_with_system(platform::Opener& opener, std::string target,
+                                                          std::stop_token stop) {
+    return opener.open(std::move(target), std::move(stop));
 }
 
 }  // namespace runtime
