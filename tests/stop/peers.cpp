@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "remote/connection_fixture.h"
 #include "remote/digest.h"
 #include "remote/identity.h"
 #include "remote/pairing/devices.h"
@@ -71,18 +72,6 @@ std::vector<pid_t> RecordingAdopter::adopted() const {
 
 namespace {
 
-// Key generation is the slow part, so one identity serves every row.
-const remote::RemoteIdentity& identity() {
-    static const remote::RemoteIdentity made = [] {
-        auto stored = remote::generate_identity();
-        EXPECT_TRUE(stored.has_value());
-        auto parsed = remote::identity_from_pem(*stored);
-        EXPECT_TRUE(parsed.has_value());
-        return *parsed;
-    }();
-    return made;
-}
-
 template <class T>
 runtime::WatchReceiver<T> watch(const boost::asio::any_io_executor& executor, T initial,
                                 std::optional<runtime::WatchSender<T>>& sender) {
@@ -97,7 +86,7 @@ RemoteServer::RemoteServer(const boost::asio::any_io_executor& executor, std::sh
                            std::chrono::milliseconds far)
     : db_(std::move(db)) {
     app_.states().manage(db_);
-    auto tls = remote::server::make_tls_context(identity());
+    auto tls = remote::server::make_tls_context(remote_test::test_identity());
     EXPECT_TRUE(tls.has_value());
     remote::ConnectionOptions options;
     options.step_deadline = far;
@@ -120,7 +109,7 @@ RemoteServer::RemoteServer(const boost::asio::any_io_executor& executor, std::sh
 }
 
 const std::string& RemoteServer::fingerprint() const {
-    return identity().fingerprint;
+    return remote_test::test_identity().fingerprint;
 }
 
 std::string RemoteServer::seed_device() {
