@@ -142,11 +142,12 @@ asio::awaitable<std::optional<ClientMsg>> first_message(FrameFeed& feed, std::ch
             expired->emit(asio::cancellation_type::terminal);
         }
     });
-    // The slot that the task's cancellation reaches; the receive's completion clears it.
+    // The slot that the task's cancellation reaches, held for the receive alone.
     const auto state = co_await asio::this_coro::cancellation_state;
     state.slot().assign([expired](asio::cancellation_type type) { expired->emit(type); });
     auto receive = feed.frames.async_receive(asio::bind_cancellation_slot(expired->slot(), kTuple));
     auto [error, frame] = co_await std::move(receive);
+    state.slot().clear();
     timer.cancel();
     if (error || frame.kind != Frame::Kind::text) {
         co_return std::nullopt;

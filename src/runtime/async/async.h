@@ -131,8 +131,9 @@ struct InitiateBlocking {
         auto home =
             asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
         std::stop_source stop;
+        auto slot = asio::get_associated_cancellation_slot(handler);
         if constexpr (std::invocable<std::decay_t<Job>&, std::stop_token>) {
-            if (auto slot = asio::get_associated_cancellation_slot(handler); slot.is_connected()) {
+            if (slot.is_connected()) {
                 slot.assign([stop](asio::cancellation_type type) mutable {
                     if ((type & asio::cancellation_type::terminal) != asio::cancellation_type::none) {
                         stop.request_stop();
@@ -140,8 +141,15 @@ struct InitiateBlocking {
                 });
             }
         }
-        asio::post(pool, [handler = std::forward<Handler>(handler), job = std::forward<Job>(job),
-                          home = std::move(home), token = stop.get_token()]() mutable {
+        // The job is over: the caller's later cancellations are no longer its concern.
+        auto finished = [handler = std::forward<Handler>(handler), slot](auto... outcome) mutable {
+            if (slot.is_connected()) {
+                slot.clear();
+            }
+            std::move(handler)(std::move(outcome)...);
+        };
+        asio::post(pool, [handler = std::move(finished), job = std::forward<Job>(job), home = std::move(home),
+                          token = stop.get_token()]() mutable {
             using Result = JobResult<std::decay_t<Job>>;
             std::exception_ptr error;
             if constexpr (std::is_void_v<Result>) {
