@@ -192,7 +192,7 @@ struct FakeNameServer::Impl {
     }
 };
 
-FakeNameServer::FakeNameServer(std::map<std::string, std::string> addresses)
+FakeNameServer::FakeNameServer(const std::map<std::string, std::string>& addresses)
     : impl_(std::make_unique<Impl>()) {
     for (const auto& [name, text] : addresses) {
         in_addr address{};

@@ -16,7 +16,7 @@ namespace test_support {
 class FakeNameServer {
   public:
     // `addresses`: name (lower case, no trailing dot) to dotted IPv4 address.
-    explicit FakeNameServer(std::map<std::string, std::string> addresses = {});
+    explicit FakeNameServer(const std::map<std::string, std::string>& addresses = {});
     ~FakeNameServer();  // stops its thread; queries not answered yet never are
     FakeNameServer(const FakeNameServer&) = delete;
     FakeNameServer& operator=(const FakeNameServer&) = delete;

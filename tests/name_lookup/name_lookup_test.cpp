@@ -146,7 +146,7 @@ TEST_F(NameLookupTest, ARequestEndedMidLookupEndsAtOnceAndHoldsUpNoOther) {
         asio::io_context io;
         auto client = std::make_unique<HttpClient>();  // ends before `io`, so every result reaches it
         runtime::TaskGroup group(
-            io.get_executor(), [](std::exception_ptr) {}, "lookups");
+            io.get_executor(), [](const std::exception_ptr&) {}, "lookups");
         asio::cancellation_signal signal;
         Outcome stalled;
         Outcome loopback;
