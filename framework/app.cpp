@@ -462,6 +462,11 @@ int App::run(const RunEventHook& on_run_event) {
     if (prepare_) {
         prepare_(*this);
     }
+    // A quit signal during the start ends it here: no window is made for a program on its way out.
+    if (quit_signals_ != nullptr && quit_signals_->quit_requested()) {
+        end_run();
+        return 0;
+    }
     enter("window");
     create_windows();
     enter("setup");
