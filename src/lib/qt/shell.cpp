@@ -69,7 +69,7 @@ Shell::Shell(ShellOptions options)
       web_{http_, endpoints_},
       // The identifier names the program's key-store service.
       key_store_(keychain::system_key_store(options_.identifier)),
-      key_cache_(key_store_),
+      key_cache_(key_store_, runtime_),
       handle_(options_.identifier),
       opener_(platform::system_opener(reaper_)),
       // The binary that runs now, installed or not; the icon is the installed one's.
