@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include "framework/qt_icon.h"
+#include "framework/tray_host.h"
 
 namespace framework {
 namespace {
@@ -76,10 +77,44 @@ class QtTray final : public Tray {
     std::string tooltip_;
 };
 
+// The tray as the app holds it from the start: the icon itself comes once the desktop's tray host has
+// answered, and takes the tooltip set meanwhile. One that never comes is as when no host runs.
+class HostedTray final : public Tray {
+  public:
+    explicit HostedTray(TrayOptions options)
+        : options_(std::move(options)),
+          tooltip_(options_.tooltip),
+          host_(std::make_unique<TrayHostWait>([this] { make_icon(); })) {}
+
+    void set_tooltip(const std::string& text) override {
+        tooltip_ = text;
+        if (icon_) {
+            icon_->set_tooltip(text);
+        }
+    }
+
+    [[nodiscard]] std::string tooltip() const override { return tooltip_; }
+
+  private:
+    void make_icon() {
+        if (icon_) {
+            return;
+        }
+        options_.tooltip = tooltip_;
+        icon_ = std::make_unique<QtTray>(std::move(options_));
+    }
+
+    TrayOptions options_;
+    std::string tooltip_;
+    std::unique_ptr<QtTray> icon_;
+    // Last: destroyed first, so no answer arrives for a tray that is going.
+    std::unique_ptr<TrayHostWait> host_;
+};
+
 }  // namespace
 
 std::expected<std::unique_ptr<Tray>, std::string> make_qt_tray(TrayOptions options) {
-    return std::make_unique<QtTray>(std::move(options));
+    return std::make_unique<HostedTray>(std::move(options));
 }
 
 }  // namespace framework

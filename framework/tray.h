@@ -47,7 +47,8 @@ class Tray {
 
 using TrayFactory = std::function<std::expected<std::unique_ptr<Tray>, std::string>(TrayOptions options)>;
 
-// The QSystemTrayIcon-backed tray.
+// The QSystemTrayIcon-backed tray. Returns at once: the icon is made once the desktop's tray host has
+// answered (framework/tray_host.h).
 [[nodiscard]] std::expected<std::unique_ptr<Tray>, std::string> make_qt_tray(TrayOptions options);
 
 }  // namespace framework

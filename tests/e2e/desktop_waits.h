@@ -16,6 +16,7 @@
 
 #include "program_fixture.h"
 #include "support/private_bus.h"
+#include "x_server.h"
 
 namespace e2e {
 
@@ -57,6 +58,15 @@ class DesktopWaits : public ProgramTest, public ::testing::WithParamInterface<De
         silent_.push_back(std::make_unique<test_support::SilentBusName>(bus.address(), name));
     }
 
+    // Runs the program on the xcb platform under an X server of the run's own, where Qt's tray and
+    // accessibility bridge exist (the offscreen platform has neither).
+    void on_x_server() {
+        x_server_ = std::make_unique<XServer>(home_.root() / "xvfb.log");
+        ASSERT_FALSE(x_server_->display().empty()) << "Xvfb did not start";
+        home_.set_env("QT_QPA_PLATFORM", "xcb");
+        home_.set_env("DISPLAY", x_server_->display());
+    }
+
     test_support::TempHome& home() { return home_; }
     test_support::PrivateBus& session_bus() { return *session_bus_; }
     test_support::PrivateBus& system_bus() { return *system_bus_; }
@@ -86,6 +96,7 @@ class DesktopWaits : public ProgramTest, public ::testing::WithParamInterface<De
     void TearDown() override {
         program_.reset();
         silent_.clear();
+        x_server_.reset();
         system_bus_.reset();
         session_bus_.reset();
     }
@@ -105,6 +116,7 @@ class DesktopWaits : public ProgramTest, public ::testing::WithParamInterface<De
     std::vector<std::unique_ptr<test_support::SilentBusName>> silent_;
     CdpClient cdp_;
     std::unique_ptr<Program> program_;
+    std::unique_ptr<XServer> x_server_;
     std::chrono::milliseconds page_took_{};
 };
 

@@ -16,6 +16,7 @@
 #include "framework/app.h"
 #include "framework/schemes.h"
 #include "lib/generate_context.h"
+#include "lib/qt/accessibility.h"
 #include "lib/qt/framework_context.h"
 #include "lib/qt/process_start.h"
 #include "lib/qt/shell.h"
@@ -93,6 +94,7 @@ int run(int argc, char** argv, platform::QuitSignals& quit_signals) {
     {
         // Chromium reads the list of schemes once, when the application object is made.
         framework::register_schemes();
+        qt::prepare_accessibility_bridge();
         QApplication qapp(argc, argv);
         auto builder = framework::Builder::create();
         if (!builder) {
