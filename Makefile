@@ -59,8 +59,9 @@ package: deps build-program
 test: deps build
 	@$(MAKE) --no-print-directory test-cpp test-ui
 
+# Every test runs with the check that ends a process whose io thread makes a blocking call.
 test-cpp:
-	@ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure --no-tests=error
+	@env LUMENHAVEN_CHECK_BLOCKING=1 ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure --no-tests=error
 
 test-ui:
 	@cd ui && npm test --silent
@@ -85,7 +86,7 @@ sanitize-configure:
 
 test-sanitize: deps sanitize-configure
 	@nice -n 10 cmake --build $(SANITIZE_DIR) -j $(SANITIZE_JOBS)
-	@tests/e2e/in-private-network.sh env $(SANITIZE_ENV) $(ROOT_ENV) \
+	@tests/e2e/in-private-network.sh env $(SANITIZE_ENV) $(ROOT_ENV) LUMENHAVEN_CHECK_BLOCKING=1 \
 		ctest --test-dir $(SANITIZE_DIR) -j $(SANITIZE_JOBS) --output-on-failure --no-tests=error
 
 # Every fuzz target for FUZZ_SECONDS each (clang's libFuzzer; the targets that need std::expected are built

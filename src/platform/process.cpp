@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/blocking.h"
 #include "platform/child_exit.h"
 #include "platform/fd.h"
 
@@ -392,6 +393,8 @@ std::expected<Finished, std::error_code> start_and_communicate(const Command& co
                                                                std::optional<Clock::time_point> deadline,
                                                                ChildAdopter* reaper,
                                                                const std::stop_token& stop) {
+    blocking::check(command.argv.empty() ? "child process wait"
+                                         : "child process wait (" + command.argv[0] + ")");
     // The stop's wake-up is there before the child, so a stop can always reach the wait.
     Pipe wake;
     if (stop.stop_possible()) {

@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/blocking.h"
 #include "platform/fd.h"
 
 namespace steam_local {
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+    platform::blocking::check("library scan file read");
     const platform::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.open()) {
         return std::nullopt;

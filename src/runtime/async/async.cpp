@@ -7,6 +7,8 @@
 
 #include <boost/asio/steady_timer.hpp>
 
+#include "platform/blocking.h"
+
 namespace runtime {
 
 namespace {
@@ -65,6 +67,7 @@ void Runtime::join() {
 }
 
 void Runtime::work() noexcept {
+    platform::blocking::forbid_on_this_thread();
     // An exception thrown by a handler unwinds out of run(); the thread reports it and goes back to work, so
     // one faulty handler never takes a worker (or the process) down.
     for (;;) {
