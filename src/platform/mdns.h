@@ -26,29 +26,33 @@ struct MdnsService {
     std::vector<std::pair<std::string, std::string>> txt;
 };
 
-// What became of a registration that announce() accepted: the system responder's text when it refused or
-// dropped the record, none once the record is published (again). Called within announce() or on the
-// responder's thread, never after shut_down() returned.
+// What became of a registration that announce() accepted: the system responder's text when it could not be
+// reached, or refused or dropped the record, none once the record is published (again). Called within
+// announce() or on the responder's thread, never after shut_down() returned.
 using MdnsOutcome = std::function<void(std::optional<std::string> problem)>;
 
 class MdnsResponder {
   public:
     virtual ~MdnsResponder() = default;
     // Registers the service on the interfaces that reach the network, not loopback (unless they are too many
-    // for the system responder to take one by one); the error is the responder's own text. What the system
-    // responder decides later goes to `outcome`. A responder that loses its system responder (a daemon
+    // for the system responder to take one by one); the error is the responder's own text. Waits for no
+    // system responder where one is reached through another process (a daemon that does not answer holds
+    // only the responder's thread): what the system responder says then, that it is not there among it,
+    // goes to `outcome`. A responder that loses its system responder (a daemon
     // restart) registers again when it comes back, and takes the next alternative name when another holds
     // this one.
     [[nodiscard]] virtual std::expected<void, std::string> announce(const MdnsService& service,
                                                                     MdnsOutcome outcome) = 0;
     // Withdraws the service (only it: the host records are the system responder's) and ends the
-    // responder's thread, on that thread: returns at once and waits for nothing. The object may be destroyed
-    // right after.
+    // responder's thread, on that thread: returns at once and waits for nothing, not even for a thread that
+    // a system responder which does not answer still holds. The object may be destroyed right after.
     virtual void shut_down() = 0;
 };
 
 // Makes responders, and keeps what a shut-down responder leaves behind until its thread has ended, so that
-// shutting one down never waits. Outlives every responder it made.
+// shutting one down never waits. Outlives every responder it made; its end waits a bounded moment for their
+// threads, and leaves one that a system responder which does not answer still holds to the process's end,
+// with everything that thread uses.
 class MdnsProvider {
   public:
     virtual ~MdnsProvider() = default;

@@ -5,6 +5,7 @@
 // nothing left behind but what the row says it leaves (a link's opener, which is the user's).
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -66,6 +67,20 @@ class DesktopWaits : public ProgramTest, public ::testing::WithParamInterface<De
         home_.set_env("QT_QPA_PLATFORM", "xcb");
         home_.set_env("DISPLAY", x_server_->display());
     }
+    // Keeps a row's own stand-in under `key` for the rest of the run, or until dropped; the run's buses
+    // outlive it.
+    template <class T>
+    T& keep(const std::string& key, std::unique_ptr<T> stand_in) {
+        T& kept = *stand_in;
+        kept_[key] = std::shared_ptr<T>(std::move(stand_in));
+        return kept;
+    }
+    template <class T>
+    T& kept(const std::string& key) {
+        return *static_cast<T*>(kept_.at(key).get());
+    }
+    // Ends the stand-in kept under `key`, as a daemon that leaves the bus.
+    void drop(const std::string& key) { kept_.erase(key); }
 
     test_support::TempHome& home() { return home_; }
     test_support::PrivateBus& session_bus() { return *session_bus_; }
@@ -95,6 +110,7 @@ class DesktopWaits : public ProgramTest, public ::testing::WithParamInterface<De
 
     void TearDown() override {
         program_.reset();
+        kept_.clear();
         silent_.clear();
         x_server_.reset();
         system_bus_.reset();
@@ -114,6 +130,7 @@ class DesktopWaits : public ProgramTest, public ::testing::WithParamInterface<De
     std::optional<test_support::PrivateBus> session_bus_;
     std::optional<test_support::PrivateBus> system_bus_;
     std::vector<std::unique_ptr<test_support::SilentBusName>> silent_;
+    std::map<std::string, std::shared_ptr<void>> kept_;
     CdpClient cdp_;
     std::unique_ptr<Program> program_;
     std::unique_ptr<XServer> x_server_;

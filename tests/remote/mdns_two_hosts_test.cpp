@@ -4,8 +4,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -140,15 +142,23 @@ TEST_F(RemoteMdnsTwoHosts, TheServiceIsOnEveryInterfaceButLoopbackAndFollowsThem
 }
 
 // A bus without the daemon (it is not installed, or stopped): no announcement, and the client's text for
-// the status line.
+// the status line, told from the responder's thread.
 TEST_F(RemoteMdnsTwoHosts, WithoutTheDaemonThereIsNoAnnouncement) {
     ASSERT_EQ(std::system("avahi-daemon -k"), 0);
     auto responder = provider_->make_responder();
     ASSERT_TRUE(responder) << responder.error();
-    const auto announced = (*responder)->announce(service("Nobody"), {});
+    std::promise<std::optional<std::string>> told;
+    auto first = told.get_future();
+    auto once = std::make_shared<std::once_flag>();
+    const auto announced = (*responder)->announce(service("Nobody"), [&told, once](auto problem) {
+        std::call_once(*once, [&] { told.set_value(std::move(problem)); });
+    });
+    const bool answered = first.wait_for(10s) == std::future_status::ready;
+    (*responder)->shut_down();
     EXPECT_EQ(std::system(std::getenv("LUMENHAVEN_TEST_DAEMON")), 0);
-    ASSERT_FALSE(announced);
-    EXPECT_EQ(announced.error(), "Daemon not running");
+    ASSERT_TRUE(announced) << announced.error();
+    ASSERT_TRUE(answered) << "the responder never said";
+    EXPECT_EQ(first.get(), "Daemon not running");
 }
 
 TEST_F(RemoteMdnsTwoHosts, ANameTakenOnTheNetworkGetsAvahisAlternative) {

@@ -1,10 +1,14 @@
 // The mDNS announcement on Linux: the desktop's avahi-daemon publishes the service for us over D-Bus
 // (libavahi-client), under the daemon's own host name, so the daemon keeps sole charge of the machine's
-// host records and nothing of ours binds port 5353. The client lives on its own threaded poll; every call
-// into it happens before that thread starts or on it.
+// host records and nothing of ours binds port 5353. The client lives on its own threaded poll, and every
+// call that reaches the daemon is made on that thread: libdbus waits up to 25 s for a daemon that does not
+// answer, with the poll's lock held, so nothing outside that thread ever takes the lock once it runs. The
+// owner reaches the thread only through a Sink of its own lock and a wake-up descriptor, and a thread that
+// the daemon still holds when the provider goes is left to the process's end with everything it uses.
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +20,8 @@
 #include <avahi-common/error.h>
 #include <avahi-common/thread-watch.h>
 #include <avahi-common/timeval.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "platform/fd.h"
 #include "platform/linux/avahi_handles.h"
@@ -28,46 +34,85 @@ namespace platform {
 
 namespace {
 
+using namespace std::chrono_literals;
 using LogError = std::function<void(std::string_view)>;
 
-// The daemon refused or dropped the record: the error log, and the owner, who shows it.
-void report(const LogError& log, const MdnsOutcome& outcome, int error) {
-    const std::string text = avahi_strerror(error);
-    if (log) {
-        log(text);
-    }
-    if (outcome) {
-        outcome(text);
-    }
-}
+// How long the provider's end waits, for all its responders together, for their threads to withdraw the
+// service and end. A daemon that answers takes milliseconds; one that does not holds its thread up to
+// libdbus's 25 s per call, and that thread is left to the process's end.
+constexpr std::chrono::milliseconds kEndWait = 500ms;
 
-// What the poll thread owns for one responder. Freed on that thread by teardown(); the groups go before
-// their client, the interface watch before its descriptor.
+// What the poll's thread tells the responder's owner, until shut_down() takes it away; shared by the
+// responder and its registration, so either may go first.
+class Sink {
+  public:
+    Sink(LogError log, MdnsOutcome outcome) : log_(std::move(log)), outcome_(std::move(outcome)) {}
+
+    // The daemon refused or dropped the record, or could not be reached: the error log, and the owner,
+    // who shows it.
+    void refused(int error) {
+        const std::string text = avahi_strerror(error);
+        std::lock_guard lock(mutex_);
+        if (log_) {
+            log_(text);
+        }
+        if (outcome_) {
+            outcome_(text);
+        }
+    }
+    void published() {
+        std::lock_guard lock(mutex_);
+        if (outcome_) {
+            outcome_(std::nullopt);
+        }
+    }
+    // Waits only for a call in progress, never for the poll's thread.
+    void close() {
+        std::lock_guard lock(mutex_);
+        log_ = nullptr;
+        outcome_ = nullptr;
+        closed_ = true;
+    }
+    [[nodiscard]] bool closed() const {
+        std::lock_guard lock(mutex_);
+        return closed_;
+    }
+
+  private:
+    mutable std::mutex mutex_;  // guards every member; held while log_ or outcome_ runs
+    LogError log_;
+    MdnsOutcome outcome_;
+    bool closed_ = false;
+};
+
+// What the poll thread owns for one responder, made by announce(). Once the thread runs, only that thread
+// touches it, and the teardown frees it there; the groups go before their client, the watches before their
+// descriptors.
 struct Registration {
-    Registration(const MdnsService& service, AvahiThreadedPoll* threaded_poll, const LogError& log_error,
-                 MdnsOutcome told)
+    Registration(const MdnsService& service, AvahiThreadedPoll* threaded_poll, std::shared_ptr<Sink> told,
+                 std::shared_ptr<std::atomic<bool>> ended)
         : poll(threaded_poll),
-          log(&log_error),
-          outcome(std::move(told)),
-          publication(service, {[this](int error) { report(*log, outcome, error); },
-                                [this] {
-                                    if (outcome) {
-                                        outcome(std::nullopt);
-                                    }
-                                }}) {}
+          sink(std::move(told)),
+          finished(std::move(ended)),
+          publication(service, {[this](int error) { sink->refused(error); }, [this] { sink->published(); }}) {
+    }
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
     ~Registration() = default;
 
     AvahiThreadedPoll* poll = nullptr;
-    const LogError* log = nullptr;  // the provider's, which outlives every responder
-    // Called, like everything here, within announce() before the poll's thread starts or on that thread
-    // with the poll's lock held; shut_down() empties it under the same lock, so it is never called after.
-    MdnsOutcome outcome;
+    const std::shared_ptr<Sink> sink;
+    // Set on the poll's thread once the registration is freed and the loop told to end.
+    const std::shared_ptr<std::atomic<bool>> finished;
+    // The client's creation, due first thing on the thread; null once it ran.
+    AvahiTimeout* connecting = nullptr;
     avahi_handles::Client client;
     AvahiPublication publication;
     Fd links;
     avahi_handles::Watch links_watch;
+    // Readable once shut_down() asks for the teardown.
+    Fd wake;
+    avahi_handles::Watch wake_watch;
 };
 
 // An interface or an address came, went or changed. libavahi-client says nothing of interfaces, so the
@@ -89,15 +134,18 @@ void links_changed(AvahiWatch* /*watch*/, int /*fd*/, AvahiWatchEvent /*event*/,
 void client_changed(AvahiClient* client, AvahiClientState state, void* data);
 
 // The daemon went away (a restart, say): a client that waits for it to come back, when the service is
-// registered again.
+// registered again. Not once the owner has shut the responder down: the teardown is due.
 void reconnect(Registration& r) {
     r.publication.release_groups();
     r.client.reset();
+    if (r.sink->closed()) {
+        return;
+    }
     int error = 0;
     r.client.reset(
         avahi_client_new(avahi_threaded_poll_get(r.poll), AVAHI_CLIENT_NO_FAIL, client_changed, &r, &error));
     if (!r.client) {
-        report(*r.log, r.outcome, error);
+        r.sink->refused(error);
     }
 }
 
@@ -119,24 +167,43 @@ void client_changed(AvahiClient* client, AvahiClientState state, void* data) {
             if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED) {
                 reconnect(r);
             } else {
-                report(*r.log, r.outcome, avahi_client_errno(client));
+                r.sink->refused(avahi_client_errno(client));
             }
             break;
     }
 }
 
-// On the poll thread: withdraw the service, free, and end the loop.
-struct Teardown {
-    AvahiThreadedPoll* poll;                     // owned by the provider until `finished`
-    std::unique_ptr<Registration> registration;  // null when nothing was registered
-    std::shared_ptr<std::atomic<bool>> finished;
-};
-void teardown(AvahiTimeout* timeout, void* data) {
-    const std::unique_ptr<Teardown> t(static_cast<Teardown*>(data));
-    avahi_threaded_poll_get(t->poll)->timeout_free(timeout);
-    t->registration.reset();
-    t->finished->store(true);
-    avahi_threaded_poll_quit(t->poll);
+// First thing on the poll's thread: the client, whose first state change (the service added when the
+// daemon runs) happens within. No daemon on the bus, or one that does not answer within libdbus's limit:
+// no announcement, with the client's text; the server goes on without one.
+void connect(AvahiTimeout* timeout, void* data) {
+    auto& r = *static_cast<Registration*>(data);
+    const AvahiPoll* api = avahi_threaded_poll_get(r.poll);
+    api->timeout_free(timeout);
+    r.connecting = nullptr;
+    if (r.sink->closed()) {
+        return;
+    }
+    int error = 0;
+    r.client.reset(avahi_client_new(api, static_cast<AvahiClientFlags>(0), client_changed, &r, &error));
+    if (!r.client) {
+        r.sink->refused(error);
+    }
+}
+
+// shut_down() asked: withdraw the service, free, and end the loop.
+void teardown(AvahiWatch* /*watch*/, int fd, AvahiWatchEvent /*event*/, void* data) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto drained = ::read(fd, &count, sizeof count);
+    std::unique_ptr<Registration> r(static_cast<Registration*>(data));
+    if (r->connecting != nullptr) {
+        avahi_threaded_poll_get(r->poll)->timeout_free(r->connecting);
+    }
+    AvahiThreadedPoll* poll = r->poll;
+    const auto finished = r->finished;
+    r.reset();
+    finished->store(true);
+    avahi_threaded_poll_quit(poll);
 }
 
 // Follows interfaces that come and go; without a netlink socket the service stays on those of the start.
@@ -148,6 +215,22 @@ void watch_links(Registration& r) {
             avahi_handles::Watch(api->watch_new(api, r.links.get(), AVAHI_WATCH_IN, links_changed, &r),
                                  avahi_handles::WatchFree{api});
     }
+}
+
+// The teardown's watch and the client's creation, due on the thread once it starts; false when the
+// descriptor or either could not be made.
+bool schedule(Registration& r) {
+    r.wake = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!r.wake.open()) {
+        return false;
+    }
+    const AvahiPoll* api = avahi_threaded_poll_get(r.poll);
+    r.wake_watch = avahi_handles::Watch(api->watch_new(api, r.wake.get(), AVAHI_WATCH_IN, teardown, &r),
+                                        avahi_handles::WatchFree{api});
+    timeval now{};
+    avahi_elapse_time(&now, 0, 0);
+    r.connecting = api->timeout_new(api, &now, connect, &r);
+    return r.wake_watch && r.connecting != nullptr;
 }
 
 std::string without_local_suffix(std::string name) {
@@ -165,6 +248,17 @@ struct Retired {
     std::shared_ptr<std::atomic<bool>> finished;
 };
 
+// A poll whose thread a daemon that does not answer still holds at the provider's end: left, with the
+// registration it frees when it gets there, to the process's end, which ends the thread. Freeing the poll
+// would join the thread, and freeing what it uses would pull it from under the thread. Kept where the leak
+// checker sees it rather than dropped.
+void leave_to_the_process_end(avahi_handles::ThreadedPoll poll) {
+    static std::mutex mutex;                                          // guards left
+    static auto* const left = new std::vector<AvahiThreadedPoll*>();  // never freed, on purpose
+    std::lock_guard lock(mutex);
+    left->push_back(poll.release());
+}
+
 class AvahiProvider;
 
 class AvahiResponder final : public MdnsResponder {
@@ -180,21 +274,28 @@ class AvahiResponder final : public MdnsResponder {
     AvahiProvider& provider_;
     const LogError& log_;
     avahi_handles::ThreadedPoll poll_;  // null once shut down
-    // Made by announce(); handed to the poll's thread at shut-down once that thread runs.
+    // Made by announce(); the poll's thread owns it once it runs.
     std::unique_ptr<Registration> registration_;
-    bool started_ = false;  // the poll's thread runs
+    std::shared_ptr<Sink> sink_;  // set once announced
+    int wake_ = -1;               // the registration's; written once the thread runs
+    bool started_ = false;        // the poll's thread runs
     std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 class AvahiProvider final : public MdnsProvider {
   public:
     explicit AvahiProvider(LogError log_error) : log_(std::move(log_error)) {}
-    // The teardown of each responder runs first thing on its poll; this waits a bounded moment for it.
+    // Each responder's teardown runs on its thread as soon as the daemon lets it; this waits a bounded
+    // moment for them all, and leaves the threads still held to the process's end.
     ~AvahiProvider() override {
         std::lock_guard lock(mutex_);
-        for (const auto& retired : retired_) {
-            for (int i = 0; i < 200 && !retired.finished->load(); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto deadline = std::chrono::steady_clock::now() + kEndWait;
+        for (auto& retired : retired_) {
+            while (!retired.finished->load() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(5ms);
+            }
+            if (!retired.finished->load()) {
+                leave_to_the_process_end(std::move(retired.poll));
             }
         }
         retired_.clear();
@@ -226,6 +327,7 @@ class AvahiProvider final : public MdnsProvider {
     std::vector<Retired> retired_;
 };
 
+// Returns at once: the daemon is reached on the poll's thread, and what it says goes to `outcome`.
 std::expected<void, std::string> AvahiResponder::announce(const MdnsService& service, MdnsOutcome outcome) {
     if (avahi_is_valid_service_name(service.instance_name.c_str()) == 0) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_INVALID_SERVICE_NAME)));
@@ -233,50 +335,38 @@ std::expected<void, std::string> AvahiResponder::announce(const MdnsService& ser
     if (avahi_is_valid_service_type_strict(without_local_suffix(service.type).c_str()) == 0) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_INVALID_SERVICE_TYPE)));
     }
-    if (!poll_ || registration_) {
+    if (!poll_ || registration_ || started_) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_BAD_STATE)));
     }
     MdnsService published = service;
     published.type = without_local_suffix(service.type);
-    auto registration = std::make_unique<Registration>(published, poll_.get(), log_, std::move(outcome));
-    watch_links(*registration);
-
-    // The client is made before the poll's thread starts, so that its first state change (the service
-    // added when the daemon runs) happens here. No daemon on the bus: no announcement, with the client's
-    // text; the server goes on without one.
-    int error = 0;
-    registration->client.reset(avahi_client_new(avahi_threaded_poll_get(poll_.get()),
-                                                static_cast<AvahiClientFlags>(0), client_changed,
-                                                registration.get(), &error));
-    if (!registration->client) {
-        return std::unexpected(std::string(avahi_strerror(error)));
-    }
-    registration_ = std::move(registration);
-    if (avahi_threaded_poll_start(poll_.get()) < 0) {
+    sink_ = std::make_shared<Sink>(log_, std::move(outcome));
+    registration_ = std::make_unique<Registration>(published, poll_.get(), sink_, finished_);
+    watch_links(*registration_);
+    if (!schedule(*registration_) || avahi_threaded_poll_start(poll_.get()) < 0) {
         return std::unexpected(std::string(avahi_strerror(AVAHI_ERR_FAILURE)));
     }
     started_ = true;
+    wake_ = registration_->wake.get();
+    (void)registration_.release();  // the thread's now; its teardown frees it
     return {};
 }
 
+// Never takes the poll's lock: the thread may be inside a call that the daemon does not answer.
 void AvahiResponder::shut_down() {
     if (!poll_) {
         return;
     }
     if (!started_) {
-        // No thread runs the poll: free what was made here and now, the client before its poll.
+        // No thread runs the poll: free what was made here and now, before the poll.
         registration_.reset();
         poll_.reset();
         return;
     }
-    AvahiThreadedPoll* poll = poll_.get();
-    avahi_threaded_poll_lock(poll);
-    registration_->outcome = nullptr;
-    auto work = std::make_unique<Teardown>(Teardown{poll, std::move(registration_), finished_});
-    timeval now{};
-    avahi_elapse_time(&now, 0, 0);
-    avahi_threaded_poll_get(poll)->timeout_new(avahi_threaded_poll_get(poll), &now, teardown, work.release());
-    avahi_threaded_poll_unlock(poll);
+    sink_->close();
+    const std::uint64_t one = 1;
+    // Cannot fail short of a full counter, which would be readable already.
+    [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
     provider_.retire(std::move(poll_), finished_);
 }
 
