@@ -184,7 +184,7 @@ TEST_F(ManagerThreadTest, AManagerThatDoesNotAnswerIsLeftBehindAtTheExitBound) {
     auto components = std::make_unique<runtime::ComponentList>();
     components->add(std::move(spawned->thread));
     components->start();
-    EXPECT_EQ(components->stop(200ms), std::vector<std::string_view>{"lighting"});
+    EXPECT_EQ(components->stop(200ms).late, std::vector<std::string_view>{"lighting"});
     EXPECT_TRUE(hold->held()) << "the exit waited for a manager that does not answer";
 
     // Let go, it reads the Shutdown that waited in its mailbox and ends; its mailbox closes with it, and
