@@ -12,7 +12,7 @@ namespace update_watch {
 void show_notification(const Notifications& notifications, const NotificationRequest& request,
                        std::stop_token stop) {
     const platform::Notification notification{request.app_id, request.title, request.body, request.image};
-    const auto response = notifications.notifier->show(notification, std::move(stop));
+    const auto response = notifications.notifier->show(notification, stop);
     if (!response) {
         notifications.record("update_notify_error", kModule);
         return;
@@ -20,7 +20,9 @@ void show_notification(const Notifications& notifications, const NotificationReq
     if (*response != platform::NotificationResponse::clicked) {
         return;
     }
-    if (!runtime::open_with_system(*notifications.opener, request.url)) {
+    // A stop ends the wait for the opener, which goes on by itself; the open failing then is the stop's
+    // doing, not the opener's.
+    if (!runtime::open_with_system(*notifications.opener, request.url, stop) && !stop.stop_requested()) {
         notifications.record("open_steam_downloads_error", kModule);
     }
 }
