@@ -48,7 +48,7 @@ struct Notifications {
 // "update_notify_error"; an open that failed before any stop records "open_steam_downloads_error"
 // (whatever the link), both under "update_watch".
 void show_notification(const Notifications& notifications, const NotificationRequest& request,
-                       std::stop_token stop = {});
+                       const std::stop_token& stop = {});
 
 class NotificationThreads final : public runtime::Component {
   public:
