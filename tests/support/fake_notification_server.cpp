@@ -254,8 +254,9 @@ FakeNotificationServer::FakeNotificationServer(bool body_markup, std::optional<s
     EXPECT_TRUE(impl_->start()) << "the fake notification server could not take its name";
 }
 
-FakeNotificationServer::FakeNotificationServer(bool body_markup, Answers answers)
-    : impl_(std::make_unique<Impl>(body_markup, answers, std::nullopt)) {
+FakeNotificationServer::FakeNotificationServer(bool body_markup, Answers answers,
+                                               std::optional<std::string> bus_address)
+    : impl_(std::make_unique<Impl>(body_markup, answers, std::move(bus_address))) {
     EXPECT_TRUE(impl_->start()) << "the fake notification server could not take its name";
 }
 

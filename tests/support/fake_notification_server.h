@@ -40,7 +40,8 @@ class FakeNotificationServer {
     // Connects to `bus_address` (the session bus of the environment when none), takes the name and starts
     // serving. Fails the current test when it cannot.
     explicit FakeNotificationServer(bool body_markup, std::optional<std::string> bus_address = std::nullopt);
-    FakeNotificationServer(bool body_markup, Answers answers);
+    FakeNotificationServer(bool body_markup, Answers answers,
+                           std::optional<std::string> bus_address = std::nullopt);
     // Leaves the bus.
     ~FakeNotificationServer();
     FakeNotificationServer(const FakeNotificationServer&) = delete;
