@@ -90,7 +90,7 @@ class Shell {
     [[nodiscard]] const runtime::Endpoints& endpoints() const { return endpoints_; }
     // The components that had not ended at the exit's bound. When there are any, run() returns without
     // stopping the runtime and the caller ends the process without destroying anything.
-    [[nodiscard]] const std::vector<std::string_view>& left_running() const { return left_running_; }
+    [[nodiscard]] const runtime::LeftRunning& left_running() const { return left_running_; }
 
   private:
     [[nodiscard]] std::expected<void, std::string> setup(framework::App& app);
@@ -139,7 +139,7 @@ class Shell {
     framework::plugins::SingleInstance* single_instance_ = nullptr;
     framework::plugins::WindowState* window_state_ = nullptr;
     bool restart_requested_ = false;
-    std::vector<std::string_view> left_running_;
+    runtime::LeftRunning left_running_;
 };
 
 }  // namespace lib::qt
