@@ -39,10 +39,6 @@ struct OpenerOptions {
 [[nodiscard]] std::unique_ptr<Opener> system_opener(process::ChildAdopter& reaper,
                                                     OpenerOptions options = {});
 
-// An opener that waits for the opener program however long it runs and needs no reaper: for threads of
-// their own that may outlive the program's reaper (a notification clicked while the program quits).
-[[nodiscard]] std::unique_ptr<Opener> waiting_system_opener(OpenerOptions options = {});
-
 // True for a target the opener may receive: a URL with a scheme ("https:", "steam:", "mailto:") or an
 // absolute path. Anything starting with "-" is refused, so no target can pass as an option.
 [[nodiscard]] bool is_openable_target(std::string_view target);

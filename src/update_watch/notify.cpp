@@ -10,9 +10,9 @@
 namespace update_watch {
 
 void show_notification(const Notifications& notifications, const NotificationRequest& request,
-                       std::stop_token stop) {
+                       const std::stop_token& stop) {
     const platform::Notification notification{request.app_id, request.title, request.body, request.image};
-    const auto response = notifications.notifier->show(notification, std::move(stop));
+    const auto response = notifications.notifier->show(notification, stop);
     if (!response) {
         notifications.record("update_notify_error", kModule);
         return;
@@ -20,7 +20,9 @@ void show_notification(const Notifications& notifications, const NotificationReq
     if (*response != platform::NotificationResponse::clicked) {
         return;
     }
-    if (!runtime::open_with_system(*notifications.opener, request.url)) {
+    // A stop ends the wait for the opener, which goes on by itself; the open failing then is the stop's
+    // doing, not the opener's.
+    if (!runtime::open_with_system(*notifications.opener, request.url, stop) && !stop.stop_requested()) {
         notifications.record("open_steam_downloads_error", kModule);
     }
 }
@@ -78,17 +80,18 @@ void NotificationThreads::notify(NotificationRequest request) {
     }
     auto& shown = shown_.emplace_back();
     try {
-        shown.thread = std::jthread([this, &shown, request = std::move(request)](std::stop_token stop) {
-            // Nothing may escape a thread.
-            try {
-                show_notification(*notifications_, request, std::move(stop));
-            } catch (...) {
-                notifications_->record("update_notify_error", kModule);
-            }
-            std::lock_guard done_lock(mutex_);
-            shown.done = true;
-            ended_.notify_all();
-        });
+        shown.thread =
+            std::jthread([this, &shown, request = std::move(request)](const std::stop_token& stop) {
+                // Nothing may escape a thread.
+                try {
+                    show_notification(*notifications_, request, stop);
+                } catch (...) {
+                    notifications_->record("update_notify_error", kModule);
+                }
+                std::lock_guard done_lock(mutex_);
+                shown.done = true;
+                ended_.notify_all();
+            });
     } catch (const std::system_error&) {
         shown_.pop_back();
         notifications_->record("update_notify_error", kModule);

@@ -1,7 +1,8 @@
 #pragma once
 // Desktop notifications with a link: each shown on a thread of its own, which waits for the user and opens
 // the link when the notification is clicked. The threads belong to one component, which the exit stops:
-// an open notification then stays on screen, but nobody waits for it any more.
+// an open notification then stays on screen and an opener that a click started goes on, but nobody waits
+// for either any more.
 
 #include <chrono>
 #include <condition_variable>
@@ -37,16 +38,17 @@ struct NotificationRequest {
 // What the notification threads use; one per program.
 struct Notifications {
     std::shared_ptr<platform::Notifier> notifier;
-    // An opener that waits for its own child, so that a click needs nothing of the shell.
+    // The system opener; a stop of the thread ends its wait, and the opener program goes on by itself.
     std::shared_ptr<platform::Opener> opener;
     runtime::Recorder record;
 };
 
-// The thread body: shows the notification, waits for the user or for `stop`, and opens the link on a click.
-// A notification that cannot be shown records "update_notify_error"; a failed open records
-// "open_steam_downloads_error" (whatever the link), both under "update_watch".
+// The thread body: shows the notification, waits for the user or for `stop`, and opens the link on a click;
+// `stop` also ends the wait for the opener. A notification that cannot be shown records
+// "update_notify_error"; an open that failed before any stop records "open_steam_downloads_error"
+// (whatever the link), both under "update_watch".
 void show_notification(const Notifications& notifications, const NotificationRequest& request,
-                       std::stop_token stop = {});
+                       const std::stop_token& stop = {});
 
 class NotificationThreads final : public runtime::Component {
   public:

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,11 @@
 #include "framework/plugins/opener.h"
 #include "framework/plugins/process.h"
 #include "harness.h"
+#include "platform/opener.h"
+#include "runtime/async/async.h"
+#include "runtime/async/task_group.h"
+#include "support/staying_child.h"
+#include "support/temp_home.h"
 
 using framework_test::eval;
 
@@ -28,13 +33,27 @@ struct Opened {
     }
 };
 
+// The opener plugin's opens and the group that owns them, as the program's component list holds it;
+// declared before the app, so the app goes first.
+struct OpenerWorld {
+    runtime::Runtime runtime{runtime::RuntimeOptions{.io_threads = 2}};
+    runtime::ComponentList components;
+    runtime::TaskGroup& tasks = components.add(std::make_unique<runtime::TaskGroup>(runtime, "opener"));
+
+    [[nodiscard]] bool idle() const {
+        return QTest::qWaitFor([this] { return tasks.running() == 0; }, 5000);
+    }
+};
+
 TEST(Plugins, OpenerOpensOnlyUrlsInScopeAndOnlyLinksMeantForANewWindow) {
+    OpenerWorld world;
     auto opened = std::make_shared<Opened>();
     auto recorded = std::make_shared<framework_test::Recorded>();
     auto builder = framework_test::test_builder(recorded);
     builder.plugin(std::make_unique<framework::plugins::Opener>(
+        world.runtime, world.tasks,
         [](std::string_view url) { return url.starts_with("https://") || url.starts_with("mailto:"); },
-        [opened](const std::string& target) {
+        [opened](const std::string& target, const std::stop_token& /*stop*/) {
             std::lock_guard lock(opened->mutex);
             opened->targets.push_back(target);
             return target.find("fails") == std::string::npos;
@@ -84,14 +103,66 @@ TEST(Plugins, OpenerOpensOnlyUrlsInScopeAndOnlyLinksMeantForANewWindow) {
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return opened->size() >= 5; }, 5000));
         // The bridge takes the page's calls in order: once a later call is answered, every click's call has
-        // reached the opener, and once the pool is idle their opens have run.
+        // reached the opener, and once the group is idle their opens have run.
         ASSERT_TRUE(eval(page, "window.__LUMENHAVEN_IPC__.invoke('plugin:app|version')"));
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+        ASSERT_TRUE(world.idle());
         std::lock_guard lock(opened->mutex);
         EXPECT_EQ(opened->targets,
                   (std::vector<std::string>{"https://ok.invalid/", "https://fails.invalid/",
                                             "https://example.invalid/a", "mailto:x@example.invalid",
                                             "https://example.invalid/b"}));
+    });
+}
+
+// An opener program that stays (a browser run in the foreground): the exit's stop of the group ends the
+// page's open at once, hands the program over instead of killing it, and leaves no job behind.
+TEST(Plugins, TheExitEndsAnOpenThatStaysAndHandsTheOpenerOver) {
+    // Declared first, so its folder goes last.
+    const test_support::TempHome home;
+    const auto dir = home.root();
+    test_support::RecordingAdopter adopter;
+    const auto opener = platform::system_opener(adopter, {(dir / "opener").string(), std::chrono::hours(1)});
+    OpenerWorld world;
+    // Declared after the group: should the open not end on the stop, its end kills the opener first.
+    const test_support::StandIn stays(dir / "opener");
+    auto recorded = std::make_shared<framework_test::Recorded>();
+    auto builder = framework_test::test_builder(recorded);
+    builder.plugin(std::make_unique<framework::plugins::Opener>(
+        world.runtime, world.tasks, [](std::string_view) { return true; },
+        [&opener](const std::string& target, std::stop_token stop) {
+            return opener->open(target, std::move(stop)).has_value();
+        }));
+    auto app = builder.build(framework_test::test_context());
+    framework_test::run_with(*app, [&](framework::App& running) {
+        ASSERT_TRUE(framework_test::wait_for_page(running));
+        QWebEnginePage* page = running.window("main")->page();
+        page->runJavaScript(
+            "window.__open = window.__LUMENHAVEN_IPC__.invoke('plugin:opener|open_url', "
+            "{url: 'https://example.invalid/'}).then(() => 'opened', e => 'refused: ' + e);");
+        std::optional<pid_t> pid;
+        // The page's call reaches the plugin through this loop, which keeps running while the test waits.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (pid = stays.started(std::chrono::milliseconds(0))).has_value(); }, 10000));
+
+        const auto asked = std::chrono::steady_clock::now();
+        const auto late = world.components.stop(std::chrono::seconds(5));
+        const auto took = std::chrono::steady_clock::now() - asked;
+        EXPECT_TRUE(late.empty()) << "the open ends on the stop";
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        std::cout << "the group's stop took "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+        EXPECT_EQ(adopter.adopted(), std::vector<pid_t>{*pid});
+        EXPECT_FALSE(test_support::reaped(*pid)) << "the opener is not killed";
+        const auto answer = eval(page, "window.__open");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->value, "refused: failed to open https://example.invalid/");
+        // A later open finds the group stopped.
+        const auto later = eval(
+            page,
+            "window.__LUMENHAVEN_IPC__.invoke('plugin:opener|open_url', {url: 'https://example.invalid/'})");
+        ASSERT_TRUE(later);
+        EXPECT_FALSE(later->ok);
+        EXPECT_EQ(later->value, "internal_error");
     });
 }
 

@@ -1,18 +1,25 @@
 // The program's composition root inside a real event loop: the page's calls reach the command table
 // through the dispatcher, setup builds the tray and keeps a "--background" start hidden, a later start
-// brings the window forward, and closing the window follows the stored update_notifications setting.
+// brings the window forward, closing the window follows the stored update_notifications setting, and the
+// exit waits for no opener that stays.
 #include "lib/qt/shell.h"
 
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "framework/plugins/single_instance.h"
 #include "harness.h"
 #include "lib/generate_context.h"
 #include "runtime/http/version.h"
+#include "support/staying_child.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -137,6 +144,49 @@ TEST(Shell, TrayQuitEndsTheProgramWithCodeZeroAndSavesTheWindowState) {
     const auto saved = nlohmann::json::parse(test_support::read_file(state_file), nullptr, false);
     ASSERT_TRUE(saved.contains("main")) << saved.dump();
     EXPECT_EQ(saved["main"]["width"], 800);
+}
+
+// The page opens a link and the system opener stays (it runs the browser in the foreground): the exit is
+// as quick as without it, the opener goes on, and no open is still running once the shell's run returns.
+TEST(Shell, AnOpenerThatStaysHoldsNeitherTheExitNorAnyJobPastIt) {
+    test_support::TempHome home;
+    const auto bin = home.root() / "bin";
+    std::filesystem::create_directories(bin);
+    const test_support::StandIn opener(bin / "xdg-open");
+    home.set_env("PATH", bin.string() + ":" + std::string(std::getenv("PATH")));
+    lib::qt::Shell shell(options_for(home, {"testapp"}));
+    framework_test::FakeTray* tray = nullptr;
+    auto app = build(shell, tray);
+    std::optional<pid_t> pid;
+    std::chrono::steady_clock::time_point quit_at;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        ASSERT_TRUE(framework_test::wait_for_page(*app));
+        app->window("main")->page()->runJavaScript(
+            "window.__LUMENHAVEN_IPC__.invoke('plugin:opener|open_url', {url: 'https://example.invalid/'})"
+            ".catch(() => {});");
+        // The page's call reaches the plugin through this loop, which keeps running while the test waits.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (pid = opener.started(std::chrono::milliseconds(0))).has_value(); }, 10000))
+            << "the opener started";
+        ASSERT_NE(tray, nullptr);
+        quit_at = std::chrono::steady_clock::now();
+        tray->options.on_menu("quit");
+    });
+    EXPECT_EQ(shell.run(*app), 0);
+    const auto took = std::chrono::steady_clock::now() - quit_at;
+    ASSERT_TRUE(pid);
+    std::cout << "the quit took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms\n";
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(shell.left_running().empty());
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "an open outlives the exit";
+    EXPECT_FALSE(test_support::reaped(*pid)) << "the opener is the user's; it is not killed";
+    // The reaper has stopped and left it to init; in this test process, the test ends it. Any open still
+    // waiting for it then ends while the app exists.
+    ::kill(*pid, SIGKILL);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    ::waitpid(*pid, nullptr, 0);
 }
 
 }  // namespace

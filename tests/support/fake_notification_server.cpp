@@ -69,8 +69,9 @@ int read_hints(sd_bus_message* m, std::map<std::string, std::string>& hints) {
 
 class FakeNotificationServer::Impl {
   public:
-    Impl(bool body_markup, std::optional<std::string> address)
+    Impl(bool body_markup, Answers answers, std::optional<std::string> address)
         : body_markup_(body_markup),
+          answers_(answers),
           bus_(open_bus(address)),
           wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -133,6 +134,11 @@ class FakeNotificationServer::Impl {
         return arrived_.wait_for(lock, bound, [&] { return calls_.size() >= count; });
     }
 
+    bool wait_for_capability_queries(std::size_t count, std::chrono::milliseconds bound) const {
+        std::unique_lock lock(data_mutex_);
+        return arrived_.wait_for(lock, bound, [&] { return capability_queries_ >= count; });
+    }
+
   private:
     void wake() const {
         const std::uint64_t one = 1;
@@ -189,11 +195,22 @@ class FakeNotificationServer::Impl {
             self.calls_.push_back(call);
         }
         self.arrived_.notify_all();
+        if (self.answers_ != Answers::all) {
+            return 1;  // handled, and never answered
+        }
         return sd_bus_reply_method_return(m, "u", call.id);
     }
 
     static int on_capabilities(sd_bus_message* m, void* userdata, sd_bus_error* /*error*/) {
-        const auto& self = *static_cast<Impl*>(userdata);
+        auto& self = *static_cast<Impl*>(userdata);
+        {
+            std::lock_guard lock(self.data_mutex_);
+            ++self.capability_queries_;
+        }
+        self.arrived_.notify_all();
+        if (self.answers_ == Answers::none) {
+            return 1;
+        }
         if (self.body_markup_) {
             return sd_bus_reply_method_return(m, "as", 3, "body", "actions", "body-markup");
         }
@@ -215,6 +232,7 @@ class FakeNotificationServer::Impl {
     };
 
     const bool body_markup_;
+    const Answers answers_;
     // Guards bus_ and slot_: the serving thread and the test's emits share the connection.
     std::mutex bus_mutex_;
     h::Bus bus_;
@@ -222,15 +240,23 @@ class FakeNotificationServer::Impl {
     const int wake_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
-    // Guards calls_ and last_id_ (taken inside callbacks, under bus_mutex_: lock order bus, then data).
+    // Guards calls_, capability_queries_ and last_id_ (taken inside callbacks, under bus_mutex_: lock order
+    // bus, then data).
     mutable std::mutex data_mutex_;
     mutable std::condition_variable arrived_;
     std::vector<NotifyCall> calls_;
+    std::size_t capability_queries_ = 0;
     std::uint32_t last_id_ = 0;
 };
 
 FakeNotificationServer::FakeNotificationServer(bool body_markup, std::optional<std::string> bus_address)
-    : impl_(std::make_unique<Impl>(body_markup, std::move(bus_address))) {
+    : impl_(std::make_unique<Impl>(body_markup, Answers::all, std::move(bus_address))) {
+    EXPECT_TRUE(impl_->start()) << "the fake notification server could not take its name";
+}
+
+FakeNotificationServer::FakeNotificationServer(bool body_markup, Answers answers,
+                                               std::optional<std::string> bus_address)
+    : impl_(std::make_unique<Impl>(body_markup, answers, std::move(bus_address))) {
     EXPECT_TRUE(impl_->start()) << "the fake notification server could not take its name";
 }
 
@@ -242,6 +268,11 @@ std::vector<NotifyCall> FakeNotificationServer::calls() const {
 
 bool FakeNotificationServer::wait_for_calls(std::size_t count, std::chrono::milliseconds bound) const {
     return impl_->wait_for_calls(count, bound);
+}
+
+bool FakeNotificationServer::wait_for_capability_queries(std::size_t count,
+                                                         std::chrono::milliseconds bound) const {
+    return impl_->wait_for_capability_queries(count, bound);
 }
 
 void FakeNotificationServer::emit_action(std::uint32_t id, const std::string& key) {

@@ -1,11 +1,12 @@
 // The notification thread's outcomes over a recording notifier and opener: a click opens the link, every
 // failure is recorded under its own code; notify() returns before the user has answered, and stopping the
-// threads ends their waits.
+// threads ends their waits, on the user and on an opener program that stays.
 #include "update_watch/notify.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <iostream>
 #include <mutex>
 #include <stop_token>
 
@@ -14,6 +15,8 @@
 #include "support/fake_app.h"
 #include "support/fake_notifier.h"
 #include "support/fake_opener.h"
+#include "support/staying_child.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -125,6 +128,40 @@ TEST(NotificationThreads, StopEndsTheOpenWaitsWithoutOpeningAndRefusesLaterNotif
     EXPECT_EQ(world.notifier->shown(), 1);
     EXPECT_TRUE(world.opener->opened.empty());
     EXPECT_TRUE(world.log.lines().empty());
+}
+
+// The opener runs the handler in the foreground (xdg-open does for some): the stop ends the thread's wait
+// at once and hands the opener to the reaper, which the user's program is left to; nothing is recorded.
+TEST(NotificationThreads, StopEndsTheWaitForAnOpenerThatStaysAndHandsItOver) {
+    // Declared first, so its folder goes last.
+    const test_support::TempHome home;
+    const auto dir = home.root();
+    test_support::RecordingAdopter adopter;
+    auto notifier = std::make_shared<test_support::FakeNotifier>();
+    notifier->answer(NotificationResponse::clicked);
+    test_support::RecordLog log;
+    update_watch::NotificationThreads threads{
+        std::make_shared<const update_watch::Notifications>(update_watch::Notifications{
+            notifier, platform::system_opener(adopter, {(dir / "opener").string(), std::chrono::hours(1)}),
+            std::ref(log)})};
+    // Declared last: should the wait not end, its end kills the opener before the threads are joined.
+    const test_support::StandIn opener(dir / "opener");
+
+    threads.notify({"com.example.app", "A", "a", std::nullopt, "steam://open/downloads"});
+    const auto pid = opener.started();
+    ASSERT_TRUE(pid);
+    EXPECT_FALSE(threads.join(std::chrono::steady_clock::now() + 300ms)) << "the opener stays";
+    const auto asked = std::chrono::steady_clock::now();
+    threads.stop();
+    EXPECT_TRUE(threads.join(asked + 1500ms)) << "the stop ends the wait for the opener";
+    std::cout << "the stop ended the wait for the opener after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                       asked)
+                     .count()
+              << " ms\n";
+    EXPECT_EQ(adopter.adopted(), std::vector<pid_t>{*pid});
+    EXPECT_FALSE(test_support::reaped(*pid)) << "the opener is not killed";
+    EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

@@ -34,12 +34,14 @@ namespace {
 
 constexpr std::string_view kWindowStateFile = ".window-state.json";
 
-// The notifications' own opener and the process's error log, which is never torn down: a notification
-// clicked during the exit reaches nothing the shell destroys.
-std::shared_ptr<const update_watch::Notifications> desktop_notifications() {
+// The notifications' opener hands the opener program to the reaper at a stop, as the shell's does; the
+// reaper stops after the notification threads, which the exit stops and joins (a thread still running at
+// the exit's bound ends the process with nothing destroyed). The error log is never torn down.
+std::shared_ptr<const update_watch::Notifications> desktop_notifications(
+    platform::process::ChildAdopter& reaper) {
     return std::make_shared<const update_watch::Notifications>(update_watch::Notifications{
         platform::system_notifier(std::string(context::kProductName)),
-        std::shared_ptr<platform::Opener>(platform::waiting_system_opener()),
+        std::shared_ptr<platform::Opener>(platform::system_opener(reaper)),
         [](std::string_view code, std::string_view module) { error_log::record(code, module); }});
 }
 
@@ -66,6 +68,7 @@ Shell::Shell(ShellOptions options)
       reaper_(components_.add(std::make_unique<runtime::children::Reaper>(runtime_))),
       tasks_(components_.add(std::make_unique<runtime::TaskGroup>(runtime_))),
       updater_tasks_(components_.add(std::make_unique<runtime::TaskGroup>(runtime_, "updater"))),
+      opener_tasks_(components_.add(std::make_unique<runtime::TaskGroup>(runtime_, "opener"))),
       endpoints_(runtime::Endpoints::from_environment()),
       web_{http_, endpoints_},
       // The identifier names the program's key-store service.
@@ -76,7 +79,7 @@ Shell::Shell(ShellOptions options)
       // The binary that runs now, installed or not; the icon is the installed one's.
       autostart_(platform::make_autostart(std::string(context::kProductName), options_.executable,
                                           {std::string(kBackgroundArgument)}, options_.identifier)),
-      notifications_(desktop_notifications()),
+      notifications_(desktop_notifications(reaper_)),
       long_lived_{[](std::string_view code, std::string_view module) { error_log::record(code, module); },
                   {},
                   *opener_,
@@ -129,8 +132,10 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
     // The login item is the platform's autostart entry (autostart_), applied by setup and by
     // settings_set; the page reaches none of it.
     builder.plugin(std::make_unique<framework::plugins::Opener>(
-        [](std::string_view url) { return context::opener_url_allowed(url); },
-        [this](const std::string& target) { return opener_->open(target).has_value(); }));
+        runtime_, opener_tasks_, [](std::string_view url) { return context::opener_url_allowed(url); },
+        [this](const std::string& target, std::stop_token stop) {
+            return opener_->open(target, std::move(stop)).has_value();
+        }));
     builder.plugin(std::make_unique<framework::plugins::Dialog>());
     // A restart must not find this process still answering as the running instance.
     builder.plugin(std::make_unique<framework::plugins::Process>([this] {

@@ -111,6 +111,8 @@ class Shell {
     runtime::TaskGroup& tasks_;
     // The updater plugin's check, download and install steps; held by the list.
     runtime::TaskGroup& updater_tasks_;
+    // The opener plugin's opens, whose stop hands a staying opener program to the reaper; held by the list.
+    runtime::TaskGroup& opener_tasks_;
     // Declared after the runtime: the client goes first, while the contexts its callers use still exist.
     runtime::HttpClient http_;
     runtime::Endpoints endpoints_;
@@ -123,7 +125,7 @@ class Shell {
     QtAppHandle handle_;
     std::unique_ptr<platform::Opener> opener_;
     std::unique_ptr<platform::Autostart> autostart_;
-    // Shared with the notification threads, which may outlive the shell.
+    // Shared with the notification threads, which the component list joins.
     std::shared_ptr<const update_watch::Notifications> notifications_;
     LongLived long_lived_;
     // The start-up's slow reads, made while the web engine starts; declared after what they use, so the

@@ -1,35 +1,31 @@
-// org.freedesktop.Notifications over sd-bus. Each notification gets a private connection on its own thread;
-// the wait for the user also watches an eventfd that a stop request writes.
+// org.freedesktop.Notifications over sd-bus. Each notification gets a private connection on its own thread.
+// Every call on it is asynchronous and every wait (the service's owner, its capabilities, Notify, the user)
+// also watches the stop, so neither a bus nor a notification server that never answers holds the thread
+// past a stop request.
 // Signals count only when they come from the unique name that owned the service when the notification was
 // sent, and only for the id it returned: any other client on the session bus can emit an ActionInvoked,
 // and must not open links by doing so. Servers without a default action (xfce4-notifyd, for one) only
 // close the notification on a click; the wait then ends as closed.
 #include "platform/notifier.h"
 
-#include <array>
-#include <cerrno>
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include "platform/fd.h"
 #include "platform/linux/sd_bus_handles.h"
+#include "platform/linux/stoppable_bus.h"
 
 namespace platform {
 
 namespace {
 
 namespace h = sd_bus_handles;
+using h::BusWait;
 
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
-// Bounds each method call, so a server that never answers cannot hold the thread.
-constexpr std::uint64_t kCallLimitUs = 10'000'000;
+// Bounds the Notify call, so a server that never answers cannot hold the thread until a stop.
+constexpr std::uint64_t kNotifyLimitUs = 10'000'000;
 
 // What the matched signals reported so far; filled by the callbacks inside sd_bus_process.
 struct Events {
@@ -76,18 +72,19 @@ int on_owner_changed(sd_bus_message* message, void* userdata, sd_bus_error* /*er
     return 0;
 }
 
-std::expected<h::Bus, NotifyError> connect(const std::optional<std::string>& address) {
+// Starts the connection without waiting for the bus: its handshake goes on inside StoppableBus's waits.
+std::expected<h::UnflushedBus, NotifyError> connect(const std::optional<std::string>& address) {
     sd_bus* raw = nullptr;
     if (!address) {
         if (sd_bus_open_user(&raw) < 0) {
             return std::unexpected(NotifyError::no_bus);
         }
-        return h::Bus(raw);
+        return h::UnflushedBus(raw);
     }
     if (sd_bus_new(&raw) < 0) {
         return std::unexpected(NotifyError::no_bus);
     }
-    h::Bus bus(raw);
+    h::UnflushedBus bus(raw);
     if (sd_bus_set_address(raw, address->c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
         sd_bus_start(raw) < 0) {
         return std::unexpected(NotifyError::no_bus);
@@ -95,28 +92,42 @@ std::expected<h::Bus, NotifyError> connect(const std::optional<std::string>& add
     return bus;
 }
 
-std::expected<std::string, NotifyError> service_owner(sd_bus* bus) {
-    h::Error error;
+h::Message method_call(sd_bus* bus, const char* destination, const char* path, const char* interface,
+                       const char* member) {
     sd_bus_message* raw = nullptr;
-    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "GetNameOwner", error.get(), &raw, "s", kService) < 0) {
-        return std::unexpected(NotifyError::no_server);
+    if (sd_bus_message_new_method_call(bus, &raw, destination, path, interface, member) < 0) {
+        return {};
     }
-    const h::Message reply(raw);
+    return h::Message(raw);
+}
+
+std::expected<std::string, BusWait> service_owner(h::StoppableBus& bus) {
+    const auto call = method_call(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "GetNameOwner");
+    if (!call || sd_bus_message_append(call.get(), "s", kService) < 0) {
+        return std::unexpected(BusWait::failed);
+    }
+    const auto reply = bus.call(call.get());
+    if (!reply) {
+        return std::unexpected(reply.error());
+    }
     const char* owner = nullptr;
-    if (sd_bus_message_read(raw, "s", &owner) < 0) {
-        return std::unexpected(NotifyError::no_server);
+    if (sd_bus_message_read(reply->get(), "s", &owner) < 0) {
+        return std::unexpected(BusWait::failed);
     }
     return std::string(owner);
 }
 
-// Matches installed before Notify: the server may signal about the new id before its reply arrives.
+// Matches asked for before Notify: the server may signal about the new id before its reply arrives. The
+// bus takes a connection's messages in order, so they are in place before Notify reaches the server; one
+// the bus refuses closes the connection, which ends the wait.
 std::expected<std::vector<h::Slot>, NotifyError> watch(sd_bus* bus, Events& events) {
     std::vector<h::Slot> slots;
     const auto add = [&](const char* sender, const char* path, const char* iface, const char* member,
                          sd_bus_message_handler_t handler) {
         sd_bus_slot* slot = nullptr;
-        if (sd_bus_match_signal(bus, &slot, sender, path, iface, member, handler, &events) < 0) {
+        if (sd_bus_match_signal_async(bus, &slot, sender, path, iface, member, handler, nullptr, &events) <
+            0) {
             return false;
         }
         slots.emplace_back(slot);
@@ -132,7 +143,7 @@ std::expected<std::vector<h::Slot>, NotifyError> watch(sd_bus* bus, Events& even
         "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
         "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
         std::string(kService) + "'";
-    if (sd_bus_add_match(bus, &slot, rule.c_str(), on_owner_changed, &events) < 0) {
+    if (sd_bus_add_match_async(bus, &slot, rule.c_str(), on_owner_changed, nullptr, &events) < 0) {
         return std::unexpected(NotifyError::notify_failed);
     }
     slots.emplace_back(slot);
@@ -140,16 +151,20 @@ std::expected<std::vector<h::Slot>, NotifyError> watch(sd_bus* bus, Events& even
 }
 
 // Whether the server reads markup in bodies; a failed query counts as no.
-bool reads_body_markup(sd_bus* bus, const std::string& owner) {
-    h::Error error;
-    sd_bus_message* raw = nullptr;
-    if (sd_bus_call_method(bus, owner.c_str(), kObjectPath, kInterface, "GetCapabilities", error.get(), &raw,
-                           "") < 0) {
+std::expected<bool, BusWait> reads_body_markup(h::StoppableBus& bus, const std::string& owner) {
+    const auto call = method_call(bus.get(), owner.c_str(), kObjectPath, kInterface, "GetCapabilities");
+    if (!call) {
         return false;
     }
-    const h::Message reply(raw);
+    const auto reply = bus.call(call.get());
+    if (!reply && reply.error() == BusWait::stopped) {
+        return std::unexpected(BusWait::stopped);
+    }
+    if (!reply) {
+        return false;
+    }
     char** capabilities = nullptr;
-    if (sd_bus_message_read_strv(raw, &capabilities) < 0 || capabilities == nullptr) {
+    if (sd_bus_message_read_strv(reply->get(), &capabilities) < 0 || capabilities == nullptr) {
         return false;
     }
     bool markup = false;
@@ -171,14 +186,14 @@ int append_hints(sd_bus_message* message, const std::vector<std::pair<std::strin
     return r < 0 ? r : sd_bus_message_close_container(message);
 }
 
-std::expected<std::uint32_t, NotifyError> send_notify(sd_bus* bus, const std::string& owner,
-                                                      const std::string& app_name,
-                                                      const Notification& notification, bool markup) {
-    sd_bus_message* raw = nullptr;
-    if (sd_bus_message_new_method_call(bus, &raw, owner.c_str(), kObjectPath, kInterface, "Notify") < 0) {
-        return std::unexpected(NotifyError::notify_failed);
+std::expected<std::uint32_t, BusWait> send_notify(h::StoppableBus& bus, const std::string& owner,
+                                                  const std::string& app_name,
+                                                  const Notification& notification, bool markup) {
+    const auto call = method_call(bus.get(), owner.c_str(), kObjectPath, kInterface, "Notify");
+    if (!call) {
+        return std::unexpected(BusWait::failed);
     }
-    const h::Message call(raw);
+    sd_bus_message* raw = call.get();
     const std::string body = markup ? escape_markup(notification.body) : notification.body;
     std::vector<std::pair<std::string, std::string>> hints{{"desktop-entry", notification.app_id}};
     if (notification.image) {
@@ -194,17 +209,15 @@ std::expected<std::uint32_t, NotifyError> send_notify(sd_bus* bus, const std::st
         r = sd_bus_message_append(raw, "i", std::int32_t{-1});
     }
     if (r < 0) {
-        return std::unexpected(NotifyError::notify_failed);
+        return std::unexpected(BusWait::failed);
     }
-    h::Error error;
-    sd_bus_message* reply_raw = nullptr;
-    if (sd_bus_call(bus, raw, kCallLimitUs, error.get(), &reply_raw) < 0) {
-        return std::unexpected(NotifyError::notify_failed);
+    const auto reply = bus.call(raw, kNotifyLimitUs);
+    if (!reply) {
+        return std::unexpected(reply.error());
     }
-    const h::Message reply(reply_raw);
     std::uint32_t id = 0;
-    if (sd_bus_message_read(reply_raw, "u", &id) < 0) {
-        return std::unexpected(NotifyError::notify_failed);
+    if (sd_bus_message_read(reply->get(), "u", &id) < 0) {
+        return std::unexpected(BusWait::failed);
     }
     return id;
 }
@@ -226,55 +239,13 @@ std::optional<NotificationResponse> response_for(const Events& events, std::uint
     return std::nullopt;
 }
 
-// Blocks until the bus has something to process or `wake` is written; false when `wake` was written or the
-// wait failed.
-bool wait_for_bus(sd_bus* bus, int wake) {
-    const int events = sd_bus_get_events(bus);
-    std::uint64_t timeout_us = 0;
-    if (events < 0 || sd_bus_get_timeout(bus, &timeout_us) < 0) {
-        return false;
-    }
-    std::array<pollfd, 2> fds{pollfd{sd_bus_get_fd(bus), static_cast<short>(events), 0},
-                              pollfd{wake, POLLIN, 0}};
-    int timeout_ms = -1;
-    if (timeout_us != UINT64_MAX) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const auto now_us = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 +
-                            static_cast<std::uint64_t>(now.tv_nsec) / 1'000;
-        timeout_ms = timeout_us > now_us ? static_cast<int>((timeout_us - now_us + 999) / 1'000) : 0;
-    }
-    if (::poll(fds.data(), fds.size(), timeout_ms) < 0) {
-        return errno == EINTR;
-    }
-    return (fds[1].revents & POLLIN) == 0;
-}
-
-// Until our notification is clicked or closed, its server leaves the bus (or the bus itself goes), or
-// `stop` is requested.
-NotificationResponse wait_for_response(sd_bus* bus, const Events& events, std::uint32_t id,
-                                       const std::stop_token& stop) {
-    const Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!wake.open()) {
+// A step that did not go on: after a stop the notification counts as closed, as the header promises;
+// otherwise the step's error.
+std::expected<NotificationResponse, NotifyError> halted(BusWait why, NotifyError error) {
+    if (why == BusWait::stopped) {
         return NotificationResponse::closed;
     }
-    const std::stop_callback on_stop(stop, [fd = wake.get()] {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(fd, &one, sizeof one);
-    });
-    while (!stop.stop_requested()) {
-        if (const auto response = response_for(events, id)) {
-            return *response;
-        }
-        const int processed = sd_bus_process(bus, nullptr);
-        if (processed < 0) {
-            return NotificationResponse::closed;
-        }
-        if (processed == 0 && !wait_for_bus(bus, wake.get())) {
-            return NotificationResponse::closed;
-        }
-    }
-    return NotificationResponse::closed;
+    return std::unexpected(error);
 }
 
 class SdBusNotifier final : public Notifier {
@@ -284,30 +255,45 @@ class SdBusNotifier final : public Notifier {
 
     std::expected<NotificationResponse, NotifyError> show(const Notification& notification,
                                                           std::stop_token stop) override {
-        auto bus = connect(address_);
-        if (!bus) {
-            return std::unexpected(bus.error());
+        auto connection = connect(address_);
+        if (!connection) {
+            return std::unexpected(connection.error());
+        }
+        h::StoppableBus bus(std::move(*connection), std::move(stop));
+        if (!bus.usable()) {
+            return std::unexpected(NotifyError::no_bus);
         }
         Events events;
-        auto owner = service_owner(bus->get());
+        auto owner = service_owner(bus);
         if (!owner) {
-            return std::unexpected(owner.error());
+            return halted(owner.error(), NotifyError::no_server);
         }
         events.owner = std::move(*owner);
         // The slots go before the events they point at.
-        const auto slots = watch(bus->get(), events);
+        const auto slots = watch(bus.get(), events);
         if (!slots) {
             return std::unexpected(slots.error());
         }
-        const bool markup = reads_body_markup(bus->get(), events.owner);
-        if (stop.stop_requested()) {
+        const auto markup = reads_body_markup(bus, events.owner);
+        if (!markup) {
+            return halted(markup.error(), NotifyError::notify_failed);
+        }
+        // Nothing is shown once the stop has come.
+        if (bus.stop_requested()) {
             return NotificationResponse::closed;
         }
-        const auto id = send_notify(bus->get(), events.owner, app_name_, notification, markup);
+        const auto id = send_notify(bus, events.owner, app_name_, notification, *markup);
         if (!id) {
-            return std::unexpected(id.error());
+            return halted(id.error(), NotifyError::notify_failed);
         }
-        return wait_for_response(bus->get(), events, *id, stop);
+        // Until our notification is clicked or closed, its server leaves the bus, the bus itself goes (as
+        // closed), or the stop.
+        std::optional<NotificationResponse> response;
+        const auto answered = bus.until([&] {
+            response = response_for(events, *id);
+            return response.has_value();
+        });
+        return answered ? *response : NotificationResponse::closed;
     }
 
   private:

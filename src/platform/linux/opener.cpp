@@ -12,8 +12,7 @@ namespace {
 // xdg-open has no "--" to end its options, so the target is checked before it is passed.
 class XdgOpener final : public Opener {
   public:
-    // Without a reaper the opener is waited for to its end.
-    XdgOpener(process::ChildAdopter* reaper, OpenerOptions options)
+    XdgOpener(process::ChildAdopter& reaper, OpenerOptions options)
         : reaper_(reaper), options_(std::move(options)) {
         if (options_.program.empty()) {
             options_.program = "xdg-open";
@@ -26,8 +25,7 @@ class XdgOpener final : public Opener {
         }
         process::Command command;
         command.argv = {options_.program, std::move(target)};
-        const auto finished = reaper_ != nullptr ? process::run(command, options_.wait_limit, *reaper_, stop)
-                                                 : process::run(command, stop);
+        const auto finished = process::run(command, options_.wait_limit, reaper_, stop);
         if (!finished) {
             return std::unexpected(OpenError{options_.program + ": " + finished.error().message()});
         }
@@ -43,18 +41,14 @@ class XdgOpener final : public Opener {
     }
 
   private:
-    process::ChildAdopter* reaper_;
+    process::ChildAdopter& reaper_;
     OpenerOptions options_;
 };
 
 }  // namespace
 
 std::unique_ptr<Opener> system_opener(process::ChildAdopter& reaper, OpenerOptions options) {
-    return std::make_unique<XdgOpener>(&reaper, std::move(options));
-}
-
-std::unique_ptr<Opener> waiting_system_opener(OpenerOptions options) {
-    return std::make_unique<XdgOpener>(nullptr, std::move(options));
+    return std::make_unique<XdgOpener>(reaper, std::move(options));
 }
 
 }  // namespace platform

@@ -11,6 +11,11 @@ struct BusUnref {
     // Flushes what is queued and closes the connection before the last reference goes.
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
 };
+// Closes without flushing: what is still queued is dropped, so a peer that never reads cannot hold the
+// closing thread.
+struct BusCloseUnref {
+    void operator()(sd_bus* bus) const { sd_bus_close_unref(bus); }
+};
 struct MessageUnref {
     void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
 };
@@ -19,6 +24,7 @@ struct SlotUnref {
 };
 
 using Bus = std::unique_ptr<sd_bus, BusUnref>;
+using UnflushedBus = std::unique_ptr<sd_bus, BusCloseUnref>;
 using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
 using Slot = std::unique_ptr<sd_bus_slot, SlotUnref>;
 
