@@ -163,8 +163,8 @@ struct Rig {
 
     friends_playing::ReportDeps sources() {
         return friends_playing::ReportDeps{
-            objects.web, [this] { return morvaine_api::api_key(objects.key_cache); }, objects.region_cache,
-            crowdsource::Lookup{client, [this] { return morvaine_api::api_key(objects.key_cache); }, permits},
+            objects.web, morvaine_api::api_key_source(objects.key_cache), objects.region_cache,
+            crowdsource::Lookup{client, morvaine_api::api_key_source(objects.key_cache), permits},
             []() -> boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> {
                 co_return std::vector<steam_local::InstalledSteamGame>{};
             }};
@@ -313,7 +313,7 @@ void BM_FriendsPlayingCacheHit(benchmark::State& state) {
     stored.fetched_at = db::unix_now();
     cache.store({friends_playing::FriendsPlayingScope::friends, rig.ids()}, stored.fetched_at,
                 friends_playing::write_report(stored));
-    const library::ApiKeySource key = [&rig] { return morvaine_api::api_key(rig.objects.key_cache); };
+    const library::ApiKeySource key = morvaine_api::api_key_source(rig.objects.key_cache);
     const auto before = rig.steam.server().request_count();
     bool hit = false;
     for (auto _ : state) {

@@ -73,7 +73,9 @@ void befriend(FakeSteam& steam, std::size_t count) {
     steam.set_latency(std::chrono::milliseconds(20));
 }
 
-const library::ApiKeySource kKey = [] { return morvaine_api::ApiKeyResult(runtime::Secret("K3Y")); };
+const library::ApiKeySource kKey = []() -> boost::asio::awaitable<morvaine_api::ApiKeyResult> {
+    co_return morvaine_api::ApiKeyResult(runtime::Secret("K3Y"));
+};
 
 // A signed-in user's database and the Steam fake with `friends` friends, reached over loopback.
 struct FriendsWorld {

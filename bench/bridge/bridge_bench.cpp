@@ -67,7 +67,7 @@ boost::asio::awaitable<runtime::Answer> library_get_value(library::Deps deps, ru
     if (!db) {
         co_return std::unexpected(db.error());
     }
-    const library::ApiKeySource source = [&deps] { return morvaine_api::api_key(deps.key_cache); };
+    const library::ApiKeySource source = morvaine_api::api_key_source(deps.key_cache);
     auto result = co_await library::signed_in_library(**db, deps.web, source, false);
     if (!result) {
         co_return std::unexpected(runtime::refusal(std::string(library::error_code(result.error()))));
@@ -129,7 +129,7 @@ struct LibraryWorld {
             std::abort();
         }
         morvaine_api::set_cached_api_key(objects.key_cache, runtime::Secret("BENCH-KEY"));
-        const library::ApiKeySource key = [this] { return morvaine_api::api_key(objects.key_cache); };
+        const library::ApiKeySource key = morvaine_api::api_key_source(objects.key_cache);
         auto fetched = test_support::run_awaitable(library::signed_in_library(*db, objects.web, key, false));
         if (!fetched) {
             std::abort();
