@@ -17,10 +17,11 @@ namespace platform {
 // Opens `path` with `flags` (O_RDONLY, or O_WRONLY with O_APPEND and O_CREAT, say), never waiting on the
 // open, close-on-exec; anything but a regular file is closed again and refused with errc::not_supported.
 // The descriptor returned is in blocking mode.
-[[nodiscard]] std::expected<Fd, std::error_code> open_regular_file(const std::filesystem::path& path, int flags,
-                                                                   mode_t mode = 0666);
+[[nodiscard]] std::expected<Fd, std::error_code> open_regular_file(const std::filesystem::path& path,
+                                                                   int flags, mode_t mode = 0666);
 
 // The whole content of a regular file, refused as open_regular_file refuses.
-[[nodiscard]] std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, std::error_code> read_regular_file(
+    const std::filesystem::path& path);
 
 }  // namespace platform

@@ -54,7 +54,8 @@ struct Page {
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    test_support::CallProbe& call(const std::string& name, const nlohmann::json& args = nlohmann::json::object()) {
+    test_support::CallProbe& call(const std::string& name,
+                                  const nlohmann::json& args = nlohmann::json::object()) {
         auto& probe = probes.emplace_back();
         EXPECT_TRUE(dispatcher && dispatcher->dispatch(probe.call(name, args.dump()))) << name;
         return probe;
@@ -147,7 +148,8 @@ TEST(StuckFiles, StuckScansHoldNeitherTheOtherCallsNorTheStop) {
         }
 
         page.commands.stop();
-        EXPECT_TRUE(page.commands.join(std::chrono::steady_clock::now() + 2s)) << "a stopped read waits for its scan";
+        EXPECT_TRUE(page.commands.join(std::chrono::steady_clock::now() + 2s))
+            << "a stopped read waits for its scan";
         for (auto* read : reads) {
             ASSERT_EQ(read->replies().size(), 1U);
             EXPECT_FALSE(read->replies().front().ok);

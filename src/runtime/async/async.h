@@ -131,7 +131,7 @@ class Runtime {
 
     // A lane of the blocking pool: a context run by threads of its own, each of which says when it has left.
     struct Lane {
-        explicit Lane(std::size_t threads) : context(static_cast<int>(threads)), size(threads) {}
+        explicit Lane(std::size_t count) : context(static_cast<int>(count)), size(count) {}
         Closable<asio::io_context> context;
         asio::executor_work_guard<Executor> keep_running{context.get_executor()};
         std::size_t size;
