@@ -13,12 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/bridge.h"
-#include "framework/exit_signals.h"
 #include "framework/invoke_key.h"
 #include "framework/page.h"
 #include "framework/page_scripts.h"
 #include "framework/qt_icon.h"
 #include "framework/schemes.h"
+#include "platform/quit_signals.h"
 
 namespace framework {
 namespace {
@@ -102,16 +102,22 @@ Builder& Builder::tray_factory(TrayFactory factory) {
     return *this;
 }
 
+Builder& Builder::quit_signals(platform::QuitSignals& signals) {
+    quit_signals_ = &signals;
+    return *this;
+}
+
 std::unique_ptr<App> Builder::build(Context context) {
     return std::unique_ptr<App>(new App(std::move(context), key_, std::move(plugins_), std::move(prepare_),
                                         std::move(setup_), std::move(window_event_), std::move(invoke_),
-                                        std::move(tray_factory_)));
+                                        std::move(tray_factory_), quit_signals_));
 }
 
 // ---- App ----
 
 App::App(Context context, std::string key, std::vector<std::unique_ptr<Plugin>> plugins, PrepareHook prepare,
-         SetupHook setup, WindowEventHook window_event, InvokeHandler invoke, TrayFactory tray_factory)
+         SetupHook setup, WindowEventHook window_event, InvokeHandler invoke, TrayFactory tray_factory,
+         platform::QuitSignals* quit_signals)
     : context_(std::move(context)),
       gate_(std::move(key), allowed_origins(context_)),
       plugins_(std::move(plugins)),
@@ -120,10 +126,11 @@ App::App(Context context, std::string key, std::vector<std::unique_ptr<Plugin>> 
       window_event_(std::move(window_event)),
       invoke_(std::move(invoke)),
       tray_factory_(std::move(tray_factory)),
-      poster_(std::make_unique<QObject>()) {}
+      poster_(std::make_unique<QObject>()),
+      quit_signals_(quit_signals) {}
 
 App::~App() {
-    exit_signals_.reset();
+    end_run();
     trays_.clear();
     bridges_.clear();
     windows_.clear();
@@ -410,7 +417,23 @@ bool App::core_command(std::string_view plugin, std::string_view command, const 
     return false;
 }
 
+void App::enter(const char* stage) {
+    if (quit_signals_ != nullptr) {
+        quit_signals_->enter(stage);
+    }
+}
+
+void App::end_run() {
+    if (quit_signals_ != nullptr) {
+        quit_signals_->on_quit({});
+        quit_signals_->exit_begun();
+    }
+}
+
 void App::final_exit(const RunEventHook& on_run_event) {
+    if (quit_signals_ != nullptr) {
+        quit_signals_->exit_begun();
+    }
     if (on_run_event) {
         on_run_event(*this, RunEvent::exit);
     }
@@ -420,29 +443,46 @@ void App::final_exit(const RunEventHook& on_run_event) {
 }
 
 int App::run(const RunEventHook& on_run_event) {
+    // A quit signal asks for the exit through the loop, which takes it once it runs; one that came before
+    // this asks at once.
+    if (quit_signals_ != nullptr) {
+        quit_signals_->on_quit([this] { request_exit(0); });
+    }
+    enter("plugins");
     for (const auto& plugin : plugins_) {
         if (!plugin->on_start(*this)) {
+            end_run();
             return 0;
         }
     }
     QApplication::setQuitOnLastWindowClosed(false);
     // Wayland compositors match the window to its installed desktop entry by this name.
     QGuiApplication::setDesktopFileName(QString::fromStdString(context_.identity.identifier));
-    exit_signals_ = std::make_unique<ExitSignals>([](int) { QCoreApplication::exit(0); });
+    enter("prepare");
     if (prepare_) {
         prepare_(*this);
     }
-    create_windows();
-    if (setup_) {
-        if (auto done = setup_(*this); !done) {
-            std::fprintf(stderr, "error while running setup: %s\n", done.error().c_str());
-            std::abort();
-        }
+    // A quit signal during the start ends it here: no window is made for a program on its way out.
+    if (quit_signals_ != nullptr && quit_signals_->quit_requested()) {
+        end_run();
+        return 0;
     }
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, poster_.get(),
-                     [this, on_run_event] { final_exit(on_run_event); });
-    const int code = QApplication::exec();
-    exit_signals_.reset();
+    enter("window");
+    create_windows();
+    enter("setup");
+    int code = 0;
+    if (auto done = setup_ ? setup_(*this) : std::expected<void, std::string>(); done) {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, poster_.get(),
+                         [this, on_run_event] { final_exit(on_run_event); });
+        enter("event loop");
+        code = QApplication::exec();
+    } else {
+        // A start that cannot go on ends the process with the reason, as an error but without an abort.
+        std::fprintf(stderr, "error while running setup: %s\n", done.error().c_str());
+        std::fflush(stderr);
+        code = 1;
+    }
+    end_run();
     bridges_.clear();
     windows_.clear();
     profile_.reset();

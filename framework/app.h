@@ -22,12 +22,14 @@
 #include "runtime/command/managed_state.h"
 
 class QWebEngineProfile;
+namespace platform {
+class QuitSignals;
+}
 
 namespace framework {
 
 class App;
 class Bridge;
-class ExitSignals;
 
 enum class RunEvent { exit };
 
@@ -55,6 +57,9 @@ class Builder {
     Builder& invoke_handler(InvokeHandler handler);
     // Replaces the Qt tray (tests pass a fake).
     Builder& tray_factory(TrayFactory factory);
+    // The process's quit signals, which must outlive the app: each asks for the orderly exit with code 0,
+    // and the app tells them its stage. Without them the app takes no signal.
+    Builder& quit_signals(platform::QuitSignals& signals);
 
     [[nodiscard]] const std::string& invoke_key() const { return key_; }
     // Needs a QApplication; creates no web-engine object yet.
@@ -70,6 +75,7 @@ class Builder {
     WindowEventHook window_event_;
     InvokeHandler invoke_;
     TrayFactory tray_factory_;
+    platform::QuitSignals* quit_signals_ = nullptr;
 };
 
 class App {
@@ -79,7 +85,8 @@ class App {
     App& operator=(const App&) = delete;
 
     // Runs the plugins' start and the prepare hook, creates the windows, calls the setup hook and runs the
-    // event loop until an exit request; returns the requested exit code (0 when a plugin ended the start).
+    // event loop until an exit request; returns the requested exit code (0 when a plugin ended the start,
+    // 1 when setup failed: its error then goes to the standard error).
     int run(const RunEventHook& on_run_event);
 
     // --- any thread ---
@@ -97,6 +104,8 @@ class App {
     void post(std::function<void()> task);
     runtime::ManagedStates& states() { return states_; }
     [[nodiscard]] const Context& context() const { return context_; }
+    // The quit signals the builder was given, or none.
+    [[nodiscard]] platform::QuitSignals* quit_signals() const { return quit_signals_; }
 
     // --- GUI thread ---
     [[nodiscard]] Window* window(std::string_view label) const;
@@ -118,7 +127,12 @@ class App {
   private:
     friend class Builder;
     App(Context context, std::string key, std::vector<std::unique_ptr<Plugin>> plugins, PrepareHook prepare,
-        SetupHook setup, WindowEventHook window_event, InvokeHandler invoke, TrayFactory tray_factory);
+        SetupHook setup, WindowEventHook window_event, InvokeHandler invoke, TrayFactory tray_factory,
+        platform::QuitSignals* quit_signals);
+    // Tells the quit signals the main thread's stage, when there are any.
+    void enter(const char* stage);
+    // The run goes no further: the quit signals no longer reach the app.
+    void end_run();
 
     void create_windows();
     void on_window_event(Window& window, WindowEvent& event);
@@ -149,7 +163,7 @@ class App {
     std::map<std::string, std::unique_ptr<Tray>, std::less<>> trays_;
     std::map<std::int64_t, std::string> listeners_;  // listener id -> event name
     std::int64_t next_listener_ = 1;
-    std::unique_ptr<ExitSignals> exit_signals_;
+    platform::QuitSignals* quit_signals_ = nullptr;
 };
 
 }  // namespace framework

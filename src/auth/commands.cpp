@@ -35,7 +35,7 @@ std::vector<runtime::CommandRow> commands(const Deps& deps) {
 
 boost::asio::awaitable<runtime::Answer> api_key_status(Deps deps, runtime::Invocation /*call*/) {
     // A key-store failure reads as no key; it is neither reported nor recorded.
-    const auto key = morvaine_api::api_key(deps.product.key_cache);
+    const auto key = co_await morvaine_api::async_api_key(deps.product.key_cache);
     nlohmann::ordered_json out;
     out["present"] = key && key->has_value();
     co_return out;

@@ -53,7 +53,7 @@ boost::asio::awaitable<bool> library_is_private(const steam_api::Web& web, runti
 
 boost::asio::awaitable<std::expected<db::User, AuthError>> complete_sign_in(
     db::Db& db, const morvaine_api::ProductDeps& deps, std::string steam_id) {
-    auto key = morvaine_api::api_key(deps.key_cache);
+    auto key = co_await morvaine_api::async_api_key(deps.key_cache);
     if (!key) {
         co_return std::unexpected(AuthError(std::move(key.error())));
     }

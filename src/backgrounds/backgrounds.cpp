@@ -180,7 +180,8 @@ std::expected<std::optional<std::string>, std::string> theme_background_path(
 }
 
 std::expected<void, std::string> error_log_reveal(const AppDataDirResolver& resolve,
-                                                  const FolderOpener& open_folder) {
+                                                  const FolderOpener& open_folder,
+                                                  const std::stop_token& stop) {
     const auto dir = app_data_dir(resolve);
     if (!dir) {
         return std::unexpected(dir.error());
@@ -192,6 +193,9 @@ std::expected<void, std::string> error_log_reveal(const AppDataDirResolver& reso
     if (!error) {
         (void)std::filesystem::status(logs, error);
         opened = !error && open_folder(logs).has_value();
+    }
+    if (!opened && stop.stop_requested()) {
+        return std::unexpected(std::string("error_log_reveal_error"));
     }
     if (!opened) {
         return reject("error_log_reveal_error", "error_log");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,10 @@ using FolderOpener = std::function<std::expected<void, std::string>(const std::f
 [[nodiscard]] std::expected<std::optional<std::string>, std::string> theme_background_path(
     const AppDataDirResolver& resolve, db::Db& db);
 
-// Creates the log folder when missing and opens it with the system opener.
+// Creates the log folder when missing and opens it with the system opener. An open that failed once `stop`
+// was requested (the opener's wait given up at the exit) fails without a record: the stop caused it.
 [[nodiscard]] std::expected<void, std::string> error_log_reveal(const AppDataDirResolver& resolve,
-                                                                const FolderOpener& open_folder);
+                                                                const FolderOpener& open_folder,
+                                                                const std::stop_token& stop = {});
 
 }  // namespace backgrounds

@@ -101,7 +101,7 @@ boost::asio::awaitable<runtime::Answer> error_log_reveal_command(Deps deps, runt
             }
             return {};
         };
-        return runtime::unless_stopped(error_log_reveal(resolve, open_folder), stop);
+        return runtime::unless_stopped(error_log_reveal(resolve, open_folder, stop), stop);
     };
     const auto revealed = co_await deps.runtime.run_blocking(std::move(reveal));
     co_return done(revealed);

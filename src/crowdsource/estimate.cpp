@@ -63,7 +63,7 @@ boost::asio::awaitable<std::expected<DownloadEstimate, db::DbError>> download_es
     };
 
     auto permit = co_await lookup.permits.semaphore().acquire();
-    auto key = lookup.api_key();
+    auto key = co_await lookup.api_key();
     if (!key) {
         co_return unavailable("key_store_error");
     }

@@ -59,7 +59,7 @@ struct SizeUnavailable {
 
 using DownloadEstimate = std::variant<Ready, NeedsSpeedTest, SizeUnknown, SizeUnavailable>;
 
-using ApiKeySource = std::function<morvaine_api::ApiKeyResult()>;
+using ApiKeySource = morvaine_api::ApiKeySource;
 
 // What a lookup needs; all of it outlives the lookups.
 struct Lookup {

@@ -76,7 +76,7 @@ boost::asio::awaitable<std::expected<SubmissionSummary, db::DbError>> submit_siz
             ++summary.skipped;
             continue;
         }
-        auto key = submitter.api_key();
+        auto key = co_await submitter.api_key();
         if (!key) {
             ++summary.failed;
             continue;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <type_traits>
 
 #include "db/connection.h"
@@ -65,9 +66,12 @@ class Db {
     const runtime::Clock& clock_;
 };
 
-// Creates the folder, opens or creates the database file, runs the schema script and every migration.
+// Creates the folder, opens or creates the database file, runs the schema script and every migration. While
+// another program holds the file locked, it waits up to kBusyTimeoutMs, or until `stop` is requested; then it
+// fails with SQLite's busy error.
 [[nodiscard]] std::expected<std::shared_ptr<Db>, DbError> open(
-    const std::filesystem::path& app_data_dir, const runtime::Clock& clock = runtime::system_clock());
+    const std::filesystem::path& app_data_dir, const runtime::Clock& clock = runtime::system_clock(),
+    std::stop_token stop = {});
 
 // Whole Unix seconds now; 0 when the clock reads before 1970.
 [[nodiscard]] std::int64_t unix_now(const runtime::Clock& clock = runtime::system_clock());

@@ -29,7 +29,7 @@ boost::asio::awaitable<runtime::Answer> download_estimate_get(Deps deps, runtime
     }
     auto& [app_id, db, permits] = *read;
     const crowdsource::Lookup lookup{
-        deps.client, [&cache = deps.key_cache] { return morvaine_api::api_key(cache); }, *permits};
+        deps.client, morvaine_api::api_key_source(deps.key_cache), *permits};
     auto estimate = co_await crowdsource::download_estimate(*db, lookup, app_id);
     if (!estimate) {
         co_return std::unexpected(runtime::module_failure("db_error"));

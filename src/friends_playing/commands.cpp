@@ -30,7 +30,7 @@ boost::asio::awaitable<runtime::Answer> friends_playing_presence(Deps deps, runt
     if (!scope) {
         co_return std::unexpected(runtime::refusal("invalid_scope"));
     }
-    const library::ApiKeySource source = [&cache = deps.key_cache] { return morvaine_api::api_key(cache); };
+    const library::ApiKeySource source = morvaine_api::api_key_source(deps.key_cache);
     auto entries = co_await presence(*db, deps.web, source, *scope);
     if (!entries) {
         co_return std::unexpected(runtime::module_failure(std::string(error_code(entries.error()))));
@@ -61,7 +61,7 @@ boost::asio::awaitable<runtime::Answer> friends_playing_get(Deps deps, runtime::
     if (!*user) {
         co_return fail(FriendsPlayingError(NotSignedIn{}));
     }
-    const library::ApiKeySource source = [&cache = deps.key_cache] { return morvaine_api::api_key(cache); };
+    const library::ApiKeySource source = morvaine_api::api_key_source(deps.key_cache);
     auto ids = co_await member_ids(*db, deps.web, source, *scope);
     if (!ids) {
         co_return fail(ids.error());

@@ -250,7 +250,7 @@ boost::asio::awaitable<std::expected<FriendsPlayingReport, FriendsPlayingError>>
     if (steam_ids.empty()) {
         co_return report;
     }
-    auto key = api_key(deps.api_key);
+    auto key = co_await api_key(deps.api_key);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }

@@ -21,7 +21,7 @@ boost::asio::awaitable<std::expected<std::vector<std::string>, FriendsPlayingErr
     if (!*user) {
         co_return std::unexpected(FriendsPlayingError(NotSignedIn{}));
     }
-    auto key = api_key(api_key_source);
+    auto key = co_await api_key(api_key_source);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }
@@ -82,15 +82,16 @@ boost::asio::awaitable<std::expected<std::vector<std::string>, FriendsPlayingErr
     co_return ids;
 }
 
-std::expected<runtime::Secret, FriendsPlayingError> api_key(const library::ApiKeySource& source) {
-    auto key = source();
+boost::asio::awaitable<std::expected<runtime::Secret, FriendsPlayingError>> api_key(
+    const library::ApiKeySource& source) {
+    auto key = co_await source();
     if (!key) {
-        return std::unexpected(FriendsPlayingError(KeyStoreFailure{key.error().message()}));
+        co_return std::unexpected(FriendsPlayingError(KeyStoreFailure{key.error().message()}));
     }
     if (!*key) {
-        return std::unexpected(FriendsPlayingError(NoApiKey{}));
+        co_return std::unexpected(FriendsPlayingError(NoApiKey{}));
     }
-    return std::move(**key);
+    co_return std::move(**key);
 }
 
 boost::asio::awaitable<std::expected<std::vector<steam_api::PlayerSummary>, FriendsPlayingError>>
@@ -125,7 +126,7 @@ boost::asio::awaitable<std::expected<std::vector<PresenceEntry>, FriendsPlayingE
     if (ids->empty()) {
         co_return std::vector<PresenceEntry>{};
     }
-    auto key = api_key(api_key_source);
+    auto key = co_await api_key(api_key_source);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }

@@ -39,7 +39,7 @@ struct PresenceEntry {
     db::Db& db, const steam_api::Web& web, const library::ApiKeySource& api_key, FriendsPlayingScope scope);
 
 // The stored key; NoApiKey when there is none, KeyStoreFailure when the store could not be read.
-[[nodiscard]] std::expected<runtime::Secret, FriendsPlayingError> api_key(
+[[nodiscard]] boost::asio::awaitable<std::expected<runtime::Secret, FriendsPlayingError>> api_key(
     const library::ApiKeySource& source);
 
 // Summaries in slices of at most 100 ids, one request after another; the first failure ends it.

@@ -103,7 +103,7 @@ boost::asio::awaitable<std::expected<std::vector<GroupPlayingEntry>, GroupError>
     if (group->empty()) {
         co_return std::vector<GroupPlayingEntry>{};
     }
-    auto key = api_key(api_key_source);
+    auto key = co_await api_key(api_key_source);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }

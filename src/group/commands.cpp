@@ -12,7 +12,7 @@ namespace group {
 namespace {
 
 library::ApiKeySource key_source(const Deps& deps) {
-    return [&cache = deps.key_cache] { return morvaine_api::api_key(cache); };
+    return morvaine_api::api_key_source(deps.key_cache);
 }
 
 runtime::Failure failure(const GroupError& error) {

@@ -29,16 +29,17 @@ struct SteamCaller {
     runtime::Secret key;
 };
 
-std::expected<SteamCaller, GroupError> steam_caller(db::Db& db, const library::ApiKeySource& api_key_source) {
+boost::asio::awaitable<std::expected<SteamCaller, GroupError>> steam_caller(
+    db::Db& db, const library::ApiKeySource& api_key_source) {
     auto user = signed_in_user(db);
     if (!user) {
-        return std::unexpected(std::move(user.error()));
+        co_return std::unexpected(std::move(user.error()));
     }
-    auto key = api_key(api_key_source);
+    auto key = co_await api_key(api_key_source);
     if (!key) {
-        return std::unexpected(std::move(key.error()));
+        co_return std::unexpected(std::move(key.error()));
     }
-    return SteamCaller{std::move(*user), std::move(*key)};
+    co_return SteamCaller{std::move(*user), std::move(*key)};
 }
 
 // The candidate id of friend_add's input: 17 ASCII digits as they are, anything else through Steam's
@@ -74,7 +75,7 @@ std::vector<FriendEntry> friend_entries(const std::vector<steam_api::PlayerSumma
 
 boost::asio::awaitable<std::expected<std::vector<FriendEntry>, GroupError>> friends_list(
     db::Db& db, const steam_api::Web& web, const library::ApiKeySource& api_key_source) {
-    auto caller = steam_caller(db, api_key_source);
+    auto caller = co_await steam_caller(db, api_key_source);
     if (!caller) {
         co_return std::unexpected(std::move(caller.error()));
     }
@@ -107,7 +108,7 @@ boost::asio::awaitable<std::expected<std::vector<FriendEntry>, GroupError>> frie
 
 boost::asio::awaitable<std::expected<GroupMember, GroupError>> friend_add(
     db::Db& db, const steam_api::Web& web, const library::ApiKeySource& api_key_source, std::string input) {
-    auto caller = steam_caller(db, api_key_source);
+    auto caller = co_await steam_caller(db, api_key_source);
     if (!caller) {
         co_return std::unexpected(std::move(caller.error()));
     }

@@ -4,15 +4,16 @@
 
 namespace group {
 
-std::expected<runtime::Secret, GroupError> api_key(const library::ApiKeySource& source) {
-    auto key = source();
+boost::asio::awaitable<std::expected<runtime::Secret, GroupError>> api_key(
+    const library::ApiKeySource& source) {
+    auto key = co_await source();
     if (!key) {
-        return std::unexpected(GroupError(KeyStoreFailure{key.error().message()}));
+        co_return std::unexpected(GroupError(KeyStoreFailure{key.error().message()}));
     }
     if (!*key) {
-        return std::unexpected(GroupError(NoApiKey{}));
+        co_return std::unexpected(GroupError(NoApiKey{}));
     }
-    return std::move(**key);
+    co_return std::move(**key);
 }
 
 boost::asio::awaitable<std::expected<std::vector<steam_api::PlayerSummary>, GroupError>> player_summaries(

@@ -15,7 +15,8 @@
 namespace group {
 
 // The stored key; NoApiKey when there is none, KeyStoreFailure when the store could not be read.
-[[nodiscard]] std::expected<runtime::Secret, GroupError> api_key(const library::ApiKeySource& source);
+[[nodiscard]] boost::asio::awaitable<std::expected<runtime::Secret, GroupError>> api_key(
+    const library::ApiKeySource& source);
 
 // Summaries in slices of at most 100 ids, one request after another; the first failure ends it.
 [[nodiscard]] boost::asio::awaitable<std::expected<std::vector<steam_api::PlayerSummary>, GroupError>>

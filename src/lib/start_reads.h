@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -31,13 +32,17 @@ using StartReadsResult = std::expected<StartReads, std::string>;
 
 // The reads in setup's order. An error is fatal, its text the message for standard error: no data folder,
 // or a database that cannot be opened or migrated. Then no key-store item is read or written. Key-store
-// failures are ignored.
-[[nodiscard]] StartReadsResult read_at_start(std::string_view identifier, const LongLived& objects);
+// failures are ignored. A key store that never answers (a locked keyring's unlock prompt) and another
+// program's lock on the database are waited for until `stop`: then the waiting tool is killed and reaped,
+// the database's wait gives up with its busy error, and the reads end at once.
+[[nodiscard]] StartReadsResult read_at_start(std::string_view identifier, const LongLived& objects,
+                                             std::stop_token stop = {});
 
-// read_at_start begun now on a thread of its own; `objects` must outlive the future. The future's end
-// waits for the reads, which cannot be stopped: a database open or a key-store process is bounded. A
-// thread that cannot start throws std::system_error, as the start of any thread does.
+// read_at_start begun now on a thread of its own; `objects` must outlive the future, whose end waits for
+// the reads (`stop` ends their waits). A thread that cannot start throws std::system_error, as the start of
+// any thread does.
 [[nodiscard]] std::future<StartReadsResult> early_start_reads(std::string identifier,
-                                                              const LongLived& objects);
+                                                              const LongLived& objects,
+                                                              std::stop_token stop = {});
 
 }  // namespace lib

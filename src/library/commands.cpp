@@ -24,7 +24,7 @@ boost::asio::awaitable<runtime::Answer> library_get(Deps deps, runtime::Invocati
         co_return std::unexpected(std::move(read.error()));
     }
     auto& [db, force] = *read;
-    const ApiKeySource source = [&cache = deps.key_cache] { return morvaine_api::api_key(cache); };
+    const ApiKeySource source = morvaine_api::api_key_source(deps.key_cache);
     auto result = co_await signed_in_library(*db, deps.web, source, force);
     if (!result) {
         co_return std::unexpected(runtime::module_failure(std::string(error_code(result.error()))));

@@ -115,7 +115,7 @@ boost::asio::awaitable<std::expected<OwnedLibrary, LibraryError>> owned_games(db
         co_return OwnedLibrary{std::move(*cached), *newest, LibrarySource::cache};
     }
 
-    auto key = api_key();
+    auto key = co_await api_key();
     if (!key) {
         co_return std::unexpected(LibraryError(KeyStoreFailure{key.error().message()}));
     }

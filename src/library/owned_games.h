@@ -34,9 +34,8 @@ struct OwnedLibrary {
 inline constexpr std::int64_t kCacheFreshSeconds = 3600;
 inline constexpr std::string_view kOwnedGamesPath = "/IPlayerService/GetOwnedGames/v1/";
 
-// Reads the Web API key when a fetch is due (morvaine_api::api_key over the key
-// store in production).
-using ApiKeySource = std::function<morvaine_api::ApiKeyResult()>;
+// Reads the Web API key when a fetch is due (the process's key cache in production).
+using ApiKeySource = morvaine_api::ApiKeySource;
 
 // One game of the reply, before it becomes a cached row.
 struct OwnedGame {

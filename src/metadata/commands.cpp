@@ -69,7 +69,7 @@ boost::asio::awaitable<runtime::Answer> app_price_refresh(Deps deps, runtime::In
         co_return std::unexpected(std::move(read.error()));
     }
     auto& [db, app_id] = *read;
-    const ApiKeyReader reader = [&cache = deps.key_cache] { return morvaine_api::api_key(cache); };
+    const ApiKeyReader reader = morvaine_api::api_key_source(deps.key_cache);
     std::string region = co_await price_region(*db, deps.web, reader, deps.region_cache);
     std::vector<std::uint32_t> ids{app_id};
     auto rows = co_await refresh_prices(*db, deps.web, std::move(ids), region);

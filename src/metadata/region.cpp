@@ -22,7 +22,7 @@ boost::asio::awaitable<std::string> price_region(db::Db& db, const steam_api::We
     if (!user || !*user) {
         co_return fallback;
     }
-    const auto key = api_key();
+    const auto key = co_await api_key();
     if (!key || !*key) {
         co_return fallback;
     }

@@ -41,7 +41,7 @@ class RegionCache {
     std::optional<Entry> entry_;
 };
 
-using ApiKeyReader = std::function<morvaine_api::ApiKeyResult()>;
+using ApiKeyReader = morvaine_api::ApiKeySource;
 
 // Never fails: every failed step ends in "US". Only a lookup that Steam answered is remembered.
 [[nodiscard]] boost::asio::awaitable<std::string> price_region(db::Db& db, const steam_api::Web& web,

@@ -33,7 +33,7 @@ boost::asio::awaitable<void> send_error_report(runtime::AppHandle& app, ProductD
     if (!opted_out || *opted_out) {
         co_return;
     }
-    auto key = api_key(deps.key_cache);
+    auto key = co_await async_api_key(deps.key_cache);
     if (!key || !*key) {
         co_return;
     }

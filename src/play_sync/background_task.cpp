@@ -1,5 +1,9 @@
 #include "play_sync/background_task.h"
 
+#include <boost/asio/this_coro.hpp>
+
+#include "runtime/async/interruption.h"
+
 namespace play_sync {
 
 std::unique_ptr<runtime::Periodic> background_task(std::shared_ptr<db::Db> db, const Deps& deps,
@@ -11,7 +15,9 @@ std::unique_ptr<runtime::Periodic> background_task(std::shared_ptr<db::Db> db, c
         const SyncDeps sync_deps{*db, deps.product.key_cache, deps.product.client, scan,
                                  deps.product.runtime};
         const auto outcome = co_await run(sync_deps);
-        if (!outcome && deps.record) {
+        // A pass that the stop cut off failed because of it (a cancelled request): nothing to record.
+        const auto state = co_await boost::asio::this_coro::cancellation_state;
+        if (!outcome && deps.record && !runtime::stopped(state)) {
             deps.record(error_code(outcome.error()), kModule);
         }
     };

@@ -1,6 +1,7 @@
 #pragma once
 // The play-sync pass as background work: after `first_delay`, one pass (a failure recorded under
-// "play_sync"), then `period` from the end of each pass, until the exit stops it.
+// "play_sync", unless the exit's stop cut the pass off), then `period` from the end of each pass, until the
+// exit stops it.
 
 #include <chrono>
 #include <memory>

@@ -98,15 +98,16 @@ namespace {
 using Pass = std::expected<SyncOutcome, PlaySyncError>;
 
 // The key for a request: its absence is the service's no_api_key here, the first read having found one.
-std::expected<runtime::Secret, PlaySyncError> key_for_request(morvaine_api::ApiKeyCache& cache) {
-    auto key = morvaine_api::api_key(cache);
+boost::asio::awaitable<std::expected<runtime::Secret, PlaySyncError>> key_for_request(
+    morvaine_api::ApiKeyCache& cache) {
+    auto key = co_await morvaine_api::async_api_key(cache);
     if (!key) {
-        return std::unexpected(PlaySyncError(std::move(key.error())));
+        co_return std::unexpected(PlaySyncError(std::move(key.error())));
     }
     if (!*key) {
-        return std::unexpected(PlaySyncError(morvaine_api::ApiError::no_api_key()));
+        co_return std::unexpected(PlaySyncError(morvaine_api::ApiError::no_api_key()));
     }
-    return std::move(**key);
+    co_return std::move(**key);
 }
 
 boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(const SyncDeps& deps) {
@@ -121,7 +122,7 @@ boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_instal
 }
 
 boost::asio::awaitable<Pass> withdraw(const SyncDeps& deps, const std::string& client_id) {
-    auto key = key_for_request(deps.key_cache);
+    auto key = co_await key_for_request(deps.key_cache);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }
@@ -138,7 +139,7 @@ boost::asio::awaitable<Pass> withdraw(const SyncDeps& deps, const std::string& c
 }  // namespace
 
 boost::asio::awaitable<Pass> run(const SyncDeps& deps) {
-    const auto first_key = morvaine_api::api_key(deps.key_cache);
+    const auto first_key = co_await morvaine_api::async_api_key(deps.key_cache);
     if (!first_key) {
         co_return std::unexpected(PlaySyncError(first_key.error()));
     }
@@ -179,7 +180,7 @@ boost::asio::awaitable<Pass> run(const SyncDeps& deps) {
             co_return SyncOutcome::unchanged;
         }
     }
-    auto key = key_for_request(deps.key_cache);
+    auto key = co_await key_for_request(deps.key_cache);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }
@@ -202,7 +203,7 @@ boost::asio::awaitable<std::expected<nlohmann::ordered_json, PlaySyncError>> mac
     if (!identity) {
         co_return std::unexpected(PlaySyncError(identity.error()));
     }
-    auto key = key_for_request(key_cache);
+    auto key = co_await key_for_request(key_cache);
     if (!key) {
         co_return std::unexpected(std::move(key.error()));
     }

@@ -2,12 +2,15 @@
 
 #include <unordered_set>
 
+#include <boost/asio/this_coro.hpp>
+
 #include "db/db.h"
 #include "db/identity.h"
 #include "polls/notices.h"
 #include "polls/request.h"
 #include "runtime/async/async.h"
 #include "runtime/async/clock.h"
+#include "runtime/async/interruption.h"
 #include "settings/store.h"
 
 namespace polls {
@@ -55,6 +58,10 @@ boost::asio::awaitable<void> run_pass(const PassDeps& deps) {
         co_return;
     }
     const auto installed = co_await installed_ids(deps);
+    // The scan is waited for to its end: a pass that the exit's stop reached meanwhile announces nothing.
+    if (runtime::stopped(co_await boost::asio::this_coro::cancellation_state)) {
+        co_return;
+    }
     const std::int64_t now = deps.clock.unix_now();
     const NoticeDeps notice_deps{own_id, installed, now, deps.polls_page};
     const auto pending = pending_notices(nlohmann::json(*list), notice_deps);

@@ -1,7 +1,10 @@
 #include "update_watch/pass.h"
 
+#include <boost/asio/this_coro.hpp>
+
 #include "db/db.h"
 #include "runtime/async/async.h"
+#include "runtime/async/interruption.h"
 #include "settings/store.h"
 #include "update_watch/pending.h"
 
@@ -61,12 +64,21 @@ boost::asio::awaitable<void> run_pass(const PassDeps& deps) {
 
     const auto fresh_steam = unnotified(steam, known);
     if (!fresh_steam.empty()) {
-        // The art of the first new update only.
+        // The art of the first new update only. Its download ends without art at the exit's stop, and a
+        // pass cut off there announces nothing.
         auto image = co_await deps.art(fresh_steam.front().app_id);
+        if (runtime::stopped(co_await boost::asio::this_coro::cancellation_state)) {
+            co_return;
+        }
         announce_steam(deps, fresh_steam, std::move(image));
     }
 
+    // A version request that the stop cancelled leaves its game out: a pass cut off there neither
+    // announces nor forgets what it announced before.
     const auto games = co_await deps.battlenet_games();
+    if (runtime::stopped(co_await boost::asio::this_coro::cancellation_state)) {
+        co_return;
+    }
     const auto battlenet = pending_battlenet_updates(games);
     announce_battlenet(deps, unnotified(battlenet, known));
 

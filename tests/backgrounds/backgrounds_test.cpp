@@ -268,6 +268,16 @@ TEST_F(BackgroundCommands, ErrorLogRevealCreatesTheFolderAndOpensIt) {
     EXPECT_EQ(backgrounds::error_log_reveal(resolve_, recording).error(), "error_log_reveal_error");
     EXPECT_EQ(opened.size(), 1u);
 
+    // The exit's stop gave up the opener's wait: the open fails, and nothing is recorded for it.
+    fs::remove(app_dir_ / "logs");
+    std::stop_source exiting;
+    const backgrounds::FolderOpener given_up = [&](const fs::path&) -> std::expected<void, std::string> {
+        exiting.request_stop();
+        return std::unexpected(std::string("the wait for the opener was given up"));
+    };
+    EXPECT_EQ(backgrounds::error_log_reveal(resolve_, given_up, exiting.get_token()).error(),
+              "error_log_reveal_error");
+
     using Record = std::pair<std::string, std::string>;
     EXPECT_EQ(records(), (std::vector<Record>{{"error_log_reveal_error", "error_log"},
                                               {"error_log_reveal_error", "error_log"}}));

@@ -260,7 +260,7 @@ TEST_F(UpdaterPage, TheExitWaitsForTheStepInFlight) {
         EXPECT_EQ(tasks_.running(), 1U);
         app_->request_exit(0);
     });
-    std::vector<std::string_view> left_running{"not stopped"};
+    runtime::LeftRunning left_running{{"not stopped"}, {}};
     const int code = app_->run([&](framework::App&, framework::RunEvent) {
         std::thread reply_later([this] {
             std::this_thread::sleep_for(300ms);
@@ -270,7 +270,7 @@ TEST_F(UpdaterPage, TheExitWaitsForTheStepInFlight) {
         reply_later.join();
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(left_running, std::vector<std::string_view>{});
+    EXPECT_TRUE(left_running.empty());
     EXPECT_EQ(tasks_.running(), 0U);
 }
 

@@ -1,6 +1,6 @@
 // The background work that start-up launches, with short injected periods: play sync keeps its rhythm
-// through failures and records each one; the account refresh runs at once and again after each period; and
-// the exit's stop ends them, also as lib::setup builds them.
+// through failures and records each one, but not the one that the exit's stop caused; the account refresh
+// runs at once and again after each period; and the exit's stop ends them, also as lib::setup builds them.
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -73,6 +73,22 @@ TEST(BackgroundTasks, PlaySyncKeepsItsRhythmThroughFailuresRecordsEachOneAndStop
     // Ten periods later nothing more has run.
     std::this_thread::sleep_for(10ms);
     EXPECT_EQ(w.product.requests("PUT", "/lumenhaven/machine").size(), puts);
+}
+
+TEST(BackgroundTasks, APlaySyncPassThatTheExitCutsOffEndsAtOnceAndRecordsNothing) {
+    World w;
+    w.keys.put(kKeyAccount, "KEY");
+    w.product.server().hold();  // the machine report is never answered
+    TaskLoop loop(w);
+    runtime::ComponentList components;
+    components.add(play_sync::background_task(w.db, loop.play_sync_deps(), {}, 1ms, 1h));
+    components.start();
+    ASSERT_TRUE(eventually([&] { return w.product.requests("PUT", "/lumenhaven/machine").size() == 1; }));
+
+    // Far inside the request's own time limit.
+    EXPECT_TRUE(components.stop(3s).empty()) << "the pass outlived the exit's stop";
+    EXPECT_TRUE(w.log.lines().empty()) << "recorded: " << w.log.lines().front().first;
+    w.product.server().release();
 }
 
 TEST(BackgroundTasks, TheAccountRefreshRunsAtOnceAndAgainAfterEachPeriodUntilTheExit) {

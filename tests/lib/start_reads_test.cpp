@@ -3,6 +3,9 @@
 #include "lib/start_reads.h"
 
 #include <chrono>
+#include <cstdio>
+#include <future>
+#include <stop_token>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,33 @@ TEST(StartReads, RunOffTheStartingThreadAndHandSetupTheDatabaseTheCachedKeyAndTh
     ASSERT_TRUE(cached && *cached);
     EXPECT_EQ((*cached)->reveal(), "KEY");
     EXPECT_EQ(objects.keys.reads("steam-api-key"), 1) << "the cache answers without the store";
+}
+
+// A quit during the start: the key store's wait ends on the stop (the fake holds a call up to 20 s), no key
+// is written back, and the database the reads opened is still handed over whole.
+TEST(StartReads, AStopEndsAKeyStoreWaitAndWritesNothing) {
+    test_support::TempHome home;
+    test_support::TestObjects objects;
+    objects.keys.put("steam-api-key", "KEY");
+    objects.keys.put("device-token", "TOKEN");
+    const auto long_lived = objects.long_lived();
+    objects.keys.hold();
+    std::stop_source quit;
+    auto early = lib::early_start_reads("com.example.lumenhaven-test", long_lived, quit.get_token());
+    ASSERT_TRUE(objects.keys.wait_for_held_call());
+    const auto asked = std::chrono::steady_clock::now();
+    quit.request_stop();
+    ASSERT_EQ(early.wait_for(10s), std::future_status::ready) << "the reads still wait on the key store";
+    std::printf("start reads ended %lld ms after the stop\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - asked)
+                                           .count()));
+    const auto reads = early.get();
+    ASSERT_TRUE(reads) << reads.error();
+    EXPECT_NE(reads->db, nullptr);
+    EXPECT_FALSE(reads->device_token);
+    EXPECT_EQ(objects.keys.writes("steam-api-key"), 0);
+    objects.keys.release();
 }
 
 TEST(StartReads, ADatabaseThatCannotOpenIsTheErrorAndNoKeyStoreItemIsTouched) {

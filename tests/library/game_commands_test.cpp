@@ -103,11 +103,11 @@ class GameCommands : public ::testing::Test {
     steam_api::Web web_{http_, endpoints_};
     std::map<std::string, std::string> secrets_;
     keychain::KeyStore key_store_;
-    morvaine_api::ApiKeyCache key_cache_{key_store_};
     metadata::RegionCache region_cache_;
     // The opener, the login item and the blocking pool.
     test_support::TestObjects spares_;
     FakeOpener& opener_ = spares_.opener;
+    morvaine_api::ApiKeyCache key_cache_{key_store_, spares_.runtime};
     std::atomic<int> quit_timers_{0};
     test_support::RecordLog log_;
     test_support::FakeApp app_;

@@ -68,7 +68,9 @@ class Library : public test_support::DbFixture {
     runtime::HttpClient http_;
     steam_api::Web web_{http_, endpoints_};
     morvaine_api::ApiKeyResult key_{runtime::Secret("K3Y")};
-    library::ApiKeySource key_source_ = [this] { return key_; };
+    library::ApiKeySource key_source_ = [this]() -> boost::asio::awaitable<morvaine_api::ApiKeyResult> {
+        co_return key_;
+    };
 };
 
 TEST_F(Library, FreshFetchKeepsReplyOrderAndCacheAnswersByName) {

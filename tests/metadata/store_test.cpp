@@ -281,7 +281,9 @@ TEST_F(MetadataStore, PriceRefresh) {
 
 TEST_F(MetadataStore, PriceRegion) {
     morvaine_api::ApiKeyResult key{runtime::Secret("K3Y")};
-    const metadata::ApiKeyReader reader = [&] { return key; };
+    const metadata::ApiKeyReader reader = [&]() -> boost::asio::awaitable<morvaine_api::ApiKeyResult> {
+        co_return key;
+    };
     const auto region = [&](metadata::RegionCache& cache) {
         return test_support::run_awaitable(metadata::price_region(*db_, web_, reader, cache));
     };

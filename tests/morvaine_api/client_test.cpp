@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "morvaine_api/api_key.h"
+#include "runtime/async/async.h"
 #include "runtime/http/http_client.h"
 #include "runtime/http/version.h"
 #include "support/curl_global.h"
@@ -144,46 +145,66 @@ TEST(CredentialTransport, BearerCredentialsGoOnlyOverHttpsOrToLoopback) {
     EXPECT_FALSE(morvaine_api::may_carry_credential("http://127.0.0.1@evil.example/lumenhaven/account"));
 }
 
+// The cache's two ways in: the start-up thread's blocking read and the tasks' awaited one.
+struct KeyReader {
+    const char* name;
+    morvaine_api::ApiKeyResult (*read)(morvaine_api::ApiKeyCache&);
+};
+const KeyReader kKeyReaders[] = {
+    {"blocking", [](morvaine_api::ApiKeyCache& cache) { return morvaine_api::api_key(cache); }},
+    {"awaited",
+     [](morvaine_api::ApiKeyCache& cache) { return run_awaitable(morvaine_api::async_api_key(cache)); }},
+};
+
 TEST(ApiKeyCache, LoadsOnceCachesAbsenceAndSurvivesKeyStoreFailures) {
-    test_support::MemoryKeys keys;
-    morvaine_api::ApiKeyCache cache(keys.store);
-    const std::string account(keychain::kSteamApiKeyAccount);
+    for (const auto& reader : kKeyReaders) {
+        SCOPED_TRACE(reader.name);
+        const auto api_key = reader.read;
+        test_support::MemoryKeys keys;
+        runtime::Runtime runtime(runtime::RuntimeOptions{.io_threads = 2, .blocking_threads = 1});
+        morvaine_api::ApiKeyCache cache(keys.store, runtime);
+        const std::string account(keychain::kSteamApiKeyAccount);
 
-    // A failing store answers its error and leaves the cache unloaded: the next call asks again.
-    keys.fail_reads(true);
-    EXPECT_FALSE(morvaine_api::api_key(cache));
-    keys.fail_reads(false);
-    const auto none = morvaine_api::api_key(cache);
-    ASSERT_TRUE(none);
-    EXPECT_FALSE(*none);
-    EXPECT_EQ(keys.reads(account), 2);
+        // A failing store answers its error and leaves the cache unloaded: the next call asks again.
+        keys.fail_reads(true);
+        EXPECT_FALSE(api_key(cache));
+        keys.fail_reads(false);
+        const auto none = api_key(cache);
+        ASSERT_TRUE(none);
+        EXPECT_FALSE(*none);
+        EXPECT_EQ(keys.reads(account), 2);
 
-    // Absence is cached: a key added to the store behind the cache's back is not seen.
-    keys.put(account, "K1");
-    EXPECT_FALSE(*morvaine_api::api_key(cache));
-    EXPECT_EQ(keys.reads(account), 2);
+        // Absence is cached: a key added to the store behind the cache's back is not seen.
+        keys.put(account, "K1");
+        EXPECT_FALSE(*api_key(cache));
+        EXPECT_EQ(keys.reads(account), 2);
 
-    // Only set_cached_api_key changes a loaded cache, and a store failure never does.
-    morvaine_api::set_cached_api_key(cache, runtime::Secret("K2"));
-    keys.fail_reads(true);
-    const auto key = morvaine_api::api_key(cache);
-    ASSERT_TRUE(key && *key);
-    EXPECT_EQ((*key)->reveal(), "K2");
-    morvaine_api::set_cached_api_key(cache, std::nullopt);
-    EXPECT_FALSE(*morvaine_api::api_key(cache));
-    EXPECT_EQ(keys.reads(account), 2);
+        // Only set_cached_api_key changes a loaded cache, and a store failure never does.
+        morvaine_api::set_cached_api_key(cache, runtime::Secret("K2"));
+        keys.fail_reads(true);
+        const auto key = api_key(cache);
+        ASSERT_TRUE(key && *key);
+        EXPECT_EQ((*key)->reveal(), "K2");
+        morvaine_api::set_cached_api_key(cache, std::nullopt);
+        EXPECT_FALSE(*api_key(cache));
+        EXPECT_EQ(keys.reads(account), 2);
+    }
 }
 
 TEST(ApiKeyCache, AStoredKeyIsCachedOnFirstRead) {
-    test_support::MemoryKeys keys;
-    keys.put(std::string(keychain::kSteamApiKeyAccount), "ABC");
-    morvaine_api::ApiKeyCache cache(keys.store);
-    for (int i = 0; i < 3; ++i) {
-        const auto key = morvaine_api::api_key(cache);
-        ASSERT_TRUE(key && *key);
-        EXPECT_EQ((*key)->reveal(), "ABC");
+    for (const auto& reader : kKeyReaders) {
+        SCOPED_TRACE(reader.name);
+        test_support::MemoryKeys keys;
+        keys.put(std::string(keychain::kSteamApiKeyAccount), "ABC");
+        runtime::Runtime runtime(runtime::RuntimeOptions{.io_threads = 2, .blocking_threads = 1});
+        morvaine_api::ApiKeyCache cache(keys.store, runtime);
+        for (int i = 0; i < 3; ++i) {
+            const auto key = reader.read(cache);
+            ASSERT_TRUE(key && *key);
+            EXPECT_EQ((*key)->reveal(), "ABC");
+        }
+        EXPECT_EQ(keys.reads(std::string(keychain::kSteamApiKeyAccount)), 1);
     }
-    EXPECT_EQ(keys.reads(std::string(keychain::kSteamApiKeyAccount)), 1);
 }
 
 }  // namespace

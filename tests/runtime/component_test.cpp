@@ -1,5 +1,6 @@
 // The exit's component list: start in the order added, stop last-added first, and one overall bound that a
-// component which never ends uses up without keeping the others from being asked to stop.
+// component which never ends uses up without keeping the others from being asked to stop; the ones it made
+// late are told apart from those asked only after the bound.
 #include "runtime/async/component.h"
 
 #include <chrono>
@@ -59,13 +60,15 @@ TEST(ComponentList, StartsInOrderAndStopsInReverseWithinOneBound) {
     struct Case {
         const char* what;
         std::vector<bool> ends;  // of a, b, c
-        std::vector<std::string_view> still_running;
+        std::vector<std::string_view> late;
+        std::vector<std::string_view> asked_after_bound;
     };
     const std::vector<Case> cases = {
-        {"all end", {true, true, true}, {}},
-        {"the middle one never ends", {true, false, true}, {"b"}},
-        {"the last added never ends", {true, true, false}, {"c"}},
-        {"none ends", {false, false, false}, {"c", "b", "a"}},
+        {"all end", {true, true, true}, {}, {}},
+        {"the middle one never ends", {true, false, true}, {"b"}, {}},
+        {"the last added never ends", {true, true, false}, {"c"}, {}},
+        // Only c held the exit; b and a were asked once the bound had passed and never waited for.
+        {"none ends", {false, false, false}, {"c"}, {"b", "a"}},
     };
     const std::vector<std::string> names = {"a", "b", "c"};
     for (const auto& c : cases) {
@@ -77,10 +80,12 @@ TEST(ComponentList, StartsInOrderAndStopsInReverseWithinOneBound) {
         list.start();
         constexpr auto kBound = 50ms;
         const auto before = Clock::now();
-        const auto still_running = list.stop(kBound);
+        const auto left = list.stop(kBound);
         const auto after = Clock::now();
 
-        EXPECT_EQ(still_running, c.still_running) << c.what;
+        EXPECT_EQ(left.late, c.late) << c.what;
+        EXPECT_EQ(left.asked_after_bound, c.asked_after_bound) << c.what;
+        EXPECT_EQ(left.empty(), c.late.empty() && c.asked_after_bound.empty()) << c.what;
         EXPECT_EQ(journal.calls, (std::vector<std::string>{"start a", "start b", "start c", "stop c",
                                                            "join c", "stop b", "join b", "stop a", "join a"}))
             << c.what;

@@ -457,7 +457,7 @@ TEST_F(DispatcherExitTest, EndsTheCallsInFlightAndAnswersThemOnceWithoutARecord)
     // A body that the stop makes fail (its request cancelled) is stopped too, not a module failure.
     ASSERT_TRUE(exiting_.dispatch(failing.call("fails_when_stopped", "{}")));
 
-    EXPECT_EQ(exit_.stop(std::chrono::seconds(30)), std::vector<std::string_view>{});
+    EXPECT_TRUE(exit_.stop(std::chrono::seconds(30)).empty());
     for (CallProbe* probe : {&first, &second, &failing}) {
         const auto replies = probe->replies();
         ASSERT_EQ(replies.size(), 1U) << "answered before the exit went on";
@@ -509,7 +509,7 @@ TEST_F(DispatcherExitTest, ACallThatTheStopCannotReachHoldsTheExitOnlyUntilItsBo
     CallProbe deaf;
     ASSERT_TRUE(exiting_.dispatch(deaf.call("deaf_until_opened", "{}")));
 
-    EXPECT_EQ(exit_.stop(std::chrono::milliseconds(100)), std::vector<std::string_view>{"commands"});
+    EXPECT_EQ(exit_.stop(std::chrono::milliseconds(100)).late, std::vector<std::string_view>{"commands"});
     EXPECT_TRUE(deaf.replies().empty());
 
     // Left running, it still answers once when its wait ends, and only then has the group nothing running.

@@ -1,5 +1,6 @@
 // The one periodic loop on a real runtime, with millisecond schedules: the first delay, the period from the
-// end of each run, stop during a wait and during a run, and a bounded join.
+// end of each run, stop during a wait and during a run (which it interrupts, but for a section the body
+// keeps whole), and a bounded join.
 #include "runtime/async/periodic.h"
 
 #include <atomic>
@@ -7,12 +8,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include "runtime/async/async.h"
+#include "runtime/async/interruption.h"
 
 namespace {
 
@@ -51,19 +58,33 @@ runtime::Periodic::Body timed_body(const std::shared_ptr<Runs>& runs, Clock::dur
     };
 }
 
-// A body that notes its run and holds it until `release` is set.
-runtime::Periodic::Body gated_body(const std::shared_ptr<Runs>& runs,
-                                   const std::shared_ptr<std::atomic<bool>>& release) {
-    return [runs, release]() -> boost::asio::awaitable<void> {
+// What a run that the stop interrupted saw: its wait's result, and whether it counted the stop as the cause.
+struct Interrupted {
+    std::mutex mutex;  // guards every member
+    std::optional<boost::system::error_code> wait_result;
+    bool saw_the_stop = false;
+    bool went_on = false;
+};
+
+// A body that notes its run, waits an hour on a timer (its result as a value, as a request gives its
+// failure), notes how that ended, and then waits again.
+runtime::Periodic::Body hour_long_body(const std::shared_ptr<Runs>& runs,
+                                       const std::shared_ptr<Interrupted>& seen) {
+    return [runs, seen]() -> boost::asio::awaitable<void> {
         {
             std::lock_guard lock(runs->mutex);
             runs->begun.push_back(Clock::now());
         }
-        while (!release->load()) {
-            co_await runtime::sleep_for(1ms);
+        boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, 1h);
+        const auto [error] = co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+        {
+            std::lock_guard lock(seen->mutex);
+            seen->wait_result = error;
+            seen->saw_the_stop = runtime::stopped(co_await boost::asio::this_coro::cancellation_state);
         }
-        std::lock_guard lock(runs->mutex);
-        runs->ended.push_back(Clock::now());
+        co_await runtime::sleep_for(1ms);
+        std::lock_guard lock(seen->mutex);
+        seen->went_on = true;
     };
 }
 
@@ -131,28 +152,75 @@ TEST_F(PeriodicTest, StopEndsAWaitAtOnce) {
     }
 }
 
-TEST_F(PeriodicTest, StopDuringARunLetsItFinishAndStartsNoOther) {
+TEST_F(PeriodicTest, StopDuringARunInterruptsItsWaitAndStartsNoOther) {
     // A period of a millisecond: a second run would follow at once if the stop were missed.
+    auto seen = std::make_shared<Interrupted>();
+    runtime::Periodic loop("loop", runtime_, {.period = 1ms}, hour_long_body(runs_, seen));
+    loop.start();
+    ASSERT_TRUE(eventually([&] { return runs_->begun_count() == 1; }));
+    std::this_thread::sleep_for(5ms);  // the run is in its wait by now; the stop ends it either way
+    loop.stop();
+    ASSERT_TRUE(loop.join(Clock::now() + kHangGuard));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(runs_->begun_count(), 1u);
+    std::lock_guard lock(seen->mutex);
+    EXPECT_EQ(seen->wait_result, boost::asio::error::operation_aborted)
+        << "the hour-long wait ended at the stop";
+    EXPECT_TRUE(seen->saw_the_stop);
+    EXPECT_FALSE(seen->went_on) << "the wait after the stop throws, ending the run";
+}
+
+TEST_F(PeriodicTest, AnUninterruptedSectionRunsToItsEndAndTheRunEndsAfterIt) {
     auto release = std::make_shared<std::atomic<bool>>(false);
-    runtime::Periodic loop("loop", runtime_, {.period = 1ms}, gated_body(runs_, release));
+    auto section_done = std::make_shared<std::atomic<bool>>(false);
+    auto went_on = std::make_shared<std::atomic<bool>>(false);
+    auto body = [runs = runs_, release, section_done, went_on]() -> boost::asio::awaitable<void> {
+        {
+            std::lock_guard lock(runs->mutex);
+            runs->begun.push_back(Clock::now());
+        }
+        auto section = [](std::shared_ptr<std::atomic<bool>> gate,
+                          std::shared_ptr<std::atomic<bool>> done) -> boost::asio::awaitable<void> {
+            // Waits that the stop would end, were they not inside the section.
+            while (!gate->load()) {
+                co_await runtime::sleep_for(1ms);
+            }
+            done->store(true);
+        };
+        auto writing = runtime::uninterrupted(section(release, section_done));
+        co_await std::move(writing);
+        went_on->store(true);
+    };
+    runtime::Periodic loop("loop", runtime_, {.period = 1ms}, std::move(body));
     loop.start();
     ASSERT_TRUE(eventually([&] { return runs_->begun_count() == 1; }));
     loop.stop();
-    EXPECT_FALSE(loop.join(Clock::now() + 20ms)) << "the run in progress holds the join";
+    EXPECT_FALSE(loop.join(Clock::now() + 50ms)) << "the section holds the run";
     release->store(true);
-    EXPECT_TRUE(loop.join(Clock::now() + kHangGuard));
+    ASSERT_TRUE(loop.join(Clock::now() + kHangGuard));
+    EXPECT_TRUE(section_done->load()) << "the section was cut off";
+    EXPECT_FALSE(went_on->load()) << "the run went on past the section after the stop";
     EXPECT_EQ(runs_->begun_count(), 1u);
-    EXPECT_EQ(runs_->ended_count(), 1u) << "the run in progress was not cut short";
 }
 
 TEST_F(PeriodicTest, JoinGivesUpAtItsDeadlineWhileARunHangs) {
-    runtime::Periodic loop("loop", runtime_, {.period = 1ms}, timed_body(runs_, 1h));
+    // A blocking job that takes no stop token is waited for to its end, stop or not.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto body = [this, release]() -> boost::asio::awaitable<void> {
+        co_await runtime_.run_blocking([release] {
+            while (!release->load()) {
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    };
+    runtime::Periodic loop("loop", runtime_, {.period = 1ms}, std::move(body));
     loop.start();
-    ASSERT_TRUE(eventually([&] { return runs_->begun_count() == 1; }));
+    std::this_thread::sleep_for(10ms);
     loop.stop();
     EXPECT_FALSE(loop.join(Clock::now() + 50ms));
     EXPECT_FALSE(loop.join(Clock::now() - 1s)) << "a deadline already passed answers at once";
-    // The fixture's runtime ends after the loop and drops the hung run with it.
+    release->store(true);
+    EXPECT_TRUE(loop.join(Clock::now() + kHangGuard));
 }
 
 TEST_F(PeriodicTest, ALoopStoppedBeforeItStartedNeverRuns) {

@@ -1,12 +1,16 @@
 // Every kind of wait that a task can be in when its group stops (at the exit, the shell stops each group and
 // waits for it within a few seconds), each against a peer that never answers: the stop must end the wait
 // at once, far inside the wait's own bound, with the task seeing its cancellation, and must leave nothing
-// running behind it.
+// running behind it. The waits that the background passes make run again inside a runtime::Periodic's run,
+// which its stop must end the same way.
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +22,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
 #include "keychain/async_key_store.h"
@@ -33,6 +38,7 @@
 #include "runtime/async/broadcast.h"
 #include "runtime/async/channel.h"
 #include "runtime/async/oneshot.h"
+#include "runtime/async/periodic.h"
 #include "runtime/async/select.h"
 #include "runtime/async/semaphore.h"
 #include "runtime/async/task_group.h"
@@ -201,9 +207,46 @@ void stand_in_reaped(Peers& peers) {
     EXPECT_TRUE(stop_test::reaped(*pid)) << "the child still runs or was never waited for";
 }
 
-// The accepted connection has had time to reach the wait the row is about.
-void settled() {
-    std::this_thread::sleep_for(300ms);
+// True when the loopback connection to `port` has nothing in flight towards the server: every byte the
+// client sent reached the server's socket (none unacknowledged) and the server read it (none queued).
+// After the client sent the start of a message that the wait reads, the server has then reached the wait.
+bool server_read_everything(std::uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    bool seen = false;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot;
+        std::string local;
+        std::string remote;
+        std::string state;
+        std::string queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const auto port_of = [](const std::string& address) {
+            return static_cast<std::uint16_t>(std::stoul(address.substr(address.find(':') + 1), nullptr, 16));
+        };
+        if (state != "01") {  // established only
+            continue;
+        }
+        const auto sent = std::stoul(queues.substr(0, queues.find(':')), nullptr, 16);
+        const auto queued = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+        if (port_of(local) == port) {
+            seen = true;
+            if (queued != 0) {
+                return false;
+            }
+        } else if (port_of(remote) == port && sent != 0) {
+            return false;
+        }
+    }
+    return seen;
+}
+
+// Once the server's side of the row's one connection has read what the client just sent.
+void server_reached_its_read(Peers& p) {
+    ASSERT_TRUE(Peers::until([&] { return server_read_everything(p.port()); }))
+        << "the server never read what the client sent";
 }
 
 asio::awaitable<std::string> http_send(Peers& peers, bool streaming) {
@@ -426,24 +469,31 @@ std::vector<Row> network_rows() {
              return returned(remote::server::accept_loop(std::move(*p.listener), p.remote->deps(), p.group));
          },
          "aborted"},
+        // Each of these sends the start of what its wait reads (a TLS record's first bytes, a request
+        // line, a Ping that the WebSocket read answers itself) and goes on once the server has read it.
         {"RemoteTlsHandshake", [](Peers& p) { p.remote_server(); }, serve_one, "returned",
          [](Peers& p) {
              p.raw_client.emplace(p.client_io);
              p.raw_client->connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), p.port()));
-             settled();
+             // A handshake record announcing 512 bytes, of which only the first few come.
+             const std::string record_start("\x16\x03\x01\x02\x00\x01\x00", 7);
+             asio::write(*p.raw_client, asio::buffer(record_start));
+             server_reached_its_read(p);
          }},
         {"RemoteRequestHead", [](Peers& p) { p.remote_server(); }, serve_one, "returned",
          [](Peers& p) {
              p.tls_client.emplace(p.port(), p.remote->fingerprint());
              ASSERT_TRUE(p.tls_client->connect());
-             settled();
+             ASSERT_TRUE(p.tls_client->write("GET / HTTP/1.1\r\n"));
+             server_reached_its_read(p);
          }},
         {"RemoteFirstMessage", [](Peers& p) { p.remote_server(); }, serve_one, kBothHalvesAborted,
          [](Peers& p) {
              p.phones.emplace();
              p.phone.emplace(*p.phones, p.port(), p.remote->fingerprint());
              ASSERT_TRUE(p.phone->connect());
-             settled();
+             ASSERT_TRUE(p.phone->send_ping());
+             server_reached_its_read(p);
          }},
         {"RemoteSession", [](Peers& p) { p.remote_server(); }, serve_one, kBothHalvesAborted,
          [](Peers& p) {
@@ -453,7 +503,8 @@ std::vector<Row> network_rows() {
              ASSERT_TRUE(p.phone->connect());
              ASSERT_TRUE(p.phone->hello(token));
              ASSERT_TRUE(p.phone->wait_texts(1)) << "the session's first state";
-             settled();
+             ASSERT_TRUE(p.phone->send_ping());
+             server_reached_its_read(p);
          }},
     };
 }
@@ -478,17 +529,24 @@ class StopWaits : public test_support::DbFixture, public ::testing::WithParamInt
         runtime_.join();
     }
 
+    using Begin = std::function<runtime::Component*(std::shared_ptr<Probe>)>;
+    void stop_ends_the_wait(const Begin& begin);
+
     runtime::Runtime runtime_{test_support::small_runtime()};
     runtime::TaskGroup group_{runtime_, "waits"};
     Peers peers_{runtime_, group_, home_};
 };
 
-TEST_P(StopWaits, TheGroupsStopEndsTheWaitAtOnce) {
+// Starts the row's wait through `begin`, which gives what owns it; stops that owner once the wait is under
+// way, and checks how the wait ended.
+void StopWaits::stop_ends_the_wait(const Begin& begin) {
     const Row& row = GetParam();
     peers_.db = db_;
     ASSERT_NO_FATAL_FAILURE(row.prepare(peers_));
     auto probe = std::make_shared<Probe>();
-    ASSERT_TRUE(group_.spawn([probe, &row, this] { return watched(probe, row.wait, peers_); }));
+    runtime::Component* started = begin(probe);
+    ASSERT_NE(started, nullptr);
+    runtime::Component& owner = *started;
     ASSERT_TRUE(Peers::until([&] {
         std::lock_guard lock(probe->mutex);
         return probe->entered;
@@ -501,9 +559,9 @@ TEST_P(StopWaits, TheGroupsStopEndsTheWaitAtOnce) {
         ASSERT_FALSE(probe->ended) << "the wait ended before the stop: " << probe->how;
     }
 
-    group_.stop();
-    ASSERT_TRUE(group_.join(std::chrono::steady_clock::now() + kJoinBound))
-        << "the wait still holds its task after the stop";
+    owner.stop();
+    ASSERT_TRUE(owner.join(std::chrono::steady_clock::now() + kJoinBound))
+        << "the wait still holds its " << owner.name() << " after the stop";
     {
         std::lock_guard lock(probe->mutex);
         EXPECT_TRUE(probe->ended);
@@ -515,7 +573,43 @@ TEST_P(StopWaits, TheGroupsStopEndsTheWaitAtOnce) {
     }
 }
 
+TEST_P(StopWaits, TheGroupsStopEndsTheWaitAtOnce) {
+    stop_ends_the_wait([this](const std::shared_ptr<Probe>& probe) -> runtime::Component* {
+        const bool spawned = group_.spawn([probe, this] { return watched(probe, GetParam().wait, peers_); });
+        return spawned ? &group_ : nullptr;
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, StopWaits, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& row) { return row.param.name; });
+
+// The waits of the background passes (account refresh, play sync, update and poll watch), inside a run of a
+// loop whose period is an hour: the loop's stop ends the run's wait as a group's stop ends a task's.
+class PeriodicStopWaits : public StopWaits {};
+
+TEST_P(PeriodicStopWaits, TheLoopsStopEndsItsRunsWaitAtOnce) {
+    std::optional<runtime::Periodic> loop;
+    stop_ends_the_wait([&](const std::shared_ptr<Probe>& probe) -> runtime::Component* {
+        loop.emplace("background pass", runtime_, runtime::Periodic::Schedule{.period = kHour},
+                     [probe, this] { return watched(probe, GetParam().wait, peers_); });
+        loop->start();
+        return &*loop;
+    });
+}
+
+std::vector<Row> background_pass_rows() {
+    const std::set<std::string> kinds{"SleepFor", "KeyStoreGet", "KeyStoreSet",
+                                      "Opener",   "HttpSend",    "HttpSendStreaming"};
+    std::vector<Row> picked;
+    for (auto& row : rows()) {
+        if (kinds.contains(row.name)) {
+            picked.push_back(std::move(row));
+        }
+    }
+    return picked;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PeriodicStopWaits, ::testing::ValuesIn(background_pass_rows()),
                          [](const ::testing::TestParamInfo<Row>& row) { return row.param.name; });
 
 }  // namespace

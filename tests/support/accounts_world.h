@@ -103,8 +103,6 @@ class World {
             }
             return std::nullopt;
         });
-    std::shared_ptr<morvaine_api::ApiKeyCache> cache =
-        std::make_shared<morvaine_api::ApiKeyCache>(keys.store);
     std::shared_ptr<account::FeatureList> features = std::make_shared<account::FeatureList>();
     std::shared_ptr<account::PendingSignIn> pending = std::make_shared<account::PendingSignIn>();
     std::shared_ptr<auth::openid::NonceLedger> nonces = std::make_shared<auth::openid::NonceLedger>();
@@ -114,6 +112,8 @@ class World {
     test_support::QuietAutostart autostart;
     metadata::RegionCache region_cache;
     runtime::Runtime runtime{test_support::small_runtime()};
+    std::shared_ptr<morvaine_api::ApiKeyCache> cache =
+        std::make_shared<morvaine_api::ApiKeyCache>(keys.store, runtime);
     runtime::children::Reaper reaper{runtime};
     runtime::TaskGroup tasks{runtime};
     // Its tasks use everything above; it stops after the HTTP client below, whose results and work guards

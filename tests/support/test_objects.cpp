@@ -32,8 +32,11 @@ TestObjects::TestObjects(runtime::Endpoints table) : endpoints(std::move(table))
 }
 
 TestObjects::~TestObjects() {
-    for (const auto name : components.stop(kStopGuard)) {
-        ADD_FAILURE() << "component " << name << " still runs at the exit";
+    const auto left = components.stop(kStopGuard);
+    for (const auto& names : {left.late, left.asked_after_bound}) {
+        for (const auto name : names) {
+            ADD_FAILURE() << "component " << name << " still runs at the exit";
+        }
     }
     runtime.stop();
     runtime.join();

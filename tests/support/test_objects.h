@@ -79,7 +79,7 @@ class TestObjects {
     runtime::HttpClient http;
     steam_api::Web web{http, endpoints};
     MemoryKeys keys;
-    morvaine_api::ApiKeyCache key_cache{keys.store};
+    morvaine_api::ApiKeyCache key_cache{keys.store, runtime};
     metadata::RegionCache region_cache;
     account::FeatureList features;
     auth::openid::NonceLedger nonces;

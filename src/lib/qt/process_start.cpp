@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/descriptors.h"
@@ -51,18 +52,30 @@ void exec_self(const std::filesystem::path& executable, const std::vector<std::s
     // Nothing of this run may reach the next one: a listening socket kept open (the web engine's) would hold
     // its port, and the new run opens its own.
     platform::close_on_exec_from(3);
-    // The ignored SIGPIPE would be inherited; the new program sets up its own handling.
+    // The ignored SIGPIPE and the blocked quit signals would be inherited; the new program sets up its own
+    // handling. A quit signal from here on ends the process as it would end the new one.
     struct sigaction restore {};
     restore.sa_handler = SIG_DFL;
     sigemptyset(&restore.sa_mask);
     ::sigaction(SIGPIPE, &restore, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
     ::execv(executable.c_str(), argv.data());
 }
 
-void end_leaving_running(int code, const std::vector<std::string_view>& still_running) {
+void end_leaving_running(int code, const runtime::LeftRunning& left) {
+    const auto print = [](const std::vector<std::string_view>& names) {
+        for (const auto name : names) {
+            std::fprintf(stderr, " %.*s", static_cast<int>(name.size()), name.data());
+        }
+    };
     std::fputs("quitting while still running:", stderr);
-    for (const auto name : still_running) {
-        std::fprintf(stderr, " %.*s", static_cast<int>(name.size()), name.data());
+    print(left.late);
+    if (!left.asked_after_bound.empty()) {
+        std::fputs(" (asked to stop after the exit's bound, not waited for:", stderr);
+        print(left.asked_after_bound);
+        std::fputs(")", stderr);
     }
     std::fputs("\n", stderr);
     std::fflush(nullptr);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/async/component.h"
+
 namespace lib::qt {
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file or socket opened
@@ -20,9 +22,10 @@ void prepare_process();
 // Replaces the process with `executable` and `args` (args[0] included). Returns only when that failed.
 void exec_self(const std::filesystem::path& executable, const std::vector<std::string>& args);
 
-// Ends the process with `code` at once, for an exit that left the work named in `still_running` behind:
-// its threads may still touch what the program would destroy on the way out, so nothing is destroyed.
-// The names go to the standard error; the standard streams are flushed.
-[[noreturn]] void end_leaving_running(int code, const std::vector<std::string_view>& still_running);
+// Ends the process with `code` at once, for an exit that left the work named in `left` behind: its threads
+// may still touch what the program would destroy on the way out, so nothing is destroyed. The names go to
+// the standard error, the late ones first, then those asked only after the bound; the standard streams are
+// flushed.
+[[noreturn]] void end_leaving_running(int code, const runtime::LeftRunning& left);
 
 }  // namespace lib::qt

@@ -25,11 +25,12 @@ namespace lib {
 
 namespace {
 
-// Ends the process at once: nothing is unwound and no exit handling runs.
+// Ends the process at once with status 1: nothing is unwound and no exit handling runs. A start that cannot
+// go on is the machine's fault, not the program's, so it is no abort (no core dump).
 [[noreturn]] void fatal(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    std::abort();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 // One TLS provider serves the whole process, installed before any thread or connection exists. A provider
@@ -83,7 +84,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, platform::QuitSignals& quit_signals) {
     install_tls_provider();
     const std::vector<std::string> args = arguments(argc, argv);
     const std::string identifier(context::kIdentifier);
@@ -97,6 +98,7 @@ int run(int argc, char** argv) {
         if (!builder) {
             fatal(builder.error());
         }
+        builder->quit_signals(quit_signals);
         // The context comes first here: the updater plugin takes its endpoint and key from it.
         const context::AppContext app_context = context_on_large_stack();
         qt::Shell shell(qt::program_options(identifier, args));

@@ -23,6 +23,7 @@
 #include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
+#include "platform/quit_signals.h"
 #include "runtime/command/dispatch_texts.h"
 #include "settings/store.h"
 #include "update_watch/notify.h"
@@ -69,7 +70,7 @@ Shell::Shell(ShellOptions options)
       web_{http_, endpoints_},
       // The identifier names the program's key-store service.
       key_store_(keychain::system_key_store(options_.identifier)),
-      key_cache_(key_store_),
+      key_cache_(key_store_, runtime_),
       handle_(options_.identifier),
       opener_(platform::system_opener(reaper_)),
       // The binary that runs now, installed or not; the icon is the installed one's.
@@ -144,15 +145,20 @@ std::expected<void, std::string> Shell::configure(framework::Builder& builder,
     builder.plugin(std::move(window_state));
 
     // A second start has ended in the single-instance plugin by now, so it reads nothing.
-    builder.prepare(
-        [this](framework::App&) { early_reads_ = lib::early_start_reads(options_.identifier, long_lived_); });
+    // A quit signal during the start-up ends the reads' waits (a key store that never answers, another
+    // program's lock on the database).
+    builder.prepare([this](framework::App& app) {
+        const platform::QuitSignals* quit = app.quit_signals();
+        early_reads_ = lib::early_start_reads(options_.identifier, long_lived_,
+                                              quit != nullptr ? quit->stop_token() : std::stop_token());
+    });
     builder.setup([this](framework::App& app) { return setup(app); });
     builder.on_window_event([this](framework::Window& window, framework::WindowEvent& event) {
         watcher_.on_window_event(window, event);
     });
     builder.invoke_handler([this](runtime::CommandCall call) {
         if (!dispatcher_) {
-            // Only reachable when setup failed, and the process is ending.
+            // Only reachable when setup failed or a quit signal cut the start short: the process is ending.
             call.responder.reject(nlohmann::json(runtime::texts::command_not_found(call.name)).dump());
             return;
         }
@@ -166,8 +172,20 @@ std::expected<void, std::string> Shell::setup(framework::App& app) {
     const lib::TrayStep tray = [this, &app, icon] {
         return tray::create(app, handle_, std::string(context::kProductName), icon);
     };
+    platform::QuitSignals* quit = app.quit_signals();
+    if (quit != nullptr) {
+        quit->enter("start-up reads");
+    }
     auto reads =
         early_reads_.valid() ? early_reads_.get() : lib::read_at_start(options_.identifier, long_lived_);
+    if (quit != nullptr) {
+        quit->enter("setup");
+        if (quit->quit_requested()) {
+            // A quit signal came during the start-up and may have cut the reads short: nothing more is set
+            // up, and the loop takes the exit it asked for at once.
+            return {};
+        }
+    }
     auto rows = lib::setup(handle_, options_.args, long_lived_, components_, std::move(reads), tray);
     if (!rows) {
         return std::unexpected(std::move(rows.error()));
@@ -208,7 +226,7 @@ int Shell::run(framework::App& app) {
     // No task may reach the app or the window while they are torn down.
     runtime_.stop();
     if (!runtime_.join(std::chrono::steady_clock::now() + kLeftScansWait)) {
-        left_running_.emplace_back("blocking pool");
+        left_running_.late.emplace_back("blocking pool");
         return code;
     }
     app_ = nullptr;

@@ -93,10 +93,10 @@ class Shell {
     [[nodiscard]] bool restart_requested() const { return restart_requested_; }
     // The outside addresses, as the program read them at its start.
     [[nodiscard]] const runtime::Endpoints& endpoints() const { return endpoints_; }
-    // The components that had not ended at the exit's bound, or "blocking pool" when a pool thread had not
-    // ended at its own. When there are any, run() returns without joining the runtime and the caller ends
-    // the process without destroying anything.
-    [[nodiscard]] const std::vector<std::string_view>& left_running() const { return left_running_; }
+    // What had not ended at the exit's bound, "blocking pool" among the late when a pool thread had not ended
+    // at its own. When there is any, run() returns without joining the runtime and the caller ends the
+    // process without destroying anything.
+    [[nodiscard]] const runtime::LeftRunning& left_running() const { return left_running_; }
 
   private:
     [[nodiscard]] std::expected<void, std::string> setup(framework::App& app);
@@ -143,7 +143,7 @@ class Shell {
     framework::plugins::SingleInstance* single_instance_ = nullptr;
     framework::plugins::WindowState* window_state_ = nullptr;
     bool restart_requested_ = false;
-    std::vector<std::string_view> left_running_;
+    runtime::LeftRunning left_running_;
 };
 
 }  // namespace lib::qt

@@ -14,18 +14,19 @@ void ComponentList::start() {
     }
 }
 
-std::vector<std::string_view> ComponentList::stop(std::chrono::steady_clock::duration bound) {
+LeftRunning ComponentList::stop(std::chrono::steady_clock::duration bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    std::vector<std::string_view> still_running;
+    LeftRunning left;
     for (auto it = components_.rbegin(); it != components_.rend(); ++it) {
         Component& component = **it;
+        const bool after_bound = std::chrono::steady_clock::now() >= deadline;
         component.stop();
         // Past the deadline a join returns at once, so the rest are asked to stop without being waited for.
         if (!component.join(deadline)) {
-            still_running.push_back(component.name());
+            (after_bound ? left.asked_after_bound : left.late).push_back(component.name());
         }
     }
-    return still_running;
+    return left;
 }
 
 }  // namespace runtime

@@ -25,6 +25,17 @@ class Component {
     [[nodiscard]] virtual bool join(std::chrono::steady_clock::time_point deadline) = 0;
 };
 
+// What an exit's stop left behind.
+struct LeftRunning {
+    // Asked to stop while the bound still ran, and not ended by it: the work that held the exit.
+    std::vector<std::string_view> late;
+    // Asked only once the bound had passed, and not ended at once: never given a wait of their own, so
+    // they may only have been on their way out.
+    std::vector<std::string_view> asked_after_bound;
+
+    [[nodiscard]] bool empty() const { return late.empty() && asked_after_bound.empty(); }
+};
+
 class ComponentList {
   public:
     ComponentList() = default;
@@ -45,8 +56,9 @@ class ComponentList {
     void start();
     // Asks every component to stop, last added first, joining each before asking the next, all within
     // `bound` from this call. A component still running at the bound stops the waiting, not the asking: the
-    // ones before it are still asked to stop. Returns the names of the components that had not ended.
-    [[nodiscard]] std::vector<std::string_view> stop(std::chrono::steady_clock::duration bound);
+    // ones before it are still asked to stop. Returns the names of the components that had not ended, the
+    // late ones apart from those asked after the bound.
+    [[nodiscard]] LeftRunning stop(std::chrono::steady_clock::duration bound);
 
   private:
     std::vector<std::unique_ptr<Component>> components_;

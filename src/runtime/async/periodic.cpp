@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -15,8 +17,10 @@
 
 namespace runtime {
 
-// The coroutine and stop() meet on the strand: the timer is only touched there. `stopping` is set before the
-// cancel is posted, so a wait that starts after the cancel ran still sees it.
+// The coroutine and stop() meet on the strand: the timer and the cancellation signal are only touched there.
+// `stopping` is set before the cancel is posted, so a wait that starts after the cancel ran still sees it.
+// The coroutine's start and the cancel are both posted under `mutex`, so the start always comes first: the
+// coroutine has reached its first wait (its slot bound) before any cancellation meets it.
 struct Periodic::Loop {
     Loop(Runtime& runtime, Schedule times, Body run_body)
         : strand(asio::make_strand(runtime.executor())),
@@ -58,11 +62,13 @@ struct Periodic::Loop {
 
     asio::strand<Runtime::Executor> strand;
     asio::steady_timer timer;
+    // Bound to the coroutine: its emit interrupts the wait or the run in progress.
+    asio::cancellation_signal signal;
     const Schedule schedule;
     const Body body;
     std::atomic<bool> stopping{false};
 
-    std::mutex mutex;  // guards started and running
+    std::mutex mutex;  // guards started and running, and orders the start's post before the cancel's
     std::condition_variable ended;
     bool started = false;
     bool running = false;
@@ -81,23 +87,37 @@ Periodic::~Periodic() {
 }
 
 void Periodic::start() {
-    {
-        std::lock_guard lock(loop_->mutex);
-        if (loop_->started || loop_->stopping.load()) {
-            return;
-        }
-        loop_->started = true;
-        loop_->running = true;
+    std::lock_guard lock(loop_->mutex);
+    if (loop_->started || loop_->stopping.load()) {
+        return;
     }
-    asio::co_spawn(loop_->strand, Loop::run(loop_),
-                   [loop = loop_](const std::exception_ptr&) { loop->finish(); });
+    loop_->started = true;
+    loop_->running = true;
+    // Spawned from within the strand, the coroutine runs at once up to its first wait.
+    asio::post(loop_->strand, [loop = loop_] {
+        asio::co_spawn(loop->strand, Loop::run(loop),
+                       asio::bind_cancellation_slot(loop->signal.slot(),
+                                                    [loop](const std::exception_ptr&) { loop->finish(); }));
+    });
 }
 
 void Periodic::stop() {
-    if (loop_->stopping.exchange(true)) {
+    std::lock_guard lock(loop_->mutex);
+    if (loop_->stopping.exchange(true) || !loop_->started) {
         return;
     }
-    asio::post(loop_->strand, [loop = loop_] { loop->timer.cancel(); });
+    // The loop's end (finish) runs on the strand too: a loop that ended meanwhile is not signalled, so no
+    // cancellation reaches the handlers its last waits left in the slot.
+    asio::post(loop_->strand, [loop = loop_] {
+        loop->timer.cancel();
+        {
+            std::lock_guard running(loop->mutex);
+            if (!loop->running) {
+                return;
+            }
+        }
+        loop->signal.emit(asio::cancellation_type::terminal);
+    });
 }
 
 bool Periodic::join(std::chrono::steady_clock::time_point deadline) {

@@ -1,7 +1,12 @@
 #pragma once
 // The one periodic loop: on the runtime's io executor, an optional first delay, then the body, then
-// `period` from the end of each run, until stop(). A run is never interrupted: stop() during a run lets it
-// finish and starts no other; stop() during a wait ends the loop at once. A body that throws ends the loop.
+// `period` from the end of each run, until stop(). stop() ends the loop at once, also during a run: the run
+// gets a terminal cancellation, so its waits (requests, key-store reads, blocking jobs that take a stop,
+// timers) end with their cancelled result, and at its next wait after the stop it throws operation_aborted.
+// A failure that a run meets after the stop is the stop's doing: the body checks
+// runtime::stopped(co_await asio::this_coro::cancellation_state) before it records one, and a write that
+// must not be cut off half-way goes through runtime::uninterrupted (runtime/async/interruption.h). A body
+// that throws ends the loop.
 
 #include <chrono>
 #include <functional>

@@ -43,6 +43,13 @@ bool Transfer::prepare(const HttpClientOptions& options, CURLSH* share, curl::Ea
     set(CURLOPT_URL, request_.url.c_str());
     set(CURLOPT_PRIVATE, static_cast<void*>(this));
     set(CURLOPT_NOSIGNAL, 1L);
+    // A name lookup runs on a thread of curl's own. A transfer that ends while its lookup still waits on a
+    // name server (its time limit, a cancellation, the client's end) would have curl join that thread, for
+    // as long as the system resolver keeps trying, inside the call that ended it, with the client's lock
+    // held: every other request would wait with it. This lets curl leave the thread behind instead; the
+    // thread owns what it uses and frees it when its lookup returns, and lookups stay the system's own (the
+    // hosts file first).
+    set(CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_USERAGENT, options.user_agent.c_str());
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(limit));
     set(CURLOPT_PROTOCOLS_STR, "http,https");

@@ -1,0 +1,228 @@
+// A quit signal during the start-up: while the key store's tool never answers, while another program holds
+// the database locked, and while the main thread is held outright. The program ends within the quit's bound
+// in every case, ends what it started, and never aborts.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/fd.h"
+#include "program_fixture.h"
+#include "support/temp_home.h"
+
+// Named, since the real-program tests are compiled together: their anonymous namespaces meet.
+namespace start_quit_run {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::eventually;
+using e2e::kStartLimit;
+
+// How long a quit signal may take to end the program, whatever it finds.
+constexpr auto kQuitBound = 1500ms;
+// How long the tests wait for an end before they call the program deaf: past the exit's own bound for work
+// that does not end (5 s) and past SQLite's busy wait (5 s).
+constexpr auto kDeafAfter = 10s;
+constexpr std::string_view kLeftRunning = "quitting while still running";
+constexpr std::string_view kHeld = "the main thread did not begin the exit";
+
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// True while `pid` is a process that has not ended (a zombie has ended).
+bool alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return false;
+    }
+    const auto state = line.find(") ");
+    return state != std::string::npos && line.size() > state + 2 && line[state + 2] != 'Z';
+}
+
+// True when the process `pid` has a descriptor open on `file`.
+bool has_open(pid_t pid, const fs::path& file) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (fs::read_symlink(entry.path(), error) == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class StartQuitRun : public e2e::ProgramTest {
+  protected:
+    [[nodiscard]] fs::path data_dir() const { return home_.data_home() / e2e::kIdentifier; }
+    [[nodiscard]] fs::path database() const { return data_dir() / "lumenhaven.db"; }
+
+    // Sends SIGTERM and gives how long the program took to end, or none when it still ran after kDeafAfter.
+    std::optional<std::chrono::milliseconds> quit(e2e::Program& program, std::optional<int>& status) {
+        const auto asked = std::chrono::steady_clock::now();
+        program.signal(SIGTERM);
+        status = program.wait(kDeafAfter);
+        if (!status) {
+            return std::nullopt;
+        }
+        return since(asked);
+    }
+};
+
+// A key store whose tool never answers (a locked keyring whose prompt nobody answers): the stand-in
+// `secret-tool` first on PATH notes its process id and its blocked signals, and then waits, as the same
+// process, for good.
+TEST_F(StartQuitRun, AQuitWhileTheKeyStoreNeverAnswersEndsTheProgramAndTheTool) {
+    const fs::path pids = home_.root() / "secret-tool.pids";
+    const fs::path masks = home_.root() / "secret-tool.masks";
+    const fs::path tool = home_.root() / "stand-ins" / "secret-tool";
+    test_support::write_file(tool, "#!/bin/sh\ngrep SigBlk /proc/$$/status >> '" + masks.string() +
+                                       "'\necho $$ >> '" + pids.string() + "'\nexec sleep 600\n");
+    ::chmod(tool.c_str(), 0755);
+    std::vector<pid_t> started;
+    const auto read_pids = [&] {
+        started.clear();
+        std::ifstream in(pids);
+        for (pid_t pid = 0; in >> pid;) {
+            started.push_back(pid);
+        }
+        return !started.empty();
+    };
+    // Whatever the outcome, no stand-in outlives the test.
+    struct Sweep {
+        std::vector<pid_t>& pids;
+        ~Sweep() {
+            for (const pid_t pid : pids) {
+                ::kill(pid, SIGKILL);
+            }
+        }
+    } sweep{started};
+
+    auto program = start({}, "keystore.log");
+    ASSERT_TRUE(program->started());
+    ASSERT_TRUE(eventually(read_pids, kStartLimit)) << "the start-up never asked the key store\n"
+                                                    << program->log();
+
+    std::optional<int> status;
+    const auto took = quit(*program, status);
+    ASSERT_TRUE(took) << "still running " << kDeafAfter.count() << " s after SIGTERM\n" << program->log();
+    std::printf("quit while the key store's tool waits: %lld ms\n", static_cast<long long>(took->count()));
+    EXPECT_LT(*took, kQuitBound) << program->log();
+    EXPECT_EQ(*status, 0) << program->log();
+    read_pids();
+    for (const pid_t pid : started) {
+        EXPECT_FALSE(alive(pid)) << "the key store's tool " << pid << " was left running";
+    }
+    // The program blocks the quit signals in all its threads; its children start with none blocked.
+    std::ifstream mask_lines(masks);
+    for (std::string line; std::getline(mask_lines, line);) {
+        EXPECT_EQ(line, "SigBlk:\t0000000000000000");
+    }
+    const std::string log = program->log();
+    EXPECT_EQ(log.find(kLeftRunning), std::string::npos) << log;
+    EXPECT_EQ(log.find(kHeld), std::string::npos) << log;
+    // The database was opened before the key store was asked: nothing of it is left half-written.
+    EXPECT_FALSE(fs::exists(data_dir() / "lumenhaven.db-journal"));
+}
+
+// Another program holds the database with an exclusive lock for the whole run (a copy of the program
+// stuck in a write, a backup tool).
+class LockedDatabase {
+  public:
+    explicit LockedDatabase(const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) {
+            return;
+        }
+        held_ = sqlite3_exec(db_, "CREATE TABLE holder(x); BEGIN EXCLUSIVE; INSERT INTO holder VALUES (1);",
+                             nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~LockedDatabase() { sqlite3_close(db_); }
+    LockedDatabase(const LockedDatabase&) = delete;
+    LockedDatabase& operator=(const LockedDatabase&) = delete;
+
+    [[nodiscard]] bool held() const { return held_; }
+
+  private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
+TEST_F(StartQuitRun, ALockedDatabaseEndsTheStartWithItsMessageAndAFailingStatus) {
+    const LockedDatabase lock(database());
+    ASSERT_TRUE(lock.held());
+    auto program = start({}, "locked.log");
+    ASSERT_TRUE(program->started());
+    // Past SQLite's busy wait (5 s) and a slow start.
+    const auto status = program->wait(kStartLimit);
+    ASSERT_TRUE(status.has_value()) << program->log();
+    const std::string log = program->log();
+    // -1 is an end by a signal (an abort).
+    EXPECT_GT(*status, 0) << "status " << *status << "\n" << log;
+    EXPECT_NE(log.find("error while running setup: database: sqlite: database is locked"), std::string::npos)
+        << log;
+}
+
+TEST_F(StartQuitRun, AQuitDuringTheBusyWaitOnALockedDatabaseEndsAtOnce) {
+    const LockedDatabase lock(database());
+    ASSERT_TRUE(lock.held());
+    auto program = start({}, "locked-quit.log");
+    ASSERT_TRUE(program->started());
+    // The file is opened right before the first read that meets the lock.
+    ASSERT_TRUE(
+        eventually([&] { return has_open(program->pid(), database()) || !program->running(); }, kStartLimit))
+        << program->log();
+    ASSERT_TRUE(program->running()) << program->log();
+
+    std::optional<int> status;
+    const auto took = quit(*program, status);
+    ASSERT_TRUE(took) << "still running " << kDeafAfter.count() << " s after SIGTERM\n" << program->log();
+    std::printf("quit during the busy wait: %lld ms\n", static_cast<long long>(took->count()));
+    EXPECT_LT(*took, kQuitBound) << program->log();
+    // The user asked for the end: an orderly one, not the database's failure.
+    EXPECT_EQ(*status, 0) << program->log();
+    EXPECT_EQ(program->log().find("database is locked"), std::string::npos) << program->log();
+}
+
+// The main thread held for good where the program cannot end the wait itself: the single-instance lock
+// file held by another process (a copy of the program stuck in its own start). The quit signal still ends
+// the process, shortly after its bound, and names where the main thread was held.
+TEST_F(StartQuitRun, AQuitWhileTheMainThreadIsHeldEndsTheProcessNamingTheStage) {
+    const fs::path lock_file = home_.runtime_dir() / (std::string(e2e::kIdentifier) + ".lock");
+    const platform::Fd lock(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(lock.open());
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
+
+    auto program = start({}, "held.log");
+    ASSERT_TRUE(program->started());
+    ASSERT_TRUE(
+        eventually([&] { return has_open(program->pid(), lock_file) || !program->running(); }, kStartLimit))
+        << program->log();
+    ASSERT_TRUE(program->running()) << program->log();
+
+    std::optional<int> status;
+    const auto took = quit(*program, status);
+    ASSERT_TRUE(took) << "still running " << kDeafAfter.count() << " s after SIGTERM\n" << program->log();
+    std::printf("quit with the main thread held: %lld ms\n", static_cast<long long>(took->count()));
+    // Ended by the program itself, not by the signal's default action, and shortly after the bound.
+    EXPECT_EQ(*status, 128 + SIGTERM) << program->log();
+    EXPECT_GE(*took, kQuitBound);
+    EXPECT_LT(*took, 4s) << program->log();
+    const std::string log = program->log();
+    EXPECT_NE(log.find(std::string(kHeld)), std::string::npos) << log;
+    EXPECT_NE(log.find("held in stage \"plugins\""), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace start_quit_run
