@@ -10,7 +10,7 @@
 namespace platform {
 namespace {
 
-std::unexpected<std::error_code> last_error() {
+std::unexpected<std::error_code> errno_failure() {
     return std::unexpected(std::error_code(errno, std::generic_category()));
 }
 
@@ -21,7 +21,7 @@ std::expected<Fd, std::error_code> open_regular_file(const std::filesystem::path
     Fd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
     struct stat info {};
     if (!fd.open() || ::fstat(fd.get(), &info) != 0) {
-        return last_error();
+        return errno_failure();
     }
     if (!S_ISREG(info.st_mode)) {
         return std::unexpected(std::make_error_code(std::errc::not_supported));
@@ -29,7 +29,7 @@ std::expected<Fd, std::error_code> open_regular_file(const std::filesystem::path
     // What O_NONBLOCK would still change for a regular file (a mandatory lock's EAGAIN) is not wanted.
     const int status = ::fcntl(fd.get(), F_GETFL);
     if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
-        return last_error();
+        return errno_failure();
     }
     return fd;
 }
@@ -47,7 +47,7 @@ std::expected<std::string, std::error_code> read_regular_file(const std::filesys
             continue;
         }
         if (n < 0) {
-            return last_error();
+            return errno_failure();
         }
         if (n == 0) {
             return out;
