@@ -1,12 +1,11 @@
 #include "framework/plugins/window_state_file.h"
 
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace framework::plugins {
 namespace {
@@ -47,13 +46,13 @@ bool read_bool(const nlohmann::json& object, const char* key, bool& out) {
 
 WindowRecords read_window_records(const std::filesystem::path& file) {
     WindowRecords records;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Read on the main thread as the window is made: what is not a regular file (a FIFO, whose usual open
+    // waits for a writer) counts as no file, found without waiting on it.
+    const auto text = platform::read_regular_file(file);
+    if (!text) {
         return records;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto root = nlohmann::json::parse(text.str(), nullptr, false);
+    const auto root = nlohmann::json::parse(*text, nullptr, false);
     if (!root.is_object()) {
         return records;
     }

@@ -10,6 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/fd.h"
+#include "platform/regular_file.h"
 #include "runtime/text/unicode.h"
 #include "settings/background_value.h"
 
@@ -76,14 +77,15 @@ std::optional<std::string> accepted_extension(std::string_view extension) {
 std::expected<void, std::error_code> copy_background_image(const std::filesystem::path& source,
                                                            const std::filesystem::path& target) {
     const auto last_error = [] { return std::unexpected(std::error_code(errno, std::generic_category())); };
-    // Non-blocking open: opening a FIFO for reading would otherwise wait for a writer.
-    const platform::Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Opening a FIFO for reading the usual way would wait for a writer.
+    const auto opened = platform::open_regular_file(source, O_RDONLY);
     struct stat info {};
-    if (!in.open() || ::fstat(in.get(), &info) != 0) {
-        return last_error();
+    if (!opened) {
+        return std::unexpected(opened.error());
     }
-    if (!S_ISREG(info.st_mode)) {
-        return std::unexpected(std::make_error_code(std::errc::not_supported));
+    const platform::Fd& in = *opened;
+    if (::fstat(in.get(), &info) != 0) {
+        return last_error();
     }
     auto out = platform::AtomicFile::create(target, info.st_mode & 0777U);
     if (!out) {

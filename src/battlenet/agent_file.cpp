@@ -5,10 +5,7 @@
 namespace battlenet {
 
 std::optional<std::string> read_agent_file(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return std::nullopt;
-    }
+    // Refuses what is not a regular file without opening it the blocking way.
     return steam_local::read_text_file(path);
 }
 

@@ -84,7 +84,7 @@ boost::asio::awaitable<std::vector<BattlenetGame>> installed_games_task(runtime:
             return std::vector<BattlenetGame>{};
         }
     };
-    co_return co_await runtime.run_blocking(std::move(scan));
+    co_return co_await runtime.run_scan(std::move(scan));
 }
 
 nlohmann::ordered_json to_json(const std::vector<BattlenetGame>& games) {

@@ -12,7 +12,7 @@
 
 #include "error_log/entry.h"
 #include "error_log/rotation.h"
-#include "platform/fd.h"
+#include "platform/regular_file.h"
 
 namespace error_log {
 namespace {
@@ -27,14 +27,16 @@ std::optional<std::uintmax_t> size_on_disk(const std::filesystem::path& path) {
 }
 
 // One open, one write, one close; with O_APPEND every line lands whole at the end even if another process
-// appends too. Failures are dropped: the log has nowhere to report its own trouble.
+// appends too. Anything but a regular file in the log's place is refused without waiting on it (a FIFO's
+// usual open waits for a reader, on whichever thread records). Failures are dropped: the log has nowhere to
+// report its own trouble.
 void append(const std::filesystem::path& path, std::string_view text) {
-    const platform::Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    if (!fd.open()) {
+    const auto fd = platform::open_regular_file(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (!fd) {
         return;
     }
     while (!text.empty()) {
-        const ssize_t written = ::write(fd.get(), text.data(), text.size());
+        const ssize_t written = ::write(fd->get(), text.data(), text.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;

@@ -18,7 +18,7 @@ std::vector<runtime::CommandRow> command_rows(const LongLived& objects) {
     add(settings::commands(settings_deps(objects)));
     add(backgrounds::commands(backgrounds_deps(objects)));
     add(account::commands(account_deps(objects)));
-    add(steam_local::commands());
+    add(steam_local::commands(steam_local_deps(objects)));
     add(library::commands(library_deps(objects)));
     add(metadata::commands(metadata_deps(objects)));
     add(auth::commands(auth_deps(objects)));

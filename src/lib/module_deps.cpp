@@ -62,16 +62,20 @@ steam_cdp::Deps steam_cdp_deps(const LongLived& objects) {
     return steam_cdp::Deps{objects.web.http, objects.web.endpoints, objects.reaper};
 }
 
+steam_local::Deps steam_local_deps(const LongLived& objects) {
+    return steam_local::Deps{objects.runtime};
+}
+
 group::Deps group_deps(const LongLived& objects) {
     return group::Deps{objects.web, objects.key_cache, objects.runtime, objects.opener};
 }
 
 namespace {
 
-// The Steam folder's installed games, scanned on the blocking pool.
+// The Steam folder's installed games, scanned on the blocking pool's scan lane.
 boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_installed(
     runtime::Runtime& runtime) {
-    co_return co_await runtime.run_blocking([] { return steam_local::installed_games(); });
+    co_return co_await runtime.run_scan([] { return steam_local::installed_games(); });
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "settings/command_rows.h"
 #include "speed_test/commands.h"
 #include "steam_cdp/commands.h"
+#include "steam_local/commands.h"
 
 namespace lib {
 
@@ -38,6 +39,7 @@ namespace lib {
 // The agent's folder from this system's places, read once per call.
 [[nodiscard]] battlenet::Deps battlenet_deps(const LongLived& objects);
 [[nodiscard]] steam_cdp::Deps steam_cdp_deps(const LongLived& objects);
+[[nodiscard]] steam_local::Deps steam_local_deps(const LongLived& objects);
 [[nodiscard]] group::Deps group_deps(const LongLived& objects);
 [[nodiscard]] friends_playing::Deps friends_playing_deps(const LongLived& objects);
 [[nodiscard]] polls::Deps polls_deps(const LongLived& objects);

@@ -118,7 +118,7 @@ boost::asio::awaitable<std::vector<steam_local::InstalledSteamGame>> scan_instal
             return {};  // a failed scan sends a report without games
         }
     };
-    co_return co_await deps.runtime.run_blocking(guarded);
+    co_return co_await deps.runtime.run_scan(guarded);
 }
 
 boost::asio::awaitable<Pass> withdraw(const SyncDeps& deps, const std::string& client_id) {

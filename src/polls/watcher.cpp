@@ -18,14 +18,15 @@ namespace polls {
 namespace {
 
 boost::asio::awaitable<std::set<std::uint32_t>> installed_ids(const PassDeps& deps) {
-    auto scan = [&deps] {
+    // A copy of the scan: the lane may leave it running past this pass.
+    auto scan = [steam_scan = deps.steam_scan] {
         try {
-            return deps.steam_scan();
+            return steam_scan();
         } catch (...) {
             return std::vector<steam_local::InstalledSteamGame>{};
         }
     };
-    const auto games = co_await deps.product.runtime.run_blocking(std::move(scan));
+    const auto games = co_await deps.product.runtime.run_scan(std::move(scan));
     co_return fully_installed_ids(games);
 }
 

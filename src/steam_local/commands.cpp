@@ -1,7 +1,5 @@
 #include "steam_local/commands.h"
 
-#include <exception>
-
 #include "platform/running_steam_game.h"
 #include "runtime/async/async.h"
 #include "runtime/command/invocation.h"
@@ -9,27 +7,24 @@
 
 namespace steam_local {
 
-std::vector<runtime::CommandRow> commands() {
+std::vector<runtime::CommandRow> commands(const Deps& deps) {
     return {
         runtime::async_row("steam_running_app_get", "number | null", runtime::kNeverRecorded, {},
                            steam_running_app_get),
-        runtime::async_row("installed_games_get", "InstalledGame[]", runtime::kNeverRecorded, {},
-                           installed_games_get),
+        runtime::async_row(
+            "installed_games_get", "InstalledGame[]", runtime::kNeverRecorded, {},
+            [deps](runtime::Invocation call) { return installed_games_get(deps, std::move(call)); }),
     };
 }
 
 boost::asio::awaitable<std::vector<InstalledSteamGame>> installed_games_task(runtime::Runtime& runtime) {
-    std::vector<InstalledSteamGame> games;
-    try {
-        games = co_await runtime.run_blocking([] { return installed_games(); });
-    } catch (const std::exception&) {
-        games.clear();
-    }
-    co_return games;
+    // The scan owns what it reads (installed_games never throws), so the lane can leave it to its end.
+    co_return co_await runtime.run_scan([] { return installed_games(); });
 }
 
-boost::asio::awaitable<runtime::Answer> installed_games_get(runtime::Invocation /*call*/) {
-    co_return runtime::Answer(to_json(installed_games()));
+boost::asio::awaitable<runtime::Answer> installed_games_get(Deps deps, runtime::Invocation /*call*/) {
+    const auto games = co_await installed_games_task(deps.runtime);
+    co_return runtime::Answer(to_json(games));
 }
 
 boost::asio::awaitable<runtime::Answer> steam_running_app_get(runtime::Invocation /*call*/) {

@@ -1,6 +1,6 @@
 #pragma once
-// The page's commands over the installed Steam games, and the scan as a job of the blocking pool for the
-// background users.
+// The page's commands over the installed Steam games, and the scan as a job of the blocking pool's scan lane
+// for the background users.
 
 #include <vector>
 
@@ -17,15 +17,22 @@ class Runtime;
 
 namespace steam_local {
 
-// The module's rows; they need nothing of the running program.
-[[nodiscard]] std::vector<runtime::CommandRow> commands();
+struct Deps {
+    // Its blocking pool's scan lane reads the Steam folder.
+    runtime::Runtime& runtime;
+};
 
-// The scan on the runtime's blocking pool; a job that throws gives an empty list.
+// The module's rows.
+[[nodiscard]] std::vector<runtime::CommandRow> commands(const Deps& deps);
+
+// The scan on the runtime's scan lane; a stop of the caller ends it with operation_aborted at once, even
+// while a read waits on a mount that stopped answering.
 [[nodiscard]] boost::asio::awaitable<std::vector<InstalledSteamGame>> installed_games_task(
     runtime::Runtime& runtime);
 
-// No arguments. The installed games as JSON, scanned on the command's own task; never rejects.
-[[nodiscard]] boost::asio::awaitable<runtime::Answer> installed_games_get(runtime::Invocation call);
+// No arguments. The installed games as JSON, scanned on the scan lane; never rejects.
+[[nodiscard]] boost::asio::awaitable<runtime::Answer> installed_games_get(Deps deps,
+                                                                          runtime::Invocation call);
 // No arguments. The app id of the Steam game running now (from the process list), or null.
 [[nodiscard]] boost::asio::awaitable<runtime::Answer> steam_running_app_get(runtime::Invocation call);
 

@@ -1,5 +1,6 @@
 #pragma once
-// Whole-file reads for Steam's small text files; every failure is none, never an exception.
+// Whole-file reads for Steam's small text files; every failure is none, never an exception. A path that is
+// not a regular file (a FIFO, a device) is none too, found without waiting on it.
 
 #include <filesystem>
 #include <optional>

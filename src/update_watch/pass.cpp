@@ -16,14 +16,15 @@ constexpr std::string_view kNotificationsSetting = "update_notifications";
 constexpr std::string_view kAnnouncedSetting = "update_notified";
 
 boost::asio::awaitable<std::vector<PendingUpdate>> pending_steam(const PassDeps& deps) {
-    auto scan = [&deps] {
+    // A copy of the scan: the lane may leave it running past this pass.
+    auto scan = [steam_scan = deps.steam_scan] {
         try {
-            return deps.steam_scan();
+            return steam_scan();
         } catch (...) {
             return std::vector<steam_local::InstalledSteamGame>{};
         }
     };
-    const auto games = co_await deps.runtime.run_blocking(std::move(scan));
+    const auto games = co_await deps.runtime.run_scan(std::move(scan));
     std::vector<PendingUpdate> pending;
     for (const auto& game : games) {
         if (auto update = pending_steam_update(game)) {

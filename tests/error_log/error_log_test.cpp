@@ -18,6 +18,7 @@
 #include "error_log/rotation.h"
 #include "runtime/text/json.h"
 #include "support/fake_clock.h"
+#include "support/fifo.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -241,6 +242,24 @@ TEST(ErrorLogRotation, FailuresLoseTheLineButNotTheHandOver) {
     fixture.log().record("io_error", "settings_store");
     EXPECT_TRUE(fs::is_directory(fixture.file()));
     EXPECT_EQ(fixture.uploaded_codes(), (std::vector<std::string>{"db_error", "network_error", "io_error"}));
+}
+
+// A FIFO as the log file: opened for writing the usual way it waits for a reader (for good when none
+// comes, holding whichever thread recorded, the main one included); with a reader, the lines would go to
+// whoever reads. Either way the line is dropped at once and the hand-over still happens.
+TEST(ErrorLogRotation, AFifoAsTheLogFileIsRefusedWithoutWaiting) {
+    for (const bool with_reader : {false, true}) {
+        LogFixture fixture;
+        test_support::Fifo fifo(fixture.file());
+        if (with_reader) {
+            fifo.open_reader();
+        }
+        const bool returned = test_support::returns_within(
+            2s, [&] { fixture.log().record("db_error", "library"); }, [&] { fifo.release_waiters(); });
+        EXPECT_TRUE(returned) << "the record waited on the FIFO; reader: " << with_reader;
+        EXPECT_EQ(fifo.read_waiting(), "") << "reader: " << with_reader;
+        EXPECT_EQ(fixture.uploaded_codes(), std::vector<std::string>{"db_error"});
+    }
 }
 
 TEST(ErrorLogThrottle, OncePerCodeEveryThreeHundredMonotonicSeconds) {

@@ -1,4 +1,5 @@
 // The framework's display-free pieces: the invoke key, the call gate and the window-state file.
+#include <chrono>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "framework/call_gate.h"
 #include "framework/invoke_key.h"
 #include "framework/plugins/window_state_file.h"
+#include "support/fifo.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -107,6 +109,21 @@ TEST(WindowStateFile, UnusableContentGivesNoRecord) {
         EXPECT_EQ(framework::plugins::read_window_records(file).size(), count) << text;
     }
     EXPECT_TRUE(framework::plugins::read_window_records(dir / "missing.json").empty());
+    std::filesystem::remove_all(dir);
+}
+
+// The file is read on the main thread as the window is made: a FIFO in its place (whose usual open waits
+// for a writer, for good when none comes) reads as no file at once.
+TEST(WindowStateFile, AFifoIsReadAsNoFileWithoutWaiting) {
+    const auto dir = test_support::make_temp_dir("window-state");
+    test_support::Fifo fifo(dir / ".window-state.json");
+    framework::plugins::WindowRecords records;
+    records["main"] = {};
+    const bool returned = test_support::returns_within(
+        std::chrono::seconds(2), [&] { records = framework::plugins::read_window_records(fifo.path()); },
+        [&] { fifo.release_waiters(); });
+    EXPECT_TRUE(returned) << "the read waited on the FIFO";
+    EXPECT_TRUE(records.empty());
     std::filesystem::remove_all(dir);
 }
 

@@ -3,17 +3,22 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <set>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
@@ -233,6 +238,147 @@ TEST(RunBlocking, PoolIsBounded) {
     }
     EXPECT_GE(pool_threads.size(), 1U);
     EXPECT_LE(pool_threads.size(), 2U);
+}
+
+// A run_blocking call on a strand and a cancellation signal of its own: the test knows when the call has
+// handed its job over (the strand has run past the handler that started it) and stops it there.
+class BlockingCall {
+  public:
+    enum class Lane { short_jobs, scans };
+
+    template <class Job>
+    BlockingCall(Runtime& rt, Job job, Lane lane = Lane::short_jobs)
+        : strand_(asio::make_strand(rt.executor())) {
+        asio::co_spawn(
+            strand_,
+            [this, &rt, lane, job = std::move(job)]() mutable -> asio::awaitable<void> {
+                handing_over_.set_value();
+                if (lane == Lane::scans) {
+                    co_await rt.run_scan(std::move(job));
+                } else {
+                    co_await rt.run_blocking(std::move(job));
+                }
+            },
+            asio::bind_cancellation_slot(
+                signal_.slot(), [this](const std::exception_ptr& error) { ended_.set_value(error); }));
+        EXPECT_EQ(handing_over_.get_future().wait_for(kHangGuard), std::future_status::ready);
+        EXPECT_EQ(asio::post(strand_, asio::use_future).wait_for(kHangGuard), std::future_status::ready);
+    }
+    BlockingCall(const BlockingCall&) = delete;
+    BlockingCall& operator=(const BlockingCall&) = delete;
+
+    void stop() {
+        asio::post(strand_, [this] { signal_.emit(asio::cancellation_type::terminal); });
+    }
+    // Whether the call has ended within `bound`, and then with operation_aborted.
+    [[nodiscard]] bool aborted_within(std::chrono::milliseconds bound) {
+        if (ended_future_.wait_for(bound) != std::future_status::ready) {
+            return false;
+        }
+        try {
+            if (const auto error = ended_future_.get()) {
+                std::rethrow_exception(error);
+            }
+        } catch (const boost::system::system_error& e) {
+            return e.code() == asio::error::operation_aborted;
+        }
+        return false;
+    }
+    // Waits for the call's end, whatever it is.
+    void wait() {
+        if (ended_future_.valid()) {
+            EXPECT_EQ(ended_future_.wait_for(kHangGuard), std::future_status::ready);
+        }
+    }
+
+  private:
+    asio::strand<Runtime::Executor> strand_;
+    asio::cancellation_signal signal_;
+    std::promise<void> handing_over_;
+    std::promise<std::exception_ptr> ended_;
+    std::future<std::exception_ptr> ended_future_ = ended_.get_future();
+};
+
+// Holds every thread of a pool of `threads` until released.
+class HeldPool {
+  public:
+    HeldPool(Runtime& rt, std::ptrdiff_t threads) : started_(threads) {
+        for (std::ptrdiff_t i = 0; i < threads; ++i) {
+            holders_.push_back(asio::co_spawn(rt.executor(), rt.run_blocking([this] {
+                started_.count_down();
+                release_.wait();
+            }),
+                                              asio::use_future));
+        }
+        started_.wait();
+    }
+    ~HeldPool() { release(); }
+    HeldPool(const HeldPool&) = delete;
+    HeldPool& operator=(const HeldPool&) = delete;
+
+    void release() {
+        if (!released_) {
+            released_ = true;
+            release_.count_down();
+            for (auto& holder : holders_) {
+                EXPECT_EQ(holder.wait_for(kHangGuard), std::future_status::ready);
+            }
+        }
+    }
+
+  private:
+    std::latch started_;
+    std::latch release_{1};
+    bool released_ = false;
+    std::vector<std::future<void>> holders_;
+};
+
+// A job queued behind busy threads never sees a stop of its own; its caller's stop drops it there and the
+// caller ends at once, as a stopped job's does, whether or not the job takes a stop token.
+TEST(RunBlocking, AJobStoppedBeforeItStartsIsDroppedAtOnce) {
+    for (const bool takes_token : {false, true}) {
+        Runtime rt(RuntimeOptions{.io_threads = 2, .blocking_threads = 1});
+        HeldPool held(rt, 1);
+        std::atomic<bool> ran{false};
+        std::optional<BlockingCall> call;
+        if (takes_token) {
+            call.emplace(rt, [&ran](const std::stop_token&) { ran = true; });
+        } else {
+            call.emplace(rt, [&ran] { ran = true; });
+        }
+        call->stop();
+        EXPECT_TRUE(call->aborted_within(2s)) << "the queued job held its caller; token: " << takes_token;
+        held.release();
+        call->wait();
+        // The pool runs its queue in order: once a later job has run, the dropped one had its turn.
+        run(rt, rt.run_blocking([] {}));
+        EXPECT_FALSE(ran) << "token: " << takes_token;
+    }
+}
+
+// A scan stuck in the kernel holds neither its caller's stop nor the short jobs; the bounded join says it
+// still runs, and joins once it has ended.
+TEST(RunScan, AStoppedScanLeavesItsCallerAndTheBoundedJoinTellsItStillRuns) {
+    Runtime rt(RuntimeOptions{.io_threads = 2, .blocking_threads = 1, .scan_threads = 1});
+    auto release = std::make_shared<std::latch>(1);
+    auto running = std::make_shared<std::latch>(1);
+    BlockingCall call(
+        rt,
+        [release, running] {
+            running->count_down();
+            release->wait();
+            return 1;
+        },
+        BlockingCall::Lane::scans);
+    running->wait();
+    EXPECT_EQ(run(rt, rt.run_blocking([] { return 2; })), 2) << "a short job waited behind a scan";
+    call.stop();
+    EXPECT_TRUE(call.aborted_within(2s)) << "the running scan held its caller";
+
+    rt.stop();
+    EXPECT_FALSE(rt.join(std::chrono::steady_clock::now() + 100ms));
+    release->count_down();
+    EXPECT_TRUE(rt.join(std::chrono::steady_clock::now() + kHangGuard));
 }
 
 TEST(Oneshot, DeliversOneValueOrReportsClosed) {

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include "steam_local/installed.h"
 #include "steam_local/library_folders.h"
 #include "steam_local/steam_dir.h"
+#include "support/fifo.h"
 #include "support/steam_tree.h"
 #include "support/temp_home.h"
 
@@ -80,6 +83,37 @@ TEST_F(SteamScan, BrokenOrMissingLibraryListGivesNothing) {
     fs::remove(list);
     EXPECT_TRUE(steam_local::installed_games_in(tree_.steam_dir).empty());
     EXPECT_TRUE(steam_local::installed_games_in(home_.root() / "nowhere").empty());
+}
+
+// A FIFO opened the usual way waits for a writer, for good when none comes; the scan neither waits on one
+// nor lets it hide the other games.
+TEST_F(SteamScan, AFifoInPlaceOfAFileIsSkippedWithoutWaiting) {
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::vector<std::uint32_t> ids;
+    };
+    const std::vector<std::uint32_t> fixture_ids = {10, 200, 100, 300, 570, 730, 440, 60, 401, 400};
+    const std::vector<Case> cases = {
+        {"a manifest", test_support::manifest_path(tree_, 999), fixture_ids},
+        {"the library list", steam_local::library_list_file(tree_.steam_dir), {}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(c.path);
+        test_support::Fifo fifo(c.path);
+        std::vector<std::uint32_t> ids;
+        const bool returned = test_support::returns_within(
+            std::chrono::seconds(2),
+            [&] {
+                for (const auto& game : steam_local::installed_games_in(tree_.steam_dir)) {
+                    ids.push_back(game.app_id);
+                }
+            },
+            [&] { fifo.release_waiters(); });
+        EXPECT_TRUE(returned) << "the scan waited on a FIFO as " << c.what;
+        EXPECT_EQ(ids, c.ids) << c.what;
+        fs::remove(c.path);
+    }
 }
 
 TEST_F(SteamScan, FindAppLibrary) {

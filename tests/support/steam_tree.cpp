@@ -87,4 +87,8 @@ SteamTree make_steam_tree(const std::filesystem::path& root) {
     return tree;
 }
 
+std::filesystem::path manifest_path(const SteamTree& tree, std::uint32_t app_id) {
+    return tree.steam_dir / "steamapps" / ("appmanifest_" + std::to_string(app_id) + ".acf");
+}
+
 }  // namespace test_support

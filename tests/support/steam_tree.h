@@ -18,6 +18,9 @@ struct SteamTree {
 // Builds the tree under `root` (which must exist).
 SteamTree make_steam_tree(const std::filesystem::path& root);
 
+// Where library 0's manifest of `app_id` lies, for a test that puts something odd there (a FIFO, say).
+std::filesystem::path manifest_path(const SteamTree& tree, std::uint32_t app_id);
+
 // A manifest in Steam's usual layout: tab-indented, values quoted. Empty `name` or `installdir` leaves the
 // key out; `extra` is appended inside the root object as written.
 std::string manifest_text(std::uint32_t app_id, const std::string& name, const std::string& extra = "",

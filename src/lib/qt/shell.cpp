@@ -230,7 +230,10 @@ int Shell::run(framework::App& app) {
     }
     // No task may reach the app or the window while they are torn down.
     runtime_.stop();
-    runtime_.join();
+    if (!runtime_.join(std::chrono::steady_clock::now() + kLeftScansWait)) {
+        left_running_.late.emplace_back("blocking pool");
+        return code;
+    }
     app_ = nullptr;
     single_instance_ = nullptr;
     window_state_ = nullptr;

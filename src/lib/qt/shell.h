@@ -51,6 +51,10 @@ namespace lib::qt {
 
 // How long the orderly exit waits, in all, for the background components to end.
 inline constexpr std::chrono::seconds kShutdownWait{5};
+// How long the exit then waits for the blocking pool's threads. Every job's caller has ended by then, so
+// what still runs is a scan that its caller gave up on, a read that a mount which stopped answering may hold
+// in the kernel for good; past this the process ends without tearing anything down under it.
+inline constexpr std::chrono::milliseconds kLeftScansWait{500};
 
 struct ShellOptions {
     std::string identifier;
@@ -81,15 +85,17 @@ class Shell {
                                                              const nlohmann::ordered_json& updater);
     // Runs the built app to its end and returns its exit code. The handle reaches the app only while this
     // runs. At the final exit the components stop in reverse within kShutdownWait; the runtime is then
-    // stopped and joined before this returns, so no task outlives the app.
+    // stopped and joined (its blocking pool within kLeftScansWait) before this returns, so no task outlives
+    // the app.
     int run(framework::App& app);
 
     [[nodiscard]] runtime::AppHandle& handle() { return handle_; }
     [[nodiscard]] bool restart_requested() const { return restart_requested_; }
     // The outside addresses, as the program read them at its start.
     [[nodiscard]] const runtime::Endpoints& endpoints() const { return endpoints_; }
-    // The components that had not ended at the exit's bound. When there are any, run() returns without
-    // stopping the runtime and the caller ends the process without destroying anything.
+    // What had not ended at the exit's bound, "blocking pool" among the late when a pool thread had not ended
+    // at its own. When there is any, run() returns without joining the runtime and the caller ends the
+    // process without destroying anything.
     [[nodiscard]] const runtime::LeftRunning& left_running() const { return left_running_; }
 
   private:

@@ -1,13 +1,18 @@
 #pragma once
 // The process's async runtime: one io_context run by a few worker threads for everything that waits
-// (sockets, timers, channels, coroutines), and a separate bounded pool for work that blocks a thread (file
-// scans, image decoding). The composition root creates one Runtime and passes references to it; nothing
-// reaches it through a global.
+// (sockets, timers, channels, coroutines), and a separate bounded pool for work that blocks a thread, in two
+// lanes: short jobs (image decoding, copies, child processes) and library scans. The composition root creates
+// one Runtime and passes references to it; nothing reaches it through a global.
 
+#include <atomic>
+#include <chrono>
 #include <concepts>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -25,7 +30,6 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -33,9 +37,15 @@ namespace runtime {
 
 namespace asio = boost::asio;
 
-// Threads of the blocking pool. Scans and image work are bound by one disk and a few cores, so more threads
-// would only queue on those; the bound also keeps a burst of jobs from starving the io threads.
+// Threads of the blocking pool's short-job lane: decodes, copies, the key store's tool and openers (the last
+// two end on their stop). They are bound by one disk and a few cores, so more threads would only queue on
+// those; the bound also keeps a burst of jobs from starving the io threads.
 inline constexpr std::size_t kBlockingPoolLimit = 4;
+// Threads of the blocking pool's scan lane: reads of the folders that game libraries live in (Steam's,
+// Battle.net's), which a mount that stopped answering can hold in the kernel for good. A lane of their own,
+// so that stuck scans never take a thread from the short jobs, and below the short lane's size: two stuck
+// libraries at most hold two threads, whatever comes after them waits in the lane's queue.
+inline constexpr std::size_t kScanLaneLimit = 2;
 
 namespace detail {
 
@@ -59,6 +69,7 @@ struct RuntimeOptions {
     // that blocks briefly cannot stall every other.
     std::size_t io_threads = 0;
     std::size_t blocking_threads = kBlockingPoolLimit;
+    std::size_t scan_threads = kScanLaneLimit;
     // Receives every exception that escapes a spawned task or a handler. Called on a worker thread, possibly
     // from several at once; must not block. Unset: such exceptions are dropped.
     std::function<void(std::exception_ptr)> on_task_error = {};
@@ -78,13 +89,21 @@ class Runtime {
     [[nodiscard]] Executor executor() noexcept { return io_.get_executor(); }
     [[nodiscard]] std::size_t io_thread_count() const noexcept { return threads_.size(); }
 
-    // Runs `job` on the blocking pool and resumes the awaiting coroutine on its own executor with the result.
-    // An exception thrown by `job` is rethrown in the awaiting coroutine. A job that is running cannot be
-    // taken back, so the coroutine waits for it even when cancelled; a job that can give up early takes a
-    // std::stop_token, whose stop a terminal cancellation of the coroutine requests. What a stop ends is
-    // the job's to decide, and the coroutine resumes with what it returns.
+    // Runs `job` on the blocking pool's short-job lane and resumes the awaiting coroutine on its own executor
+    // with the result. An exception thrown by `job` is rethrown in the awaiting coroutine. A terminal
+    // cancellation of the coroutine drops a job that has not started yet: it never runs and the coroutine
+    // ends at once with operation_aborted. A job that is running cannot be taken back, so the coroutine
+    // waits for it even when cancelled; a job that can give up early takes a std::stop_token, whose stop
+    // the cancellation requests. What a stop ends is the job's to decide, and the coroutine resumes with
+    // what it returns.
     template <class Job, class Result = detail::JobResult<Job>>
     asio::awaitable<Result> run_blocking(Job job);
+    // As run_blocking, on the scan lane, for a read of a library's folders that may never return. The
+    // coroutine is not held by a running scan either: a terminal cancellation ends it at once with
+    // operation_aborted, and the job runs on to its end unseen. So a scan must own all it uses (captures by
+    // value, nothing of its caller's by reference).
+    template <class Job, class Result = detail::JobResult<Job>>
+    asio::awaitable<Result> run_scan(Job job);
 
     // Ends all work: the worker threads return after the handler they are running, handlers not yet run
     // (pending timers, queued tasks, work spawned later) never run. Safe from any thread, also from a task.
@@ -94,6 +113,10 @@ class Runtime {
     // it holds (a lock, a socket, a reference's last use) here, while the objects it refers to still exist,
     // rather than when the runtime itself goes. Must not be called from one of the runtime's own threads.
     void join();
+    // The same, waiting for the blocking pool only until `deadline` (the worker threads end after their
+    // handler). False when a job still runs then (a scan stuck in the kernel): nothing is joined or
+    // destroyed, and the runtime must not be either; the process ends without it (see the shell's exit).
+    [[nodiscard]] bool join(std::chrono::steady_clock::time_point deadline);
 
   private:
     // Tasks start only through an owner, which reports what escapes them here.
@@ -106,89 +129,175 @@ class Runtime {
         using Context::Context;
     };
 
-    void work() noexcept;
+    // A lane of the blocking pool: a context run by threads of its own, each of which says when it has left.
+    struct Lane {
+        explicit Lane(std::size_t count) : context(static_cast<int>(count)), size(count) {}
+        Closable<asio::io_context> context;
+        asio::executor_work_guard<Executor> keep_running{context.get_executor()};
+        std::size_t size;
+        std::vector<std::thread> threads;
+    };
+
+    void start_lane(Lane& lane);
+    void work(asio::io_context& context) noexcept;
     void report(std::exception_ptr error) noexcept;
+    [[nodiscard]] bool own_thread() const;
 
     std::function<void(std::exception_ptr)> on_task_error_;
-    // The io_context outlives the pool: jobs queued on the pool hold handlers that belong to it.
+    // The io_context outlives the lanes: jobs queued on a lane hold handlers that belong to it.
     Closable<asio::io_context> io_;
     asio::executor_work_guard<Executor> keep_running_;
-    Closable<asio::thread_pool> blocking_;
+    Lane short_jobs_;
+    Lane scans_;
     std::vector<std::thread> threads_;
+    // Guards lane_threads_running_, which the lanes' threads count down as they leave.
+    std::mutex lanes_mutex_;
+    std::condition_variable lanes_left_;
+    std::size_t lane_threads_running_ = 0;
 };
 
 namespace detail {
 
-// Completes a run_blocking call: runs the job on the pool, then hands the outcome to the awaiting
-// coroutine's executor. The work guard keeps that executor's context alive while the job runs. A job that
-// takes a stop token has its stop requested through the awaiting operation's cancellation slot, which is
-// emitted on, and cleared by the completion on, the coroutine's executor, so the two never overlap.
+// How far a blocking job got. The phase moves on by compare-and-swap, so exactly one side completes the
+// caller: the job when it moves running to finished, the caller's stop when it moves queued (or, for a scan,
+// running) to dropped.
+enum class JobPhase : unsigned char { queued, running, finished, dropped };
+
+// What a lane and the awaiting operation share about one job: its phase, its stop and the caller's
+// handler until one of them completes it.
+template <class Result, class Handler, class Home, class Slot>
+struct BlockingCall {
+    BlockingCall(Handler caller, Home caller_home, Slot caller_slot)
+        : handler(std::move(caller)), home(std::move(caller_home)), slot(caller_slot) {}
+
+    // Hands the outcome to the caller on its executor: once, by the side that ended the phase.
+    template <class... Outcome>
+    static void complete(const std::shared_ptr<BlockingCall>& call, Outcome... outcome) {
+        asio::post(call->home, [call, ... outcome = std::move(outcome)]() mutable {
+            // The job is over: the caller's later cancellations are no longer its concern.
+            if (call->slot.is_connected()) {
+                call->slot.clear();
+            }
+            auto caller = std::move(*call->handler);
+            call->handler.reset();
+            std::move(caller)(std::move(outcome)...);
+        });
+    }
+    static void complete_aborted(const std::shared_ptr<BlockingCall>& call) {
+        auto aborted = std::make_exception_ptr(boost::system::system_error(asio::error::operation_aborted));
+        if constexpr (std::is_void_v<Result>) {
+            complete(call, std::move(aborted));
+        } else {
+            complete(call, std::move(aborted), std::optional<Result>());
+        }
+    }
+
+    std::atomic<JobPhase> phase{JobPhase::queued};
+    std::stop_source stop;
+    std::optional<Handler> handler;
+    // Tracked work, so the executor's context stays alive while the job runs.
+    Home home;
+    Slot slot;
+};
+
+// Completes a run_blocking or run_scan call: queues the job on its lane, then hands the outcome to the
+// awaiting coroutine's executor. The caller's terminal cancellation, emitted on that same executor, drops a
+// queued job, stops a running one that takes a token and gives up on a running scan. The lane holds the
+// shared state while the job is queued or runs; the cancellation handler only refers to it, so a job whose
+// lane goes away takes its caller with it.
 struct InitiateBlocking {
-    asio::thread_pool::executor_type pool;
+    asio::io_context::executor_type lane;
+    bool abandon_running = false;
 
     template <class Handler, class Job>
     void operator()(Handler&& handler, Job&& job) const {
+        using Result = JobResult<std::decay_t<Job>>;
         auto home =
             asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
-        std::stop_source stop;
         auto slot = asio::get_associated_cancellation_slot(handler);
-        if constexpr (std::invocable<std::decay_t<Job>&, std::stop_token>) {
-            if (slot.is_connected()) {
-                slot.assign([stop](asio::cancellation_type type) mutable {
-                    if ((type & asio::cancellation_type::terminal) != asio::cancellation_type::none) {
-                        stop.request_stop();
-                    }
-                });
-            }
+        using Call = BlockingCall<Result, std::decay_t<Handler>, decltype(home), decltype(slot)>;
+        auto call = std::make_shared<Call>(std::forward<Handler>(handler), std::move(home), slot);
+        if (slot.is_connected()) {
+            slot.assign([weak = std::weak_ptr<Call>(call),
+                         abandon = abandon_running](asio::cancellation_type type) {
+                const auto shared = weak.lock();
+                if (!shared || (type & asio::cancellation_type::terminal) == asio::cancellation_type::none) {
+                    return;
+                }
+                auto phase = JobPhase::queued;
+                if (shared->phase.compare_exchange_strong(phase, JobPhase::dropped)) {
+                    Call::complete_aborted(shared);
+                    return;
+                }
+                if (phase != JobPhase::running) {
+                    return;
+                }
+                shared->stop.request_stop();
+                if (abandon && shared->phase.compare_exchange_strong(phase, JobPhase::dropped)) {
+                    Call::complete_aborted(shared);
+                }
+            });
         }
-        // The job is over: the caller's later cancellations are no longer its concern.
-        auto finished = [handler = std::forward<Handler>(handler), slot](auto... outcome) mutable {
-            if (slot.is_connected()) {
-                slot.clear();
+        asio::post(lane, [call = std::move(call), job = std::forward<Job>(job)]() mutable {
+            auto phase = JobPhase::queued;
+            if (!call->phase.compare_exchange_strong(phase, JobPhase::running)) {
+                return;  // dropped while it waited
             }
-            std::move(handler)(std::move(outcome)...);
-        };
-        asio::post(pool, [handler = std::move(finished), job = std::forward<Job>(job), home = std::move(home),
-                          token = stop.get_token()]() mutable {
-            using Result = JobResult<std::decay_t<Job>>;
             std::exception_ptr error;
             if constexpr (std::is_void_v<Result>) {
                 try {
-                    call_job(job, token);
+                    call_job(job, call->stop.get_token());
                 } catch (...) {
                     error = std::current_exception();
                 }
-                asio::post(home,
-                           [handler = std::move(handler), error]() mutable { std::move(handler)(error); });
+                phase = JobPhase::running;
+                if (call->phase.compare_exchange_strong(phase, JobPhase::finished)) {
+                    Call::complete(call, error);
+                }
             } else {
                 std::optional<Result> value;
                 try {
-                    value.emplace(call_job(job, token));
+                    value.emplace(call_job(job, call->stop.get_token()));
                 } catch (...) {
                     error = std::current_exception();
                 }
-                asio::post(home, [handler = std::move(handler), error, value = std::move(value)]() mutable {
-                    std::move(handler)(error, std::move(value));
-                });
+                phase = JobPhase::running;
+                if (call->phase.compare_exchange_strong(phase, JobPhase::finished)) {
+                    Call::complete(call, error, std::move(value));
+                }
             }
+            // Otherwise the caller gave up on this scan and the outcome goes unseen.
         });
     }
 };
+
+// The awaitable of a run_blocking or run_scan call. The result travels as an optional so that types without
+// a default constructor work too.
+template <class Result, class Job>
+asio::awaitable<Result> run_on_lane(InitiateBlocking initiate, Job job) {
+    if constexpr (std::is_void_v<Result>) {
+        co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr)>(
+            initiate, asio::use_awaitable, std::move(job));
+    } else {
+        auto value = co_await asio::async_initiate<const asio::use_awaitable_t<>&,
+                                                   void(std::exception_ptr, std::optional<Result>)>(
+            initiate, asio::use_awaitable, std::move(job));
+        co_return std::move(*value);
+    }
+}
 
 }  // namespace detail
 
 template <class Job, class Result>
 asio::awaitable<Result> Runtime::run_blocking(Job job) {
-    // The result travels as an optional so that types without a default constructor work too.
-    if constexpr (std::is_void_v<Result>) {
-        co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr)>(
-            detail::InitiateBlocking{blocking_.get_executor()}, asio::use_awaitable, std::move(job));
-    } else {
-        auto value = co_await asio::async_initiate<const asio::use_awaitable_t<>&,
-                                                   void(std::exception_ptr, std::optional<Result>)>(
-            detail::InitiateBlocking{blocking_.get_executor()}, asio::use_awaitable, std::move(job));
-        co_return std::move(*value);
-    }
+    return detail::run_on_lane<Result>(detail::InitiateBlocking{short_jobs_.context.get_executor(), false},
+                                       std::move(job));
+}
+
+template <class Job, class Result>
+asio::awaitable<Result> Runtime::run_scan(Job job) {
+    return detail::run_on_lane<Result>(detail::InitiateBlocking{scans_.context.get_executor(), true},
+                                       std::move(job));
 }
 
 // For a blocking job that takes a stop token: `result` as it is, unless it failed after the stop was
