@@ -51,8 +51,6 @@ class DesktopWaits : public ProgramTest, public ::testing::WithParamInterface<De
     static constexpr auto kQuitLimit = std::chrono::milliseconds(1500);
     // Far past that, so a program that ends late still ends within the test.
     static constexpr auto kWaitBound = std::chrono::milliseconds(15000);
-    // What the exit prints when a component outlived its bound and the process ended under it.
-    static constexpr std::string_view kLeftRunning = "quitting while still running";
 
     // Takes `name` on the session or system bus for the rest of the run, never answering.
     void silence(test_support::PrivateBus& bus, const std::string& name) {

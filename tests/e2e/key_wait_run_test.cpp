@@ -21,13 +21,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using e2e::eventually;
+using e2e::kLeftRunning;
 using e2e::kStartLimit;
 
 // The quit the user should see while the key store waits.
 constexpr auto kQuitBound = 1500ms;
 // How long the test waits for a quit that takes too long, to report its figure.
 constexpr auto kQuitWait = 10s;
-constexpr std::string_view kLeftRunning = "quitting while still running";
 
 class KeyWaitRun : public e2e::ProgramTest {
   protected:

@@ -38,6 +38,8 @@ using namespace std::chrono_literals;
 inline constexpr auto kStartLimit = 120s;
 inline constexpr auto kCallLimit = 30s;
 inline constexpr std::string_view kAppOrigin = "lumenhaven://localhost/";
+// What the exit prints when a component outlived its bound and the process ended under it.
+inline constexpr std::string_view kLeftRunning = "quitting while still running";
 using context::kIdentifier;
 // The signed-in user of the runs; also the id the key check asks about.
 inline constexpr const char* kSteamId = "76561197960287930";

@@ -29,13 +29,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using e2e::eventually;
+using e2e::kLeftRunning;
 using e2e::kStartLimit;
 
 // Far inside the requests' own time limits (30 s for the update manifest) and past the exit's bound for a
 // component that does not end (5 s), so only a quit that ends its requests passes.
 constexpr auto kQuitBound = 10s;
-// What the exit prints when a component outlived its bound and the process ended under it.
-constexpr std::string_view kLeftRunning = "quitting while still running";
 
 // The host of an https base address ("https://api.example.com/path" gives "api.example.com").
 std::string host_of(std::string_view base) {

@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::eventually;
+using e2e::kLeftRunning;
 using e2e::kStartLimit;
 
 // How long a quit signal may take to end the program, whatever it finds.
@@ -34,7 +35,6 @@ constexpr auto kQuitBound = 1500ms;
 // How long the tests wait for an end before they call the program deaf: past the exit's own bound for work
 // that does not end (5 s) and past SQLite's busy wait (5 s).
 constexpr auto kDeafAfter = 10s;
-constexpr std::string_view kLeftRunning = "quitting while still running";
 constexpr std::string_view kHeld = "the main thread did not begin the exit";
 
 std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {

@@ -20,29 +20,13 @@
 # Usage: two-hosts.sh COMMAND [ARG...]. Exits 77 (a CTest skip) without root, unshare, nsenter or the
 # daemons' programs; it never falls back to the real interfaces.
 set -eu
+. "$(dirname "$0")/private-system-bus.sh"
 
-# Host NAME's bus and daemon in folder DIR/NAME, started in the current namespaces.
+# Host NAME's bus in folder DIR/NAME, started in the current namespaces.
 start_bus() {
     d="$2/$1"
     mkdir -p "$d"
-    cat >"$d/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$d/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
-    dbus-daemon --config-file="$d/bus.conf" --nofork --nopidfile >/dev/null 2>&1 &
-    echo $! >"$d/bus.pid"
-    for _ in $(seq 100); do [ -S "$d/bus" ] && return 0; sleep 0.05; done
+    start_private_system_bus "$d" && return 0
     echo "two-hosts: host $1's bus did not start" >&2
     return 1
 }

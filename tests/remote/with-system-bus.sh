@@ -6,32 +6,16 @@
 #   LUMENHAVEN_TEST_SYSTEM_BUS=1  the tests that need this bus skip themselves without it
 # Usage: with-system-bus.sh COMMAND [ARG...]. Exits 77 (a CTest skip) without dbus-daemon.
 set -eu
+. "$(dirname "$0")/private-system-bus.sh"
 if ! command -v dbus-daemon >/dev/null 2>&1; then
     echo "skipped: dbus-daemon is missing" >&2
     exit 77
 fi
 dir=$(mktemp -d)
-cat >"$dir/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$dir/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-CONF
-dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile >/dev/null 2>&1 &
-bus_pid=$!
+bus_pid=""
 trap 'kill "$bus_pid" 2>/dev/null || true; wait "$bus_pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
 trap 'exit 1' INT TERM
-for _ in $(seq 100); do [ -S "$dir/bus" ] && break; sleep 0.05; done
-if [ ! -S "$dir/bus" ]; then
+if ! start_private_system_bus "$dir"; then
     echo "with-system-bus: the bus did not start" >&2
     exit 1
 fi

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/fd.h"
+#include "platform/linux/sd_bus_connect.h"
 #include "platform/linux/sd_bus_handles.h"
 
 namespace test_support {
@@ -27,25 +28,12 @@ constexpr std::uint32_t kApiVersion = 0x0201;
 // AVAHI_SERVER_RUNNING, and AVAHI_ENTRY_GROUP_ESTABLISHED for a group: both 2.
 constexpr std::int32_t kRunning = 2;
 
-h::Bus open_bus(const std::string& address) {
-    sd_bus* raw = nullptr;
-    if (sd_bus_new(&raw) < 0) {
-        return {};
-    }
-    h::Bus bus(raw);
-    if (sd_bus_set_address(raw, address.c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
-        sd_bus_start(raw) < 0) {
-        return {};
-    }
-    return bus;
-}
-
 }  // namespace
 
 class AvahiStandIn::Impl {
   public:
     Impl(const std::string& address, Mode mode)
-        : mode_(mode), bus_(open_bus(address)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+        : mode_(mode), bus_(h::connect_client(address)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl() {

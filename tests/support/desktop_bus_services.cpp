@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/linux/sd_bus_connect.h"
 #include "platform/linux/sd_bus_handles.h"
 
 namespace test_support {
@@ -20,7 +21,9 @@ namespace h = platform::sd_bus_handles;
 class BusService {
   public:
     BusService(const std::optional<std::string>& address, bool frozen)
-        : bus_(open(address)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), frozen_(frozen) {}
+        : bus_(h::connect_client(address)),
+          wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          frozen_(frozen) {}
 
     ~BusService() {
         stopping_ = true;
@@ -58,22 +61,6 @@ class BusService {
     }
 
   private:
-    static h::Bus open(const std::optional<std::string>& address) {
-        sd_bus* raw = nullptr;
-        if (!address) {
-            return sd_bus_open_user(&raw) < 0 ? h::Bus() : h::Bus(raw);
-        }
-        if (sd_bus_new(&raw) < 0) {
-            return {};
-        }
-        h::Bus bus(raw);
-        if (sd_bus_set_address(raw, address->c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
-            sd_bus_start(raw) < 0) {
-            return {};
-        }
-        return bus;
-    }
-
     void wake() const {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);

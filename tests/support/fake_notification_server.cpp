@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/linux/sd_bus_connect.h"
 #include "platform/linux/sd_bus_handles.h"
 
 namespace test_support {
@@ -21,22 +22,6 @@ namespace h = platform::sd_bus_handles;
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
-
-h::Bus open_bus(const std::optional<std::string>& address) {
-    sd_bus* raw = nullptr;
-    if (!address) {
-        return sd_bus_open_user(&raw) < 0 ? h::Bus() : h::Bus(raw);
-    }
-    if (sd_bus_new(&raw) < 0) {
-        return {};
-    }
-    h::Bus bus(raw);
-    if (sd_bus_set_address(raw, address->c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
-        sd_bus_start(raw) < 0) {
-        return {};
-    }
-    return bus;
-}
 
 // The text-valued hints of a Notify call; others are skipped.
 int read_hints(sd_bus_message* m, std::map<std::string, std::string>& hints) {
@@ -72,7 +57,7 @@ class FakeNotificationServer::Impl {
     Impl(bool body_markup, Answers answers, std::optional<std::string> address)
         : body_markup_(body_markup),
           answers_(answers),
-          bus_(open_bus(address)),
+          bus_(h::connect_client(address)),
           wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
     ~Impl() {
@@ -288,7 +273,7 @@ void FakeNotificationServer::leave() {
 }
 
 void spoof_action_invoked(std::uint32_t id, const std::string& key, std::optional<std::string> bus_address) {
-    const auto bus = open_bus(bus_address);
+    const auto bus = h::connect_client(bus_address);
     ASSERT_TRUE(bus) << "no bus for the spoofing client";
     EXPECT_GE(sd_bus_emit_signal(bus.get(), kObjectPath, kInterface, "ActionInvoked", "us", id, key.c_str()),
               0);

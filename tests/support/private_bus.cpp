@@ -15,6 +15,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include "platform/linux/sd_bus_connect.h"
 #include "support/temp_home.h"
 
 extern char** environ;
@@ -101,17 +102,11 @@ PrivateBus::~PrivateBus() {
     }
 }
 
-SilentBusName::SilentBusName(const std::string& bus_address, const std::string& name) {
-    sd_bus* raw = nullptr;
-    if (sd_bus_new(&raw) < 0) {
-        ADD_FAILURE() << "sd_bus_new failed";
-        return;
-    }
-    bus_.reset(raw);
+SilentBusName::SilentBusName(const std::string& bus_address, const std::string& name)
+    : bus_(platform::sd_bus_handles::connect_client(bus_address)) {
     // The name is asked for once; after that the connection is never read again, so whatever comes for the
     // name waits in the daemon unanswered.
-    owned_ = sd_bus_set_address(raw, bus_address.c_str()) >= 0 && sd_bus_set_bus_client(raw, 1) >= 0 &&
-             sd_bus_start(raw) >= 0 && sd_bus_request_name(raw, name.c_str(), 0) >= 0;
+    owned_ = bus_ && sd_bus_request_name(bus_.get(), name.c_str(), 0) >= 0;
     if (!owned_) {
         ADD_FAILURE() << "cannot take " << name << " on " << bus_address;
     }

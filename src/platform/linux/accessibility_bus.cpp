@@ -4,28 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/linux/sd_bus_connect.h"
 #include "platform/linux/sd_bus_handles.h"
 
 namespace platform {
 namespace {
 
 namespace h = platform::sd_bus_handles;
-
-h::Bus open_bus(const std::optional<std::string>& address) {
-    sd_bus* raw = nullptr;
-    if (!address) {
-        return sd_bus_open_user(&raw) < 0 ? h::Bus() : h::Bus(raw);
-    }
-    if (sd_bus_new(&raw) < 0) {
-        return {};
-    }
-    h::Bus bus(raw);
-    if (sd_bus_set_address(raw, address->c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
-        sd_bus_start(raw) < 0) {
-        return {};
-    }
-    return bus;
-}
 
 // True when the "a{sv}" answer of GetAll holds a boolean IsEnabled or ScreenReaderEnabled that is true.
 bool asks_for_accessibility(sd_bus_message* reply) {
@@ -58,7 +43,7 @@ bool asks_for_accessibility(sd_bus_message* reply) {
 
 AccessibilityBus accessibility_bus_status(std::chrono::milliseconds limit,
                                           const std::optional<std::string>& bus_address) {
-    const h::Bus bus = open_bus(bus_address);
+    const h::Bus bus = h::connect_client(bus_address);
     if (!bus) {
         return AccessibilityBus::absent;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/linux/sd_bus_connect.h"
 #include "platform/linux/sd_bus_handles.h"
 #include "platform/linux/stoppable_bus.h"
 
@@ -74,19 +75,8 @@ int on_owner_changed(sd_bus_message* message, void* userdata, sd_bus_error* /*er
 
 // Starts the connection without waiting for the bus: its handshake goes on inside StoppableBus's waits.
 std::expected<h::UnflushedBus, NotifyError> connect(const std::optional<std::string>& address) {
-    sd_bus* raw = nullptr;
-    if (!address) {
-        if (sd_bus_open_user(&raw) < 0) {
-            return std::unexpected(NotifyError::no_bus);
-        }
-        return h::UnflushedBus(raw);
-    }
-    if (sd_bus_new(&raw) < 0) {
-        return std::unexpected(NotifyError::no_bus);
-    }
-    h::UnflushedBus bus(raw);
-    if (sd_bus_set_address(raw, address->c_str()) < 0 || sd_bus_set_bus_client(raw, 1) < 0 ||
-        sd_bus_start(raw) < 0) {
+    auto bus = h::connect_client<h::UnflushedBus>(address);
+    if (!bus) {
         return std::unexpected(NotifyError::no_bus);
     }
     return bus;
