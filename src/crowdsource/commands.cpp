@@ -29,8 +29,7 @@ boost::asio::awaitable<runtime::Answer> installation_sizes_submit(Deps deps, run
     if (!db) {
         co_return std::unexpected(std::move(db.error()));
     }
-    const Submitter submitter{deps.client, morvaine_api::api_key_source(deps.key_cache),
-                              deps.installed};
+    const Submitter submitter{deps.client, morvaine_api::api_key_source(deps.key_cache), deps.installed};
     auto summary = co_await submit_sizes(**db, submitter);
     if (!summary) {
         co_return std::unexpected(runtime::module_failure("db_error"));

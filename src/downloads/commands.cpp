@@ -28,8 +28,7 @@ boost::asio::awaitable<runtime::Answer> download_estimate_get(Deps deps, runtime
         co_return std::unexpected(std::move(read.error()));
     }
     auto& [app_id, db, permits] = *read;
-    const crowdsource::Lookup lookup{
-        deps.client, morvaine_api::api_key_source(deps.key_cache), *permits};
+    const crowdsource::Lookup lookup{deps.client, morvaine_api::api_key_source(deps.key_cache), *permits};
     auto estimate = co_await crowdsource::download_estimate(*db, lookup, app_id);
     if (!estimate) {
         co_return std::unexpected(runtime::module_failure("db_error"));

@@ -104,8 +104,7 @@ class DownloadColumn : public ::testing::Test {
     }
 
     friends_playing::PlayingDownload column(std::uint32_t app_id) {
-        const crowdsource::Lookup lookup{
-            client_, morvaine_api::api_key_source(objects_.key_cache), permits_};
+        const crowdsource::Lookup lookup{client_, morvaine_api::api_key_source(objects_.key_cache), permits_};
         return test_support::run_awaitable(
             friends_playing::download_column(*db_, lookup, objects_.web, app_id));
     }
