@@ -2,15 +2,18 @@
 // one of the runtime's io threads ends the process naming the call; the same call on the blocking pool, or
 // with the check off, runs as it always did. Death tests re-run the binary, so each case reads the
 // environment it sets itself.
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include "platform/accessibility_bus.h"
 #include "platform/process.h"
 #include "runtime/async/async.h"
 #include "steam_local/file_text.h"
@@ -37,6 +40,11 @@ const std::vector<BlockingCall>& blocking_calls() {
          "child process wait \\(true\\)"},
         {"a file of the library scan", [] { (void)steam_local::read_text_file("/proc/self/status"); },
          "library scan file read"},
+        {"a synchronous D-Bus call",
+         [] {
+             (void)platform::accessibility_bus_status(std::chrono::milliseconds(1), "unix:path=/nonexistent");
+         },
+         "synchronous D-Bus call \\(org.a11y.Bus\\)"},
     };
     return calls;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/blocking.h"
 #include "platform/linux/sd_bus_connect.h"
 #include "platform/linux/sd_bus_handles.h"
 
@@ -43,6 +44,7 @@ bool asks_for_accessibility(sd_bus_message* reply) {
 
 AccessibilityBus accessibility_bus_status(std::chrono::milliseconds limit,
                                           const std::optional<std::string>& bus_address) {
+    blocking::check("synchronous D-Bus call (org.a11y.Bus)");
     const h::Bus bus = h::connect_client(bus_address);
     if (!bus) {
         return AccessibilityBus::absent;

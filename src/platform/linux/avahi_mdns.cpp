@@ -23,6 +23,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/blocking.h"
 #include "platform/fd.h"
 #include "platform/linux/avahi_handles.h"
 #include "platform/linux/avahi_publication.h"
@@ -142,6 +143,7 @@ void reconnect(Registration& r) {
         return;
     }
     int error = 0;
+    blocking::check("synchronous D-Bus call (avahi client)");
     r.client.reset(
         avahi_client_new(avahi_threaded_poll_get(r.poll), AVAHI_CLIENT_NO_FAIL, client_changed, &r, &error));
     if (!r.client) {
@@ -185,6 +187,7 @@ void connect(AvahiTimeout* timeout, void* data) {
         return;
     }
     int error = 0;
+    blocking::check("synchronous D-Bus call (avahi client)");
     r.client.reset(avahi_client_new(api, static_cast<AvahiClientFlags>(0), client_changed, &r, &error));
     if (!r.client) {
         r.sink->refused(error);

@@ -8,6 +8,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/blocking.h"
+
 namespace platform::sd_bus_handles {
 
 namespace {
@@ -66,6 +68,7 @@ StoppableBus::StoppableBus(UnflushedBus bus, std::stop_token stop)
 }
 
 std::expected<void, BusWait> StoppableBus::until(const std::function<bool()>& done) {
+    blocking::check("synchronous D-Bus call");
     for (;;) {
         if (stop_.stop_requested()) {
             return std::unexpected(BusWait::stopped);
