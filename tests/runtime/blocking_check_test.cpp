@@ -22,15 +22,15 @@ namespace {
 
 namespace asio = boost::asio;
 
-struct BlockingCall {
+struct CallThatBlocks {
     const char* what;
     std::function<void()> call;
     // What the check names.
     const char* named;
 };
 
-const std::vector<BlockingCall>& blocking_calls() {
-    static const std::vector<BlockingCall> calls{
+const std::vector<CallThatBlocks>& blocking_calls() {
+    static const std::vector<CallThatBlocks> calls{
         {"a child process",
          [] {
              platform::process::Command command;
