@@ -27,7 +27,8 @@ void refresh_api_key(const LongLived& objects, const std::stop_token& stop) {
 
 }  // namespace
 
-StartReadsResult read_at_start(std::string_view identifier, const LongLived& objects, std::stop_token stop) {
+StartReadsResult read_at_start(std::string_view identifier, const LongLived& objects,
+                               const std::stop_token& stop) {
     const auto app_data = platform::app_data_dir(std::string(identifier));
     if (!app_data) {
         return std::unexpected("app data dir: " +

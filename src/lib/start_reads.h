@@ -36,7 +36,7 @@ using StartReadsResult = std::expected<StartReads, std::string>;
 // program's lock on the database are waited for until `stop`: then the waiting tool is killed and reaped,
 // the database's wait gives up with its busy error, and the reads end at once.
 [[nodiscard]] StartReadsResult read_at_start(std::string_view identifier, const LongLived& objects,
-                                             std::stop_token stop = {});
+                                             const std::stop_token& stop = {});
 
 // read_at_start begun now on a thread of its own; `objects` must outlive the future, whose end waits for
 // the reads (`stop` ends their waits). A thread that cannot start throws std::system_error, as the start of

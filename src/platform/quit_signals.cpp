@@ -52,7 +52,9 @@ QuitSignals::~QuitSignals() {
         hook_ = nullptr;
     }
     changed_.notify_all();
-    // A quit signal aimed at the thread itself wakes its wait, and it sees closing_.
+    // A quit signal aimed at the thread itself wakes its wait, and it sees closing_: the thread has the
+    // signal blocked and takes it with sigwait, so it is not ended by it.
+    // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
     ::pthread_kill(thread_.native_handle(), SIGTERM);
     thread_.join();
 }
