@@ -26,12 +26,15 @@ asio::awaitable<void> uninterrupted(asio::awaitable<void> section) {
     }
     // The filter keeps every cancellation from the section's waits and notes that one came.
     auto came = std::make_shared<std::atomic<bool>>(false);
-    co_await asio::this_coro::reset_cancellation_state([came](asio::cancellation_type type) {
+    // Named, not a temporary of the co_await expression: g++ 12 destroys such a temporary twice, which here
+    // dropped a reference to `came` too many.
+    const auto note_and_drop = [came](asio::cancellation_type type) {
         if (type != asio::cancellation_type::none) {
             came->store(true);
         }
         return asio::cancellation_type::none;
-    });
+    };
+    co_await asio::this_coro::reset_cancellation_state(note_and_drop);
     std::exception_ptr failed;
     try {
         co_await std::move(section);
