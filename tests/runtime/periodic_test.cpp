@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
@@ -207,11 +208,13 @@ TEST_F(PeriodicTest, JoinGivesUpAtItsDeadlineWhileARunHangs) {
     // A blocking job that takes no stop token is waited for to its end, stop or not.
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto body = [this, release]() -> boost::asio::awaitable<void> {
-        co_await runtime_.run_blocking([release] {
+        // Named: g++ 12 destroys a temporary lambda with captures inside a co_await expression twice.
+        auto hang = [release] {
             while (!release->load()) {
                 std::this_thread::sleep_for(1ms);
             }
-        });
+        };
+        co_await runtime_.run_blocking(std::move(hang));
     };
     runtime::Periodic loop("loop", runtime_, {.period = 1ms}, std::move(body));
     loop.start();
