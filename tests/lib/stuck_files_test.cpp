@@ -6,6 +6,7 @@
 #include <latch>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,10 +125,12 @@ TEST(StuckFiles, StuckScansHoldNeitherTheOtherCallsNorTheStop) {
     runtime::TaskGroup size_scans(runtime, "size scans");
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(size_scans.spawn([&runtime, release, running]() -> boost::asio::awaitable<void> {
-            co_await runtime.run_scan([release, running] {
+            // Named: g++ 12 destroys a temporary lambda with captures inside a co_await expression twice.
+            auto stuck = [release, running] {
                 running->count_down();
                 release->wait();
-            });
+            };
+            co_await runtime.run_scan(std::move(stuck));
         }));
     }
     running->wait();
