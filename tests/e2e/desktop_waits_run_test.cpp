@@ -15,11 +15,7 @@ TEST_P(DesktopWaits, QuitEndsAtOnce) {
                 static_cast<long long>(page_took().count()));
     ASSERT_TRUE(row.provoke(*this)) << program().log();
 
-    const auto asked = std::chrono::steady_clock::now();
-    program().signal(SIGTERM);
-    const auto ended = program().wait(kWaitBound);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    const auto [ended, took] = program().quit(SIGTERM, kWaitBound);
     ASSERT_TRUE(ended.has_value()) << "still running " << kWaitBound.count() << " ms after SIGTERM\n"
                                    << program().log();
     std::printf("%s: quit took %lld ms\n", row.name.c_str(), static_cast<long long>(took.count()));

@@ -49,11 +49,7 @@ TEST_F(FileWaitsRun, AFifoManifestHoldsNeitherThePageNorTheQuit) {
         "window.__LUMENHAVEN_IPC__.invoke('remote_status').then(s => typeof s.enabled === 'boolean')", 5s);
     EXPECT_TRUE(status.ok && status.value == true) << "step remote_status: " << status.value.dump();
 
-    const auto asked = std::chrono::steady_clock::now();
-    program->signal(SIGTERM);
-    const auto ended = program->wait(kQuitBound);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    const auto [ended, took] = program->quit(SIGTERM, kQuitBound);
     // Whatever still waits on the FIFO is let go, so that a failing run ends.
     fifo.release_waiters();
     ASSERT_TRUE(ended.has_value()) << "step quit: still running " << kQuitBound.count()

@@ -76,11 +76,7 @@ TEST_F(KeyWaitRun, AnswersThePageAndQuitsAtOnceWhileAKeyReadWaits) {
     EXPECT_TRUE(status.starts_with("resolved ")) << "step other command: " << status << "\n"
                                                  << program->log();
 
-    const auto asked = std::chrono::steady_clock::now();
-    program->signal(SIGTERM);
-    const auto ended = program->wait(kQuitWait);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    const auto [ended, took] = program->quit(SIGTERM, kQuitWait);
     ASSERT_TRUE(ended.has_value()) << "step quit: still running " << kQuitWait.count() << " s after SIGTERM\n"
                                    << program->log();
     std::printf("quit while a key read waits: %lld ms\n", static_cast<long long>(took.count()));

@@ -66,6 +66,15 @@ void Program::signal(int number) const {
     }
 }
 
+Program::Quit Program::quit(int number, std::chrono::milliseconds limit) {
+    const auto asked = std::chrono::steady_clock::now();
+    signal(number);
+    Quit quit{.status = wait(limit), .took = {}};
+    quit.took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    return quit;
+}
+
 std::string Program::log() const {
     std::ifstream in(log_);
     std::stringstream text;

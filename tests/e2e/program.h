@@ -27,6 +27,14 @@ class Program {
     // when it still runs.
     [[nodiscard]] std::optional<int> wait(std::chrono::milliseconds limit);
     void signal(int number) const;
+    // What a signal that asks the program to quit came to: the exit code as wait() gives it (none when the
+    // program still ran at the limit) and the time from the signal to the end seen.
+    struct Quit {
+        std::optional<int> status;
+        std::chrono::milliseconds took;
+    };
+    // Sends `number` and waits up to `limit` for the program to end.
+    [[nodiscard]] Quit quit(int number, std::chrono::milliseconds limit);
     [[nodiscard]] std::string log() const;
 
   private:

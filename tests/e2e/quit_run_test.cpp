@@ -161,11 +161,7 @@ TEST_F(QuitRun, EndsAtOnceWhileRequestsWaitOnSilentHosts) {
         << "step page call: the key check never reached the Web API\n"
         << program->log();
 
-    const auto asked = std::chrono::steady_clock::now();
-    program->signal(SIGTERM);
-    const auto ended = program->wait(kQuitBound);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    const auto [ended, took] = program->quit(SIGTERM, kQuitBound);
     ASSERT_TRUE(ended.has_value()) << "step quit: still running " << kQuitBound.count()
                                    << " s after SIGTERM\n"
                                    << program->log();
@@ -202,11 +198,7 @@ TEST_F(QuitRun, SignedInUsersQuitEndsTheBackgroundPassesAtOnce) {
     std::this_thread::sleep_for(1500ms);
     const std::string logged = error_log_text(home_);
 
-    const auto asked = std::chrono::steady_clock::now();
-    program->signal(SIGTERM);
-    const auto ended = program->wait(kQuitBound);
-    const auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    const auto [ended, took] = program->quit(SIGTERM, kQuitBound);
     ASSERT_TRUE(ended.has_value()) << "step quit: still running " << kQuitBound.count()
                                    << " s after SIGTERM\n"
                                    << program->log();

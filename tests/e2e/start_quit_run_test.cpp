@@ -37,10 +37,6 @@ constexpr auto kQuitBound = 1500ms;
 constexpr auto kDeafAfter = 10s;
 constexpr std::string_view kHeld = "the main thread did not begin the exit";
 
-std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-}
-
 // True while `pid` is a process that has not ended (a zombie has ended).
 bool alive(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -67,17 +63,6 @@ class StartQuitRun : public e2e::ProgramTest {
   protected:
     [[nodiscard]] fs::path data_dir() const { return home_.data_home() / e2e::kIdentifier; }
     [[nodiscard]] fs::path database() const { return data_dir() / "lumenhaven.db"; }
-
-    // Sends SIGTERM and gives how long the program took to end, or none when it still ran after kDeafAfter.
-    std::optional<std::chrono::milliseconds> quit(e2e::Program& program, std::optional<int>& status) {
-        const auto asked = std::chrono::steady_clock::now();
-        program.signal(SIGTERM);
-        status = program.wait(kDeafAfter);
-        if (!status) {
-            return std::nullopt;
-        }
-        return since(asked);
-    }
 };
 
 // A key store whose tool never answers (a locked keyring whose prompt nobody answers): the stand-in
@@ -114,11 +99,10 @@ TEST_F(StartQuitRun, AQuitWhileTheKeyStoreNeverAnswersEndsTheProgramAndTheTool) 
     ASSERT_TRUE(eventually(read_pids, kStartLimit)) << "the start-up never asked the key store\n"
                                                     << program->log();
 
-    std::optional<int> status;
-    const auto took = quit(*program, status);
-    ASSERT_TRUE(took) << "still running " << kDeafAfter.count() << " s after SIGTERM\n" << program->log();
-    std::printf("quit while the key store's tool waits: %lld ms\n", static_cast<long long>(took->count()));
-    EXPECT_LT(*took, kQuitBound) << program->log();
+    const auto [status, took] = program->quit(SIGTERM, kDeafAfter);
+    ASSERT_TRUE(status) << "still running " << kDeafAfter.count() << " s after SIGTERM\n" << program->log();
+    std::printf("quit while the key store's tool waits: %lld ms\n", static_cast<long long>(took.count()));
+    EXPECT_LT(took, kQuitBound) << program->log();
     EXPECT_EQ(*status, 0) << program->log();
     read_pids();
     for (const pid_t pid : started) {
@@ -185,11 +169,10 @@ TEST_F(StartQuitRun, AQuitDuringTheBusyWaitOnALockedDatabaseEndsAtOnce) {
         << program->log();
     ASSERT_TRUE(program->running()) << program->log();
 
-    std::optional<int> status;
-    const auto took = quit(*program, status);
-    ASSERT_TRUE(took) << "still running " << kDeafAfter.count() << " s after SIGTERM\n" << program->log();
-    std::printf("quit during the busy wait: %lld ms\n", static_cast<long long>(took->count()));
-    EXPECT_LT(*took, kQuitBound) << program->log();
+    const auto [status, took] = program->quit(SIGTERM, kDeafAfter);
+    ASSERT_TRUE(status) << "still running " << kDeafAfter.count() << " s after SIGTERM\n" << program->log();
+    std::printf("quit during the busy wait: %lld ms\n", static_cast<long long>(took.count()));
+    EXPECT_LT(took, kQuitBound) << program->log();
     // The user asked for the end: an orderly one, not the database's failure.
     EXPECT_EQ(*status, 0) << program->log();
     EXPECT_EQ(program->log().find("database is locked"), std::string::npos) << program->log();
@@ -211,14 +194,13 @@ TEST_F(StartQuitRun, AQuitWhileTheMainThreadIsHeldEndsTheProcessNamingTheStage) 
         << program->log();
     ASSERT_TRUE(program->running()) << program->log();
 
-    std::optional<int> status;
-    const auto took = quit(*program, status);
-    ASSERT_TRUE(took) << "still running " << kDeafAfter.count() << " s after SIGTERM\n" << program->log();
-    std::printf("quit with the main thread held: %lld ms\n", static_cast<long long>(took->count()));
+    const auto [status, took] = program->quit(SIGTERM, kDeafAfter);
+    ASSERT_TRUE(status) << "still running " << kDeafAfter.count() << " s after SIGTERM\n" << program->log();
+    std::printf("quit with the main thread held: %lld ms\n", static_cast<long long>(took.count()));
     // Ended by the program itself, not by the signal's default action, and shortly after the bound.
     EXPECT_EQ(*status, 128 + SIGTERM) << program->log();
-    EXPECT_GE(*took, kQuitBound);
-    EXPECT_LT(*took, 4s) << program->log();
+    EXPECT_GE(took, kQuitBound);
+    EXPECT_LT(took, 4s) << program->log();
     const std::string log = program->log();
     EXPECT_NE(log.find(std::string(kHeld)), std::string::npos) << log;
     EXPECT_NE(log.find("held in stage \"plugins\""), std::string::npos) << log;

@@ -61,6 +61,23 @@ struct Page {
         EXPECT_TRUE(dispatcher && dispatcher->dispatch(probe.call(name, args.dump()))) << name;
         return probe;
     }
+    // Every installed-games read that the page sends at once.
+    std::vector<test_support::CallProbe*> installed_games_reads() {
+        std::vector<test_support::CallProbe*> reads;
+        for (int i = 0; i < kInstalledReads; ++i) {
+            reads.push_back(&call("installed_games_get"));
+        }
+        return reads;
+    }
+    // Calls that need neither the io threads' nor the pool's scans: they are answered beside the reads.
+    void expect_other_calls_answered() {
+        auto& status = call("remote_status");
+        auto& open = call("open_external", {{"url", "https://x.test"}});
+        const auto status_reply = status.wait(3s);
+        const auto open_reply = open.wait(3s);
+        EXPECT_TRUE(status_reply && status_reply->ok) << "remote_status went unanswered";
+        EXPECT_TRUE(open_reply && open_reply->ok) << "open_external went unanswered";
+    }
 
     test_support::StartedApp<>& started_;
     runtime::TaskGroup commands{started_.objects.runtime, "commands"};
@@ -92,17 +109,8 @@ TEST(StuckFiles, InstalledGamesReadsSkipAFifoManifestAndLeaveTheOtherCallsAnswer
     Page page(started);
     const ReleasedAtEnd released{fifo};
 
-    std::vector<test_support::CallProbe*> reads;
-    for (int i = 0; i < kInstalledReads; ++i) {
-        reads.push_back(&page.call("installed_games_get"));
-    }
-    auto& status = page.call("remote_status");
-    auto& open = page.call("open_external", {{"url", "https://x.test"}});
-
-    const auto status_reply = status.wait(3s);
-    const auto open_reply = open.wait(3s);
-    EXPECT_TRUE(status_reply && status_reply->ok) << "remote_status went unanswered";
-    EXPECT_TRUE(open_reply && open_reply->ok) << "open_external went unanswered";
+    const auto reads = page.installed_games_reads();
+    page.expect_other_calls_answered();
     for (auto* read : reads) {
         const auto reply = read->wait(3s);
         ASSERT_TRUE(reply) << "an installed-games read waits on the FIFO";
@@ -136,16 +144,8 @@ TEST(StuckFiles, StuckScansHoldNeitherTheOtherCallsNorTheStop) {
     running->wait();
     {
         Page page(started);
-        std::vector<test_support::CallProbe*> reads;
-        for (int i = 0; i < kInstalledReads; ++i) {
-            reads.push_back(&page.call("installed_games_get"));
-        }
-        auto& status = page.call("remote_status");
-        auto& open = page.call("open_external", {{"url", "https://x.test"}});
-        const auto status_reply = status.wait(3s);
-        const auto open_reply = open.wait(3s);
-        EXPECT_TRUE(status_reply && status_reply->ok) << "remote_status went unanswered";
-        EXPECT_TRUE(open_reply && open_reply->ok) << "open_external went unanswered";
+        const auto reads = page.installed_games_reads();
+        page.expect_other_calls_answered();
         for (auto* read : reads) {
             EXPECT_TRUE(read->replies().empty()) << "a read went past the stuck scans";
         }
