@@ -207,9 +207,11 @@ TEST_F(PeriodicTest, AnUninterruptedSectionRunsToItsEndAndTheRunEndsAfterIt) {
 TEST_F(PeriodicTest, JoinGivesUpAtItsDeadlineWhileARunHangs) {
     // A blocking job that takes no stop token is waited for to its end, stop or not.
     auto release = std::make_shared<std::atomic<bool>>(false);
-    auto body = [this, release]() -> boost::asio::awaitable<void> {
+    auto hanging = std::make_shared<std::atomic<bool>>(false);
+    auto body = [this, release, hanging]() -> boost::asio::awaitable<void> {
         // Named: g++ 12 destroys a temporary lambda with captures inside a co_await expression twice.
-        auto hang = [release] {
+        auto hang = [release, hanging] {
+            hanging->store(true);
             while (!release->load()) {
                 std::this_thread::sleep_for(1ms);
             }
@@ -218,7 +220,7 @@ TEST_F(PeriodicTest, JoinGivesUpAtItsDeadlineWhileARunHangs) {
     };
     runtime::Periodic loop("loop", runtime_, {.period = 1ms}, std::move(body));
     loop.start();
-    std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(eventually([&] { return hanging->load(); }));
     loop.stop();
     EXPECT_FALSE(loop.join(Clock::now() + 50ms));
     EXPECT_FALSE(loop.join(Clock::now() - 1s)) << "a deadline already passed answers at once";
