@@ -205,6 +205,19 @@ export async function laterChunksLoaded({ page, scripts }) {
 }
 
 /**
+ * Waits for `locator` under a paused page clock, stepping the clock a millisecond at a time. An answer that
+ * arrives after the test's last step reaches the view only through the query library's zero-delay timer,
+ * which a paused clock holds: on a loaded machine the answer can come that late. At most `limitMs` of page
+ * time passes.
+ */
+export async function stepUntilShown(page, locator, limitMs = 500) {
+  for (let stepped = 0; !(await locator.isVisible()); stepped += 1) {
+    if (stepped >= limitMs) throw new Error(`not shown within ${limitMs} ms of page time: ${locator}`);
+    await page.clock.runFor(1);
+  }
+}
+
+/**
  * Stops the page clock a moment ahead of the page's own time, so that from here on it moves only when a test
  * steps it. On a loaded machine the page's time can pass the chosen moment before the pause lands; then the
  * pause is tried again from the newer time.

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { calls, laterChunksLoaded, pauseClock, screenshot, startHarness } from './support.mjs';
+import { calls, laterChunksLoaded, pauseClock, screenshot, startHarness, stepUntilShown } from './support.mjs';
 import { adaWithAvatar } from './scenarios.mjs';
 
 const GIB = 1073741824;
@@ -133,10 +133,10 @@ describe('Updates overlay in chromium against the fake program', () => {
       await page.getByRole('heading', { name: '4 pending updates' }).waitFor();
       assert.equal(await rows.count(), 4);
 
-      await page.getByText('Steam · Downloading · 819 MB left · 12 MB/s · ~2m · 20%').waitFor();
+      await stepUntilShown(page, page.getByText('Steam · Downloading · 819 MB left · 12 MB/s · ~2m · 20%'));
       // Two polls of a second each reach the last answer, which stays.
       await page.clock.runFor(2_100);
-      await page.getByText('Steam · Downloading · 205 MB left · 12 MB/s · ~2m · 80%').waitFor();
+      await stepUntilShown(page, page.getByText('Steam · Downloading · 205 MB left · 12 MB/s · ~2m · 80%'));
       await page.clock.resume();
       const bar = page.getByRole('progressbar', { name: 'Charlie download progress' });
       assert.equal(await bar.getAttribute('aria-valuenow'), '80');
