@@ -8,13 +8,12 @@
 #   DBUS_SYSTEM_BUS_ADDRESS       the private bus (libavahi-client reaches "the daemon" through it)
 #   LUMENHAVEN_TEST_SYSTEM_BUS=1  the tests that need this bus skip themselves without it
 # Usage: with-system-bus.sh COMMAND [ARG...]. Exits 77 (a CTest skip) without dbus-daemon, ip or a network
-# namespace (root's `unshare -n`, or `unshare -rn` where unprivileged user namespaces are allowed).
+# namespace (see in-netns.sh).
 set -eu
 . "$(dirname "$0")/private-system-bus.sh"
 
 if [ "${1:-}" = --inside ]; then
     shift
-    ip link set lo up
     ip link add announce0 type veth peer name announce1
     ip addr add 198.51.100.1/24 dev announce0
     # Only this end is up, so that it is the one interface announced on.
@@ -34,17 +33,11 @@ if [ "${1:-}" = --inside ]; then
     exit "$status"
 fi
 
-for program in dbus-daemon ip unshare; do
+for program in dbus-daemon ip; do
     if ! command -v "$program" >/dev/null 2>&1; then
         echo "skipped: $program is missing" >&2
         exit 77
     fi
 done
-if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
-    exec unshare -n sh "$0" --inside "$@"
-fi
-if unshare -rn true 2>/dev/null; then
-    exec unshare -rn sh "$0" --inside "$@"
-fi
-echo "skipped: no network namespace of its own (unshare -n as root, or unshare -rn)" >&2
-exit 77
+# in-netns.sh makes the namespace, with loopback up, or skips where none can be made.
+exec sh "$(dirname "$0")/in-netns.sh" sh "$0" --inside "$@"
