@@ -69,10 +69,10 @@ void Program::signal(int number) const {
 Program::Quit Program::quit(int number, std::chrono::milliseconds limit) {
     const auto asked = std::chrono::steady_clock::now();
     signal(number);
-    Quit quit{.status = wait(limit), .took = {}};
-    quit.took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-    return quit;
+    // A braced list runs in order: the time is taken once the wait is over.
+    return Quit{.status = wait(limit),
+                .took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - asked)};
 }
 
 std::string Program::log() const {

@@ -150,13 +150,11 @@ TEST_F(ProgramRun, ServesThePageAnswersThroughTheBridgeHandsOverASecondStartAndE
     EXPECT_TRUE(fs::exists(home_.runtime_dir() / (std::string(kIdentifier) + ".sock")));
 
     // SIGTERM is an orderly exit: code 0, and the window state is saved on the way out.
-    const auto asked = std::chrono::steady_clock::now();
-    first->signal(SIGTERM);
-    const auto ended = first->wait(kStartLimit);
+    const auto [ended, took] = first->quit(SIGTERM, kStartLimit);
     ASSERT_TRUE(ended.has_value()) << "SIGTERM did not end the program";
     EXPECT_EQ(*ended, 0) << first->log();
     // The lighting manager answers its Shutdown within one idle wait, far inside the exit's 5 s bound.
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+    EXPECT_LT(took, std::chrono::seconds(3));
     const fs::path state_file = home_.config_home() / kIdentifier / ".window-state.json";
     ASSERT_TRUE(fs::is_regular_file(state_file));
     const auto state = nlohmann::json::parse(test_support::read_file(state_file), nullptr, false);
