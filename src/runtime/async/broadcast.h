@@ -65,7 +65,7 @@ class BroadcastSender : public detail::SenderHold<detail::BroadcastState<T>> {
   public:
     // Hands `value` to every current receiver and returns how many there are; with none it is dropped.
     std::size_t send(T value) {
-        std::vector<std::shared_ptr<detail::Doorbell>> bells;
+        std::vector<detail::Doorbell::Ringer> bells;
         {
             std::lock_guard lock(state_->mutex);
             if (state_->receivers.empty()) {
@@ -148,7 +148,7 @@ class BroadcastReceiver {
     explicit BroadcastReceiver(std::shared_ptr<detail::BroadcastState<T>> state)
         : state_(std::move(state)), bell_(std::make_shared<detail::Doorbell>(state_->executor)) {
         std::lock_guard lock(state_->mutex);
-        id_ = state_->add_receiver_locked(bell_);
+        id_ = state_->add_receiver_locked(bell_->ringer());
         next_ = state_->first + state_->values.size();
     }
 
@@ -175,6 +175,8 @@ class BroadcastReceiver {
     }
 
     std::shared_ptr<detail::BroadcastState<T>> state_;
+    // Shared only with a wait in progress, so that a wait outlives a move of its receiver; senders hold its
+    // ringer.
     std::shared_ptr<detail::Doorbell> bell_;
     std::uint64_t id_ = 0;
     // Sequence number of the next value this receiver reads.

@@ -1,6 +1,8 @@
 #pragma once
 // A one-shot: one value sent once, from any thread, and awaited once by a coroutine. A sender that goes
 // away without sending wakes the receiver with OneshotError::closed instead of leaving it waiting forever.
+// The channel stays with the receiver and the sender reaches it through a link (channel_link.h), so the
+// receiver's context may end as soon as the value has arrived, whatever the sending thread does next.
 
 #include <expected>
 #include <memory>
@@ -14,6 +16,8 @@
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
+
+#include "runtime/async/channel_link.h"
 
 namespace runtime {
 
@@ -37,6 +41,8 @@ namespace detail {
 template <class T>
 using OneshotChannel =
     asio::experimental::concurrent_channel<void(boost::system::error_code, std::optional<T>)>;
+template <class T>
+using OneshotLink = ChannelLink<OneshotChannel<T>>;
 }  // namespace detail
 
 template <class T>
@@ -55,7 +61,7 @@ class OneshotSender {
     OneshotSender& operator=(OneshotSender&& other) noexcept {
         if (this != &other) {
             abandon();
-            channel_ = std::move(other.channel_);
+            link_ = std::move(other.link_);
         }
         return *this;
     }
@@ -65,23 +71,26 @@ class OneshotSender {
 
     // Delivers the value, from any thread. Only the first call sends; false when the receiver is gone or a
     // value was already sent.
-    bool send(T value) {
-        auto channel = std::exchange(channel_, nullptr);
-        return channel && channel->try_send(boost::system::error_code{}, std::optional<T>(std::move(value)));
-    }
+    bool send(T value) { return deliver(std::optional<T>(std::move(value))); }
 
   private:
     friend std::pair<OneshotSender<T>, OneshotReceiver<T>> make_oneshot<T>(const asio::any_io_executor&);
-    explicit OneshotSender(std::shared_ptr<detail::OneshotChannel<T>> channel)
-        : channel_(std::move(channel)) {}
+    explicit OneshotSender(std::shared_ptr<detail::OneshotLink<T>> link) : link_(std::move(link)) {}
 
-    void abandon() noexcept {
-        if (auto channel = std::exchange(channel_, nullptr)) {
-            (void)channel->try_send(boost::system::error_code{}, std::optional<T>());
+    void abandon() noexcept { (void)deliver(std::nullopt); }
+
+    bool deliver(std::optional<T> message) {
+        auto link = std::exchange(link_, nullptr);
+        bool sent = false;
+        if (link) {
+            (void)link->use([&](detail::OneshotChannel<T>& channel) {
+                sent = channel.try_send(boost::system::error_code{}, std::move(message));
+            });
         }
+        return sent;
     }
 
-    std::shared_ptr<detail::OneshotChannel<T>> channel_;
+    std::shared_ptr<detail::OneshotLink<T>> link_;
 };
 
 template <class T>
@@ -91,7 +100,7 @@ class OneshotReceiver {
     OneshotReceiver& operator=(OneshotReceiver&& other) noexcept {
         if (this != &other) {
             abandon();
-            channel_ = std::move(other.channel_);
+            end_ = std::move(other.end_);
         }
         return *this;
     }
@@ -102,45 +111,66 @@ class OneshotReceiver {
     // Waits for the value. The first call takes the receiving end with it (the receiver object may go away
     // meanwhile); any later call finds it closed.
     [[nodiscard]] asio::awaitable<std::expected<T, OneshotError>> receive() {
-        return take(std::exchange(channel_, nullptr));
+        return take(std::exchange(end_, {}));
     }
 
   private:
     friend std::pair<OneshotSender<T>, OneshotReceiver<T>> make_oneshot<T>(const asio::any_io_executor&);
-    explicit OneshotReceiver(std::shared_ptr<detail::OneshotChannel<T>> channel)
-        : channel_(std::move(channel)) {}
 
-    // Closing tells a sender that nobody will take its value.
-    void abandon() noexcept {
-        if (auto channel = std::exchange(channel_, nullptr)) {
-            channel->close();
+    // The channel and the link that the sender uses; the link is cut before the channel goes, which tells a
+    // sender that nobody will take its value.
+    struct End {
+        std::unique_ptr<detail::OneshotChannel<T>> channel;
+        std::shared_ptr<detail::OneshotLink<T>> link;
+
+        End() = default;
+        End(std::unique_ptr<detail::OneshotChannel<T>> owned, std::shared_ptr<detail::OneshotLink<T>> to_it)
+            : channel(std::move(owned)), link(std::move(to_it)) {}
+        End(End&&) noexcept = default;
+        End& operator=(End&& other) noexcept {
+            if (this != &other) {
+                cut();
+                channel = std::move(other.channel);
+                link = std::move(other.link);
+            }
+            return *this;
         }
-    }
+        End(const End&) = delete;
+        End& operator=(const End&) = delete;
+        ~End() { cut(); }
 
-    static asio::awaitable<std::expected<T, OneshotError>> take(
-        std::shared_ptr<detail::OneshotChannel<T>> channel) {
-        if (!channel) {
+        void cut() noexcept {
+            if (link) {
+                link->cut();
+            }
+        }
+    };
+
+    explicit OneshotReceiver(End end) : end_(std::move(end)) {}
+
+    void abandon() noexcept { end_ = End(); }
+
+    // Cut also when this coroutine is destroyed while waiting, so a late send reports false.
+    static asio::awaitable<std::expected<T, OneshotError>> take(End end) {
+        if (!end.channel) {
             co_return std::unexpected(OneshotError::closed);
         }
-        // Closed also when this coroutine is destroyed while waiting, so a late send reports false.
-        struct CloseOnExit {
-            detail::OneshotChannel<T>& channel;
-            ~CloseOnExit() { channel.close(); }
-        } close_on_exit{*channel};
-        auto [error, value] = co_await channel->async_receive(asio::as_tuple(asio::use_awaitable));
+        auto [error, value] = co_await end.channel->async_receive(asio::as_tuple(asio::use_awaitable));
         if (error || !value) {
             co_return std::unexpected(OneshotError::closed);
         }
         co_return std::move(*value);
     }
 
-    std::shared_ptr<detail::OneshotChannel<T>> channel_;
+    End end_;
 };
 
 template <class T>
 std::pair<OneshotSender<T>, OneshotReceiver<T>> make_oneshot(const asio::any_io_executor& executor) {
-    auto channel = std::make_shared<detail::OneshotChannel<T>>(executor, 1);
-    return {OneshotSender<T>(channel), OneshotReceiver<T>(channel)};
+    auto channel = std::make_unique<detail::OneshotChannel<T>>(executor, 1);
+    auto link = std::make_shared<detail::OneshotLink<T>>(*channel);
+    return {OneshotSender<T>(link),
+            OneshotReceiver<T>(typename OneshotReceiver<T>::End(std::move(channel), link))};
 }
 
 }  // namespace runtime

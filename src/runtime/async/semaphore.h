@@ -68,7 +68,9 @@ class Semaphore {
     // Waits for a permit behind every earlier waiter. Throws boost::system::system_error when cancelled; a
     // permit granted at that moment is passed on, never lost.
     asio::awaitable<SemaphorePermit> acquire() {
-        auto waiter = std::make_shared<Waiter>(co_await asio::this_coro::executor);
+        // The doorbell stays in this frame; the queue holds only its ringer.
+        detail::Doorbell bell(co_await asio::this_coro::executor);
+        auto waiter = std::make_shared<Waiter>(bell.ringer());
         {
             std::lock_guard lock(mutex_);
             if (waiters_.empty() && permits_ > 0) {
@@ -89,7 +91,6 @@ class Semaphore {
             }
         } abandon{*this, waiter};
         for (;;) {
-            auto& bell = waiter->bell;
             if (!co_await bell.wait()) {
                 throw boost::system::system_error(asio::error::operation_aborted);
             }
@@ -110,8 +111,8 @@ class Semaphore {
   private:
     friend class SemaphorePermit;
     struct Waiter {
-        explicit Waiter(const asio::any_io_executor& executor) : bell(executor) {}
-        detail::Doorbell bell;
+        explicit Waiter(detail::Doorbell::Ringer ringer) : bell(std::move(ringer)) {}
+        detail::Doorbell::Ringer bell;
         bool granted = false;  // guarded by the semaphore's mutex
     };
 

@@ -21,8 +21,8 @@ struct Subscribers {
     explicit Subscribers(const asio::any_io_executor& ex) : executor(ex) {}
 
     // Every receiver's doorbell; taken under the lock and rung after it is let go.
-    [[nodiscard]] std::vector<std::shared_ptr<Doorbell>> bells_locked() const {
-        std::vector<std::shared_ptr<Doorbell>> out;
+    [[nodiscard]] std::vector<Doorbell::Ringer> bells_locked() const {
+        std::vector<Doorbell::Ringer> out;
         out.reserve(receivers.size());
         for (const auto& [id, bell] : receivers) {
             out.push_back(bell);
@@ -30,9 +30,9 @@ struct Subscribers {
         return out;
     }
     // Rings every bell; called without the lock held.
-    static void ring_all(const std::vector<std::shared_ptr<Doorbell>>& bells) {
+    static void ring_all(const std::vector<Doorbell::Ringer>& bells) {
         for (const auto& bell : bells) {
-            bell->ring();
+            bell.ring();
         }
     }
 
@@ -42,7 +42,7 @@ struct Subscribers {
     }
     // The last sender closes the channel: every waiting receiver wakes and finds it closed.
     void remove_sender() noexcept {
-        std::vector<std::shared_ptr<Doorbell>> bells;
+        std::vector<Doorbell::Ringer> bells;
         {
             std::lock_guard lock(mutex);
             if (--senders == 0) {
@@ -52,7 +52,7 @@ struct Subscribers {
         ring_all(bells);
     }
     // Registers a receiver's doorbell under the lock, which the caller holds; gives the receiver's id.
-    std::uint64_t add_receiver_locked(std::shared_ptr<Doorbell> bell) {
+    std::uint64_t add_receiver_locked(Doorbell::Ringer bell) {
         const std::uint64_t id = next_receiver++;
         receivers.emplace(id, std::move(bell));
         return id;
@@ -66,7 +66,7 @@ struct Subscribers {
     std::mutex mutex;  // guards every member below and the members of the channel state that derives
     std::size_t senders = 0;
     std::uint64_t next_receiver = 0;
-    std::map<std::uint64_t, std::shared_ptr<Doorbell>> receivers;
+    std::map<std::uint64_t, Doorbell::Ringer> receivers;
 };
 
 // A sender's hold on its channel's state: every copy counts as a sender of its own, a moved-from hold as

@@ -52,7 +52,7 @@ class WatchSender : public detail::SenderHold<detail::WatchState<T>> {
   public:
     // Stores `value` as the newest and wakes every receiver, even when none is left to see it.
     void send_replace(T value) {
-        std::vector<std::shared_ptr<detail::Doorbell>> bells;
+        std::vector<detail::Doorbell::Ringer> bells;
         {
             std::lock_guard lock(state_->mutex);
             state_->value = std::move(value);
@@ -66,7 +66,7 @@ class WatchSender : public detail::SenderHold<detail::WatchState<T>> {
     // announced (version raised, receivers woken). Returns what `modify` returned.
     template <class Modify>
     bool send_if_modified(Modify&& modify) {
-        std::vector<std::shared_ptr<detail::Doorbell>> bells;
+        std::vector<detail::Doorbell::Ringer> bells;
         {
             std::lock_guard lock(state_->mutex);
             if (!modify(state_->value)) {
@@ -172,7 +172,7 @@ class WatchReceiver {
     void attach() {
         bell_ = std::make_shared<detail::Doorbell>(state_->executor);
         std::lock_guard lock(state_->mutex);
-        id_ = state_->add_receiver_locked(bell_);
+        id_ = state_->add_receiver_locked(bell_->ringer());
     }
     void detach() noexcept {
         if (state_) {
@@ -181,6 +181,8 @@ class WatchReceiver {
     }
 
     std::shared_ptr<detail::WatchState<T>> state_;
+    // Shared only with a wait in progress, so that a wait outlives a move of its receiver; senders hold its
+    // ringer.
     std::shared_ptr<detail::Doorbell> bell_;
     std::uint64_t id_ = 0;
     std::uint64_t seen_ = 0;
