@@ -1,5 +1,7 @@
 #include "update_watch/pass.h"
 
+#include <utility>
+
 #include <boost/asio/this_coro.hpp>
 
 #include "db/db.h"
@@ -61,6 +63,14 @@ boost::asio::awaitable<void> run_pass(const PassDeps& deps) {
     }
     const auto steam = co_await pending_steam(deps);
     const auto known = announced(deps.db);
+    // A second failed write in one pass is the same fault: recorded once.
+    bool write_failure_recorded = false;
+    const auto store = [&](const std::string& text) {
+        if (!settings::set(deps.db, kAnnouncedSetting, text, db::unix_now(deps.clock)) &&
+            !std::exchange(write_failure_recorded, true)) {
+            deps.record("update_notified_write_error", kModule);
+        }
+    };
 
     const auto fresh_steam = unnotified(steam, known);
     if (!fresh_steam.empty()) {
@@ -71,6 +81,9 @@ boost::asio::awaitable<void> run_pass(const PassDeps& deps) {
             co_return;
         }
         announce_steam(deps, fresh_steam, std::move(image));
+        // Stored before the next wait, where the exit's stop may end the pass, so that the next start does
+        // not show this notice again. The keys known before stay: Battle.net's are not read yet.
+        store(announced_text(with_steam_announced(known, fresh_steam)));
     }
 
     // A version request that the stop cancelled leaves its game out: a pass cut off there neither
@@ -83,10 +96,7 @@ boost::asio::awaitable<void> run_pass(const PassDeps& deps) {
     announce_battlenet(deps, unnotified(battlenet, known));
 
     // Every pending key, so that what stopped being pending leaves the set and is announced again later.
-    const auto text = announced_text(steam, battlenet);
-    if (!settings::set(deps.db, kAnnouncedSetting, text, db::unix_now(deps.clock))) {
-        deps.record("update_notified_write_error", kModule);
-    }
+    store(announced_text(steam, battlenet));
 }
 
 }  // namespace update_watch

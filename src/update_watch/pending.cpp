@@ -8,6 +8,12 @@
 
 namespace update_watch {
 
+namespace {
+
+constexpr std::string_view kBattlenetKeyPrefix = "bnet:";
+
+}  // namespace
+
 std::optional<PendingUpdate> pending_steam_update(const steam_local::InstalledSteamGame& game) {
     if (!game.fully_installed || !game.build_id || (game.state_flags & kStateUpdateRequired) == 0) {
         return std::nullopt;
@@ -21,7 +27,8 @@ std::vector<PendingUpdate> pending_battlenet_updates(std::span<const battlenet::
     std::vector<PendingUpdate> pending;
     for (const auto& game : games) {
         if (game.update_pending) {
-            pending.push_back(PendingUpdate{"bnet:" + game.uid + ":" + game.build_config, game.name, 0});
+            pending.push_back(PendingUpdate{
+                std::string(kBattlenetKeyPrefix) + game.uid + ":" + game.build_config, game.name, 0});
         }
     }
     return pending;
@@ -74,16 +81,37 @@ std::vector<std::string> parse_announced(const std::optional<std::string>& store
     return keys;
 }
 
+std::vector<std::string> with_steam_announced(std::span<const std::string> known,
+                                              std::span<const PendingUpdate> steam) {
+    const auto first_battlenet = std::find_if(known.begin(), known.end(), [](const std::string& key) {
+        return key.starts_with(kBattlenetKeyPrefix);
+    });
+    std::vector<std::string> keys(known.begin(), first_battlenet);
+    for (const auto& update : unnotified(steam, known)) {
+        keys.push_back(update.key);
+    }
+    keys.insert(keys.end(), first_battlenet, known.end());
+    return keys;
+}
+
+std::string announced_text(std::span<const std::string> keys) {
+    auto array = nlohmann::json::array();
+    for (const auto& key : keys) {
+        array.push_back(key);
+    }
+    // Keys are valid UTF-8 already; the writer replaces anything else rather than failing.
+    return runtime::json::dump(array);
+}
+
 std::string announced_text(std::span<const PendingUpdate> steam, std::span<const PendingUpdate> battlenet) {
-    auto keys = nlohmann::json::array();
+    std::vector<std::string> keys;
     for (const auto& update : steam) {
         keys.push_back(update.key);
     }
     for (const auto& update : battlenet) {
         keys.push_back(update.key);
     }
-    // Keys are valid UTF-8 already; the writer replaces anything else rather than failing.
-    return runtime::json::dump(keys);
+    return announced_text(keys);
 }
 
 }  // namespace update_watch

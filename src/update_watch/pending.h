@@ -52,7 +52,13 @@ struct Summary {
 // The announced keys of a stored value; a missing value or anything but a JSON array of strings is none.
 [[nodiscard]] std::vector<std::string> parse_announced(const std::optional<std::string>& stored);
 
+// The announced set once the `steam` updates were announced too: every known key stays, in order, and
+// the new ones join the Steam keys, ahead of the first Battle.net key.
+[[nodiscard]] std::vector<std::string> with_steam_announced(std::span<const std::string> known,
+                                                            std::span<const PendingUpdate> steam);
+
 // The compact JSON array of the keys, in order.
+[[nodiscard]] std::string announced_text(std::span<const std::string> keys);
 [[nodiscard]] std::string announced_text(std::span<const PendingUpdate> steam,
                                          std::span<const PendingUpdate> battlenet);
 

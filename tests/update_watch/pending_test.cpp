@@ -60,6 +60,12 @@ TEST(AnnouncedSet, OnlyAnArrayOfStringsCounts) {
     const std::vector<PendingUpdate> bnet{{"bnet:wow:x", "W", 0}};
     EXPECT_EQ(update_watch::announced_text(steam, bnet), R"(["1:2","3:4","bnet:wow:x"])");
     EXPECT_EQ(update_watch::announced_text({}, {}), "[]");
+
+    // Steam updates announced by a pass that goes no further join the Steam keys; the known keys all stay.
+    const std::vector<std::string> known{"1:2", "9:9", "bnet:wow:x"};
+    EXPECT_EQ(update_watch::with_steam_announced(known, steam),
+              (std::vector<std::string>{"1:2", "9:9", "3:4", "bnet:wow:x"}));
+    EXPECT_EQ(update_watch::with_steam_announced({}, steam), (std::vector<std::string>{"1:2", "3:4"}));
 }
 
 TEST(Unnotified, KeepsOrderAndComparesWholeKeys) {
