@@ -2,6 +2,7 @@
 // 127.0.0.1.
 #include "lighting/palette/auto_palette.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "support/curl_global.h"
 #include "support/db_fixture.h"
 #include "support/fake_http_server.h"
+#include "support/fifo.h"
 #include "support/image_fixtures.h"
 #include "support/steam_tree.h"
 
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 using lighting::Rgb;
 using Colors = std::optional<std::vector<std::string>>;
 using test_support::FakeResponse;
+using namespace std::chrono_literals;
 
 // The test Steam tree keeps art of its own for 440 only.
 constexpr std::uint32_t kAppId = 620;
@@ -162,6 +165,32 @@ TEST_F(AutoPalette, LocalArtHeroFirstThenHeaderAndTheNewestCopyWins) {
     fs::create_directories(art_ / "library_hero.jpg");
     EXPECT_EQ(palette(), (std::vector<std::string>{"#0000ff"}));
     EXPECT_EQ(server_.request_count(), 0U);
+}
+
+// A FIFO where the hero should be is art that cannot be read, found without waiting on it: a read that
+// waited would hold a thread of the blocking pool's short jobs, for good when no writer comes. The header is
+// used instead, and without a header the store's art.
+TEST_F(AutoPalette, AFifoInPlaceOfTheHeroGivesWayWithoutWaiting) {
+    put_art(art_ / "library_header.jpg", png_of(Rgb{0, 0, 255}));
+    test_support::Fifo fifo(art_ / "library_hero.jpg");
+    Colors colors;
+    const auto bounded_palette = [&] {
+        colors.reset();
+        return test_support::returns_within(
+            10s, [&] { colors = palette(); }, [&] { fifo.release_waiters(); });
+    };
+    EXPECT_TRUE(bounded_palette()) << "the art read waited on a FIFO";
+    EXPECT_EQ(colors, (std::vector<std::string>{"#0000ff"}));
+
+    exec("DELETE FROM game_lighting");
+    fs::remove(art_ / "library_header.jpg");
+    server_.route("GET", "/hero", [](const auto&) { return FakeResponse{.body = png_of(Rgb{0, 255, 0})}; });
+    put_urls(server_.url("/hero"), std::nullopt);
+    EXPECT_TRUE(bounded_palette()) << "the art read waited on a FIFO";
+    EXPECT_EQ(colors, (std::vector<std::string>{"#00ff00"}));
+    EXPECT_EQ(server_.request_count(), 1U);
+    const auto stored = row();
+    EXPECT_EQ(stored ? stored->auto_palette : std::nullopt, R"(["#00ff00"])");
 }
 
 TEST_F(AutoPalette, WithoutLocalArtTheStoreUrlsAreTriedInTurn) {

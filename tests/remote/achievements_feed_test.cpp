@@ -1,6 +1,7 @@
 // The achievements feed against a temp Steam tree, a fake percentages/points service and injected
 // now-playing values: what it publishes, once, in which order, and when it stays idle.
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "support/db_fixture.h"
 #include "support/fake_app.h"
 #include "support/fake_http_server.h"
+#include "support/fifo.h"
 #include "support/kv_writer.h"
 #include "support/test_objects.h"
 
@@ -81,6 +83,9 @@ class FeedTest : public test_support::DbFixture {
     std::filesystem::path stats_path(std::uint32_t app) const {
         return steam_dir_ / "appcache/stats" / ("UserGameStats_1_" + std::to_string(app) + ".bin");
     }
+    std::filesystem::path schema_path(std::uint32_t app) const {
+        return steam_dir_ / "appcache/stats" / ("UserGameStatsSchema_" + std::to_string(app) + ".bin");
+    }
     // Rewrites the statistics file with a modification time later than any before.
     void write_stats(std::uint32_t app, const std::vector<Bit>& bits) {
         // One map per stat: a repeated key would replace the earlier one.
@@ -116,8 +121,7 @@ class FeedTest : public test_support::DbFixture {
                 .end()
                 .end();
         }
-        w.end().end().write(steam_dir_ / "appcache/stats" /
-                            ("UserGameStatsSchema_" + std::to_string(app) + ".bin"));
+        w.end().end().write(schema_path(app));
     }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
@@ -202,6 +206,44 @@ TEST_F(FeedTest, ARecordMadeAgainWithTheSameStartAddsNoDuplicate) {
     play(10, kGameStart + 100);
     write_stats(10, {{"1", "0", kWindowStart + 1}, {"1", "1", kWindowStart + 100}});
     expect_ids({id(10, "1_1", kWindowStart + 100), id(10, "1_0", kWindowStart + 1)});
+}
+
+// Lets go, at the end of a test, of whatever still waits on the FIFO, so that a failure ends (the runtime's
+// join waits for the pool's threads).
+struct ReleasedAtEnd {
+    ~ReleasedAtEnd() { fifo.release_waiters(); }
+    test_support::Fifo& fifo;
+};
+
+// A FIFO where the statistics file should be is read as no file, without waiting on it: a read that waited
+// would hold the feed's poll and a thread of the pool's short jobs for good. Once a real file takes its
+// place, the next poll reads it.
+TEST_F(FeedTest, AFifoInPlaceOfTheStatisticsFileIsSkippedWithoutWaiting) {
+    // Linked into place, so that the FIFO can be released through its own name after the file replaced it.
+    test_support::Fifo fifo(home_.root() / "stats.fifo");
+    const ReleasedAtEnd released{fifo};
+    std::filesystem::create_directories(stats_path(10).parent_path());
+    std::filesystem::create_hard_link(fifo.path(), stats_path(10));
+    play(10, kGameStart);
+    settle();
+    EXPECT_TRUE(ids().empty());
+
+    std::filesystem::remove(stats_path(10));
+    write_stats(10, {{"1", "0", kWindowStart + 1}});
+    expect_ids({id(10, "1_0", kWindowStart + 1)});
+}
+
+// A FIFO where the schema should be is read as no schema, without waiting on it: the unlock is published
+// under its fallback entry.
+TEST_F(FeedTest, AFifoInPlaceOfTheSchemaGivesTheFallbackEntryWithoutWaiting) {
+    test_support::Fifo fifo(schema_path(10));
+    const ReleasedAtEnd released{fifo};
+    play(10, kGameStart);
+    write_stats(10, {{"1", "0", kWindowStart + 1}});
+    expect_ids({id(10, "1_0", kWindowStart + 1)});
+    ASSERT_EQ(list_->borrow().size(), 1U);
+    EXPECT_EQ(list_->borrow().front().name, "Achievement unlocked");
+    EXPECT_EQ(list_->borrow().front().game, std::optional<std::string>("Game"));
 }
 
 TEST_F(FeedTest, StaysIdleWhileAGateIsOffOrNoAccountFits) {

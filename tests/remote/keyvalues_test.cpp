@@ -1,12 +1,14 @@
 // The binary KeyValues reader over small byte strings: what it reads, and every way it rejects a file.
 #include "remote/achievements/keyvalues.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/fifo.h"
 #include "support/kv_writer.h"
 #include "support/temp_home.h"
 
@@ -153,6 +155,19 @@ TEST(RemoteKeyValues, FileReaderGivesTheTreeOrNone) {
     EXPECT_FALSE(remote::achievements::read_kv_file(home.root() / "absent.bin"));
     test_support::KvWriter().map("open").write(path);
     EXPECT_FALSE(remote::achievements::read_kv_file(path));
+}
+
+// A FIFO in place of the file counts as no file, found without waiting on it: opened the usual way it waits
+// for a writer, for good when none comes, and holds the blocking pool's thread that reads it.
+TEST(RemoteKeyValues, FileReaderRefusesAFifoWithoutWaiting) {
+    test_support::TempHome home;
+    test_support::Fifo fifo(home.root() / "stats.bin");
+    std::optional<KvMap> tree;
+    const bool returned = test_support::returns_within(
+        std::chrono::seconds(2), [&] { tree = remote::achievements::read_kv_file(fifo.path()); },
+        [&] { fifo.release_waiters(); });
+    EXPECT_TRUE(returned) << "the read waited on a FIFO";
+    EXPECT_FALSE(tree);
 }
 
 }  // namespace

@@ -1,33 +1,10 @@
 #include "lighting/palette/art_source.h"
 
-#include <array>
-#include <fstream>
-
 #include "lighting/palette/library_art.h"
+#include "platform/regular_file.h"
 #include "runtime/http/http_client.h"
 
 namespace lighting::palette {
-
-namespace {
-
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    std::array<char, std::size_t{64} * 1024> buffer{};
-    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
-        bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-    }
-    // An empty file reads fine (and later decodes to nothing); a read error such as a directory does not.
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-}  // namespace
 
 std::optional<std::string> read_library_art(std::uint32_t app_id) {
     for (const char* name : {kHeroArtName, kHeaderArtName}) {
@@ -35,9 +12,11 @@ std::optional<std::string> read_library_art(std::uint32_t app_id) {
         if (!path) {
             continue;
         }
-        // A file that is there but cannot be read counts as missing.
-        if (auto bytes = read_whole_file(*path)) {
-            return bytes;
+        // A file that is there but cannot be read counts as missing; so does what is not a regular file (a
+        // FIFO, whose usual open waits for a writer, for good when none comes), found without waiting on it.
+        // An empty file reads fine (and later decodes to nothing).
+        if (auto bytes = platform::read_regular_file(*path)) {
+            return std::move(*bytes);
         }
     }
     return std::nullopt;

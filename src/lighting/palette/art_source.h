@@ -23,8 +23,8 @@ inline constexpr const char* kHeaderArtName = "library_header.jpg";
 inline constexpr std::size_t kMaxArtDownloadBytes = std::size_t{32} * 1024 * 1024;
 inline constexpr std::chrono::seconds kArtDownloadTimeout{10};
 
-// The whole file of the first art name found in the app's library cache that can be read. Blocking: runs
-// on the blocking pool.
+// The whole file of the first art name found in the app's library cache that can be read; what is not a
+// regular file (a FIFO, a device) cannot, found without waiting on it. Blocking: runs on the blocking pool.
 [[nodiscard]] std::optional<std::string> read_library_art(std::uint32_t app_id);
 
 // The body of a GET of `url` through the shared client: none on a transport failure, a status outside

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "platform/regular_file.h"
 #include "runtime/text/unicode.h"
 
 namespace remote::achievements {
@@ -158,16 +157,14 @@ std::optional<KvMap> parse_kv(std::string_view input, std::size_t& pos, int dept
 }
 
 std::optional<KvMap> read_kv_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    // What is not a regular file (a FIFO, whose usual open waits for a writer) is no file, found without
+    // waiting on it.
+    const auto bytes = platform::read_regular_file(path);
+    if (!bytes) {
         return std::nullopt;
     }
     std::size_t pos = 0;
-    return parse_kv(bytes, pos, 0);
+    return parse_kv(*bytes, pos, 0);
 }
 
 }  // namespace remote::achievements

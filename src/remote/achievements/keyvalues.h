@@ -60,7 +60,8 @@ inline constexpr int kMaxKvDepth = 32;
 // input). None when anything is truncated, unknown or too deep.
 [[nodiscard]] std::optional<KvMap> parse_kv(std::string_view input, std::size_t& pos, int depth);
 
-// The whole file as its top-level map; none when it cannot be read or is rejected.
+// The whole file as its top-level map; none when it cannot be read or is rejected. What is not a regular
+// file (a FIFO, a device) cannot be read, found without waiting on it.
 [[nodiscard]] std::optional<KvMap> read_kv_file(const std::filesystem::path& path);
 
 }  // namespace remote::achievements
