@@ -130,7 +130,11 @@ App::App(Context context, std::string key, std::vector<std::unique_ptr<Plugin>> 
       quit_signals_(quit_signals) {}
 
 App::~App() {
-    end_run();
+    // The exit is not marked begun here: after a start that ended early, what the owner still waits for
+    // stays under the quit signals' bound until the process ends.
+    if (quit_signals_ != nullptr) {
+        quit_signals_->on_quit({});
+    }
     trays_.clear();
     bridges_.clear();
     windows_.clear();
@@ -430,6 +434,13 @@ void App::end_run() {
     }
 }
 
+void App::end_start() {
+    if (quit_signals_ != nullptr) {
+        quit_signals_->on_quit({});
+        quit_signals_->enter("shut-down");
+    }
+}
+
 void App::final_exit(const RunEventHook& on_run_event) {
     if (quit_signals_ != nullptr) {
         quit_signals_->exit_begun();
@@ -451,7 +462,7 @@ int App::run(const RunEventHook& on_run_event) {
     enter("plugins");
     for (const auto& plugin : plugins_) {
         if (!plugin->on_start(*this)) {
-            end_run();
+            end_start();
             return 0;
         }
     }
@@ -464,7 +475,7 @@ int App::run(const RunEventHook& on_run_event) {
     }
     // A quit signal during the start ends it here: no window is made for a program on its way out.
     if (quit_signals_ != nullptr && quit_signals_->quit_requested()) {
-        end_run();
+        end_start();
         return 0;
     }
     enter("window");

@@ -86,7 +86,9 @@ class App {
 
     // Runs the plugins' start and the prepare hook, creates the windows, calls the setup hook and runs the
     // event loop until an exit request; returns the requested exit code (0 when a plugin ended the start,
-    // 1 when setup failed: its error then goes to the standard error).
+    // 1 when setup failed: its error then goes to the standard error). A start that a plugin or a quit
+    // signal ended before the window returns 0 without beginning the exit, so the quit signals' bound
+    // still holds whatever the caller's shut-down waits for (what the prepare hook began).
     int run(const RunEventHook& on_run_event);
 
     // --- any thread ---
@@ -131,8 +133,10 @@ class App {
         platform::QuitSignals* quit_signals);
     // Tells the quit signals the main thread's stage, when there are any.
     void enter(const char* stage);
-    // The run goes no further: the quit signals no longer reach the app.
+    // The run goes no further: the quit signals no longer reach the app, and the exit has begun.
     void end_run();
+    // The start goes no further: the quit signals no longer reach the app, and still watch the shut-down.
+    void end_start();
 
     void create_windows();
     void on_window_event(Window& window, WindowEvent& event);

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <string_view>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,10 +26,11 @@ sigset_t quit_set() {
     return set;
 }
 
-// Straight to the descriptor: the standard error's stream may be locked by the held thread.
-void write_all(std::string_view text) {
+// Writes what fits of `text` to `fd` without waiting, on a description that does not block.
+void write_without_waiting(int fd, std::string_view text, bool socket) {
     while (!text.empty()) {
-        const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+        const ssize_t n = socket ? ::send(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                                 : ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -35,6 +39,38 @@ void write_all(std::string_view text) {
         }
         text.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+// Straight to the descriptor (the standard error's stream may be locked by the held thread), and never
+// waiting on whoever reads it (a full pipe nobody reads, a paused terminal): the message is dropped then.
+// Descriptor 2's own description is shared with other processes (the terminal, the parent's pipe), so it
+// is never made non-blocking itself: a socket (journald's) takes a send that does not wait, a pipe or a
+// terminal is opened afresh without blocking, and a regular file never waits on a reader. A pipe whose
+// reader is gone fails with EPIPE instead of ending the process by SIGPIPE.
+void write_to_standard_error(std::string_view text) {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    struct stat target {};
+    if (::fstat(STDERR_FILENO, &target) != 0) {
+        return;
+    }
+    if (S_ISREG(target.st_mode)) {
+        write_without_waiting(STDERR_FILENO, text, false);
+        return;
+    }
+    if (S_ISSOCK(target.st_mode)) {
+        write_without_waiting(STDERR_FILENO, text, true);
+        return;
+    }
+    // A FIFO without a reader refuses the open (ENXIO); without /proc there is nothing to open.
+    const int fresh = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fresh < 0) {
+        return;
+    }
+    write_without_waiting(fresh, text, false);
+    ::close(fresh);
 }
 
 }  // namespace
@@ -126,8 +162,8 @@ void QuitSignals::watch_exit(int signal) {
         "ending the process\n",
         static_cast<long long>(bound_.count()), stage);
     if (length > 0) {
-        write_all(std::string_view(text.data(),
-                                   std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1)));
+        write_to_standard_error(std::string_view(
+            text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1)));
     }
     ::_exit(128 + signal);
 }

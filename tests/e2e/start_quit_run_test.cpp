@@ -1,9 +1,12 @@
 // A quit signal during the start-up: while the key store's tool never answers, while another program holds
-// the database locked, and while the main thread is held outright. The program ends within the quit's bound
-// in every case, ends what it started, and never aborts.
+// the database locked, while the main thread is held outright, and while a start-up read waits in the
+// kernel. The program ends within the quit's bound in every case, ends what it started, and never aborts.
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -54,6 +57,17 @@ bool has_open(pid_t pid, const fs::path& file) {
     for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         if (fs::read_symlink(entry.path(), error) == file) {
             return true;
+        }
+    }
+    return false;
+}
+
+// True once `signal` no longer waits for the process `pid`: a thread of it has taken it.
+bool signal_taken(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("ShdPnd:")) {
+            return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (signal - 1))) == 0;
         }
     }
     return false;
@@ -204,6 +218,77 @@ TEST_F(StartQuitRun, AQuitWhileTheMainThreadIsHeldEndsTheProcessNamingTheStage) 
     const std::string log = program->log();
     EXPECT_NE(log.find(std::string(kHeld)), std::string::npos) << log;
     EXPECT_NE(log.find("held in stage \"plugins\""), std::string::npos) << log;
+}
+
+// A read lease that this process holds on a file: another process's open of it for writing waits in the
+// kernel until the lease is given up or the kernel breaks it (after 45 s by default), as a read on a network
+// mount that stopped answering does. The kernel tells the holder with SIGIO, which is noted here.
+class LeasedFile {
+  public:
+    explicit LeasedFile(const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        std::ofstream{file};
+        struct sigaction noted {};
+        noted.sa_handler = [](int) { opened_.store(true); };
+        ::sigaction(SIGIO, &noted, &previous_);
+        fd_.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        held_ = fd_.open() && ::fcntl(fd_.get(), F_SETLEASE, F_RDLCK) == 0;
+    }
+    ~LeasedFile() {
+        fd_.reset();
+        ::sigaction(SIGIO, &previous_, nullptr);
+    }
+    LeasedFile(const LeasedFile&) = delete;
+    LeasedFile& operator=(const LeasedFile&) = delete;
+
+    [[nodiscard]] bool held() const { return held_; }
+    // True once another process's open waited on the lease.
+    [[nodiscard]] static bool opened() { return opened_.load(); }
+
+  private:
+    static inline std::atomic<bool> opened_{false};
+    platform::Fd fd_;
+    struct sigaction previous_ {};
+    bool held_ = false;
+};
+
+// The quit comes while the main thread waits for the single-instance lock, before the start-up reads begin;
+// the lock is then let go, so the start goes on to its reads and ends there, while the database's open waits
+// in the kernel for good. What is left of the shut-down is still bounded by the quit's: the process ends
+// shortly after it, naming the reads.
+TEST_F(StartQuitRun, AQuitBeforeTheStartUpReadsIsNotHeldByAReadWaitingInTheKernel) {
+    const fs::path lock_file = home_.runtime_dir() / (std::string(e2e::kIdentifier) + ".lock");
+    platform::Fd lock(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(lock.open());
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
+    const LeasedFile lease(database());
+    ASSERT_TRUE(lease.held()) << std::strerror(errno);
+
+    auto program = start({}, "held-read.log");
+    ASSERT_TRUE(program->started());
+    ASSERT_TRUE(
+        eventually([&] { return has_open(program->pid(), lock_file) || !program->running(); }, kStartLimit))
+        << program->log();
+    ASSERT_TRUE(program->running()) << program->log();
+
+    const auto asked = std::chrono::steady_clock::now();
+    program->signal(SIGTERM);
+    ASSERT_TRUE(eventually([&] { return signal_taken(program->pid(), SIGTERM); }, kDeafAfter))
+        << program->log();
+    lock.reset();
+    const auto status = program->wait(kDeafAfter);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    ASSERT_TRUE(status) << "still running " << kDeafAfter.count() << " s after SIGTERM (the database's open "
+                        << (LeasedFile::opened() ? "waits" : "never waited") << " on the lease)\n"
+                        << program->log();
+    std::printf("quit before the start-up reads, one held in the kernel: %lld ms\n",
+                static_cast<long long>(took.count()));
+    EXPECT_TRUE(LeasedFile::opened()) << "the start-up reads never opened the database\n" << program->log();
+    EXPECT_EQ(*status, 128 + SIGTERM) << program->log();
+    EXPECT_LT(took, 4s) << program->log();
+    const std::string log = program->log();
+    EXPECT_NE(log.find("held in stage \"start-up reads\""), std::string::npos) << log;
 }
 
 }  // namespace

@@ -4,14 +4,19 @@
 // since a quit signal goes to the whole process.
 #include "platform/quit_signals.h"
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +99,108 @@ TEST_F(QuitSignalsDeathTest, AHookSetAfterTheSignalRunsAtOnce) {
         std::_Exit(ran ? 0 : 3);
     };
     EXPECT_EXIT(late_hook(), testing::ExitedWithCode(0), "");
+}
+
+// What the standard error of a process held past the bound is: a pipe or a socket (journald gives one),
+// with room, full with nobody reading it (a stalled log reader, a paused terminal), or a pipe whose reader is
+// gone. The forced end waits on none of them.
+struct StandardError {
+    const char* name;
+    bool socket;
+    bool full;
+    bool reader_gone;
+};
+
+constexpr std::array kStandardErrors{
+    StandardError{"a pipe with room", false, false, false},
+    StandardError{"a full pipe nobody reads", false, true, false},
+    StandardError{"a pipe whose reader is gone", false, false, true},
+    StandardError{"a socket with room", true, false, false},
+    StandardError{"a full socket nobody reads", true, true, false},
+};
+
+// Fills the connection that `writer` writes into until it takes no more, then makes the shared
+// description blocking again, as a terminal's or a parent's pipe is.
+void fill(int writer) {
+    const int flags = ::fcntl(writer, F_GETFL);
+    ::fcntl(writer, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (::write(writer, block.data(), block.size()) > 0) {
+    }
+    ::fcntl(writer, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// The wait status of `pid` once it ended within `limit`; else it is killed and reaped, and none.
+std::optional<int> ended_within(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return status;
+}
+
+// What is waiting to be read on `reader`, without waiting for more.
+std::string waiting(int reader) {
+    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) | O_NONBLOCK);
+    std::string out;
+    std::array<char, 4096> buffer{};
+    for (ssize_t n = 0; (n = ::read(reader, buffer.data(), buffer.size())) > 0;) {
+        out.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+// A child process of its own: a standard error that held the forced end would hold the child for good,
+// where a death test would wait for it without a bound.
+TEST(QuitSignalsForcedEnd, WaitsOnNoStandardError) {
+    for (const StandardError& row : kStandardErrors) {
+        std::array<int, 2> ends{};
+        ASSERT_EQ(row.socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data())
+                             : ::pipe2(ends.data(), O_CLOEXEC),
+                  0)
+            << row.name;
+        const int reader = ends[0];
+        const int writer = ends[1];
+        if (row.full) {
+            fill(writer);
+        }
+        if (row.reader_gone) {
+            ::close(reader);
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0) << row.name;
+        if (child == 0) {
+            ::dup2(writer, STDERR_FILENO);
+            platform::QuitSignals quit(kBound);
+            quit.enter("held on purpose");
+            ::kill(::getpid(), SIGTERM);
+            std::this_thread::sleep_for(20s);
+            std::_Exit(2);
+        }
+        ::close(writer);
+        const auto status = ended_within(child, 10s);
+        const bool readable = !row.full && !row.reader_gone;
+        const std::string message = readable ? waiting(reader) : std::string();
+        if (!row.reader_gone) {
+            ::close(reader);
+        }
+        if (!status) {
+            ADD_FAILURE() << row.name << ": still running 10 s after the signal";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM)
+            << row.name << ": wait status " << *status;
+        if (readable) {
+            EXPECT_NE(message.find("held in stage \"held on purpose\""), std::string::npos)
+                << row.name << ": " << message;
+        }
+    }
 }
 
 }  // namespace

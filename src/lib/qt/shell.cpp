@@ -224,6 +224,20 @@ int Shell::run(framework::App& app) {
     });
     restart_requested_ = app.restart_requested();
     handle_.attach(nullptr);
+    if (early_reads_.valid()) {
+        // A quit signal ended the start before setup took the reads; they end before the runtime that they
+        // reach. Their stop ends their waits. A read that the kernel holds (a data folder on a mount that
+        // stopped answering) is not waited out: the exit has not begun, so the quit signals end the
+        // process at their bound, naming this stage.
+        platform::QuitSignals* quit = app.quit_signals();
+        if (quit != nullptr) {
+            quit->enter("start-up reads");
+        }
+        early_reads_.wait();
+        if (quit != nullptr) {
+            quit->enter("shut-down");
+        }
+    }
     if (!left_running_.empty()) {
         // The work that did not end may still be in the runtime or use what it holds.
         return code;
