@@ -86,8 +86,12 @@ TEST_F(StartQuitRun, AQuitWhileTheKeyStoreNeverAnswersEndsTheProgramAndTheTool) 
     const fs::path pids = home_.root() / "secret-tool.pids";
     const fs::path masks = home_.root() / "secret-tool.masks";
     const fs::path tool = home_.root() / "stand-ins" / "secret-tool";
-    test_support::write_file(tool, "#!/bin/sh\ngrep SigBlk /proc/$$/status >> '" + masks.string() +
-                                       "'\necho $$ >> '" + pids.string() + "'\nexec sleep 600\n");
+    // The mask is read by the shell itself: a child such as grep could read it while the shell has every
+    // signal blocked around its own fork.
+    test_support::write_file(tool,
+                             "#!/bin/sh\nwhile IFS= read -r line; do case $line in SigBlk*) echo \"$line\";; "
+                             "esac; done < /proc/$$/status >> '" +
+                                 masks.string() + "'\necho $$ >> '" + pids.string() + "'\nexec sleep 600\n");
     ::chmod(tool.c_str(), 0755);
     std::vector<pid_t> started;
     const auto read_pids = [&] {
