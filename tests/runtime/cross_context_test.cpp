@@ -6,6 +6,7 @@
 // (AddressSanitizer reports it; without the sanitizers it shows as a crash or a corrupted heap at random).
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -100,6 +101,20 @@ std::string round_trip(const std::function<std::function<void()>(asio::io_contex
     return seen;
 }
 
+// A one-shot whose receiver waits on `io` and notes what it got; its sender, shared so that a job can hold
+// it.
+std::shared_ptr<runtime::OneshotSender<Lingering>> oneshot_waiter(asio::io_context& io, std::string& seen) {
+    auto [sender, receiver] = runtime::make_oneshot<Lingering>(io.get_executor());
+    asio::co_spawn(
+        io,
+        [&seen, receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
+            auto got = co_await receiver.receive();
+            seen = got ? std::to_string(got->value) : "closed";
+        },
+        asio::detached);
+    return std::make_shared<runtime::OneshotSender<Lingering>>(std::move(sender));
+}
+
 struct Primitive {
     const char* name;
     std::function<std::function<void()>(asio::io_context&, std::string&)> start;
@@ -110,33 +125,14 @@ TEST(CrossContextWake, TheWaitersContextMayEndAsSoonAsTheWaitHasEnded) {
     const Primitive primitives[] = {
         {"one-shot",
          [](asio::io_context& io, std::string& seen) -> std::function<void()> {
-             auto [sender, receiver] = runtime::make_oneshot<Lingering>(io.get_executor());
-             asio::co_spawn(
-                 io,
-                 [&seen, receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
-                     auto got = co_await receiver.receive();
-                     seen = got ? std::to_string(got->value) : "closed";
-                 },
-                 asio::detached);
-             return [sender = std::make_shared<runtime::OneshotSender<Lingering>>(std::move(sender))] {
-                 EXPECT_TRUE(sender->send(Lingering(7)));
-             };
+             auto sender = oneshot_waiter(io, seen);
+             return [sender] { EXPECT_TRUE(sender->send(Lingering(7))); };
          },
          "7"},
         {"one-shot, sender gone unsent",
          [](asio::io_context& io, std::string& seen) -> std::function<void()> {
-             auto [sender, receiver] = runtime::make_oneshot<Lingering>(io.get_executor());
-             asio::co_spawn(
-                 io,
-                 [&seen, receiver = std::move(receiver)]() mutable -> asio::awaitable<void> {
-                     auto got = co_await receiver.receive();
-                     seen = got ? std::to_string(got->value) : "closed";
-                 },
-                 asio::detached);
-             return
-                 [sender = std::make_shared<runtime::OneshotSender<Lingering>>(std::move(sender))]() mutable {
-                     sender.reset();
-                 };
+             auto sender = oneshot_waiter(io, seen);
+             return [sender]() mutable { sender.reset(); };
          },
          "closed"},
         {"watch",
