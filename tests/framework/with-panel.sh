@@ -10,4 +10,10 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
 fi
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS WAYLAND_DISPLAY
 export LUMENHAVEN_TEST_PRIVATE_BUS=1 QT_QPA_PLATFORM=xcb
+# Under AddressSanitizer: on X, blocks that the suppressed libraries keep until the exit are allocated inside
+# libxcb, which has no frame pointers, so the fast unwind stops there and the leak check cannot see who made
+# them. Unwinding allocations in full lets the suppressions match.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 exec xvfb-run -a -s "-nolisten tcp -screen 0 1280x800x24" dbus-run-session -- "$@"
