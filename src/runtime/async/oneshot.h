@@ -96,23 +96,9 @@ class OneshotSender {
 template <class T>
 class OneshotReceiver {
   public:
-    OneshotReceiver(OneshotReceiver&&) noexcept = default;
-    OneshotReceiver& operator=(OneshotReceiver&& other) noexcept {
-        if (this != &other) {
-            abandon();
-            end_ = std::move(other.end_);
-        }
-        return *this;
-    }
-    OneshotReceiver(const OneshotReceiver&) = delete;
-    OneshotReceiver& operator=(const OneshotReceiver&) = delete;
-    ~OneshotReceiver() { abandon(); }
-
     // Waits for the value. The first call takes the receiving end with it (the receiver object may go away
     // meanwhile); any later call finds it closed.
-    [[nodiscard]] asio::awaitable<std::expected<T, OneshotError>> receive() {
-        return take(std::exchange(end_, {}));
-    }
+    [[nodiscard]] asio::awaitable<std::expected<T, OneshotError>> receive() { return take(std::move(end_)); }
 
   private:
     friend std::pair<OneshotSender<T>, OneshotReceiver<T>> make_oneshot<T>(const asio::any_io_executor&);
@@ -120,57 +106,38 @@ class OneshotReceiver {
     // The channel and the link that the sender uses; the link is cut before the channel goes, which tells a
     // sender that nobody will take its value.
     struct End {
-        std::unique_ptr<detail::OneshotChannel<T>> channel;
-        std::shared_ptr<detail::OneshotLink<T>> link;
-
-        End() = default;
-        End(std::unique_ptr<detail::OneshotChannel<T>> owned, std::shared_ptr<detail::OneshotLink<T>> to_it)
-            : channel(std::move(owned)), link(std::move(to_it)) {}
-        End(End&&) noexcept = default;
-        End& operator=(End&& other) noexcept {
-            if (this != &other) {
-                cut();
-                channel = std::move(other.channel);
-                link = std::move(other.link);
-            }
-            return *this;
-        }
+        explicit End(const asio::any_io_executor& executor)
+            : channel(executor, 1), link(std::make_shared<detail::OneshotLink<T>>(channel)) {}
+        ~End() { link->cut(); }
         End(const End&) = delete;
         End& operator=(const End&) = delete;
-        ~End() { cut(); }
 
-        void cut() noexcept {
-            if (link) {
-                link->cut();
-            }
-        }
+        detail::OneshotChannel<T> channel;
+        std::shared_ptr<detail::OneshotLink<T>> link;
     };
 
-    explicit OneshotReceiver(End end) : end_(std::move(end)) {}
-
-    void abandon() noexcept { end_ = End(); }
+    explicit OneshotReceiver(std::unique_ptr<End> end) : end_(std::move(end)) {}
 
     // Cut also when this coroutine is destroyed while waiting, so a late send reports false.
-    static asio::awaitable<std::expected<T, OneshotError>> take(End end) {
-        if (!end.channel) {
+    static asio::awaitable<std::expected<T, OneshotError>> take(std::unique_ptr<End> end) {
+        if (!end) {
             co_return std::unexpected(OneshotError::closed);
         }
-        auto [error, value] = co_await end.channel->async_receive(asio::as_tuple(asio::use_awaitable));
+        auto [error, value] = co_await end->channel.async_receive(asio::as_tuple(asio::use_awaitable));
         if (error || !value) {
             co_return std::unexpected(OneshotError::closed);
         }
         co_return std::move(*value);
     }
 
-    End end_;
+    std::unique_ptr<End> end_;
 };
 
 template <class T>
 std::pair<OneshotSender<T>, OneshotReceiver<T>> make_oneshot(const asio::any_io_executor& executor) {
-    auto channel = std::make_unique<detail::OneshotChannel<T>>(executor, 1);
-    auto link = std::make_shared<detail::OneshotLink<T>>(*channel);
-    return {OneshotSender<T>(link),
-            OneshotReceiver<T>(typename OneshotReceiver<T>::End(std::move(channel), link))};
+    auto end = std::make_unique<typename OneshotReceiver<T>::End>(executor);
+    OneshotSender<T> sender(end->link);
+    return {std::move(sender), OneshotReceiver<T>(std::move(end))};
 }
 
 }  // namespace runtime
