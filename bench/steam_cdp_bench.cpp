@@ -75,7 +75,6 @@ class Harness {
         db_ = db::open(home_.data_home() / "app", clock_).value();
         (void)settings::set(*db_, "steam_direct_updates", "1", 1);
         app_.states().manage(db_);
-        io_.start();
     }
 
     // Runs `name` `count` times in sequence; reports p50/p99 in microseconds and whether all succeeded.
@@ -123,6 +122,7 @@ class Harness {
     steam_cdp::Deps deps_{http_, endpoints_, spares_.reaper};
     runtime::Dispatcher dispatcher_{steam_cdp::commands(deps_), app_,
                                     [](std::string_view, std::string_view) {}, io_.executor()};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 void BM_DownloadsGetLoopbackFake(benchmark::State& state) {

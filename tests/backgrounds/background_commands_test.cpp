@@ -11,7 +11,6 @@ namespace {
 class BackgroundRows : public commands_test::CommandTable {
   protected:
     BackgroundRows() {
-        io_.start();  // the copy and the opener answer from a task
         auto db = db::open(home_.data_home() / app_.identifier());
         EXPECT_TRUE(db);
         if (db) {

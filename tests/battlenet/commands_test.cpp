@@ -44,7 +44,6 @@ class BattlenetCommands : public ::testing::Test {
         test_support::write_file(tools_ / "wine", kStandInWine);
         fs::permissions(tools_ / "wine", fs::perms::owner_all);
         app_.states().manage(std::make_shared<battlenet::VersionCache>(clock_));
-        io_.start();
     }
 
     battlenet::Deps deps(std::string wine) {
@@ -98,6 +97,7 @@ class BattlenetCommands : public ::testing::Test {
     // work on this context when it goes.
     test_support::IoThread io_;
     test_support::TestObjects objects_{fake_.endpoints()};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 TEST_F(BattlenetCommands, GamesListTheInstalledGamesWithTheirUpdateState) {

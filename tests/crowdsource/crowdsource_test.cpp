@@ -56,7 +56,6 @@ class Crowdsource : public ::testing::Test {
         db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
         app_.states().manage(permits_);
-        io_.start();
     }
 
     std::vector<runtime::CommandRow> rows() {
@@ -104,6 +103,7 @@ class Crowdsource : public ::testing::Test {
     const lib::LongLived long_lived_ = objects_.long_lived();
     std::vector<InstalledSteamGame> games_;
     runtime::Dispatcher dispatcher_{rows(), app_, long_lived_.record, io_.executor()};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 TEST_F(Crowdsource, ANewInstallationIsOptedOutAndSendsNothing) {

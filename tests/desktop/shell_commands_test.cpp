@@ -17,7 +17,6 @@ class ShellCommands : public commands_test::CommandTable {
     ShellCommands() {
         home_.set_env("XDG_CURRENT_DESKTOP", std::nullopt);
         home_.set_env("SteamTenfoot", std::nullopt);
-        io_.start();  // open_external answers from a task
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args) {

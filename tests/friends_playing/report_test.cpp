@@ -101,7 +101,6 @@ class Report : public ::testing::Test {
         app_.states().manage(db_);
         app_.states().manage(cache_);
         app_.states().manage(std::make_shared<crowdsource::LookupPermits>());
-        io_.start();
     }
 
     std::vector<runtime::CommandRow> rows() {
@@ -193,6 +192,7 @@ class Report : public ::testing::Test {
     const lib::LongLived long_lived_ = objects_.long_lived();
     std::vector<InstalledSteamGame> installed_;
     runtime::Dispatcher dispatcher_{rows(), app_, long_lived_.record, io_.executor()};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 TEST_F(Report, TheScenarioReportsRecentMultiplayerGamesWithTheUsersState) {

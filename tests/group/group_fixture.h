@@ -45,7 +45,6 @@ class GroupCommands : public ::testing::Test {
         home_.set_env("XDG_CURRENT_DESKTOP", std::nullopt);
         db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
-        io_.start();
     }
 
     // The reply's JSON text, prefixed "error: " for a rejection.
@@ -77,6 +76,7 @@ class GroupCommands : public ::testing::Test {
     test_support::TestObjects objects_{steam_.endpoints()};
     const lib::LongLived long_lived_ = objects_.long_lived();
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 }  // namespace group_test

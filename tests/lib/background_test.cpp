@@ -25,11 +25,18 @@ using namespace std::chrono_literals;
 // Only a guard against a hang; a stop that needs it has failed.
 constexpr auto kHangGuard = 30s;
 
-// The tasks' own runtime and HTTP client, and the long-lived objects over them. The runtime goes first, so
-// a task that never ended cannot reach a client that is gone.
+// The tasks' own runtime and HTTP client, and the long-lived objects over them. The runtime stops first, so a
+// task that never ended cannot reach a client that is gone; the client ends next, joining its thread, which
+// completes onto the runtime's context; that context goes last.
 class TaskLoop {
   public:
     explicit TaskLoop(World& w) : web_{http_, w.endpoints}, objects_(w.long_lived(&web_, &runtime_)) {}
+    ~TaskLoop() {
+        runtime_.stop();
+        runtime_.join();
+    }
+    TaskLoop(const TaskLoop&) = delete;
+    TaskLoop& operator=(const TaskLoop&) = delete;
 
     [[nodiscard]] lib::LongLived& objects() { return objects_; }
     [[nodiscard]] account::Deps account_deps() const { return lib::account_deps(objects_); }
@@ -37,9 +44,9 @@ class TaskLoop {
     [[nodiscard]] runtime::Runtime& runtime() { return runtime_; }
 
   private:
+    runtime::Runtime runtime_{runtime::RuntimeOptions{.io_threads = 2}};
     runtime::HttpClient http_;
     steam_api::Web web_;
-    runtime::Runtime runtime_{runtime::RuntimeOptions{.io_threads = 2}};
     lib::LongLived objects_;
 };
 

@@ -73,7 +73,6 @@ TEST(OffMainThread, BlockingRowsAnswerFromTheBlockingPoolWithTheirUsualAnswers) 
     test_support::TestObjects objects;
     const lib::LongLived long_lived = objects.long_lived();
     runtime::Dispatcher dispatcher(lib::command_rows(long_lived), app, long_lived.record, io.executor());
-    io.start();
 
     struct Case {
         std::string name;
@@ -90,6 +89,8 @@ TEST(OffMainThread, BlockingRowsAnswerFromTheBlockingPoolWithTheirUsualAnswers) 
     std::deque<test_support::CallProbe> probes(cases.size());
     BusyPool busy(objects.runtime,
                   static_cast<std::ptrdiff_t>(test_support::small_runtime().blocking_threads));
+    // Last: the io thread stops before anything above goes.
+    const auto running = io.start();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_TRUE(dispatcher.dispatch(probes[i].call(cases[i].name, cases[i].args.dump())));
         EXPECT_TRUE(probes[i].replies().empty()) << cases[i].name << " answered before its work could run";

@@ -74,7 +74,6 @@ class GameCommands : public ::testing::Test {
         home_.set_env("XDG_CURRENT_DESKTOP", std::nullopt);
         db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
-        io_.start();
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args = "{}") {
@@ -127,6 +126,7 @@ class GameCommands : public ::testing::Test {
                                      spares_.tasks,
                                      spares_.notifications};
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 TEST_F(GameCommands, InstalledGamesAndRunningApp) {

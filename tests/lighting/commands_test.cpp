@@ -36,7 +36,6 @@ class LightingCommands : public test_support::DbFixture {
         auto [sender, inbox] = MsgChannel::make();
         inbox_.emplace(std::move(inbox));
         app_.states().manage(std::make_shared<LightingHandle>(std::move(sender), status_));
-        io_.start();
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args = "{}") {
@@ -72,6 +71,7 @@ class LightingCommands : public test_support::DbFixture {
             recorded_.emplace_back(code, module);
         },
         io_.executor()};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 TEST_F(LightingCommands, WithTheGateClosedEveryCommandGivesItsFixedAnswerAndChangesNothing) {

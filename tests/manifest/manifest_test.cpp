@@ -122,7 +122,6 @@ class Manifest : public ::testing::Test {
         // closed and nothing is ever sent.
         app_.states().manage(std::make_shared<lighting::manager::LightingHandle>(
             std::move(lighting_mailbox_.first), std::make_shared<lighting::manager::StatusCell>()));
-        io_.start();  // asynchronous commands run on it
     }
 
     test_support::CallProbe::Reply call(const std::string& name, const nlohmann::json& args) {
@@ -137,6 +136,8 @@ class Manifest : public ::testing::Test {
     test_support::TestObjects objects_;
     const lib::LongLived long_lived_ = objects_.long_lived();
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
+    // Asynchronous commands run on it.
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 TEST_F(Manifest, HoldsEveryRowAndNothingElse) {

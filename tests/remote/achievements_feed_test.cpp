@@ -149,9 +149,11 @@ class FeedTest : public test_support::DbFixture {
             }
             return std::nullopt;
         });
-    runtime::HttpClient http_;
+    // Stopped and joined first (TearDown); the client, whose thread completes onto the runtime's context,
+    // ends before that context goes.
     runtime::Runtime runtime_{test_support::small_runtime()};
     runtime::TaskGroup tasks_{runtime_};
+    runtime::HttpClient http_;
     test_support::FakeApp app_;
     std::filesystem::path steam_dir_ = home_.root() / "steam";
     int writes_ = 0;

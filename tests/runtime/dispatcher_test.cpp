@@ -202,7 +202,9 @@ class DispatcherTest : public ::testing::Test {
               [this](std::string_view code, std::string_view module) { log_(code, module); },
               io_.executor()) {}
 
-    void start_runtime() { io_.start(); }
+    void start_runtime() { running_.emplace(io_.start()); }
+    // The io thread stops before any member of this fixture or of one derived from it goes.
+    void TearDown() override { running_.reset(); }
 
     // Dispatches one call and returns its only reply (failing the test when there is not exactly one).
     CallProbe::Reply run(runtime::CommandCall call, CallProbe& probe) {
@@ -216,6 +218,7 @@ class DispatcherTest : public ::testing::Test {
     test_support::FakeApp app_;
     test_support::RecordLog log_;
     runtime::Dispatcher dispatcher_;
+    std::optional<test_support::IoThread::Running> running_;
 };
 
 std::string json_string(const std::string& text) {

@@ -64,6 +64,8 @@ bool run_until(asio::io_context& io, Pred done) {
 class HttpClientTest : public ::testing::Test {
   protected:
     FakeHttpServer server;
+    // Outlives the client: a request that a failed check leaves in flight completes onto it while it exists.
+    asio::io_context io;
     HttpClient client;
 };
 
@@ -77,7 +79,6 @@ TEST_F(HttpClientTest, RoundTripCarriesMethodHeadersBodyAndStatus) {
     request.headers = {{"X-Test", "abc"}, {"Content-Type", "application/json"}};
     request.body = R"({"a":1})";
 
-    asio::io_context io;
     std::optional<HttpResult> result;
     std::thread::id resumed_on;
     asio::co_spawn(
@@ -153,7 +154,6 @@ TEST_F(HttpClientTest, HundredConcurrentRequestsShareTheClientThread) {
     });
     constexpr int kCount = 100;
     std::vector<std::optional<HttpResult>> results(kCount);
-    asio::io_context io;
     const std::size_t threads_before = thread_count();
     server.hold();
     for (int i = 0; i < kCount; ++i) {

@@ -42,7 +42,6 @@ class SpeedTest : public ::testing::Test {
     SpeedTest() {
         db_ = test_support::open_app_db(home_, clock_);
         app_.states().manage(db_);
-        io_.start();
     }
 
     // Sample n (1-based) takes the time of speeds[n-1]; `shape` may change any reply (0 = warm-up).
@@ -82,6 +81,7 @@ class SpeedTest : public ::testing::Test {
     // Time-outs wide enough that a sample meant to pass (10 MB over loopback) still passes on a starved
     // machine or in the sanitizer build.
     speed_test::Limits limits_{.warmup_timeout = 5s, .sample_timeout = 5s, .budget = 30s, .pause = 0ms};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 TEST(SpeedTestFigure, TrimmedMeanDropsTheExtremesFromThreeSamplesOn) {

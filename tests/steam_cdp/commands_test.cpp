@@ -50,7 +50,6 @@ class SteamCdpCommands : public test_support::DbFixture {
     void SetUp() override {
         DbFixture::SetUp();
         app_.states().manage(db_);
-        io_.start();
     }
 
     std::string answer(const std::string& name, const std::string& args = "{}") {
@@ -93,6 +92,7 @@ class SteamCdpCommands : public test_support::DbFixture {
     runtime::Dispatcher dispatcher_{steam_cdp::commands(deps_), app_,
                                     [this](std::string_view c, std::string_view m) { log_(c, m); },
                                     io_.executor()};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 TEST_F(SteamCdpCommands, MarkerFollowsTheSwitch) {

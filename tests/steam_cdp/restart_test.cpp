@@ -56,7 +56,7 @@ bool eventually(Ready ready) {
 
 class SteamRestart : public ::testing::Test {
   protected:
-    SteamRestart() { io_.start(); }
+    SteamRestart() = default;
 
     std::string answer() {
         const auto reply = test_support::call_and_wait(dispatcher_, "steam_restart", "{}");
@@ -88,6 +88,7 @@ class SteamRestart : public ::testing::Test {
     runtime::Dispatcher dispatcher_{steam_cdp::commands(deps_), app_,
                                     [this](std::string_view c, std::string_view m) { log_(c, m); },
                                     io_.executor()};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 TEST_F(SteamRestart, StartsTheClientWithOnlyTheStandardStreams) {

@@ -46,8 +46,17 @@ class World {
         db = *opened;
         app.states().manage(db);
         app.states().manage(pending);
-        io.start();
     }
+    // The io thread and the runtime stop first, while everything their handlers reach is still there; the
+    // members then end in reverse, the HTTP client (whose thread completes onto both contexts) before either
+    // context goes.
+    ~World() {
+        running.stop();
+        runtime.stop();
+        runtime.join();
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
 
     // Dispatches one page call and waits for its answer.
     test_support::CallProbe::Reply call(const std::string& name, const std::string& args = "{}") {
@@ -111,17 +120,17 @@ class World {
     test_support::FakeOpener opener;
     test_support::QuietAutostart autostart;
     metadata::RegionCache region_cache;
+    // The contexts come before every object whose threads complete onto them.
+    test_support::IoThread io;
     runtime::Runtime runtime{test_support::small_runtime()};
     std::shared_ptr<morvaine_api::ApiKeyCache> cache =
         std::make_shared<morvaine_api::ApiKeyCache>(keys.store, runtime);
     runtime::children::Reaper reaper{runtime};
     runtime::TaskGroup tasks{runtime};
-    // Its tasks use everything above; it stops after the HTTP client below, whose results and work guards
-    // point into its context, is gone.
-    test_support::IoThread io;
     runtime::HttpClient http;
     steam_api::Web web{http, endpoints};
     runtime::Dispatcher dispatcher{lib::command_rows(long_lived()), app, long_lived().record, io.executor()};
+    test_support::IoThread::Running running = io.start();
 };
 
 // A GetPlayerSummaries reply with one player (none for an empty id).

@@ -22,7 +22,7 @@ class CommandTable : public ::testing::Test {
     test_support::CallProbe::Reply answered_at_once(const std::string& name, const std::string& args = "{}") {
         return test_support::call_answered_at_once(dispatcher_, name, args);
     }
-    // A call answered from a task; the runtime must have been started.
+    // A call answered from a task on the io thread.
     test_support::CallProbe::Reply answered(const std::string& name, const std::string& args = "{}") {
         return test_support::call_and_wait(dispatcher_, name, args);
     }
@@ -34,6 +34,7 @@ class CommandTable : public ::testing::Test {
     test_support::RecordLog& log_ = objects_.log;
     const lib::LongLived long_lived_ = objects_.long_lived();
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 }  // namespace commands_test

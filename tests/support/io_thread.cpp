@@ -1,5 +1,7 @@
 #include "support/io_thread.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
@@ -8,31 +10,64 @@
 
 namespace test_support {
 
-struct IoThread::Impl {
-    boost::asio::io_context io;
-    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work{
-        io.get_executor()};
-    std::thread runner;
+namespace asio = boost::asio;
+
+namespace {
+
+// An io_context whose queued handlers can be destroyed before the context itself.
+struct Closable : asio::io_context {
+    using asio::execution_context::shutdown;
 };
+
+}  // namespace
+
+struct IoThread::Impl {
+    Closable io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
+    std::thread runner;
+    bool started = false;
+
+    void stop() noexcept {
+        if (!runner.joinable()) {
+            return;
+        }
+        work.reset();
+        io.stop();
+        runner.join();
+        // A suspended coroutine lets go of what it holds here, while the objects it refers to still exist.
+        io.shutdown();
+    }
+};
+
+void IoThread::Running::stop() noexcept {
+    if (impl_ != nullptr) {
+        impl_->stop();
+    }
+}
 
 IoThread::IoThread() : impl_(std::make_unique<Impl>()) {}
 
 IoThread::~IoThread() {
-    impl_->work.reset();
-    impl_->io.stop();
     if (impl_->runner.joinable()) {
-        impl_->runner.join();
+        // A handle declared before its IoThread: the thread would run on a freed context.
+        std::fputs("test_support::IoThread freed while its thread runs: declare its Running after it\n",
+                   stderr);
+        std::abort();
     }
 }
 
-boost::asio::any_io_executor IoThread::executor() const {
+asio::any_io_executor IoThread::executor() const {
     return impl_->io.get_executor();
 }
 
-void IoThread::start() {
-    if (!impl_->runner.joinable()) {
-        impl_->runner = std::thread([this] { impl_->io.run(); });
+IoThread::Running IoThread::start() {
+    if (impl_->started) {
+        std::fputs("test_support::IoThread started twice\n", stderr);
+        std::abort();
     }
+    impl_->started = true;
+    impl_->runner = std::thread([impl = impl_.get()] { impl->io.run(); });
+    return Running(impl_.get());
 }
 
 }  // namespace test_support

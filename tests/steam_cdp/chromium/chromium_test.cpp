@@ -54,7 +54,6 @@ class ChromiumEndpoint : public test_support::DbFixture {
             }
         }
         ASSERT_TRUE(listed) << "chromium never listed the page";
-        io_.start();
         dispatcher_ = std::make_unique<runtime::Dispatcher>(
             steam_cdp::commands(*deps_), app_, [this](std::string_view c, std::string_view m) { log_(c, m); },
             io_.executor());
@@ -81,6 +80,7 @@ class ChromiumEndpoint : public test_support::DbFixture {
     test_support::FakeApp app_;
     std::unique_ptr<steam_cdp::Deps> deps_;
     std::unique_ptr<runtime::Dispatcher> dispatcher_;
+    test_support::IoThread::Running running_ = io_.start();
 };
 
 TEST_F(ChromiumEndpoint, DownloadsPauseAndResumeReachThePage) {
