@@ -1,6 +1,8 @@
 # make run: install what is missing, build the program alone, start it (under Xvfb when there is no display).
 # make test: install what is missing, build, run every test. make bench: the benchmarks.
 # make test-sanitize: the C++ suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
+# make test-stress: that build's C++ test binaries under load, many tests at once and each repeated, for the
+# faults that show by chance (CI does not run it).
 # make fuzz: each fuzz target for a short bounded time.
 # make install: the program, its desktop entry, icons and AppStream metainfo under PREFIX (default /usr/local;
 # DESTDIR stages the tree elsewhere). make package: the same tree as a Debian package in BUILD_DIR.
@@ -27,8 +29,8 @@ generator = $$([ -f $(1)/CMakeCache.txt ] || echo -G Ninja)
 # The web engine refuses to start as root with its sandbox on.
 ROOT_ENV = $$([ "$$(id -u)" = 0 ] && echo QTWEBENGINE_DISABLE_SANDBOX=1)
 
-.PHONY: deps configure build build-program run test test-cpp test-ui test-sanitize \
-        sanitize-configure fuzz bench format format-check lint lint-changed clean install package
+.PHONY: deps configure build build-program run test test-cpp test-ui test-sanitize test-stress \
+        sanitize-configure sanitize-build fuzz bench format format-check lint lint-changed clean install package
 
 deps:
 	@scripts/install-deps
@@ -84,10 +86,28 @@ sanitize-configure:
 		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS="$(SANITIZE_CXX_FLAGS)" \
 		$(LINK_FLAGS) >/dev/null
 
-test-sanitize: deps sanitize-configure
+sanitize-build: deps sanitize-configure
 	@nice -n 10 cmake --build $(SANITIZE_DIR) -j $(SANITIZE_JOBS)
-	@tests/e2e/in-private-network.sh env $(SANITIZE_ENV) $(ROOT_ENV) LUMENHAVEN_CHECK_BLOCKING=1 \
-		ctest --test-dir $(SANITIZE_DIR) -j $(SANITIZE_JOBS) --output-on-failure --no-tests=error
+
+# The sanitizers' run of every test, in a private network.
+SANITIZE_RUN = tests/e2e/in-private-network.sh env $(SANITIZE_ENV) $(ROOT_ENV) LUMENHAVEN_CHECK_BLOCKING=1 \
+	ctest --test-dir $(SANITIZE_DIR) --output-on-failure --no-tests=error
+
+test-sanitize: sanitize-build
+	@$(SANITIZE_RUN) -j $(SANITIZE_JOBS)
+
+# STRESS_JOBS tests at once, each run up to STRESS_ROUNDS times until it fails (CTest's -j and --repeat), over
+# the test binaries whose label (the binary's name) matches STRESS_LABELS and not STRESS_LEAVE_OUT. Left out by
+# default: the remote server's binary, whose tests take the server's fixed ports one at a time, and the
+# framework's, whose web engines run one at a time; the real-program runs carry no such label.
+STRESS_JOBS ?= 16
+STRESS_ROUNDS ?= 8
+STRESS_LABELS ?= ^test_
+STRESS_LEAVE_OUT ?= ^test_(remote|framework)$$
+
+test-stress: sanitize-build
+	@$(SANITIZE_RUN) -L '$(STRESS_LABELS)' -LE '$(STRESS_LEAVE_OUT)' -j $(STRESS_JOBS) \
+		--repeat until-fail:$(STRESS_ROUNDS)
 
 # Every fuzz target for FUZZ_SECONDS each (clang's libFuzzer; the targets that need std::expected are built
 # by g++ against the sanitizer build's core library).
