@@ -46,12 +46,14 @@ void write_without_waiting(int fd, std::string_view text, bool socket) {
 // Descriptor 2's own description is shared with other processes (the terminal, the parent's pipe), so it
 // is never made non-blocking itself: a socket (journald's) takes a send that does not wait, a pipe or a
 // terminal is opened afresh without blocking, and a regular file never waits on a reader. A pipe whose
-// reader is gone fails with EPIPE instead of ending the process by SIGPIPE.
+// reader is gone fails with EPIPE instead of ending the process by SIGPIPE, and a terminal that stops
+// background writers (stty tostop) takes the write of a background job instead of stopping it by SIGTTOU.
 void write_to_standard_error(std::string_view text) {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    sigset_t refused;
+    sigemptyset(&refused);
+    sigaddset(&refused, SIGPIPE);
+    sigaddset(&refused, SIGTTOU);
+    ::pthread_sigmask(SIG_BLOCK, &refused, nullptr);
     struct stat target {};
     if (::fstat(STDERR_FILENO, &target) != 0) {
         return;

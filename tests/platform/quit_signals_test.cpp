@@ -5,9 +5,11 @@
 #include "platform/quit_signals.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <string>
@@ -15,8 +17,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -102,21 +106,25 @@ TEST_F(QuitSignalsDeathTest, AHookSetAfterTheSignalRunsAtOnce) {
 }
 
 // What the standard error of a process held past the bound is: a pipe or a socket (journald gives one),
-// with room, full with nobody reading it (a stalled log reader, a paused terminal), or a pipe whose reader is
-// gone. The forced end waits on none of them.
+// with room, full with nobody reading it (a stalled log reader, a paused terminal), a pipe whose reader is
+// gone, or the controlling terminal of a job in the background with `stty tostop` (which stops a background
+// writer by SIGTTOU). The forced end waits on none of them.
+enum class Kind { pipe, socket, terminal };
+
 struct StandardError {
     const char* name;
-    bool socket;
+    Kind kind;
     bool full;
     bool reader_gone;
 };
 
 constexpr std::array kStandardErrors{
-    StandardError{"a pipe with room", false, false, false},
-    StandardError{"a full pipe nobody reads", false, true, false},
-    StandardError{"a pipe whose reader is gone", false, false, true},
-    StandardError{"a socket with room", true, false, false},
-    StandardError{"a full socket nobody reads", true, true, false},
+    StandardError{"a pipe with room", Kind::pipe, false, false},
+    StandardError{"a full pipe nobody reads", Kind::pipe, true, false},
+    StandardError{"a pipe whose reader is gone", Kind::pipe, false, true},
+    StandardError{"a socket with room", Kind::socket, false, false},
+    StandardError{"a full socket nobody reads", Kind::socket, true, false},
+    StandardError{"a background job's terminal with tostop", Kind::terminal, false, false},
 };
 
 // Fills the connection that `writer` writes into until it takes no more, then makes the shared
@@ -156,17 +164,106 @@ std::string waiting(int reader) {
     return out;
 }
 
+// How a job in the background ends (the exit code of its session leader) when it was not its own exit.
+constexpr int kStoppedBySigttou = 3;
+constexpr int kNoTerminal = 4;
+constexpr int kOtherEnd = 5;
+
+// The process under test: held past the bound, with `standard_error` as its standard error.
+[[noreturn]] void held_past_the_bound(int standard_error) {
+    ::dup2(standard_error, STDERR_FILENO);
+    platform::QuitSignals quit(kBound);
+    quit.enter("held on purpose");
+    ::kill(::getpid(), SIGTERM);
+    std::this_thread::sleep_for(20s);
+    std::_Exit(2);
+}
+
+// Leads a session whose controlling terminal is the pseudo-terminal `terminal`, with TOSTOP set, and runs the
+// process under test in a background group of it. Ends with that process's exit code; a stop is seen (the
+// leader stays to wait for it), ended, and told by its own code.
+[[noreturn]] void held_in_background_job(const char* terminal) {
+    const int slave = ::setsid() < 0 ? -1 : ::open(terminal, O_RDWR);
+    termios settings{};
+    if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0 || ::tcgetattr(slave, &settings) != 0) {
+        std::_Exit(kNoTerminal);
+    }
+    settings.c_lflag |= TOSTOP;
+    if (::tcsetattr(slave, TCSANOW, &settings) != 0) {
+        std::_Exit(kNoTerminal);
+    }
+    const pid_t job = ::fork();
+    if (job == 0) {
+        ::setpgid(0, 0);  // out of the foreground group, which stays the leader's
+        held_past_the_bound(slave);
+    }
+    int status = 0;
+    while (job > 0 && ::waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (job > 0 && WIFSTOPPED(status)) {
+        ::kill(job, SIGKILL);
+        ::waitpid(job, nullptr, 0);
+        std::_Exit(WSTOPSIG(status) == SIGTTOU ? kStoppedBySigttou : kOtherEnd);
+    }
+    std::_Exit(job > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : kOtherEnd);
+}
+
+// The ends of a standard error of `row`'s kind: the test reads `reader`, the process under test writes
+// `writer`. For a terminal, `reader` is the master, `writer` a descriptor of the slave that keeps it open
+// until the test has read, and `terminal` the slave's path.
+struct Ends {
+    int reader = -1;
+    int writer = -1;
+    std::array<char, 128> terminal{};
+};
+
+std::optional<Ends> open_ends(const StandardError& row) {
+    Ends ends;
+    std::array<int, 2> pair{};
+    switch (row.kind) {
+        case Kind::pipe:
+            if (::pipe2(pair.data(), O_CLOEXEC) != 0) {
+                return std::nullopt;
+            }
+            break;
+        case Kind::socket:
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair.data()) != 0) {
+                return std::nullopt;
+            }
+            break;
+        case Kind::terminal:
+            pair[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (pair[0] < 0 || ::grantpt(pair[0]) != 0 || ::unlockpt(pair[0]) != 0 ||
+                ::ptsname_r(pair[0], ends.terminal.data(), ends.terminal.size()) != 0) {
+                return std::nullopt;
+            }
+            pair[1] = ::open(ends.terminal.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (pair[1] < 0) {
+                return std::nullopt;
+            }
+            break;
+    }
+    ends.reader = pair[0];
+    ends.writer = pair[1];
+    return ends;
+}
+
+// How the process under test ended, for a failure's message.
+std::string told(int status) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kStoppedBySigttou) {
+        return "stopped by SIGTTOU";
+    }
+    return "wait status " + std::to_string(status);
+}
+
 // A child process of its own: a standard error that held the forced end would hold the child for good,
 // where a death test would wait for it without a bound.
 TEST(QuitSignalsForcedEnd, WaitsOnNoStandardError) {
     for (const StandardError& row : kStandardErrors) {
-        std::array<int, 2> ends{};
-        ASSERT_EQ(row.socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data())
-                             : ::pipe2(ends.data(), O_CLOEXEC),
-                  0)
-            << row.name;
-        const int reader = ends[0];
-        const int writer = ends[1];
+        const auto ends = open_ends(row);
+        ASSERT_TRUE(ends) << row.name << ": " << std::strerror(errno);
+        const int reader = ends->reader;
+        const int writer = ends->writer;
         if (row.full) {
             fill(writer);
         }
@@ -176,17 +273,15 @@ TEST(QuitSignalsForcedEnd, WaitsOnNoStandardError) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0) << row.name;
         if (child == 0) {
-            ::dup2(writer, STDERR_FILENO);
-            platform::QuitSignals quit(kBound);
-            quit.enter("held on purpose");
-            ::kill(::getpid(), SIGTERM);
-            std::this_thread::sleep_for(20s);
-            std::_Exit(2);
+            if (row.kind == Kind::terminal) {
+                held_in_background_job(ends->terminal.data());
+            }
+            held_past_the_bound(writer);
         }
-        ::close(writer);
         const auto status = ended_within(child, 10s);
         const bool readable = !row.full && !row.reader_gone;
         const std::string message = readable ? waiting(reader) : std::string();
+        ::close(writer);
         if (!row.reader_gone) {
             ::close(reader);
         }
@@ -195,8 +290,9 @@ TEST(QuitSignalsForcedEnd, WaitsOnNoStandardError) {
             continue;
         }
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM)
-            << row.name << ": wait status " << *status;
+            << row.name << ": " << told(*status);
         if (readable) {
+            // A terminal's output turns each newline into a carriage return and a newline.
             EXPECT_NE(message.find("held in stage \"held on purpose\""), std::string::npos)
                 << row.name << ": " << message;
         }

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -16,6 +18,7 @@
 
 #include "runtime/async/async_mutex.h"
 #include "runtime/async/broadcast.h"
+#include "runtime/async/doorbell.h"
 #include "runtime/async/select.h"
 #include "runtime/async/semaphore.h"
 #include "runtime/async/watch.h"
@@ -77,6 +80,103 @@ TEST(Watch, ReceiversWakeOnChangesAndLearnWhenTheLastSenderGoes) {
     EXPECT_EQ(seen, (std::vector<std::string>{"2", "3", "4", "closed"}));
     EXPECT_TRUE(second.closed());
     EXPECT_EQ(second.borrow(), 4) << "the last value stays readable";
+}
+
+// Races `wait` against a timer of `bound`: true when `wait` finished first. The loser is cancelled.
+using Race = asio::awaitable<bool> (*)(asio::awaitable<bool> wait, std::chrono::milliseconds bound);
+
+asio::awaitable<bool> timer_after(std::chrono::milliseconds bound) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, bound);
+    co_await timer.async_wait(asio::use_awaitable);
+    co_return false;
+}
+
+asio::awaitable<bool> race_by_operator(asio::awaitable<bool> wait, std::chrono::milliseconds bound) {
+    using namespace asio::experimental::awaitable_operators;
+    auto either = std::move(wait) || timer_after(bound);
+    co_return (co_await std::move(either)).index() == 0;
+}
+
+asio::awaitable<bool> race_by_select(asio::awaitable<bool> wait, std::chrono::milliseconds bound) {
+    std::vector<asio::awaitable<bool>> choices;
+    choices.push_back(std::move(wait));
+    choices.push_back(timer_after(bound));
+    auto chosen = runtime::select_fair(std::move(choices));
+    co_return (co_await std::move(chosen)).first == 0;
+}
+
+struct RaceCase {
+    const char* name;
+    Race race;
+};
+const RaceCase kRaces[] = {{"operator ||", race_by_operator}, {"select_fair", race_by_select}};
+
+// A wait that lost a race is cancelled; a ring after it must still end the next wait at once (bounded here
+// by a long timer, which must lose).
+TEST(Doorbell, KeepsARingThatCameAfterAWaitLostARace) {
+    for (const auto& [name, race] : kRaces) {
+        SCOPED_TRACE(name);
+        asio::io_context io;
+        runtime::detail::Doorbell bell(io.get_executor());
+        std::vector<std::string> events;
+        asio::co_spawn(
+            io,
+            [&, race = race]() -> asio::awaitable<void> {
+                auto lost = race(bell.wait(), 10ms);
+                events.push_back(co_await std::move(lost) ? "rung" : "timer");
+                bell.ringer().ring();
+                auto woken = race(bell.wait(), 5s);
+                events.push_back(co_await std::move(woken) ? "rung" : "timer");
+            },
+            asio::detached);
+        io.run();
+        EXPECT_EQ(events, (std::vector<std::string>{"timer", "rung"}));
+    }
+}
+
+// The same at the watch: another thread changes the value while the receiver, whose last wait lost a race,
+// checks for a change and starts waiting again. Whichever way the two interleave, the change must end the
+// wait at once; a change that falls between the check and the wait is seen only through the doorbell.
+TEST(Watch, AChangeJustAfterALostRaceIsNotMissed) {
+    constexpr int kRounds = 2000;
+    for (const auto& [name, race] : kRaces) {
+        SCOPED_TRACE(name);
+        asio::io_context io;
+        auto channel = runtime::make_watch<int>(io.get_executor(), 0);
+        auto& sender = channel.first;
+        std::atomic<int> go{0};  // the round whose change the sending thread may make
+        std::thread sending([&] {
+            for (int round = 1; round <= kRounds; ++round) {
+                while (go.load() < round) {
+                    std::this_thread::yield();
+                }
+                sender.send_replace(round);
+            }
+        });
+        int missed_in = 0;
+        asio::co_spawn(
+            io,
+            [&, race = race, receiver = std::move(channel.second)]() mutable -> asio::awaitable<void> {
+                for (int round = 1; round <= kRounds; ++round) {
+                    auto lost = race(receiver.changed(), 0ms);
+                    if (co_await std::move(lost)) {
+                        missed_in = -round;  // nothing was sent, so the timer must win
+                        break;
+                    }
+                    go.store(round);
+                    auto woken = race(receiver.changed(), 5s);
+                    if (!co_await std::move(woken)) {
+                        missed_in = round;
+                        break;
+                    }
+                }
+                go.store(kRounds);  // lets the sending thread finish after a failure
+            },
+            asio::detached);
+        io.run();
+        sending.join();
+        EXPECT_EQ(missed_in, 0) << "positive: the round whose change was missed";
+    }
 }
 
 TEST(Watch, ASendWithNoReceiverStillStoresTheValue) {

@@ -5,8 +5,14 @@
 //
 // The doorbell stays with its waiter; other threads ring it through a Ringer, which outlives it harmlessly
 // (see channel_link.h): the last owner of a doorbell is always on the waiter's side.
+//
+// Boost 1.81's buffered channel refuses sends after a cancelled receive until the next receive starts, so a
+// ring between a waiter's check and its next wait after a lost race would be dropped. The doorbell remembers
+// such a ring and, once the cancelled wait has ended, makes the channel take sends again and rings it: a
+// spurious wake-up at worst, never a lost one.
 
 #include <memory>
+#include <utility>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/as_tuple.hpp>
@@ -24,38 +30,59 @@ namespace asio = boost::asio;
 class Doorbell {
     using Channel = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
 
+    // What a ringer reaches through the link; both members are used only under the link's lock.
+    struct Bell {
+        explicit Bell(const asio::any_io_executor& executor) : channel(executor, 1) {}
+        Channel channel;
+        bool refused = false;  // a ring came while the channel, after a cancelled wait, took none
+    };
+
   public:
     // Rings its doorbell from any thread; once the doorbell is gone, a ring does nothing.
     class Ringer {
       public:
         // Never waits and never fails: a ring that finds one already pending is the same wake-up.
         void ring() const {
-            (void)link_->use([](Channel& channel) { (void)channel.try_send(boost::system::error_code{}); });
+            (void)link_->use([](Bell& bell) {
+                if (!bell.channel.try_send(boost::system::error_code{}) && !bell.channel.ready()) {
+                    bell.refused = true;
+                }
+            });
         }
 
       private:
         friend class Doorbell;
-        explicit Ringer(std::shared_ptr<ChannelLink<Channel>> link) : link_(std::move(link)) {}
-        std::shared_ptr<ChannelLink<Channel>> link_;
+        explicit Ringer(std::shared_ptr<ChannelLink<Bell>> link) : link_(std::move(link)) {}
+        std::shared_ptr<ChannelLink<Bell>> link_;
     };
 
     explicit Doorbell(const asio::any_io_executor& executor)
-        : channel_(executor, 1), link_(std::make_shared<ChannelLink<Channel>>(channel_)) {}
+        : bell_(executor), link_(std::make_shared<ChannelLink<Bell>>(bell_)) {}
     ~Doorbell() { link_->cut(); }
     Doorbell(const Doorbell&) = delete;
     Doorbell& operator=(const Doorbell&) = delete;
 
     [[nodiscard]] Ringer ringer() const { return Ringer(link_); }
 
-    // True when rung; false when the wait was cancelled (the caller's operation is being abandoned).
+    // True when rung; false when the wait was cancelled (the caller's operation is being abandoned). A ring
+    // that comes after a cancelled wait ends the next one at once.
     asio::awaitable<bool> wait() {
-        auto [error] = co_await channel_.async_receive(asio::as_tuple(asio::use_awaitable));
+        auto receiving = bell_.channel.async_receive(asio::as_tuple(asio::use_awaitable));
+        auto [error] = co_await std::move(receiving);
+        if (error) {
+            (void)link_->use([](Bell& bell) {
+                bell.channel.reset();
+                if (std::exchange(bell.refused, false)) {
+                    (void)bell.channel.try_send(boost::system::error_code{});
+                }
+            });
+        }
         co_return !error;
     }
 
   private:
-    Channel channel_;
-    std::shared_ptr<ChannelLink<Channel>> link_;
+    Bell bell_;
+    std::shared_ptr<ChannelLink<Bell>> link_;
 };
 
 }  // namespace runtime::detail
