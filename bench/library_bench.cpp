@@ -91,6 +91,9 @@ void BM_LibraryGetThroughDispatcher(benchmark::State& state) {
         const auto reply = probe.wait();
         if (!reply || !reply->ok) {
             state.SkipWithError("library_get failed");
+            // A call still unanswered answers into `probe` and reaches `app`, which go before the runtime.
+            objects.runtime.stop();
+            objects.runtime.join();
             break;
         }
         bytes = reply->json.size();

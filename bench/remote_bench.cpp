@@ -63,6 +63,9 @@ void BM_RemoteStartToListening(benchmark::State& state) {
             ns.push_back((Clock::now() - start).count());
             if (!started) {
                 state.SkipWithError(started.error().c_str());
+                // Its tasks use what is declared after it.
+                rt.stop();
+                rt.join();
                 return;
             }
             remote::stop_if_idle(remote);

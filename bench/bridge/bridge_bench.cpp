@@ -290,5 +290,9 @@ int main(int argc, char** argv) {
                     });
         });
     });
-    return app->run({});
+    const int code = app->run({});
+    // The commands' tasks use the dispatcher, the library's objects and the app, which all go before `tasks`.
+    tasks.stop();
+    tasks.join();
+    return code;
 }

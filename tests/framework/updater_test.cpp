@@ -64,6 +64,9 @@ class UpdaterPage : public ::testing::Test {
         app_ = builder.build(std::move(context));
     }
     ~UpdaterPage() override {
+        // No step runs on while the app, the group and the client that it uses go.
+        rt_.stop();
+        rt_.join();
         app_.reset();
         fs::remove_all(folder_);
     }
@@ -108,8 +111,8 @@ class UpdaterPage : public ::testing::Test {
     std::string tampered_ = artifact_;
     test_support::FakeUpdater server_;
     test_support::Release release_;
-    // Declared before the app: the app goes first, then the steps' group, the HTTP client, then the runtime
-    // its results use.
+    // Declared before the app: the runtime is stopped first (see the destructor), then the app goes, the
+    // steps' group, the HTTP client, and the runtime its results use last.
     runtime::Runtime rt_{runtime::RuntimeOptions{.io_threads = 2}};
     runtime::HttpClient http_;
     // The steps' group, as the program's component list holds it.

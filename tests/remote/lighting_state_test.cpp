@@ -72,6 +72,10 @@ class LightingTaskTest : public ::testing::Test {
         }
     }
 
+    // What the compute functions record. The task calls them until TearDown stops the runtime, after the
+    // test body has ended, so they live here rather than in the body.
+    std::atomic<int> runs_{0};
+    std::atomic<std::uint32_t> last_app_{0};
     runtime::Runtime runtime_{test_support::small_runtime()};
     runtime::TaskGroup tasks_{runtime_};
     std::optional<runtime::WatchReceiver<RemoteLightingState>> seen_;
@@ -80,20 +84,18 @@ class LightingTaskTest : public ::testing::Test {
 };
 
 TEST_F(LightingTaskTest, TheEmptyStateWakesNoReceiverWhileTheTaskKeepsPolling) {
-    std::atomic<int> runs{0};
-    start([&runs](std::optional<std::uint32_t> app) {
-        ++runs;
+    start([this](std::optional<std::uint32_t> app) {
+        ++runs_;
         return remote::lighting_state::compute_state(app);
     });
-    wait_for([&runs] { return runs >= 5; });
-    EXPECT_GE(runs, 5);
+    wait_for([this] { return runs_ >= 5; });
+    EXPECT_GE(runs_, 5);
     EXPECT_FALSE(seen_->has_changed());
 }
 
 TEST_F(LightingTaskTest, ADifferentStateIsPublishedOnceForTheGamePlayed) {
-    std::atomic<std::uint32_t> last_app{0};
-    start([&last_app](std::optional<std::uint32_t> app) {
-        last_app = app.value_or(0);
+    start([this](std::optional<std::uint32_t> app) {
+        last_app_ = app.value_or(0);
         RemoteLightingState state;
         state.available = app.has_value();
         return state;
@@ -102,7 +104,7 @@ TEST_F(LightingTaskTest, ADifferentStateIsPublishedOnceForTheGamePlayed) {
     wait_for([this] { return seen_->has_changed(); });
     ASSERT_TRUE(seen_->has_changed());
     EXPECT_TRUE(seen_->borrow_and_update().available);
-    EXPECT_EQ(last_app, 570U);
+    EXPECT_EQ(last_app_, 570U);
     // Further rounds compute the same state: no wake-up.
     std::this_thread::sleep_for(60ms);
     EXPECT_FALSE(seen_->has_changed());

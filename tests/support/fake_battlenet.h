@@ -48,12 +48,13 @@ class FakeBattlenet {
   private:
     [[nodiscard]] FakeResponse answer(const RecordedRequest& request);
 
-    FakeHttpServer server_;
     mutable std::mutex mutex_;  // guards replies_ and counts_
     std::map<std::pair<std::string, std::string>, FakeResponse> replies_;
     std::map<std::pair<std::string, std::string>, std::size_t> counts_;
     std::size_t total_ = 0;
     std::optional<std::string> fallback_;
+    // Last: its thread runs the route, which uses the members above, so it stops before they go.
+    FakeHttpServer server_;
 };
 
 }  // namespace test_support

@@ -108,10 +108,11 @@ class FakeSteam {
     // Registers a handler for `path` that picks its answer by the request's decoded query.
     void route_by_query(std::string_view path, std::function<FakeResponse(const SteamRequest&)> answer);
 
-    FakeHttpServer server_;
     std::atomic<std::chrono::milliseconds> latency_{std::chrono::milliseconds(0)};
     mutable std::mutex mutex_;  // guards scripts_
     std::vector<std::pair<std::string, Script>> scripts_;
+    // Last: its thread runs the routes, which use the members above, so it stops before they go.
+    FakeHttpServer server_;
 };
 
 }  // namespace test_support
