@@ -126,9 +126,8 @@ std::atomic<ErrorLog*> process_log{nullptr};
 }  // namespace
 
 void init(Options options) {
-    if (process_log.load(std::memory_order_acquire) != nullptr) {
-        return;
-    }
+    // The folder first, on every call: each start-up needs its "logs" folder even when an earlier one in
+    // this process has set the state. A state already set stays; the new log is then freed here.
     auto log = ErrorLog::open(std::move(options));
     if (!log) {
         return;

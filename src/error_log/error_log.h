@@ -76,7 +76,8 @@ class ErrorLog {
     std::map<std::string, std::chrono::steady_clock::time_point, std::less<>> last_upload_;
 };
 
-// Sets the process's log once; a later call, or one whose folder cannot be created, changes nothing.
+// Creates the "logs" folder on every call, then sets the process's log once: a later call keeps the first
+// log, and one whose folder cannot be created sets nothing.
 void init(Options options);
 
 // Records through the process's log; a silent no-op before init.

@@ -236,7 +236,15 @@ class LeasedFile {
         noted.sa_handler = [](int) { opened_.store(true); };
         ::sigaction(SIGIO, &noted, &previous_);
         fd_.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-        held_ = fd_.open() && ::fcntl(fd_.get(), F_SETLEASE, F_RDLCK) == 0;
+        if (!fd_.open()) {
+            error_ = std::string("cannot open the file: ") + std::strerror(errno);
+        } else if (::fcntl(fd_.get(), F_SETLEASE, F_RDLCK) != 0) {
+            const int refusal = errno;
+            refused_ = true;
+            error_ = leases_off()
+                         ? std::string("file leases are off (/proc/sys/fs/leases-enable is 0)")
+                         : std::string("the file system refuses a read lease: ") + std::strerror(refusal);
+        }
     }
     ~LeasedFile() {
         fd_.reset();
@@ -245,15 +253,26 @@ class LeasedFile {
     LeasedFile(const LeasedFile&) = delete;
     LeasedFile& operator=(const LeasedFile&) = delete;
 
-    [[nodiscard]] bool held() const { return held_; }
+    [[nodiscard]] bool held() const { return error_.empty(); }
+    // True when this system grants no lease here: leases are off, or the file system refuses them.
+    [[nodiscard]] bool refused() const { return refused_; }
+    // Why the lease is not held; empty while it is.
+    [[nodiscard]] const std::string& error() const { return error_; }
     // True once another process's open waited on the lease.
     [[nodiscard]] static bool opened() { return opened_.load(); }
 
   private:
+    static bool leases_off() {
+        std::ifstream setting("/proc/sys/fs/leases-enable");
+        int enabled = 1;
+        return setting >> enabled && enabled == 0;
+    }
+
     static inline std::atomic<bool> opened_{false};
     platform::Fd fd_;
     struct sigaction previous_ {};
-    bool held_ = false;
+    bool refused_ = false;
+    std::string error_;
 };
 
 // The quit comes while the main thread waits for the single-instance lock, before the start-up reads begin;
@@ -266,7 +285,10 @@ TEST_F(StartQuitRun, AQuitBeforeTheStartUpReadsIsNotHeldByAReadWaitingInTheKerne
     ASSERT_TRUE(lock.open());
     ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
     const LeasedFile lease(database());
-    ASSERT_TRUE(lease.held()) << std::strerror(errno);
+    if (lease.refused()) {
+        GTEST_SKIP() << "needs a read lease on the database: " << lease.error();
+    }
+    ASSERT_TRUE(lease.held()) << lease.error();
 
     auto program = start({}, "held-read.log");
     ASSERT_TRUE(program->started());

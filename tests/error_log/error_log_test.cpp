@@ -454,7 +454,9 @@ TEST(ErrorLogProcess, NoOpBeforeInitThenSetOnce) {
     EXPECT_FALSE(fs::exists(dir / "first" / "logs" / "error.log")) << "records before init leave no trace";
     EXPECT_TRUE(uploaded.empty());
 
-    error_log::init(options_for(dir / "second"));  // ignored: the first state stays
+    // A later init still creates its own folder (each start-up needs it), but the first state stays.
+    error_log::init(options_for(dir / "second"));
+    EXPECT_TRUE(fs::is_directory(dir / "second" / "logs")) << "a second init creates its folder";
     error_log::record("after_init", "app");
 
     const auto lines = lines_of(dir / "first" / "logs" / "error.log");

@@ -90,7 +90,7 @@ std::set<std::string> columns(db::Db& db, const std::string& table) {
     return out;
 }
 
-// Declared first: the process's error log is set once, by the first setup that runs.
+// Every setup makes "logs", not only the process's first (whose error log stays the process's).
 TEST(Setup, FirstStartCreatesTheDatabaseAndTheLogsThenShowsTheWindow) {
     test_support::TempHome home;
     test_support::StartedApp<> started;

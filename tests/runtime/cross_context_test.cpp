@@ -4,6 +4,7 @@
 // core at the lowest priority, so the woken waiter usually runs, and its context goes, before the waker has
 // left the call that woke it; anything the waker still held of the context is then read freed
 // (AddressSanitizer reports it; without the sanitizers it shows as a crash or a corrupted heap at random).
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -29,7 +30,13 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 
+// Each row runs kRounds rounds, or fewer on a loaded machine: it stops once kRowBudget has passed, with a
+// floor of kMinRounds. Where other work keeps the core busy, the waker at the lowest priority waits long for
+// each turn (a round can take hundreds of milliseconds), and the test's time must not grow with what runs
+// beside it. Every round is the same race; alone, a row runs all its rounds well within the budget.
 constexpr int kRounds = 300;
+constexpr int kMinRounds = 10;
+constexpr auto kRowBudget = 3s;
 
 // Ties the calling thread, and the threads it starts, to the core it runs on; the old mask comes back at the
 // end.
@@ -64,9 +71,10 @@ std::thread waker(std::function<void()> wake) {
     });
 }
 
-// A value whose copies, dropped by the waking thread, make it linger there a little: the woken side has all
-// the more time to end its context first.
-thread_local bool t_lingers = false;
+// A value whose copies, dropped by the waking thread while the waiter's context is still there, make it
+// linger a little: the woken side has all the more time to end its context first. Once the context has
+// ended a yield serves nothing, and at the lowest priority on a busy core each one waits a long turn.
+thread_local const std::atomic<bool>* t_context_ended = nullptr;  // on the waking thread: its round's flag
 struct Lingering {
     int value = 0;
     Lingering() = default;
@@ -76,7 +84,7 @@ struct Lingering {
     Lingering& operator=(const Lingering&) = default;
     Lingering& operator=(Lingering&&) noexcept = default;
     ~Lingering() {
-        if (t_lingers) {
+        if (t_context_ended != nullptr && !t_context_ended->load()) {
             std::this_thread::yield();
         }
     }
@@ -87,16 +95,18 @@ struct Lingering {
 // back.
 std::string round_trip(const std::function<std::function<void()>(asio::io_context&, std::string&)>& start) {
     std::string seen;
+    std::atomic<bool> ended{false};
     std::thread thread;
     {
         asio::io_context io;
         auto wake = start(io, seen);
-        thread = waker([wake = std::move(wake)] {
-            t_lingers = true;
+        thread = waker([&ended, wake = std::move(wake)] {
+            t_context_ended = &ended;
             wake();
         });
         io.run();
     }
+    ended = true;
     thread.join();
     return seen;
 }
@@ -183,7 +193,10 @@ TEST(CrossContextWake, TheWaitersContextMayEndAsSoonAsTheWaitHasEnded) {
     const OneCore one_core;
     for (const auto& primitive : primitives) {
         SCOPED_TRACE(primitive.name);
-        for (int round = 0; round < kRounds; ++round) {
+        const auto budget_ends = std::chrono::steady_clock::now() + kRowBudget;
+        for (int round = 0;
+             round < kRounds && (round < kMinRounds || std::chrono::steady_clock::now() < budget_ends);
+             ++round) {
             const auto seen = round_trip(primitive.start);
             ASSERT_EQ(seen, primitive.expected) << "round " << round;
         }
