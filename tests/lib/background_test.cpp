@@ -72,14 +72,17 @@ TEST(BackgroundTasks, PlaySyncKeepsItsRhythmThroughFailuresRecordsEachOneAndStop
     ASSERT_TRUE(eventually([&] { return w.log.lines().size() >= 3; }));
     EXPECT_TRUE(components.stop(kHangGuard).empty());
 
+    const auto recorded = w.log.lines().size();
     for (const auto& line : w.log.lines()) {
         EXPECT_EQ(line, (std::pair<std::string, std::string>{"morvaine_error", "play_sync"}));
     }
-    const auto puts = w.product.requests("PUT", "/lumenhaven/machine").size();
-    EXPECT_GE(puts, 3u);
-    // Ten periods later nothing more has run.
+    EXPECT_GE(w.product.requests("PUT", "/lumenhaven/machine").size(), recorded);
+    // Ten periods later nothing more has run: no pass has recorded another failure, and the server has seen
+    // one request per recorded pass and at most the one that the stop cut off, whose bytes were on their way
+    // (a loaded server may read them only now).
     std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(w.product.requests("PUT", "/lumenhaven/machine").size(), puts);
+    EXPECT_EQ(w.log.lines().size(), recorded);
+    EXPECT_LE(w.product.requests("PUT", "/lumenhaven/machine").size(), recorded + 1);
 }
 
 TEST(BackgroundTasks, APlaySyncPassThatTheExitCutsOffEndsAtOnceAndRecordsNothing) {

@@ -344,8 +344,10 @@ TEST_F(PollWatcher, TheLoopWaitsItsDelayShowsThroughTheNotificationThreadsAndSto
     // Later passes ran too, and found nothing new to show.
     const auto passes = list_requests();
     EXPECT_GE(passes, 1U);
-    std::this_thread::sleep_for(60ms);
-    EXPECT_EQ(list_requests(), passes) << "the loop stopped with the exit";
+    // Five delays later the loop has made no new request: the server may still read the one that the stop cut
+    // off on its way (a loaded server reads it late), never one more.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_LE(list_requests(), passes + 1) << "the loop stopped with the exit";
 }
 
 // The real notification path on a private session bus (with-private-bus.sh) against the fake notification
