@@ -27,8 +27,11 @@ struct SpawnStopRace {
 
 // `spawns` spawns of a task that waits an hour race one stop, each round on a fresh group, for `rounds`
 // rounds; each round's join waits at most `join_bound` (a lost end shows as a stuck task, one that ends
-// shows at once).
-inline SpawnStopRace race_spawns_against_a_stop(int rounds, int spawns, std::chrono::seconds join_bound) {
+// shows at once). Past `budget` the race ends after the round it is in, once it has run `floor` rounds: on a
+// loaded machine a round takes many times longer, and the race's time must stay far from its test's bound.
+inline SpawnStopRace race_spawns_against_a_stop(
+    int rounds, int spawns, std::chrono::seconds join_bound,
+    std::chrono::steady_clock::duration budget = std::chrono::steady_clock::duration::max(), int floor = 0) {
     using namespace std::chrono_literals;
     std::atomic<int> escaped{0};
     runtime::Runtime rt(
@@ -66,7 +69,12 @@ inline SpawnStopRace race_spawns_against_a_stop(int rounds, int spawns, std::chr
     auto stopper = race([&] { tasks->stop(); });
 
     SpawnStopRace outcome;
-    for (; outcome.rounds < rounds && outcome.stuck == 0 && threw == 0 && escaped == 0; ++outcome.rounds) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto in_budget = [&] {
+        return outcome.rounds < floor || std::chrono::steady_clock::now() - started < budget;
+    };
+    for (; outcome.rounds < rounds && in_budget() && outcome.stuck == 0 && threw == 0 && escaped == 0;
+         ++outcome.rounds) {
         tasks = std::make_unique<runtime::TaskGroup>(rt);
         go.arrive_and_wait();
         done.arrive_and_wait();

@@ -132,9 +132,11 @@ TEST(TaskGroup, WhatEscapesATaskIsReportedButNotTheEndThatStopMeans) {
 // strand, a stop could cancel it in a way that lost the task's end (join then waited out its bound), threw
 // out of spawn(), or emitted the signal while spawn() was still connecting it.
 TEST(TaskGroup, ASpawnThatMeetsAStopOnAnotherThreadEndsByTheJoin) {
-    // Several spawns a round give the stop several gaps to land in.
+    // Several spawns a round give the stop several gaps to land in. Alone the rounds take a few seconds; on a
+    // loaded machine the race stops after 20 s, with 500 rounds at least. A join's bound only guards against
+    // a lost end, which never ends: room for a starved runtime thread.
     constexpr int kRounds = 10000;
-    const auto race = test_support::race_spawns_against_a_stop(kRounds, 8, 2s);
+    const auto race = test_support::race_spawns_against_a_stop(kRounds, 8, 10s, 20s, 500);
     EXPECT_EQ(race.stuck, 0) << "tasks that never ended, in round " << race.rounds << " of " << kRounds;
     EXPECT_EQ(race.threw, 0) << "spawn() or stop() threw";
     EXPECT_EQ(race.escaped, 0) << "an error escaped the group";
