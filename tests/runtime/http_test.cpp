@@ -281,7 +281,6 @@ TEST_F(HttpClientTest, StreamedBodyArrivesInPiecesAndCanBeAborted) {
     std::optional<std::string> total;
     std::thread::id callback_thread;
     const auto run = [&](runtime::HttpChunkCallback callback) {
-        asio::io_context io;
         std::optional<HttpResult> result;
         asio::co_spawn(
             io,
@@ -289,6 +288,7 @@ TEST_F(HttpClientTest, StreamedBodyArrivesInPiecesAndCanBeAborted) {
                 result = co_await client.send_streaming(get(server.url("/chunked")), callback);
             },
             asio::detached);
+        io.restart();
         io.run();
         return result.value();
     };
@@ -336,8 +336,9 @@ TEST_F(HttpClientTest, CancellingTheCallerEndsItsRequestAtOnce) {
     server.route("GET", "/quick", [](const RecordedRequest&) { return FakeResponse{.body = "ok"}; });
     for (const bool streamed : {false, true}) {
         SCOPED_TRACE(streamed ? "send_streaming" : "send");
-        asio::io_context io;
-        // Ends before `io`, so a request that outlives a failed check is completed while `io` still exists.
+        asio::io_context local_io;
+        // Ends before `local_io`, so a request that outlives a failed check is completed while it still
+        // exists.
         HttpClient local;
         asio::cancellation_signal signal;
         std::optional<HttpResult> result;
@@ -346,7 +347,7 @@ TEST_F(HttpClientTest, CancellingTheCallerEndsItsRequestAtOnce) {
         // Far beyond run_until's bound, so that only the cancellation can end the request in time.
         HttpRequest request = get(server.url("/slow"), std::chrono::minutes(5));
         asio::co_spawn(
-            io,
+            local_io,
             [&]() -> asio::awaitable<void> {
                 if (streamed) {
                     result =
@@ -359,10 +360,10 @@ TEST_F(HttpClientTest, CancellingTheCallerEndsItsRequestAtOnce) {
                 }
             },
             asio::bind_cancellation_slot(signal.slot(), asio::detached));
-        ASSERT_TRUE(
-            run_until(io, [&] { return server.request_count() > before && (!streamed || pieces > 0); }));
+        ASSERT_TRUE(run_until(local_io,
+                              [&] { return server.request_count() > before && (!streamed || pieces > 0); }));
         signal.emit(asio::cancellation_type::terminal);
-        ASSERT_TRUE(run_until(io, [&] { return result.has_value(); }));
+        ASSERT_TRUE(run_until(local_io, [&] { return result.has_value(); }));
         ASSERT_FALSE(result->has_value());
         EXPECT_EQ(result->error(), HttpError::cancelled);
         const int seen = pieces;
@@ -379,13 +380,13 @@ TEST_F(HttpClientTest, CancellingTheCallerEndsItsRequestAtOnce) {
 TEST_F(HttpClientTest, CancellationRacingTheReplyAnswersOnce) {
     server.route("GET", "/quick", [](const RecordedRequest&) { return FakeResponse{.body = "ok"}; });
     constexpr int kCallers = 300;
-    asio::io_context io;
-    HttpClient local;  // ends before `io`, as above
+    asio::io_context local_io;
+    HttpClient local;  // ends before `local_io`, as above
     std::vector<asio::cancellation_signal> signals(kCallers);
     std::vector<int> resumed(kCallers, 0);
     for (int i = 0; i < kCallers; ++i) {
         asio::co_spawn(
-            io,
+            local_io,
             [&, i]() -> asio::awaitable<void> {
                 const HttpResult result = co_await local.send(get(server.url("/quick")));
                 EXPECT_TRUE(result.has_value() || result.error() == HttpError::cancelled);
@@ -394,14 +395,14 @@ TEST_F(HttpClientTest, CancellationRacingTheReplyAnswersOnce) {
             asio::bind_cancellation_slot(signals[i].slot(), asio::detached));
     }
     for (int i = 0; i < kCallers; ++i) {
-        io.poll_one();
+        local_io.poll_one();
         if (i % 3 == 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(50 * (i % 7)));
         }
         signals[i].emit(asio::cancellation_type::terminal);
     }
-    ASSERT_TRUE(run_until(io, [&] { return std::ranges::count(resumed, 1) == kCallers; }));
-    io.run_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(run_until(local_io, [&] { return std::ranges::count(resumed, 1) == kCallers; }));
+    local_io.run_for(std::chrono::milliseconds(200));
     EXPECT_EQ(std::ranges::count(resumed, 1), kCallers);
 }
 
