@@ -196,7 +196,10 @@ TEST_F(Manifest, WrittenListReadsBackUnchanged) {
               "  \"poll_get\": {\"mode\": \"async\", \"reply\": \"Poll\", \"args\": [{\"key\": \"pollId\", "
               "\"type\": \"text\"}]}\n"
               "}\n");
-    EXPECT_EQ(page_lists::read(page_lists::write_wanted("planted.json", list)), list);
+    // In the test's own folder: a run beside it writes the build folder's files too.
+    const auto planted = home_.root() / "planted.json";
+    page_lists::write_list(planted, list);
+    EXPECT_EQ(page_lists::read(planted), list);
 }
 
 // Each argument is probed without ever sending a complete valid set, so no command body runs: a required

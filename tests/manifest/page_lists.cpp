@@ -59,9 +59,13 @@ nlohmann::ordered_json read(const std::filesystem::path& path) {
     return in ? nlohmann::ordered_json::parse(in, nullptr, false) : nlohmann::ordered_json();
 }
 
+void write_list(const std::filesystem::path& path, const nlohmann::ordered_json& list) {
+    std::ofstream(path) << file_text(list);
+}
+
 std::filesystem::path write_wanted(const std::string& file_name, const nlohmann::ordered_json& wanted) {
     const auto path = std::filesystem::path(PAGE_LISTS_OUT) / file_name;
-    std::ofstream(path) << file_text(wanted);
+    write_list(path, wanted);
     return path;
 }
 

@@ -24,6 +24,9 @@ namespace page_lists {
 // Reads a page list; a missing or unreadable file reads as null, which differs from every list.
 [[nodiscard]] nlohmann::ordered_json read(const std::filesystem::path& path);
 
+// Writes `list` as a page list file at `path`.
+void write_list(const std::filesystem::path& path, const nlohmann::ordered_json& list);
+
 // Writes `wanted` as a page list file into the build folder and returns where it went.
 std::filesystem::path write_wanted(const std::string& file_name, const nlohmann::ordered_json& wanted);
 
