@@ -56,8 +56,6 @@ bool eventually(Ready ready) {
 
 class SteamRestart : public ::testing::Test {
   protected:
-    SteamRestart() = default;
-
     std::string answer() {
         const auto reply = test_support::call_and_wait(dispatcher_, "steam_restart", "{}");
         return reply.ok ? reply.json : "error: " + reply.json;

@@ -67,8 +67,7 @@ class Doorbell {
     // True when rung; false when the wait was cancelled (the caller's operation is being abandoned). A ring
     // that comes after a cancelled wait ends the next one at once.
     asio::awaitable<bool> wait() {
-        auto receiving = bell_.channel.async_receive(asio::as_tuple(asio::use_awaitable));
-        auto [error] = co_await std::move(receiving);
+        auto [error] = co_await bell_.channel.async_receive(asio::as_tuple(asio::use_awaitable));
         if (error) {
             (void)link_->use([](Bell& bell) {
                 bell.channel.reset();
