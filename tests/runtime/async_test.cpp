@@ -536,9 +536,13 @@ TEST(Runtime, StopEndsPendingTimersAndRefusesNewWork) {
             stopped.set_value();
         }));
         ASSERT_EQ(stopped.get_future().wait_for(kHangGuard), std::future_status::ready);
+        EXPECT_THROW(rt.shutdown(), std::logic_error) << "nothing is destroyed while the threads may run";
         rt.join();
-        EXPECT_EQ(live, 0) << "the join releases the frames of tasks that never resumed, while what they "
-                              "refer to still exists";
+        EXPECT_EQ(live, 8) << "the join ends the threads and leaves the tasks that never resumed";
+        rt.shutdown();
+        EXPECT_EQ(live, 0) << "the shutdown releases the frames of tasks that never resumed, while what "
+                              "they refer to still exists";
+        rt.shutdown();
         EXPECT_TRUE(tasks.spawn([&]() -> asio::awaitable<void> {
             late_ran = true;
             co_return;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include <boost/asio/steady_timer.hpp>
 
@@ -42,6 +43,7 @@ Runtime::~Runtime() {
     stop();
     try {
         join();
+        shutdown();
     } catch (const std::exception& error) {
         // A worker destroying its own runtime, or a failed join: threads left running would outlive what
         // they use, so the process ends, as it would for any std::thread destroyed unjoined.
@@ -111,11 +113,21 @@ bool Runtime::join(std::chrono::steady_clock::time_point deadline) {
             }
         }
     }
+    joined_ = true;
+    return true;
+}
+
+void Runtime::shutdown() {
+    if (!joined_) {
+        throw std::logic_error("runtime shut down before its threads were joined");
+    }
+    if (std::exchange(shut_down_, true)) {
+        return;
+    }
     // The lanes' queued jobs hold handlers of the io_context, so they go first.
     short_jobs_.context.shutdown();
     scans_.context.shutdown();
     io_.shutdown();
-    return true;
 }
 
 void Runtime::work(asio::io_context& context) noexcept {

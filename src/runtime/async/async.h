@@ -105,18 +105,29 @@ class Runtime {
     template <class Job, class Result = detail::JobResult<Job>>
     asio::awaitable<Result> run_scan(Job job);
 
+    // Its end comes in three steps, each after the one before, so that no thread touches a context while
+    // it shuts down and no handler outlives what it refers to: stop() and join() end the runtime's own
+    // threads; the owner then stops and joins every other thread that completes onto this context or
+    // touches its handlers' objects (an HTTP client's, a test's io thread, a component's); shutdown() then
+    // destroys what will never run, while everything it refers to still exists. The destructor takes the
+    // steps that were not taken.
+
     // Ends all work: the worker threads return after the handler they are running, handlers not yet run
     // (pending timers, queued tasks, work spawned later) never run. Safe from any thread, also from a task.
     void stop() noexcept;
     // Waits for the worker threads and the blocking pool to finish (a blocking job already running is waited
-    // for), then destroys the tasks and handlers that will never run: a suspended coroutine lets go of what
-    // it holds (a lock, a socket, a reference's last use) here, while the objects it refers to still exist,
-    // rather than when the runtime itself goes. Must not be called from one of the runtime's own threads.
+    // for). What never ran stays queued until shutdown(). Must not be called from one of the runtime's own
+    // threads.
     void join();
     // The same, waiting for the blocking pool only until `deadline` (the worker threads end after their
-    // handler). False when a job still runs then (a scan stuck in the kernel): nothing is joined or
-    // destroyed, and the runtime must not be either; the process ends without it (see the shell's exit).
+    // handler). False when a job still runs then (a scan stuck in the kernel): nothing is joined, and the
+    // runtime must neither shut down nor be destroyed; the process ends without it (see the shell's exit).
     [[nodiscard]] bool join(std::chrono::steady_clock::time_point deadline);
+    // Destroys the tasks, handlers and queued jobs that will never run: a suspended coroutine lets go of what
+    // it holds (a lock, a socket, a reference's last use) here rather than when the runtime itself goes.
+    // Only after join(), once every other thread that reaches the context has been joined too; throws
+    // std::logic_error before join(). Harmless when repeated.
+    void shutdown();
 
   private:
     // Tasks start only through an owner, which reports what escapes them here.
@@ -154,6 +165,9 @@ class Runtime {
     std::mutex lanes_mutex_;
     std::condition_variable lanes_left_;
     std::size_t lane_threads_running_ = 0;
+    // Set by the owner's thread in join() and shutdown().
+    bool joined_ = false;
+    bool shut_down_ = false;
 };
 
 namespace detail {
