@@ -6,6 +6,7 @@
 #include <boost/asio.hpp>
 #include <gtest/gtest.h>
 
+#include "runtime/async/async.h"
 #include "runtime/http/http_client.h"
 #include "runtime/http/version.h"
 #include "runtime/text/unicode.h"
@@ -423,6 +424,47 @@ TEST(HttpClientLifetime, DestroyingTheClientCancelsRequestsInFlight) {
     ASSERT_TRUE(result.has_value());
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error(), HttpError::cancelled);
+}
+
+// The program's end: the runtime's threads, then the client's, whose answers wait on the stopped context,
+// then the context's handlers, which end the awaiting task while what it refers to still exists.
+TEST(HttpClientLifetime, AStoppedClientAnswersOntoAStoppedContextAndRefusesLaterRequests) {
+    FakeHttpServer server;
+    server.route("GET", "/stall", [](const RecordedRequest&) {
+        return FakeResponse{.status = 200, .body = std::string(1000, 'x'), .mode = FakeResponse::Mode::stall};
+    });
+    runtime::Runtime rt(runtime::RuntimeOptions{.io_threads = 2, .blocking_threads = 1, .scan_threads = 1});
+    HttpClient client;
+    // Set while the awaiting frame lives; it goes when the frame does, however it ends.
+    auto frame = std::make_shared<int>(0);
+    std::weak_ptr<int> frame_alive = frame;
+    std::atomic<bool> resumed{false};
+    asio::co_spawn(
+        rt.executor(),
+        [&, frame = std::move(frame)]() -> asio::awaitable<void> {
+            (void)co_await client.send(get(server.url("/stall")));
+            resumed = true;
+        },
+        asio::detached);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.request_count() < 1 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(server.request_count(), 1U);
+
+    rt.stop();
+    rt.join();
+    EXPECT_FALSE(frame_alive.expired()) << "the request holds its caller";
+    client.stop();
+    EXPECT_FALSE(frame_alive.expired()) << "the cancelled answer waits on the stopped context";
+    rt.shutdown();
+    EXPECT_TRUE(frame_alive.expired()) << "the shutdown ends the caller with the context's other handlers";
+    EXPECT_FALSE(resumed);
+
+    const HttpResult late = send_one(client, get(server.url("/stall")));
+    ASSERT_FALSE(late.has_value());
+    EXPECT_EQ(late.error(), HttpError::cancelled);
+    EXPECT_EQ(server.request_count(), 1U) << "a stopped client sends nothing";
 }
 
 }  // namespace

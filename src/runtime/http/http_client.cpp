@@ -84,7 +84,13 @@ std::optional<std::string_view> HttpResponse::header(std::string_view lower_name
 
 HttpClient::HttpClient(HttpClientOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() {
+    stop();
+}
+
+void HttpClient::stop() {
+    impl_->stop();
+}
 
 asio::awaitable<HttpResult> HttpClient::send(HttpRequest request) {
     return await_transfer(*impl_, std::move(request), {});

@@ -108,8 +108,7 @@ class HttpClient {
   public:
     // Starts the client's thread. curl_global_init must have run before.
     explicit HttpClient(HttpClientOptions options = {});
-    // Stops and joins the thread; requests still in flight complete with HttpError::cancelled. Their results
-    // are posted to the callers' executors, so destroy the client before the io_contexts its callers use.
+    // Stops, as stop() does.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -119,6 +118,12 @@ class HttpClient {
     // Hands the body to `on_chunk` piece by piece instead of collecting it; the response's body stays empty.
     [[nodiscard]] boost::asio::awaitable<HttpResult> send_streaming(HttpRequest request,
                                                                     HttpChunkCallback on_chunk);
+
+    // Stops and joins the thread; requests still in flight, and any sent later, complete with
+    // HttpError::cancelled. Their results are posted to the callers' executors, so an owner stops the client
+    // after the threads that run those executors' contexts and before the contexts shut down. Harmless when
+    // repeated.
+    void stop();
 
     class Impl;
 

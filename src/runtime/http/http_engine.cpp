@@ -49,6 +49,13 @@ HttpClient::Impl::Impl(HttpClientOptions options)
 }
 
 HttpClient::Impl::~Impl() {
+    stop();
+}
+
+void HttpClient::Impl::stop() {
+    if (!thread_.joinable()) {
+        return;
+    }
     cancel_route_->cut();
     {
         const std::lock_guard lock(queue_mutex_);

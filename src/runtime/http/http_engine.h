@@ -39,6 +39,9 @@ class HttpClient::Impl {
 
     // Any thread. After stop began the transfer completes at once with HttpError::cancelled.
     void submit(std::unique_ptr<http::Transfer> transfer);
+    // Ends the thread, which completes every transfer still in flight with HttpError::cancelled. By the
+    // owner's thread; harmless when repeated.
+    void stop();
     // A new transfer's id; never given twice by one client.
     [[nodiscard]] std::uint64_t next_transfer_id() { return next_id_.fetch_add(1) + 1; }
     // Any thread. The transfer with `id` ends at once with HttpError::cancelled, unless it ended before: its
