@@ -111,8 +111,19 @@ Shell::Shell(ShellOptions options)
 
 Shell::~Shell() {
     handle_.attach(nullptr);
+    [[maybe_unused]] const bool ended = end_runtime(std::chrono::steady_clock::time_point::max());
+}
+
+bool Shell::end_runtime(std::chrono::steady_clock::time_point deadline) {
     runtime_.stop();
-    runtime_.join();
+    if (!runtime_.join(deadline)) {
+        return false;
+    }
+    // The HTTP client's thread completes requests onto the runtime's context; it ends before the context
+    // shuts down, and the handlers it posted go with the others, while every member they reach exists.
+    http_.stop();
+    runtime_.shutdown();
+    return true;
 }
 
 std::expected<void, std::string> Shell::configure(framework::Builder& builder,
@@ -243,8 +254,7 @@ int Shell::run(framework::App& app) {
         return code;
     }
     // No task may reach the app or the window while they are torn down.
-    runtime_.stop();
-    if (!runtime_.join(std::chrono::steady_clock::now() + kLeftScansWait)) {
+    if (!end_runtime(std::chrono::steady_clock::now() + kLeftScansWait)) {
         left_running_.late.emplace_back("blocking pool");
         return code;
     }

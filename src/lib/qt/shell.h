@@ -100,6 +100,10 @@ class Shell {
 
   private:
     [[nodiscard]] std::expected<void, std::string> setup(framework::App& app);
+    // Ends the runtime in the order every context ends: its threads (the blocking pool until `deadline`),
+    // the threads that complete onto it, its unrun handlers. False, with nothing shut down, when a pool
+    // thread still runs at the deadline. Harmless when repeated.
+    [[nodiscard]] bool end_runtime(std::chrono::steady_clock::time_point deadline);
     [[nodiscard]] std::optional<bool> update_notifications();
 
     ShellOptions options_;
