@@ -94,6 +94,8 @@ void BM_AchievementsFeedIdleMinute(benchmark::State& state) {
     shutdown.send_replace(true);
     runtime.stop();
     runtime.join();
+    http.stop();
+    runtime.shutdown();
 }
 
 BENCHMARK(BM_AchievementsFeedIdleMinute)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -269,6 +269,8 @@ void BM_SharedGamesWholeCallFromFreshCache(benchmark::State& state) {
     state.SetLabel("aim: whole call <= 30 ms, longest_db_wait_ms <= 5");
     runtime.stop();
     runtime.join();
+    http.stop();
+    runtime.shutdown();
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SharedGamesWholeCallFromFreshCache)->Unit(benchmark::kMillisecond)->UseRealTime();

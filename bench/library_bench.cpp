@@ -92,8 +92,8 @@ void BM_LibraryGetThroughDispatcher(benchmark::State& state) {
         if (!reply || !reply->ok) {
             state.SkipWithError("library_get failed");
             // A call still unanswered answers into `probe` and reaches `app`, which go before the runtime.
-            objects.runtime.stop();
-            objects.runtime.join();
+            objects.join_threads();
+            objects.runtime.shutdown();
             break;
         }
         bytes = reply->json.size();

@@ -66,6 +66,7 @@ void BM_RemoteStartToListening(benchmark::State& state) {
                 // Its tasks use what is declared after it.
                 rt.stop();
                 rt.join();
+                rt.shutdown();
                 return;
             }
             remote::stop_if_idle(remote);
@@ -75,6 +76,7 @@ void BM_RemoteStartToListening(benchmark::State& state) {
     state.counters["p90_ms"] = percentile_ms(ns, 0.9);
     rt.stop();
     rt.join();
+    rt.shutdown();
 }
 BENCHMARK(BM_RemoteStartToListening)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -122,7 +122,7 @@ class Harness {
     steam_cdp::Deps deps_{http_, endpoints_, spares_.reaper};
     runtime::Dispatcher dispatcher_{steam_cdp::commands(deps_), app_,
                                     [](std::string_view, std::string_view) {}, io_.executor()};
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({spares_.reach(), http_});
 };
 
 void BM_DownloadsGetLoopbackFake(benchmark::State& state) {

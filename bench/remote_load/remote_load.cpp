@@ -138,6 +138,7 @@ class LoadServer {
         shutdown.pair.first.send_replace(true);
         runtime_.stop();
         runtime_.join();
+        runtime_.shutdown();
     }
 
     std::vector<std::pair<std::string, std::string>> seed(int count) {

@@ -97,7 +97,7 @@ class BattlenetCommands : public ::testing::Test {
     // work on this context when it goes.
     test_support::IoThread io_;
     test_support::TestObjects objects_{fake_.endpoints()};
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({objects_.reach()});
 };
 
 TEST_F(BattlenetCommands, GamesListTheInstalledGamesWithTheirUpdateState) {

@@ -103,7 +103,7 @@ class Crowdsource : public ::testing::Test {
     const lib::LongLived long_lived_ = objects_.long_lived();
     std::vector<InstalledSteamGame> games_;
     runtime::Dispatcher dispatcher_{rows(), app_, long_lived_.record, io_.executor()};
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({objects_.reach()});
 };
 
 TEST_F(Crowdsource, ANewInstallationIsOptedOutAndSendsNothing) {

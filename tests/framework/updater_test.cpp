@@ -64,9 +64,12 @@ class UpdaterPage : public ::testing::Test {
         app_ = builder.build(std::move(context));
     }
     ~UpdaterPage() override {
-        // No step runs on while the app, the group and the client that it uses go.
+        // No step runs on while the app, the group and the client that it uses go; the client's thread, which
+        // completes onto the runtime's context, ends before that context shuts down.
         rt_.stop();
         rt_.join();
+        http_.stop();
+        rt_.shutdown();
         app_.reset();
         fs::remove_all(folder_);
     }
@@ -111,8 +114,8 @@ class UpdaterPage : public ::testing::Test {
     std::string tampered_ = artifact_;
     test_support::FakeUpdater server_;
     test_support::Release release_;
-    // Declared before the app: the runtime is stopped first (see the destructor), then the app goes, the
-    // steps' group, the HTTP client, and the runtime its results use last.
+    // Declared before the app: the runtime and the client are stopped first (see the destructor), then the
+    // app goes, the steps' group, the HTTP client, and the runtime its results use last.
     runtime::Runtime rt_{runtime::RuntimeOptions{.io_threads = 2}};
     runtime::HttpClient http_;
     // The steps' group, as the program's component list holds it.

@@ -192,7 +192,7 @@ class Report : public ::testing::Test {
     const lib::LongLived long_lived_ = objects_.long_lived();
     std::vector<InstalledSteamGame> installed_;
     runtime::Dispatcher dispatcher_{rows(), app_, long_lived_.record, io_.executor()};
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({objects_.reach()});
 };
 
 TEST_F(Report, TheScenarioReportsRecentMultiplayerGamesWithTheUsersState) {

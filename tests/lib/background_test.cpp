@@ -25,15 +25,17 @@ using namespace std::chrono_literals;
 // Only a guard against a hang; a stop that needs it has failed.
 constexpr auto kHangGuard = 30s;
 
-// The tasks' own runtime and HTTP client, and the long-lived objects over them. The runtime stops first, so a
-// task that never ended cannot reach a client that is gone; the client ends next, joining its thread, which
-// completes onto the runtime's context; that context goes last.
+// The tasks' own runtime and HTTP client, and the long-lived objects over them. The runtime's threads stop
+// first, so a task that never ended cannot reach a client that is gone; the client's thread next, which
+// completes onto the runtime's context; then that context's unrun handlers, while the client is still there.
 class TaskLoop {
   public:
     explicit TaskLoop(World& w) : web_{http_, w.endpoints}, objects_(w.long_lived(&web_, &runtime_)) {}
     ~TaskLoop() {
         runtime_.stop();
         runtime_.join();
+        http_.stop();
+        runtime_.shutdown();
     }
     TaskLoop(const TaskLoop&) = delete;
     TaskLoop& operator=(const TaskLoop&) = delete;

@@ -90,7 +90,7 @@ TEST(OffMainThread, BlockingRowsAnswerFromTheBlockingPoolWithTheirUsualAnswers) 
     BusyPool busy(objects.runtime,
                   static_cast<std::ptrdiff_t>(test_support::small_runtime().blocking_threads));
     // Last: the io thread stops before anything above goes.
-    const auto running = io.start();
+    const auto running = io.start({objects.reach()});
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_TRUE(dispatcher.dispatch(probes[i].call(cases[i].name, cases[i].args.dump())));
         EXPECT_TRUE(probes[i].replies().empty()) << cases[i].name << " answered before its work could run";

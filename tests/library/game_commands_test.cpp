@@ -126,7 +126,7 @@ class GameCommands : public ::testing::Test {
                                      spares_.tasks,
                                      spares_.notifications};
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({spares_.reach(), http_});
 };
 
 TEST_F(GameCommands, InstalledGamesAndRunningApp) {

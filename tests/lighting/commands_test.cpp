@@ -71,7 +71,7 @@ class LightingCommands : public test_support::DbFixture {
             recorded_.emplace_back(code, module);
         },
         io_.executor()};
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({runtime_, http_});
 };
 
 TEST_F(LightingCommands, WithTheGateClosedEveryCommandGivesItsFixedAnswerAndChangesNothing) {

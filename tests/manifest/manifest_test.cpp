@@ -137,7 +137,7 @@ class Manifest : public ::testing::Test {
     const lib::LongLived long_lived_ = objects_.long_lived();
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
     // Asynchronous commands run on it.
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({objects_.reach()});
 };
 
 TEST_F(Manifest, HoldsEveryRowAndNothingElse) {

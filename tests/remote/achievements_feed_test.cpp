@@ -69,6 +69,8 @@ class FeedTest : public test_support::DbFixture {
         shutdown_->send_replace(true);
         runtime_.stop();
         runtime_.join();
+        http_.stop();
+        runtime_.shutdown();
     }
 
     void sign_in(const std::string& steam_id) {
@@ -149,8 +151,8 @@ class FeedTest : public test_support::DbFixture {
             }
             return std::nullopt;
         });
-    // Stopped and joined first (TearDown); the client, whose thread completes onto the runtime's context,
-    // ends before that context goes.
+    // Stopped and joined first (TearDown), then the client, whose thread completes onto the runtime's
+    // context, then that context's unrun handlers, while the members they reach are still there.
     runtime::Runtime runtime_{test_support::small_runtime()};
     runtime::TaskGroup tasks_{runtime_};
     runtime::HttpClient http_;

@@ -80,6 +80,7 @@ class ConnectionTest : public test_support::DbFixture {
         shutdown_.tx->send_replace(true);
         runtime_.stop();
         runtime_.join();
+        runtime_.shutdown();
     }
 
     // Lets a test change the options before the server starts.

@@ -64,6 +64,7 @@ class LightingTaskTest : public ::testing::Test {
         }
         runtime_.stop();
         runtime_.join();
+        runtime_.shutdown();
     }
     void wait_for(const std::function<bool()>& done) {
         const auto until = std::chrono::steady_clock::now() + 2s;

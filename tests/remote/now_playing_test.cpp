@@ -160,6 +160,7 @@ class WatcherTest : public ::testing::Test {
         shutdown_->send_replace(true);
         runtime_.stop();
         runtime_.join();
+        runtime_.shutdown();
     }
 
     void report(std::optional<np::Candidate> game) {

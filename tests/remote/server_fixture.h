@@ -83,6 +83,7 @@ class RemoteServerTest : public test_support::DbFixture {
         // Tasks of a running server use the fixture's members: end them before those go.
         runtime_.stop();
         runtime_.join();
+        runtime_.shutdown();
     }
 
     remote::RemoteDeps deps() {

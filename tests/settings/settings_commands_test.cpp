@@ -43,7 +43,7 @@ class SettingsCommands : public ::testing::Test {
     test_support::RecordLog& log_ = objects_.log;
     const lib::LongLived long_lived_ = objects_.long_lived(&autostart_);
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({objects_.reach()});
 };
 
 TEST_F(SettingsCommands, WriteThenReadBack) {

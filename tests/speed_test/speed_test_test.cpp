@@ -81,7 +81,7 @@ class SpeedTest : public ::testing::Test {
     // Time-outs wide enough that a sample meant to pass (10 MB over loopback) still passes on a starved
     // machine or in the sanitizer build.
     speed_test::Limits limits_{.warmup_timeout = 5s, .sample_timeout = 5s, .budget = 30s, .pause = 0ms};
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({objects_.reach()});
 };
 
 TEST(SpeedTestFigure, TrimmedMeanDropsTheExtremesFromThreeSamplesOn) {

@@ -86,7 +86,7 @@ class SteamRestart : public ::testing::Test {
     runtime::Dispatcher dispatcher_{steam_cdp::commands(deps_), app_,
                                     [this](std::string_view c, std::string_view m) { log_(c, m); },
                                     io_.executor()};
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({spares_.reach(), http_});
 };
 
 TEST_F(SteamRestart, StartsTheClientWithOnlyTheStandardStreams) {

@@ -527,6 +527,7 @@ class StopWaits : public test_support::DbFixture, public ::testing::WithParamInt
         peers_.http.reset();
         runtime_.stop();
         runtime_.join();
+        runtime_.shutdown();
     }
 
     using Begin = std::function<runtime::Component*(std::shared_ptr<Probe>)>;

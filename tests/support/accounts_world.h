@@ -47,14 +47,6 @@ class World {
         app.states().manage(db);
         app.states().manage(pending);
     }
-    // The io thread and the runtime stop first, while everything their handlers reach is still there; the
-    // members then end in reverse, the HTTP client (whose thread completes onto both contexts) before either
-    // context goes.
-    ~World() {
-        running.stop();
-        runtime.stop();
-        runtime.join();
-    }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
@@ -130,7 +122,9 @@ class World {
     runtime::HttpClient http;
     steam_api::Web web{http, endpoints};
     runtime::Dispatcher dispatcher{lib::command_rows(long_lived()), app, long_lived().record, io.executor()};
-    test_support::IoThread::Running running = io.start();
+    // Ends the io thread, the runtime and the HTTP client (whose thread completes onto both contexts),
+    // then both contexts, while everything their handlers reach is still there.
+    test_support::IoThread::Running running = io.start({runtime, http});
 };
 
 // A GetPlayerSummaries reply with one player (none for an empty id).

@@ -34,7 +34,7 @@ class CommandTable : public ::testing::Test {
     test_support::RecordLog& log_ = objects_.log;
     const lib::LongLived long_lived_ = objects_.long_lived();
     runtime::Dispatcher dispatcher_{lib::command_rows(long_lived_), app_, long_lived_.record, io_.executor()};
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({objects_.reach()});
 };
 
 }  // namespace commands_test

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -26,23 +27,39 @@ struct IoThread::Impl {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
     std::thread runner;
     bool started = false;
+    bool shut_down = false;
 
-    void stop() noexcept {
+    void join() noexcept {
         if (!runner.joinable()) {
             return;
         }
         work.reset();
         io.stop();
         runner.join();
-        // A suspended coroutine lets go of what it holds here, while the objects it refers to still exist.
-        io.shutdown();
+    }
+    // A suspended coroutine lets go of what it holds here, while the objects it refers to still exist.
+    void shutdown() noexcept {
+        if (!std::exchange(shut_down, true)) {
+            io.shutdown();
+        }
     }
 };
 
 void IoThread::Running::stop() noexcept {
-    if (impl_ != nullptr) {
-        impl_->stop();
+    if (impl_ == nullptr) {
+        return;
     }
+    impl_->join();
+    for (const Reach& reach : reaching_) {
+        reach.join();
+    }
+    impl_->shutdown();
+    for (const Reach& reach : reaching_) {
+        if (reach.shutdown) {
+            reach.shutdown();
+        }
+    }
+    reaching_.clear();
 }
 
 IoThread::IoThread() : impl_(std::make_unique<Impl>()) {}
@@ -60,14 +77,14 @@ asio::any_io_executor IoThread::executor() const {
     return impl_->io.get_executor();
 }
 
-IoThread::Running IoThread::start() {
+IoThread::Running IoThread::start(std::initializer_list<Reach> reaching) {
     if (impl_->started) {
         std::fputs("test_support::IoThread started twice\n", stderr);
         std::abort();
     }
     impl_->started = true;
     impl_->runner = std::thread([impl = impl_.get()] { impl->io.run(); });
-    return Running(impl_.get());
+    return Running(impl_.get(), std::vector<Reach>(reaching));
 }
 
 }  // namespace test_support

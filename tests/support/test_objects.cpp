@@ -32,6 +32,11 @@ TestObjects::TestObjects(runtime::Endpoints table) : endpoints(std::move(table))
 }
 
 TestObjects::~TestObjects() {
+    join_threads();
+    runtime.shutdown();
+}
+
+void TestObjects::join_threads() {
     const auto left = components.stop(kStopGuard);
     for (const auto& names : {left.late, left.asked_after_bound}) {
         for (const auto name : names) {
@@ -40,6 +45,11 @@ TestObjects::~TestObjects() {
     }
     runtime.stop();
     runtime.join();
+    http.stop();
+}
+
+IoThread::Reach TestObjects::reach() {
+    return IoThread::Reach([this] { join_threads(); }, [this] { runtime.shutdown(); });
 }
 
 lib::LongLived TestObjects::long_lived(platform::Autostart* replacement) {

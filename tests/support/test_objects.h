@@ -29,6 +29,7 @@
 #include "support/fake_notifier.h"
 #include "support/fake_opener.h"
 #include "support/fake_secret_store.h"
+#include "support/io_thread.h"
 #include "update_watch/notify.h"
 
 namespace test_support {
@@ -53,12 +54,19 @@ class StartedApp;
 class TestObjects {
   public:
     explicit TestObjects(runtime::Endpoints table = unreachable_endpoints());
-    // Stops the components, last first, while the runtime that their tasks use still runs, as the program's
-    // exit does; then the runtime: tasks that start-up spawned use everything below it. One still running
-    // after a bound that only guards against a hang fails the test.
+    // Ends as the program's exit does: the components stop, last first, while the runtime that their tasks
+    // use still runs (one still running after a bound that only guards against a hang fails the test); then
+    // the runtime's threads and the HTTP client's, which completes onto it; then the runtime's unrun
+    // handlers, while everything below it that start-up's tasks use still exists.
     ~TestObjects();
     TestObjects(const TestObjects&) = delete;
     TestObjects& operator=(const TestObjects&) = delete;
+
+    // The end's threads, earlier; harmless when repeated.
+    void join_threads();
+    // For a test's io thread, whose context the runtime's and the client's threads complete onto: these
+    // objects' threads stop with it, and the runtime's context shuts down beside it.
+    [[nodiscard]] IoThread::Reach reach();
 
     // References into this object; `replacement` stands in for the quiet login item when given.
     [[nodiscard]] lib::LongLived long_lived(platform::Autostart* replacement = nullptr);

@@ -80,7 +80,7 @@ class ChromiumEndpoint : public test_support::DbFixture {
     test_support::FakeApp app_;
     std::unique_ptr<steam_cdp::Deps> deps_;
     std::unique_ptr<runtime::Dispatcher> dispatcher_;
-    test_support::IoThread::Running running_ = io_.start();
+    test_support::IoThread::Running running_ = io_.start({spares_.reach(), http_});
 };
 
 TEST_F(ChromiumEndpoint, DownloadsPauseAndResumeReachThePage) {
