@@ -4,12 +4,18 @@
  * first until another takes the focus), the arrows, Page Up/Down, Home and End move the focus by index,
  * and the entry moved to is mounted at once and scrolled into the window. The active entry stays mounted
  * wherever the view is, so the focus is never lost to a scroll.
+ *
+ * The user's place is held by key, so a new list (grown, shrunk or sorted anew by arriving data) leaves
+ * them on the same entry: the active entry stays active and keeps the focus, and the view scrolls so that
+ * the entry it was showing stays where it was on the screen.
  */
 import { defaultRangeExtractor, measureElement, useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
+import { anchorsOf, keptScrollOffset, type LaidOutRow } from './keptPlace';
 import { movedIndex } from './keyMoves';
 import { observeLaidOutRect } from './laidOutRect';
 import { scrollParent } from './scrollParent';
+import { watchFocus } from './watchFocus';
 import { watchPlace } from './watchPlace';
 
 export interface WindowedOptions<T> {
@@ -44,6 +50,13 @@ interface Active {
   index: number;
 }
 
+/** The list and its rows as the last commit laid them out. */
+interface LastLayout<T> {
+  items: readonly T[];
+  columns: number;
+  rows: LaidOutRow[];
+}
+
 function withRow(rows: number[], row: number, rowCount: number): number[] {
   if (row >= rowCount || rows.includes(row)) return rows;
   return [...rows, row].sort((a, b) => a - b);
@@ -65,6 +78,10 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   const [margin, setMargin] = useState(0);
   const [active, setActive] = useState<Active | null>(null);
   const pendingFocus = useRef<string | null>(null);
+  const lastLayout = useRef<LastLayout<T> | null>(null);
+  // Whether the focus is on the list: an entry that the list's own update moves or removes loses it to
+  // the page's body, and the update hands it back.
+  const focusInside = useRef(false);
 
   const columns = columnsFor(width);
   // A grid's rows wait for its width (where a width can be watched at all): rows laid out for a guessed
@@ -103,8 +120,13 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     };
     // Once before the first paint; from then on only when the place may have moved.
     measure();
-    if (typeof ResizeObserver === 'undefined') return;
-    return watchPlace(list, box, measure);
+    const stopFocusWatch = watchFocus(list, focusInside);
+    if (typeof ResizeObserver === 'undefined') return stopFocusWatch;
+    const stopPlaceWatch = watchPlace(list, box, measure);
+    return () => {
+      stopFocusWatch();
+      stopPlaceWatch();
+    };
   }, []);
 
   const virtualizer = useVirtualizer({
@@ -125,6 +147,47 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     scrollPaddingStart: coveredTop,
     rangeExtractor: (range) => withRow(defaultRangeExtractor(range), activeRow, rowCount),
   });
+
+  // A new list keeps the user's place by key (see keptPlace). An active entry that left hands its place to
+  // the entry now at its index, the last one when the list ends before it; the focus follows it when the
+  // update took the focus from the list.
+  useLayoutEffect(() => {
+    const before = lastLayout.current;
+    const list = listRef.current;
+    if (before === null || before.items === items || !list || !scrollBox) return;
+    const focusLost = focusInside.current && !list.contains(document.activeElement);
+    let activeKey = active?.key ?? null;
+    if (active !== null && indexOfKey(active.key, active.index) === undefined) {
+      const at = before.items.findIndex((item) => String(keyOf(item)) === active.key);
+      const next = items[Math.min(at, items.length - 1)];
+      activeKey = at < 0 || next === undefined ? null : String(keyOf(next));
+      setActive(activeKey === null ? null : { key: activeKey, index: Math.min(at, items.length - 1) });
+    }
+    if (focusLost && activeKey !== null) pendingFocus.current = activeKey;
+
+    const scrollOffset = virtualizer.scrollOffset ?? scrollBox.scrollTop;
+    const keyAt = (index: number) => {
+      const item = before.items[index];
+      return item === undefined ? undefined : String(keyOf(item));
+    };
+    const anchors = anchorsOf({
+      keyAt,
+      columns: before.columns,
+      rows: before.rows,
+      scrollOffset,
+      viewTop: scrollOffset + coveredTop,
+      viewBottom: scrollOffset + scrollBox.clientHeight,
+      activeKey: active?.key ?? null,
+    });
+    const rowOf = (key: string) => {
+      const index = indexOfKey(key);
+      return index === undefined ? undefined : Math.floor(index / columns);
+    };
+    const target = keptScrollOffset(anchors, rowOf, (row) => virtualizer.measurementsCache[row]?.start ?? 0);
+    if (target !== null && Math.abs(target - scrollOffset) >= 1) virtualizer.scrollToOffset(Math.max(0, target));
+    // Only a new list moves the view; the other inputs are read as they are now.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
+  }, [items]);
 
   // A focus move waits for its entry to mount.
   useLayoutEffect(() => {
@@ -179,7 +242,17 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     if (key !== undefined && key !== active?.key) setActive({ key, index: -1 });
   };
 
-  const rows: Array<WindowedRow<T>> = virtualizer.getVirtualItems().map((row) => ({
+  const laidOut = virtualizer.getVirtualItems();
+  // What this commit shows, for the next list to find its place in.
+  useLayoutEffect(() => {
+    lastLayout.current = {
+      items,
+      columns,
+      rows: laidOut.map(({ index, start, end }) => ({ index, start, end })),
+    };
+  });
+
+  const rows: Array<WindowedRow<T>> = laidOut.map((row) => ({
     index: row.index,
     offset: row.start - margin,
     entries: items
