@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { signedInWithLibrary } from './scenarios.mjs';
+import { ada, signedInWithLibrary } from './scenarios.mjs';
 import { startHarness } from './support.mjs';
 
 const ENTRIES = '.game-row, .cover-tile';
@@ -60,4 +60,70 @@ describe('screens keep their place while their lists change', () => {
       }
     });
   }
+
+  it("Group tab: a refreshed friends' report with new games first leaves the shown cards where they were", async () => {
+    const g = harness.group;
+    const report = g.makeLargeFriendsReport(40, 30);
+    const { page, context, errors } = await harness.openPage(
+      {
+        apiKeyPresent: true,
+        user: ada,
+        settings: { onboarding_completed: true, auto_update_check: false, home_active_tab: 'group' },
+        library: fixture.library,
+        installed: fixture.installed,
+        metadata: fixture.metadata,
+        friendsReports: { group: report },
+      },
+      { fakeClock: false },
+    );
+    try {
+      const section = page.getByRole('region', { name: 'Friends are playing' });
+      const row = section.locator('.friends-cards');
+      const cardLeft = (name) =>
+        row.evaluate((box, n) => {
+          const card = Array.from(box.querySelectorAll('.friend-card')).find(
+            (c) => c.querySelector('.friend-card-name')?.textContent === n,
+          );
+          return card ? Math.round(card.getBoundingClientRect().left - box.getBoundingClientRect().left) : null;
+        }, name);
+      await section.getByRole('button', { name: /^Online 0:/ }).waitFor();
+      await row.evaluate((box) => {
+        box.scrollLeft = 12 * box.querySelector('.friend-card').getBoundingClientRect().width;
+      });
+      await section.getByRole('button', { name: /^Online 12:/ }).waitFor();
+      const before = await cardLeft('Online 12');
+
+      // The next report has three new games before the others.
+      const fresh = [200_100, 200_101, 200_102].map((id, i) => g.playingGame(id, `New ${i}`, [g.playingFriend(i)]));
+      await page.evaluate((games) => {
+        const reports = window.__LUMENHAVEN_IPC__.state.friendsReports;
+        reports.group = { ...reports.group, games: [...games, ...reports.group.games] };
+      }, fresh);
+      const refresh = section.getByRole('button', { name: "Refresh friends' games" });
+      await refresh.click();
+      await page.waitForFunction(() =>
+        window.__LUMENHAVEN_IPC__.calls.some((c) => c.cmd === 'friends_playing_get' && c.args.force === true),
+      );
+      await page.waitForFunction((button) => !button.disabled, await refresh.elementHandle());
+      // The row scrolls with the new report's commit; whatever it reached in five seconds is checked.
+      await page
+        .waitForFunction(
+          ([left]) => {
+            const box = document.querySelector('.friends-cards');
+            const card = Array.from(box.querySelectorAll('.friend-card')).find(
+              (c) => c.querySelector('.friend-card-name')?.textContent === 'Online 12',
+            );
+            return card && Math.round(card.getBoundingClientRect().left - box.getBoundingClientRect().left) === left;
+          },
+          [before],
+          { timeout: 5000 },
+        )
+        .catch(() => {});
+      assert.equal(await cardLeft('Online 12'), before);
+      assert.equal(await section.getByRole('button', { name: /^New 0:/ }).count(), 0);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
 });

@@ -11,10 +11,10 @@
  */
 import { defaultRangeExtractor, measureElement, useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
-import { anchorsOf, keptScrollOffset, type LaidOutRow } from './keptPlace';
 import { movedIndex } from './keyMoves';
 import { observeLaidOutRect } from './laidOutRect';
 import { scrollParent } from './scrollParent';
+import { useKeptView } from './useKeptView';
 import { watchFocus } from './watchFocus';
 import { watchPlace } from './watchPlace';
 
@@ -50,13 +50,6 @@ interface Active {
   index: number;
 }
 
-/** The list and its rows as the last commit laid them out. */
-interface LastLayout<T> {
-  items: readonly T[];
-  columns: number;
-  rows: LaidOutRow[];
-}
-
 function withRow(rows: number[], row: number, rowCount: number): number[] {
   if (row >= rowCount || rows.includes(row)) return rows;
   return [...rows, row].sort((a, b) => a - b);
@@ -78,7 +71,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   const [margin, setMargin] = useState(0);
   const [active, setActive] = useState<Active | null>(null);
   const pendingFocus = useRef<string | null>(null);
-  const lastLayout = useRef<LastLayout<T> | null>(null);
+  const lastItems = useRef(items);
   // Whether the focus is on the list: an entry that the list's own update moves or removes loses it to
   // the page's body, and the update hands it back.
   const focusInside = useRef(false);
@@ -148,46 +141,36 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     rangeExtractor: (range) => withRow(defaultRangeExtractor(range), activeRow, rowCount),
   });
 
-  // A new list keeps the user's place by key (see keptPlace). An active entry that left hands its place to
-  // the entry now at its index, the last one when the list ends before it; the focus follows it when the
-  // update took the focus from the list.
+  // An active entry that left hands its place to the entry now at its index, the last one when the list
+  // ends before it; the focus follows it when the update took the focus from the list.
   useLayoutEffect(() => {
-    const before = lastLayout.current;
+    const before = lastItems.current;
+    lastItems.current = items;
     const list = listRef.current;
-    if (before === null || before.items === items || !list || !scrollBox) return;
-    const focusLost = focusInside.current && !list.contains(document.activeElement);
+    if (before === items || !list) return;
     let activeKey = active?.key ?? null;
     if (active !== null && indexOfKey(active.key, active.index) === undefined) {
-      const at = before.items.findIndex((item) => String(keyOf(item)) === active.key);
+      const at = before.findIndex((item) => String(keyOf(item)) === active.key);
       const next = items[Math.min(at, items.length - 1)];
       activeKey = at < 0 || next === undefined ? null : String(keyOf(next));
       setActive(activeKey === null ? null : { key: activeKey, index: Math.min(at, items.length - 1) });
     }
-    if (focusLost && activeKey !== null) pendingFocus.current = activeKey;
-
-    const scrollOffset = virtualizer.scrollOffset ?? scrollBox.scrollTop;
-    const keyAt = (index: number) => {
-      const item = before.items[index];
-      return item === undefined ? undefined : String(keyOf(item));
-    };
-    const anchors = anchorsOf({
-      keyAt,
-      columns: before.columns,
-      rows: before.rows,
-      scrollOffset,
-      viewTop: scrollOffset + coveredTop,
-      viewBottom: scrollOffset + scrollBox.clientHeight,
-      activeKey: active?.key ?? null,
-    });
-    const rowOf = (key: string) => {
-      const index = indexOfKey(key);
-      return index === undefined ? undefined : Math.floor(index / columns);
-    };
-    const target = keptScrollOffset(anchors, rowOf, (row) => virtualizer.measurementsCache[row]?.start ?? 0);
-    if (target !== null && Math.abs(target - scrollOffset) >= 1) virtualizer.scrollToOffset(Math.max(0, target));
-    // Only a new list moves the view; the other inputs are read as they are now.
+    if (focusInside.current && !list.contains(document.activeElement) && activeKey !== null) {
+      pendingFocus.current = activeKey;
+    }
+    // Only a new list moves the active entry; the other inputs are read as they are now.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
   }, [items]);
+  useKeptView({
+    items,
+    keyOf,
+    columns,
+    virtualizer,
+    scrollBox,
+    coveredStart: coveredTop,
+    preferredKey: () => active?.key ?? null,
+    indexOfKey,
+  });
 
   // A focus move waits for its entry to mount.
   useLayoutEffect(() => {
@@ -242,17 +225,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     if (key !== undefined && key !== active?.key) setActive({ key, index: -1 });
   };
 
-  const laidOut = virtualizer.getVirtualItems();
-  // What this commit shows, for the next list to find its place in.
-  useLayoutEffect(() => {
-    lastLayout.current = {
-      items,
-      columns,
-      rows: laidOut.map(({ index, start, end }) => ({ index, start, end })),
-    };
-  });
-
-  const rows: Array<WindowedRow<T>> = laidOut.map((row) => ({
+  const rows: Array<WindowedRow<T>> = virtualizer.getVirtualItems().map((row) => ({
     index: row.index,
     offset: row.start - margin,
     entries: items
