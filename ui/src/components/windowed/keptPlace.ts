@@ -21,7 +21,7 @@ export interface ShownPlace {
   scrollOffset: number;
   viewTop: number;
   viewBottom: number;
-  /** The entry in the tab order, when it has one. */
+  /** The entry the user is on (the one in the tab order, the focused card), when there is one. */
   activeKey: string | null;
 }
 
@@ -32,7 +32,7 @@ export interface Anchor {
 }
 
 /**
- * The entries the view can keep in place, best first: the active entry when its row is in the view, then
+ * The entries the view can keep in place, best first: the user's entry when its row is in the view, then
  * every entry of the rows in the view from the top, so one that left gives way to the next.
  */
 export function anchorsOf(shown: ShownPlace): Anchor[] {
