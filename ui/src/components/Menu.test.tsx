@@ -47,6 +47,30 @@ describe('MenuList keyboard and pointer', () => {
     expect(log).toEqual(['close', 'run Two']);
   });
 
+  describe('the highlight follows its item while the items change', () => {
+    const shown = () => ({
+      focused: highlighted(),
+      marked: Array.from(document.querySelectorAll('.menu-item.highlighted'), (n) => n.textContent),
+      tabbable: Array.from(document.querySelectorAll('[role="menuitem"][tabindex="0"]'), (n) => n.textContent),
+    });
+
+    it.each([
+      ['an item arrives before it: it stays on its item', ['Zero', 'One', 'Two', 'Three'], 'Three'],
+      ['an item before it leaves: it stays on its item', ['One', 'Three'], 'Three'],
+      ['its item leaves from the end: the new last item', ['One', 'Two'], 'Two'],
+      ['its item leaves from the middle: the item now at its place', ['One', 'Two', 'Four'], 'Four'],
+    ])('%s', (_case, next, expected) => {
+      const log: string[] = [];
+      const view = render(<MenuList items={itemsLogging(log)} onClose={() => log.push('close')} />);
+      fireEvent.keyDown(document.activeElement!, { key: 'ArrowUp' });
+      expect(highlighted()).toBe('Three');
+      view.rerender(<MenuList items={itemsLogging(log, next)} onClose={() => log.push('close')} />);
+      expect(shown()).toEqual({ focused: expected, marked: [expected], tabbable: [expected] });
+      fireEvent.keyDown(document.activeElement!, { key: 'Enter' });
+      expect(log).toEqual(['close', `run ${expected}`]);
+    });
+  });
+
   it('radio items carry their checked state', () => {
     const items = ['A', 'B'].map((name) => ({ key: name, label: name, checked: name === 'B', onSelect: () => {} }));
     render(<MenuList items={items} onClose={() => {}} />);

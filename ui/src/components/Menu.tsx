@@ -31,12 +31,24 @@ export function MenuList({
   initialIndex?: number;
   className?: string;
 }) {
-  const [highlight, setHighlight] = useState(Math.min(Math.max(initialIndex, 0), items.length - 1));
+  // The highlight is held by its item's key, so items that come or go while the menu is open (an action
+  // that stops applying) leave it on its item. When its item leaves, the one now at its place, or the last,
+  // takes it.
+  const [held, setHeld] = useState(() => {
+    const index = Math.min(Math.max(initialIndex, 0), items.length - 1);
+    return { key: items[index]?.key, index };
+  });
+  const found = items.findIndex((item) => item.key === held.key);
+  const highlight = found >= 0 ? found : Math.min(held.index, items.length - 1);
+  const highlightKey = items[highlight]?.key;
+  const setHighlight = (index: number) => setHeld({ key: items[index]?.key, index });
   const nodes = useRef<Array<HTMLDivElement | null>>([]);
 
   useLayoutEffect(() => {
     nodes.current[highlight]?.focus();
-  }, [highlight]);
+    // The focus moves when the highlighted item does, not when others move around it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
+  }, [highlightKey]);
 
   const run = (item: MenuItem) => {
     onClose();

@@ -4,12 +4,18 @@
  * first until another takes the focus), the arrows, Page Up/Down, Home and End move the focus by index,
  * and the entry moved to is mounted at once and scrolled into the window. The active entry stays mounted
  * wherever the view is, so the focus is never lost to a scroll.
+ *
+ * The user's place is held by key, so a new list (grown, shrunk or sorted anew by arriving data) leaves
+ * them on the same entry: the active entry stays active and keeps the focus, and the view scrolls so that
+ * the entry it was showing stays where it was on the screen.
  */
 import { defaultRangeExtractor, measureElement, useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
 import { movedIndex } from './keyMoves';
 import { observeLaidOutRect } from './laidOutRect';
 import { scrollParent } from './scrollParent';
+import { useKeptView } from './useKeptView';
+import { watchFocus } from './watchFocus';
 import { watchPlace } from './watchPlace';
 
 export interface WindowedOptions<T> {
@@ -65,6 +71,10 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   const [margin, setMargin] = useState(0);
   const [active, setActive] = useState<Active | null>(null);
   const pendingFocus = useRef<string | null>(null);
+  const lastItems = useRef(items);
+  // Whether the focus is on the list: an entry that the list's own update moves or removes loses it to
+  // the page's body, and the update hands it back.
+  const focusInside = useRef(false);
 
   const columns = columnsFor(width);
   // A grid's rows wait for its width (where a width can be watched at all): rows laid out for a guessed
@@ -103,8 +113,13 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     };
     // Once before the first paint; from then on only when the place may have moved.
     measure();
-    if (typeof ResizeObserver === 'undefined') return;
-    return watchPlace(list, box, measure);
+    const stopFocusWatch = watchFocus(list, focusInside);
+    if (typeof ResizeObserver === 'undefined') return stopFocusWatch;
+    const stopPlaceWatch = watchPlace(list, box, measure);
+    return () => {
+      stopFocusWatch();
+      stopPlaceWatch();
+    };
   }, []);
 
   const virtualizer = useVirtualizer({
@@ -124,6 +139,37 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     scrollMargin: margin,
     scrollPaddingStart: coveredTop,
     rangeExtractor: (range) => withRow(defaultRangeExtractor(range), activeRow, rowCount),
+  });
+
+  // An active entry that left hands its place to the entry now at its index, the last one when the list
+  // ends before it; the focus follows it when the update took the focus from the list.
+  useLayoutEffect(() => {
+    const before = lastItems.current;
+    lastItems.current = items;
+    const list = listRef.current;
+    if (before === items || !list) return;
+    let activeKey = active?.key ?? null;
+    if (active !== null && indexOfKey(active.key, active.index) === undefined) {
+      const at = before.findIndex((item) => String(keyOf(item)) === active.key);
+      const next = items[Math.min(at, items.length - 1)];
+      activeKey = at < 0 || next === undefined ? null : String(keyOf(next));
+      setActive(activeKey === null ? null : { key: activeKey, index: Math.min(at, items.length - 1) });
+    }
+    if (focusInside.current && !list.contains(document.activeElement) && activeKey !== null) {
+      pendingFocus.current = activeKey;
+    }
+    // Only a new list moves the active entry; the other inputs are read as they are now.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
+  }, [items]);
+  useKeptView({
+    items,
+    keyOf,
+    columns,
+    virtualizer,
+    scrollBox,
+    coveredStart: coveredTop,
+    preferredKey: () => active?.key ?? null,
+    indexOfKey,
   });
 
   // A focus move waits for its entry to mount.

@@ -3,15 +3,33 @@
  * Spacers before and after the mounted cards keep the row's full width, so the cards stay in the normal
  * flow and the row keeps its natural height. A Tab to the last mounted card scrolls it into view, which
  * mounts the next ones, so the keyboard still reaches every card.
+ *
+ * A new list of cards keeps the user's place by key: the view scrolls so that the card it was showing (the
+ * focused one first) stays where it was, and a card that the change took the focus from gets it back. Each
+ * card's element carries `data-card-key`, its key as text.
  */
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useRef } from 'react';
+import { useCallback, useLayoutEffect, useRef } from 'react';
 import { observeLaidOutRect } from './laidOutRect';
+import { useKeptView } from './useKeptView';
+import { watchFocus } from './watchFocus';
 
 const OVERSCAN_CARDS = 3;
 
-export function useWindowedRow<T>(items: readonly T[], cardWidth: number, gap: number) {
+function cardOf(box: HTMLElement, key: string): HTMLElement | undefined {
+  return Array.from(box.querySelectorAll<HTMLElement>('[data-card-key]')).find((node) => node.dataset.cardKey === key);
+}
+
+export function useWindowedRow<T>(
+  items: readonly T[],
+  keyOf: (item: T) => string | number,
+  cardWidth: number,
+  gap: number,
+) {
   const scroller = useRef<HTMLDivElement>(null);
+  const focusInside = useRef(false);
+  const focusedKey = useRef<string | null>(null);
+  const pendingFocus = useRef<string | null>(null);
   const virtualizer = useVirtualizer({
     horizontal: true,
     count: items.length,
@@ -21,6 +39,59 @@ export function useWindowedRow<T>(items: readonly T[], cardWidth: number, gap: n
     overscan: OVERSCAN_CARDS,
     observeElementRect: observeLaidOutRect,
   });
+
+  useLayoutEffect(() => {
+    const box = scroller.current;
+    if (!box) return;
+    const onIn = (event: FocusEvent) => {
+      focusedKey.current = (event.target as Element).closest<HTMLElement>('[data-card-key]')?.dataset.cardKey ?? null;
+    };
+    box.addEventListener('focusin', onIn);
+    const stopFocusWatch = watchFocus(box, focusInside);
+    return () => {
+      box.removeEventListener('focusin', onIn);
+      stopFocusWatch();
+    };
+  }, []);
+
+  const indexOfKey = useCallback(
+    (key: string) => {
+      const index = items.findIndex((item) => String(keyOf(item)) === key);
+      return index < 0 ? undefined : index;
+    },
+    [items, keyOf],
+  );
+
+  // A focused card that the new list moved or unmounted takes the focus back once it is mounted again.
+  useLayoutEffect(() => {
+    const box = scroller.current;
+    const key = focusedKey.current;
+    if (box && key !== null && focusInside.current && !box.contains(document.activeElement)) {
+      pendingFocus.current = indexOfKey(key) === undefined ? null : key;
+    }
+    // Only a new list takes the focus away; the other inputs are read as they are now.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
+  }, [items]);
+  useKeptView({
+    items,
+    keyOf,
+    columns: 1,
+    virtualizer,
+    scrollBox: scroller.current,
+    horizontal: true,
+    preferredKey: () => (focusInside.current ? focusedKey.current : null),
+    indexOfKey,
+  });
+  useLayoutEffect(() => {
+    const box = scroller.current;
+    const key = pendingFocus.current;
+    if (!box || key === null) return;
+    const card = cardOf(box, key);
+    if (!card) return;
+    pendingFocus.current = null;
+    card.querySelector<HTMLElement>('button, [tabindex]')?.focus({ preventScroll: true });
+  });
+
   const shown = virtualizer.getVirtualItems();
   const first = shown[0];
   const last = shown[shown.length - 1];

@@ -246,6 +246,27 @@ describe('details dialog behaviour', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it('"More" keeps the keyboard when the game starts and its highlighted "Uninstall…" goes', async () => {
+    const page = freshPage();
+    const mark = { appId: null, set: () => {} };
+    const view = renderPage(
+      <GameDetailsDialog open record={portal} onClose={() => {}} updateMark={mark} />,
+      page.client,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'More' }));
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowUp' });
+    expect(document.activeElement?.textContent).toBe('Uninstall…');
+    view.rerender(
+      <GameDetailsDialog open record={{ ...portal, isRunning: true }} onClose={() => {}} updateMark={mark} />,
+    );
+    expect(screen.getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['Open in Steam', 'Patch notes']);
+    expect(document.activeElement?.textContent).toBe('Patch notes');
+    fireEvent.keyDown(document.activeElement!, { key: 'Enter' });
+    await waitFor(() =>
+      expect(page.fake.callsOf('open_steam_game').map((c) => c.args)).toEqual([{ appId: 620, action: 'news' }]),
+    );
+  });
+
   it.each<[string, DetailsRecord, string, string, Record<string, unknown>]>([
     ['Play on Steam', portal, 'Play', 'open_steam_game', { appId: 620, action: 'play' }],
     [

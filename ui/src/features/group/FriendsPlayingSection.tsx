@@ -176,6 +176,7 @@ function SectionBody({
 /** Card widths of group.css (16rem, 13rem compact) and the gap between cards (0.8rem), in pixels. */
 const CARD_WIDTH = { full: 256, compact: 208 } as const;
 const CARD_GAP = 12.8;
+const gameKey = (game: PlayingGame) => game.app_id;
 
 function CardRow({
   variant,
@@ -188,7 +189,7 @@ function CardRow({
   onOpen: (game: PlayingGame) => void;
   onJoin: (steamId: string) => void;
 }) {
-  const row = useWindowedRow(games, CARD_WIDTH[variant], CARD_GAP);
+  const row = useWindowedRow(games, gameKey, CARD_WIDTH[variant], CARD_GAP);
   return (
     <div className={`friends-cards ${variant}`} ref={row.scroller}>
       {row.before > 0 && <span className="cards-spacer" style={{ width: row.before }} />}

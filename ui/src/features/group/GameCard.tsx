@@ -28,7 +28,7 @@ export function GameCard({
   const rest = game.friends.length - SHOWN_AVATARS;
   const playingNow = variant === 'full' ? game.friends.filter((f) => f.playing_now) : [];
   return (
-    <article className={`friend-card ${variant}`}>
+    <article className={`friend-card ${variant}`} data-card-key={game.app_id}>
       <button
         type="button"
         className="friend-card-main"
