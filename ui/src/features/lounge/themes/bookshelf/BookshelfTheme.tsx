@@ -44,8 +44,8 @@ function useReturning(focusedId: number | null): number | null {
 
 export function BookshelfTheme(props: ThemeProps) {
   const { pivots, art, selectedAppId } = props;
-  const focus = usePivotFocus(pivots, props.onFocusGame);
-  const { pivotIndex: bookcase, pivot, games, at, focused, slide: direction } = focus;
+  const focus = usePivotFocus(props);
+  const { pivot, games, at, focused, slide: direction } = focus;
   const [offset, setOffset] = useState(0);
   const scene = useRef<HTMLDivElement>(null);
   const header = useRef<HTMLElement>(null);
@@ -69,10 +69,13 @@ export function BookshelfTheme(props: ThemeProps) {
   const scroll = clampOffset(offset, filling.contentWidth, W);
   const returning = useReturning(focused?.app_id ?? null);
 
+  const reveal = (index: number) => {
+    const book = filling.books[index];
+    if (book) setOffset(followBook(scroll, book, geometry, filling.contentWidth, W));
+  };
   const focusTo = (next: number, follow: boolean) => {
     focus.setFocus(next);
-    const book = filling.books[next];
-    if (follow && book) setOffset(followBook(scroll, book, geometry, filling.contentWidth, W));
+    if (follow) reveal(next);
   };
 
   const hoverBook = useStableCallback((index: number) => {
@@ -86,6 +89,7 @@ export function BookshelfTheme(props: ThemeProps) {
   useThemeKeys(props, focus, {
     move: (step, from) => bookMove(step, from, filling.books),
     focusTo,
+    reveal,
     onReset: () => setOffset(0),
     openFrom: coverRect,
   });
@@ -121,7 +125,7 @@ export function BookshelfTheme(props: ThemeProps) {
       </div>
       <div className="bookshelf-scene" ref={scene} onWheel={onWheel}>
         <div
-          key={bookcase}
+          key={pivot?.key}
           className={`bookshelf-track ${direction}`}
           style={{ transform: `translateX(${-scroll}px)` }}
         >

@@ -55,7 +55,7 @@ const GridTile = memo(function GridTile({
 
 export function GridTheme(props: ThemeProps) {
   const { pivots, art, isPending } = props;
-  const focus = usePivotFocus(pivots, props.onFocusGame);
+  const focus = usePivotFocus(props);
   const { pivotIndex, games, at, focused } = focus;
   const area = useRef<HTMLDivElement>(null);
   const { columns, rowHeight, rows, onScroll } = useGridRows(area, games.length, at);

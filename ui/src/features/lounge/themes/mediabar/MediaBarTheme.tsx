@@ -14,17 +14,20 @@ import { clampSpan } from '../windowing';
 import { CategoryIcon } from './CategoryIcon';
 import {
   buildCategories,
+  categoryIndex,
   changeCategory,
   currentEntries,
   enterFolder,
   entryDetail,
   focusIndex,
   INITIAL_BAR,
+  keepIndexes,
   leaveFolder,
   moveTo,
   neighbourGame,
   openFolder,
   selectCategory,
+  settleBar,
   type BarState,
   type Entry,
   type Step,
@@ -71,14 +74,20 @@ export function MediaBarTheme({
   inputEnabled,
 }: ThemeProps) {
   const categories = useMemo(() => buildCategories(pivots), [pivots]);
-  const [bar, setBar] = useState<BarState>(INITIAL_BAR);
+  const [stored, setBar] = useState<BarState>(INITIAL_BAR);
+  const [sortSeen, setSortSeen] = useState(sort);
+  if (sort !== sortSeen) setSortSeen(sort);
+  // Kept by key and entry, so that recomputed lists leave the view as it was; a new sort keeps the indexes.
+  const bar = settleBar(categories, sort === sortSeen ? stored : keepIndexes(stored));
+  if (bar !== stored) setBar(bar);
   const [optionsFor, setOptionsFor] = useState<number | null>(null);
   const entries = currentEntries(categories, bar);
   const at = focusIndex(categories, bar);
   const focusedEntry = entries[at];
   const focusedGame = focusedEntry?.kind === 'game' ? focusedEntry.game : null;
   const folder = openFolder(categories, bar);
-  const category = categories[bar.category];
+  const categoryAt = categoryIndex(categories, bar);
+  const category = categories[categoryAt];
   const backdrop = useBackdrop(focusedGame);
   useFocusReport(focusedGame, onFocusGame);
 
@@ -136,7 +145,7 @@ export function MediaBarTheme({
     return true;
   };
 
-  const rowShift = 12 - bar.category * 10 - (folder ? 16 : 0);
+  const rowShift = 12 - categoryAt * 10 - (folder ? 16 : 0);
   const aboveSpan = clampSpan(at - ABOVE, at, entries.length);
   const above = entries.slice(aboveSpan.from, aboveSpan.to);
   const currentSpan = clampSpan(at, at + CURRENT, entries.length);
@@ -201,13 +210,13 @@ export function MediaBarTheme({
           <button
             key={c.key}
             type="button"
-            className={i === bar.category ? 'mediabar-category current' : 'mediabar-category'}
+            className={i === categoryAt ? 'mediabar-category current' : 'mediabar-category'}
             onClick={() =>
-              i !== bar.category && apply(selectCategory(bar, i, i > bar.category ? 'from-right' : 'from-left'))
+              i !== categoryAt && apply(selectCategory(bar, c.key, i > categoryAt ? 'from-right' : 'from-left'))
             }
           >
             <CategoryIcon name={c.icon} />
-            {i === bar.category && <span>{c.label}</span>}
+            {i === categoryAt && <span>{c.label}</span>}
           </button>
         ))}
       </div>

@@ -3,6 +3,7 @@ import type { GameEntry } from '../../../../data/library/types';
 import type { Pivot } from '../../pivots';
 import {
   buildCategories,
+  categoryIndex,
   changeCategory,
   currentEntries,
   enterFolder,
@@ -39,13 +40,13 @@ describe('media bar categories', () => {
   });
 
   it('starts on "Installed" and neither wraps nor sounds past the first category', () => {
-    expect(categories[INITIAL_BAR.category]!.label).toBe('Installed');
+    expect(categories[categoryIndex(categories, INITIAL_BAR)]!.label).toBe('Installed');
     const left = changeCategory(categories, INITIAL_BAR, -1);
-    expect([left.state.category, left.sound, left.state.direction]).toEqual([0, 'switch', 'from-left']);
+    expect([left.state.category, left.sound, left.state.direction]).toEqual(['recent', 'switch', 'from-left']);
     const stuck = changeCategory(categories, left.state, -1);
     expect(stuck.sound).toBeNull();
     expect(stuck.state).toBe(left.state);
-    const end = changeCategory(categories, { ...INITIAL_BAR, category: 3 }, 1);
+    const end = changeCategory(categories, { ...INITIAL_BAR, category: 'genres' }, 1);
     expect(end.sound).toBeNull();
   });
 
@@ -63,7 +64,7 @@ describe('media bar categories', () => {
   });
 
   it('opens a genre folder on its games and closes it with "back"', () => {
-    const genres = changeCategory(categories, { ...INITIAL_BAR, category: 2 }, 1).state;
+    const genres = changeCategory(categories, { ...INITIAL_BAR, category: 'all' }, 1).state;
     expect(currentEntries(categories, genres).map((e) => e.kind)).toEqual(['folder', 'folder']);
     const opened = enterFolder(genres, 'genre:19');
     expect(opened.sound).toBe('open');
@@ -71,14 +72,14 @@ describe('media bar categories', () => {
       1, 4,
     ]);
     const inFolder = moveTo(categories, opened.state, 1).state;
-    expect(inFolder.folderFocus).toBe(1);
+    expect(focusIndex(categories, inFolder)).toBe(1);
     const closed = leaveFolder(inFolder);
     expect([closed.sound, closed.state.folderKey, closed.state.direction]).toEqual(['back', null, 'from-left']);
     expect(leaveFolder(closed.state).sound).toBeNull();
   });
 
   it('steps the options panel over games only and stops at the ends', () => {
-    const entries = currentEntries(categories, { ...INITIAL_BAR, category: 2 });
+    const entries = currentEntries(categories, { ...INITIAL_BAR, category: 'all' });
     expect(neighbourGame(entries, 4, 1)).toBeNull();
     expect(neighbourGame(entries, 2, 1)).toBe(2);
     expect(neighbourGame(entries, 1, -1)).toBeNull();

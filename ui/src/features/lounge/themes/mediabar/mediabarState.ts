@@ -3,6 +3,7 @@ import type { GameEntry } from '../../../../data/library/types';
 import type { SoundName } from '../../../../sound/synth';
 import { loungeText, mediaBarText } from '../../../../texts/lounge';
 import type { Pivot } from '../../pivots';
+import { FIRST, indexOf, listKeyIn, placeAt, settle, type Place } from '../place';
 
 export interface Folder {
   key: string;
@@ -24,19 +25,23 @@ export type Entry = { kind: 'game'; game: GameEntry } | { kind: 'folder'; folder
 
 export type Direction = 'from-right' | 'from-left';
 
+/** An entry's id: a game's app id, or a folder's key. */
+export type EntryId = number | string;
+
 export interface BarState {
-  category: number;
-  focusByKey: Record<string, number>;
+  category: Category['key'];
+  /** The focus per category key, by entry, kept while the Lounge stays open. */
+  places: Partial<Record<Category['key'], Place<EntryId>>>;
   folderKey: string | null;
-  folderFocus: number;
+  folderPlace: Place<EntryId>;
   direction: Direction;
 }
 
 export const INITIAL_BAR: BarState = {
-  category: 1,
-  focusByKey: {},
+  category: 'installed',
+  places: {},
   folderKey: null,
-  folderFocus: 0,
+  folderPlace: FIRST,
   direction: 'from-right',
 };
 
@@ -58,9 +63,15 @@ export function buildCategories(pivots: readonly Pivot[]): Category[] {
   return categories;
 }
 
+/** The index of the shown category; one that went away counts as the landing list, "All games". */
+export function categoryIndex(categories: readonly Category[], state: BarState): number {
+  const keys = categories.map((c) => c.key);
+  return Math.max(0, keys.indexOf(listKeyIn(keys, state.category) ?? state.category));
+}
+
 export function openFolder(categories: readonly Category[], state: BarState): Folder | null {
   if (state.folderKey === null) return null;
-  return categories[state.category]?.folders.find((f) => f.key === state.folderKey) ?? null;
+  return categories[categoryIndex(categories, state)]?.folders.find((f) => f.key === state.folderKey) ?? null;
 }
 
 /** Entries per game list, built once per list: every step reads them several times, and a list can hold thousands. */
@@ -75,21 +86,56 @@ function entriesOf(games: readonly GameEntry[]): Entry[] {
   return entries;
 }
 
+export const entryId = (entry: Entry): EntryId => (entry.kind === 'game' ? entry.game.app_id : entry.folder.key);
+
 export function currentEntries(categories: readonly Category[], state: BarState): Entry[] {
   const folder = openFolder(categories, state);
   if (folder) return entriesOf(folder.games);
-  const category = categories[state.category];
+  const category = categories[categoryIndex(categories, state)];
   if (!category) return [];
   if (category.key === 'genres') return category.folders.map((f) => ({ kind: 'folder', folder: f }));
   return entriesOf(category.games);
 }
 
-/** The stored focus, clamped to the entries. */
+function currentPlace(state: BarState): Place<EntryId> {
+  return state.folderKey !== null ? state.folderPlace : (state.places[state.category] ?? FIRST);
+}
+
+function withPlace(state: BarState, place: Place<EntryId>): BarState {
+  if (state.folderKey !== null) return { ...state, folderPlace: place };
+  return { ...state, places: { ...state.places, [state.category]: place } };
+}
+
+/** The focus: the stored entry where it stands now, else its last index clamped to the entries. */
 export function focusIndex(categories: readonly Category[], state: BarState): number {
-  const count = currentEntries(categories, state).length;
-  const stored =
-    state.folderKey !== null ? state.folderFocus : (state.focusByKey[categories[state.category]?.key ?? ''] ?? 0);
-  return Math.max(0, Math.min(count - 1, stored));
+  return indexOf(currentEntries(categories, state), currentPlace(state), entryId);
+}
+
+/**
+ * The state as recomputed lists show it: a category that went away gives way to "All games" at the same game,
+ * a folder that went away closes, and the focus is stored at the entry shown. The same state when nothing
+ * changed.
+ */
+export function settleBar(categories: readonly Category[], state: BarState): BarState {
+  let next = state;
+  const category = categories[categoryIndex(categories, state)]?.key ?? state.category;
+  if (category !== state.category) {
+    // The landing list takes the focused game along; it holds every game.
+    const landing = { id: currentPlace(state).id, index: (state.places[category] ?? FIRST).index };
+    next = { ...next, category, folderKey: null, folderPlace: FIRST, places: { ...next.places, [category]: landing } };
+  }
+  if (next.folderKey !== null && openFolder(categories, next) === null)
+    next = { ...next, folderKey: null, folderPlace: FIRST };
+  const place = currentPlace(next);
+  const settled = settle(currentEntries(categories, next), place, entryId);
+  return settled === place ? next : withPlace(next, settled);
+}
+
+/** After a new sort every list keeps its focus index, not its game. */
+export function keepIndexes(state: BarState): BarState {
+  const places: BarState['places'] = {};
+  for (const [key, place] of Object.entries(state.places)) places[key as Category['key']] = { ...place, id: null };
+  return { ...state, places, folderPlace: { ...state.folderPlace, id: null } };
 }
 
 export interface Step {
@@ -98,32 +144,31 @@ export interface Step {
 }
 
 export function moveTo(categories: readonly Category[], state: BarState, index: number): Step {
-  const count = currentEntries(categories, state).length;
-  const next = Math.max(0, Math.min(count - 1, index));
-  if (count === 0 || next === focusIndex(categories, state)) return { state, sound: null };
-  if (state.folderKey !== null) return { state: { ...state, folderFocus: next }, sound: 'move' };
-  const key = categories[state.category]!.key;
-  return { state: { ...state, focusByKey: { ...state.focusByKey, [key]: next } }, sound: 'move' };
+  const entries = currentEntries(categories, state);
+  const next = Math.max(0, Math.min(entries.length - 1, index));
+  if (entries.length === 0 || next === focusIndex(categories, state)) return { state, sound: null };
+  return { state: withPlace(state, placeAt(entries, next, entryId)), sound: 'move' };
 }
 
 /** Changing category never wraps; a real change closes any folder and sets the slide direction. */
 export function changeCategory(categories: readonly Category[], state: BarState, by: number): Step {
-  const next = Math.max(0, Math.min(categories.length - 1, state.category + by));
-  if (next === state.category) return { state, sound: null };
-  return selectCategory(state, next, by > 0 ? 'from-right' : 'from-left');
+  const from = categoryIndex(categories, state);
+  const next = Math.max(0, Math.min(categories.length - 1, from + by));
+  if (next === from) return { state, sound: null };
+  return selectCategory(state, categories[next]!.key, by > 0 ? 'from-right' : 'from-left');
 }
 
-export function selectCategory(state: BarState, index: number, direction: Direction): Step {
-  return { state: { ...state, category: index, folderKey: null, folderFocus: 0, direction }, sound: 'switch' };
+export function selectCategory(state: BarState, key: Category['key'], direction: Direction): Step {
+  return { state: { ...state, category: key, folderKey: null, folderPlace: FIRST, direction }, sound: 'switch' };
 }
 
 export function enterFolder(state: BarState, key: string): Step {
-  return { state: { ...state, folderKey: key, folderFocus: 0, direction: 'from-right' }, sound: 'open' };
+  return { state: { ...state, folderKey: key, folderPlace: FIRST, direction: 'from-right' }, sound: 'open' };
 }
 
 export function leaveFolder(state: BarState): Step {
   if (state.folderKey === null) return { state, sound: null };
-  return { state: { ...state, folderKey: null, folderFocus: 0, direction: 'from-left' }, sound: 'back' };
+  return { state: { ...state, folderKey: null, folderPlace: FIRST, direction: 'from-left' }, sound: 'back' };
 }
 
 /** The next or previous game among the entries, skipping folders; null at either end. */

@@ -29,7 +29,7 @@ import './shelf.css';
 
 export function ShelfTheme(props: ThemeProps) {
   const { pivots, art, isPending, selectedAppId } = props;
-  const focus = usePivotFocus(pivots, props.onFocusGame);
+  const focus = usePivotFocus(props);
   const { pivotIndex: aisle, pivot, games, at, focused, slide: direction } = focus;
   const [first, setFirst] = useState(0);
   const wheel = useRef(0);
@@ -45,14 +45,17 @@ export function ShelfTheme(props: ThemeProps) {
   const firstColumn = clampFirst(first, g.columns, g.visible);
   const glow = useGlowColour(look, focused);
 
+  const reveal = (index: number) =>
+    setFirst(followColumn(firstColumn, placeOf(index, g.columns).column, g.columns, g.visible));
   const focusTo = (next: number, scroll: boolean) => {
     focus.setFocus(next);
-    if (scroll) setFirst(followColumn(firstColumn, placeOf(next, g.columns).column, g.columns, g.visible));
+    if (scroll) reveal(next);
   };
 
   useThemeKeys(props, focus, {
     move: (step, from) => shelfMove(step, from, games.length, g.columns),
     focusTo,
+    reveal,
     onReset: () => setFirst(0),
   });
 
@@ -141,7 +144,7 @@ export function ShelfTheme(props: ThemeProps) {
       </div>
       <div className="shelf-scene" ref={scene} onWheel={onWheel}>
         <div
-          key={aisle}
+          key={pivot?.key}
           className={`shelf-track ${direction}`}
           style={{ transform: `translateX(${g.leftMargin - firstColumn * g.column}px)` }}
         >
