@@ -305,10 +305,16 @@ describe('Lounge themes in chromium against the fake program', () => {
       await page.reload();
       const canvas = page.locator('.mediabar-ribbons');
       await canvas.waitFor();
-      await page.waitForTimeout(300);
+      // The one still frame is drawn with the canvas sized to the scene, in the same step.
+      await page.waitForFunction(
+        ([width, height]) => {
+          const c = document.querySelector('.mediabar-ribbons');
+          return c.width === width && c.height === height;
+        },
+        [VIEWPORT.width, VIEWPORT.height],
+      );
       const frame = await canvas.evaluate((c) => c.toDataURL());
-      const size = await canvas.evaluate((c) => [c.width, c.height]);
-      assert.deepEqual(size, [VIEWPORT.width, VIEWPORT.height]);
+      // Time passes: a moving ribbon would have been drawn again by now.
       await page.waitForTimeout(500);
       assert.equal(await canvas.evaluate((c) => c.toDataURL()), frame);
       assert.deepEqual(errors, []);
