@@ -6,6 +6,9 @@ import { startHarness } from './support.mjs';
 
 const GAMES = 5000;
 const VIEWPORT = { width: 1600, height: 900 };
+// The most any one step (a wait, a click) may take: a step over 5,000 games takes far longer than the library's
+// 30 s default on a loaded machine.
+const STEP_MS = 120_000;
 
 /**
  * Per theme: its root, the items that stand for games, the focused one, the list's label, the keys that walk to
@@ -103,7 +106,6 @@ async function sizesMeasured(page, t) {
       );
     },
     [t.root, t.measured, SCENES],
-    { timeout: 60_000 },
   );
 }
 
@@ -128,7 +130,6 @@ async function toAllGames(page, t, count) {
   await page.waitForFunction(
     ([selector, n]) => Number(/all games\s*(\d+)/i.exec(document.querySelector(selector)?.innerText ?? '')?.[1]) === n,
     [t.label, count],
-    { timeout: 30_000 },
   );
 }
 
@@ -237,11 +238,17 @@ describe(`Lounge themes over ${GAMES} games in chromium`, () => {
     await harness?.close();
   });
 
+  async function openLounge(theme) {
+    const opened = await harness.openPage(scenario(fixture, theme), { viewport: VIEWPORT });
+    opened.page.setDefaultTimeout(STEP_MS);
+    return opened;
+  }
+
   /** The Lounge on `theme`, its sizes measured, on "All games" with every game listed. */
   async function openAllGames(theme) {
     const t = THEMES[theme];
-    const opened = await harness.openPage(scenario(fixture, theme), { viewport: VIEWPORT });
-    await opened.page.locator(t.root).waitFor({ timeout: 60_000 });
+    const opened = await openLounge(theme);
+    await opened.page.locator(t.root).waitFor();
     await sizesMeasured(opened.page, t);
     await toAllGames(opened.page, t, allNames.length);
     return opened;
@@ -289,9 +296,9 @@ describe(`Lounge themes over ${GAMES} games in chromium`, () => {
 
   // The pointer rests where the menu was: the new scene slides in under it without taking the focus.
   it('a theme switched while the details are open lands on the same game', async () => {
-    const { page, context, errors } = await harness.openPage(scenario(fixture, 'shelf'), { viewport: VIEWPORT });
+    const { page, context, errors } = await openLounge('shelf');
     try {
-      await page.locator('.shelf-theme').waitFor({ timeout: 60_000 });
+      await page.locator('.shelf-theme').waitFor();
       await sizesMeasured(page, THEMES.shelf);
       // Far into the installed aisle: the new theme has to mount that part of its own list to show it.
       await page.keyboard.press('ArrowDown');
@@ -320,7 +327,6 @@ describe(`Lounge themes over ${GAMES} games in chromium`, () => {
               return e !== null && (byLabel ? e.getAttribute('aria-label') : e.innerText) === want;
             },
             [shown, name],
-            { timeout: 30_000 },
           )
           .catch(() => {});
         assert.equal(await page.evaluate(shownText, shown), name, `${next} shows the game whose details were open`);
