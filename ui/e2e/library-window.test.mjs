@@ -27,17 +27,37 @@ const mountedCount = (page) => page.locator(ENTRIES).count();
 
 /**
  * Every shown name in list order, read by scrolling the list through its window: what the document holds
- * at each step, placed by aria-posinset.
+ * at each step, placed by aria-posinset. Each step waits until the window has caught up with the scroll: the
+ * mounted entries reach across the view's top (or include the list's first entry) and across its bottom (or
+ * include the last).
  */
 async function readWholeList(page) {
   return page.evaluate(async () => {
     const box = document.querySelector('.main');
-    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    const items = () => Array.from(document.querySelectorAll('[role="listitem"]'));
+    const caughtUp = () => {
+      const view = box.getBoundingClientRect();
+      const byPlace = new Map(items().map((item) => [Number(item.getAttribute('aria-posinset')), item]));
+      const size = Number(items()[0]?.getAttribute('aria-setsize') ?? 0);
+      // Two neighbouring entries that meet across the edge (one entry spanning it is its own neighbour; the
+      // edge may fall in the gap between two rows).
+      const across = (edge) =>
+        Array.from(byPlace).some(([place, item]) =>
+          [item, byPlace.get(place + 1)].some(
+            (next) => next && item.getBoundingClientRect().top <= edge && next.getBoundingClientRect().bottom >= edge,
+          ),
+        );
+      return (byPlace.has(1) || across(view.top)) && (byPlace.has(size) || across(view.bottom));
+    };
     const names = new Map();
     box.scrollTop = 0;
     for (;;) {
-      await frame();
-      for (const item of document.querySelectorAll('[role="listitem"]')) {
+      for (let frames = 0; !caughtUp(); frames++) {
+        if (frames > 3000) throw new Error(`the window never caught up with the scroll at ${box.scrollTop}`);
+        await frame();
+      }
+      for (const item of items()) {
         names.set(
           Number(item.getAttribute('aria-posinset')),
           item.querySelector('[aria-label]').getAttribute('aria-label'),
@@ -211,10 +231,10 @@ describe('the Group tab’s shared games with 3,000 games in chromium', () => {
       const rowCount = Number(await page.locator('.shared-table').getAttribute('aria-rowcount'));
       assert.ok(rowCount > 400, String(rowCount));
       assert.ok((await page.locator('.shared-row').count()) < 200);
-      const last = await page.evaluate(async () => {
-        const body = document.querySelector('.shared-table tbody');
-        body.scrollIntoView({ block: 'end' });
-        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      await page.evaluate(() => document.querySelector('.shared-table tbody').scrollIntoView({ block: 'end' }));
+      // The table's window follows the scroll: its last row comes into the document.
+      await page.waitForFunction((n) => document.querySelector(`.shared-row[aria-rowindex="${n}"]`) !== null, rowCount);
+      const last = await page.evaluate(() => {
         const rows = Array.from(document.querySelectorAll('.shared-row'), (r) =>
           Number(r.getAttribute('aria-rowindex')),
         );
@@ -227,16 +247,22 @@ describe('the Group tab’s shared games with 3,000 games in chromium', () => {
       const cards = page.locator('.friends-section.full .friend-card');
       await cards.first().waitFor();
       assert.ok((await cards.count()) < 30);
-      const atEnd = await page.evaluate(async () => {
+      const lastBefore = await page.evaluate(() => {
         const row = document.querySelector('.friends-section.full .friends-cards');
-        const lastBefore = row.lastElementChild.className;
         row.scrollLeft = row.scrollWidth;
-        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        return row.lastElementChild.className;
+      });
+      // The row's window follows the scroll: a card takes the place of the spacer at its end.
+      await page.waitForFunction(() =>
+        document.querySelector('.friends-section.full .friends-cards').lastElementChild.matches('.friend-card'),
+      );
+      const atEnd = await page.evaluate((lastBefore) => {
+        const row = document.querySelector('.friends-section.full .friends-cards');
         const last = row.lastElementChild;
         const box = last.getBoundingClientRect();
         const view = row.getBoundingClientRect();
         return { lastBefore, last: last.className, inView: box.right <= view.right + 1 && box.left >= view.left };
-      });
+      }, lastBefore);
       // Before the scroll a spacer stands for the cards not mounted; after it, the last card is mounted and shown.
       assert.deepEqual(atEnd, { lastBefore: 'cards-spacer', last: 'friend-card full', inView: true });
       assert.ok((await cards.count()) < 30);

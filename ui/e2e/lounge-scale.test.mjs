@@ -6,54 +6,77 @@ import { startHarness } from './support.mjs';
 
 const GAMES = 5000;
 const VIEWPORT = { width: 1600, height: 900 };
+// The most any one step (a wait, a click) may take: a step over 5,000 games takes far longer than the library's
+// 30 s default on a loaded machine.
+const STEP_MS = 120_000;
 
 /**
- * Per theme: its root, the items that stand for games, the focused one, the keys that walk to the last game
- * of "All games" and back to the first, and the most items it may mount at this viewport (the view and its
- * overscan, far below the 5,000 of the list).
+ * Per theme: its root, the items that stand for games, the focused one, the list's label, the keys that walk to
+ * the last game of "All games" and back to the first, and the most items it may mount at this viewport (the
+ * view and its overscan, far below the 5,000 of the list). `measured` tells, in the page, whether the theme
+ * has laid itself out at its scene's measured size rather than its first guess; `shelf` which shelf or row an
+ * item stands on, for the failure messages.
  */
 const THEMES = {
   grid: {
     root: '.grid-theme',
     item: '.grid-tile',
     focused: '.grid-tile.focused',
+    label: '.grid-tab.current',
     // Rows of 7 tiles at this width: the view's 4 or 5 rows and 2 rows of overscan either side, and the
     // focused row with its neighbours, which run ahead of the view while a smooth scroll catches up.
     most: 12 * 7,
     there: ['ArrowDown', 'ArrowRight'],
     back: ['ArrowUp', 'ArrowLeft'],
+    measured: 'grid',
+    shelf: 'grid-row',
   },
   mediabar: {
     root: '.mediabar-theme',
     item: '.mediabar-entry',
     focused: '.mediabar-current .mediabar-entry.focused',
+    label: '.mediabar-category.current',
     most: 8,
     there: ['ArrowDown'],
     back: ['ArrowUp'],
+    measured: null,
+    shelf: null,
   },
   shelf: {
     root: '.shelf-theme',
     item: '.shelf-case',
     focused: '.shelf-case.focused',
+    label: '.shelf-sign',
     // Two shelves of the visible columns and three more either side, and the focused column with its
     // neighbours.
     most: 40,
     there: ['ArrowRight', 'ArrowDown'],
     back: ['ArrowUp', 'ArrowLeft'],
+    measured: 'scene',
+    shelf: null,
   },
   bookshelf: {
     root: '.bookshelf-theme',
     item: '.book',
     focused: '.book.pulled',
+    label: '.brass-plate',
     // Three shelves of books across two scene widths; the thinnest book is 0.1 of the book unit.
     most: 400,
     there: ['ArrowDown', 'ArrowDown', 'ArrowRight'],
     back: ['ArrowLeft', 'ArrowUp', 'ArrowUp'],
+    measured: 'scene',
+    shelf: 'book-base',
   },
 };
 
-function scenario(fixtures, theme) {
-  return signedInWithLibrary(fixtures.makeLibrary(GAMES), {
+/** The scenes that the shelf themes measure, and the element each sizes from that measure (-width, height). */
+const SCENES = {
+  '.shelf-theme': ['.shelf-scene', '.shelf-unit'],
+  '.bookshelf-theme': ['.bookshelf-scene', '.bookcase-back'],
+};
+
+function scenario(fixture, theme) {
+  return signedInWithLibrary(fixture, {
     settings: {
       onboarding_completed: true,
       auto_update_check: false,
@@ -64,12 +87,60 @@ function scenario(fixtures, theme) {
 }
 
 /**
- * Presses each key in turn until the focus stops moving, as a held key would; after every press the focused
- * item must be in the document. Gives the presses that moved the focus and the most items ever mounted.
+ * Waits until the theme's sizes are final: the web fonts have loaded (the header's height follows them) and
+ * the theme has laid itself out at its scene's measured size.
  */
-function walk(page, keys, { item, focused }) {
+async function sizesMeasured(page, t) {
+  await page.waitForFunction(
+    ([root, measured, scenes]) => {
+      if (document.fonts.status !== 'loaded') return false;
+      if (measured === 'grid') return document.querySelector('.grid-area')?.style.gridTemplateRows !== '';
+      if (measured !== 'scene') return true;
+      const [scene, sized] = scenes[root].map((selector) => document.querySelector(`${root} ${selector}`));
+      const box = scene?.getBoundingClientRect();
+      return (
+        box !== undefined &&
+        sized !== null &&
+        Math.abs(parseFloat(sized.style.left) + box.width) < 0.5 &&
+        Math.abs(parseFloat(sized.style.height) - box.height) < 0.5
+      );
+    },
+    [t.root, t.measured, SCENES],
+  );
+}
+
+/** In the page: the name an item gives (`byLabel`) or the text it shows, null when there is no such item. */
+function shownText([selector, byLabel]) {
+  const e = document.querySelector(selector);
+  return e === null ? null : byLabel ? e.getAttribute('aria-label') : e.innerText;
+}
+
+/**
+ * Moves to "All games" and waits until it lists every game of the fixture, its Battle.net games with the
+ * Steam ones: a list that grew under the walk would move its end.
+ */
+async function toAllGames(page, t, count) {
+  const label = page.locator(t.label);
+  const key = t.root === '.mediabar-theme' ? 'ArrowRight' : 'e';
+  // Reading the label waits for the page to have taken the press; a press that came before the theme took keys
+  // (in an effect after its first paint) is pressed again.
+  for (let i = 0; i < 8 && !/all games/i.test(await label.innerText()); i++) await page.keyboard.press(key);
+  assert.match(await label.innerText(), /all games/i);
+  if (t.root === '.mediabar-theme') return;
+  await page.waitForFunction(
+    ([selector, n]) => Number(/all games\s*(\d+)/i.exec(document.querySelector(selector)?.innerText ?? '')?.[1]) === n,
+    [t.label, count],
+  );
+}
+
+/**
+ * Presses each key in turn until the focus stops moving, as a held key would; after every press the focused
+ * item must be in the document. Gives the presses that moved the focus, the most items ever mounted, and where
+ * the walk stopped (with what the page threw on the way).
+ */
+function walk(page, keys, t) {
   return page.evaluate(
-    async ([keys, item, focused]) => {
+    async ([keys, item, focused, label, shelfRule]) => {
       // The theme renders a key's update in a microtask; every 20th press also gives the engine a task, so
       // that scrolling and layout happen on the way, as they would between real presses.
       const settle = (presses) =>
@@ -80,71 +151,140 @@ function walk(page, keys, { item, focused }) {
               channel.port1.onmessage = () => resolve();
               channel.port2.postMessage(0);
             });
+      const nameOf = (e) =>
+        e &&
+        (e.getAttribute('aria-label') ??
+          e.querySelector('[aria-label]')?.getAttribute('aria-label') ??
+          e.querySelector('img:not([alt=""])')?.alt ??
+          e.querySelector('.mediabar-title')?.textContent);
+      const px = (e, property) => parseFloat(e.style[property]);
+      const shelfOf = (e) => {
+        if (!e || shelfRule === null) return null;
+        if (shelfRule === 'grid-row') return px(e, 'gridRowStart') - 1;
+        // Books stand on their shelf's base: the distinct bases of the mounted books, top down, are the shelves.
+        const base = (b) => Math.round(px(b, 'top') + px(b, 'height'));
+        const bases = [...new Set(Array.from(document.querySelectorAll(item), base))].sort((a, b) => a - b);
+        return bases.indexOf(base(e));
+      };
+      const errors = [];
+      const onError = (event) => errors.push(String(event.message));
+      window.addEventListener('error', onError);
       let presses = 0;
       let moves = 0;
       let most = document.querySelectorAll(item).length;
+      let lastKey = null;
       const lost = [];
-      for (const key of keys) {
-        for (;;) {
-          const before = document.querySelector(focused);
-          document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
-          await settle(++presses);
-          const now = document.querySelector(focused);
-          most = Math.max(most, document.querySelectorAll(item).length);
-          if (!now) lost.push(moves);
-          if (now === before) break;
-          moves += 1;
+      try {
+        for (const key of keys) {
+          for (;;) {
+            const before = document.querySelector(focused);
+            lastKey = key;
+            document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+            await settle(++presses);
+            const now = document.querySelector(focused);
+            most = Math.max(most, document.querySelectorAll(item).length);
+            if (!now) lost.push(moves);
+            if (now === before) break;
+            moves += 1;
+          }
         }
+      } finally {
+        window.removeEventListener('error', onError);
       }
       const items = document.querySelectorAll(item);
       const now = document.querySelector(focused);
-      return { moves, most, lost, first: items[0] === now, last: items[items.length - 1] === now };
+      return {
+        moves,
+        most,
+        lost,
+        first: items[0] === now,
+        last: items[items.length - 1] === now,
+        stop: {
+          key: lastKey,
+          presses,
+          list: document.querySelector(label)?.innerText.replace(/\s+/g, ' ').trim() ?? null,
+          name: nameOf(now) ?? null,
+          shelf: shelfOf(now),
+          errors,
+        },
+      };
     },
-    [keys, item, focused],
+    [keys, t.item, t.focused, t.label, t.shelf],
   );
 }
 
-/** Moves to "All games" and gives its count (the fixture's games and the scenario's Battle.net ones). */
-async function toAllGames(page, theme) {
-  if (theme === 'mediabar') {
-    await page.keyboard.press('ArrowRight');
-    assert.equal(await page.locator('.mediabar-category.current').innerText(), 'All games');
-    return null;
-  }
-  const label = page.locator({ grid: '.grid-tab.current', shelf: '.shelf-sign', bookshelf: '.brass-plate' }[theme]);
-  for (let i = 0; i < 6 && !/all games/i.test(await label.innerText()); i++) await page.keyboard.press('e');
-  const count = Number(/all games\s*(\d+)/i.exec(await label.innerText())?.[1]);
-  assert.ok(count >= GAMES, `${count} games in "All games"`);
-  return count;
+/** Where a walk stopped, in the terms of the list it walked: for the failure messages. */
+function whereStopped({ moves, stop }, names) {
+  const index = names.indexOf(stop.name);
+  const shelf = stop.shelf === null ? '' : `, shelf ${stop.shelf}`;
+  const errors = stop.errors.length > 0 ? `; page errors: ${stop.errors.join(' | ')}` : '';
+  return (
+    `the walk stopped at ${stop.key} after ${moves} moves (${stop.presses} presses) on "${stop.name}", ` +
+    `index ${index} of ${names.length} in "${stop.list}"${shelf}${errors}`
+  );
 }
 
 describe(`Lounge themes over ${GAMES} games in chromium`, () => {
   let harness;
+  let fixture;
+  /** "All games" by name, as the Lounge lists it: the fixture's Steam games and its Battle.net ones. */
+  let allNames;
   before(async () => {
     harness = await startHarness();
+    fixture = harness.fixtures.makeLibrary(GAMES);
+    allNames = harness.fixtures.shownNames(fixture);
   });
   after(async () => {
     await harness?.close();
   });
 
+  async function openLounge(theme) {
+    const opened = await harness.openPage(scenario(fixture, theme), { viewport: VIEWPORT });
+    opened.page.setDefaultTimeout(STEP_MS);
+    return opened;
+  }
+
+  /** The Lounge on `theme`, its sizes measured, on "All games" with every game listed. */
+  async function openAllGames(theme) {
+    const t = THEMES[theme];
+    const opened = await openLounge(theme);
+    await opened.page.locator(t.root).waitFor();
+    await sizesMeasured(opened.page, t);
+    await toAllGames(opened.page, t, allNames.length);
+    return opened;
+  }
+
   for (const [theme, t] of Object.entries(THEMES)) {
     it(`${theme}: mounts a bounded number of games while the keyboard walks to the last game and back`, async () => {
-      const { page, context, errors } = await harness.openPage(scenario(harness.fixtures, theme), {
-        viewport: VIEWPORT,
-      });
+      const { page, context, errors } = await openAllGames(theme);
       try {
-        await page.locator(t.root).waitFor({ timeout: 60_000 });
-        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
-        const count = await toAllGames(page, theme);
         const there = await walk(page, t.there, t);
-        assert.deepEqual(there.lost, [], 'the focused game was missing from the document after these moves');
-        assert.ok(there.last, 'the walk ends on the last game of the list');
-        if (theme === 'mediabar') assert.ok(there.moves >= GAMES - 1, `${there.moves} moves`);
+        assert.deepEqual(
+          there.lost,
+          [],
+          `the focused game was missing after these moves; ${whereStopped(there, allNames)}`,
+        );
+        assert.equal(
+          there.stop.name,
+          allNames.at(-1),
+          `the walk ends on the last game: ${whereStopped(there, allNames)}`,
+        );
+        assert.ok(there.last, `the last game is the last item mounted: ${whereStopped(there, allNames)}`);
+        if (theme === 'mediabar') assert.ok(there.moves >= allNames.length - 1, `${there.moves} moves`);
         // Right along the top shelf to its last column, then down to the last game.
-        if (theme === 'shelf') assert.equal(there.moves, Math.ceil(count / 2));
+        if (theme === 'shelf') assert.equal(there.moves, Math.ceil(allNames.length / 2));
         const back = await walk(page, t.back, t);
-        assert.deepEqual(back.lost, []);
-        assert.ok(back.first, 'the walk back ends on the first game');
+        assert.deepEqual(
+          back.lost,
+          [],
+          `the focused game was missing after these moves; ${whereStopped(back, allNames)}`,
+        );
+        assert.equal(
+          back.stop.name,
+          allNames[0],
+          `the walk back ends on the first game: ${whereStopped(back, allNames)}`,
+        );
+        assert.ok(back.first, `the first game is the first item mounted: ${whereStopped(back, allNames)}`);
         if (theme !== 'grid') assert.equal(back.moves, there.moves);
         for (const most of [there.most, back.most]) assert.ok(most <= t.most, `${most} items mounted`);
         assert.deepEqual(errors, []);
@@ -156,21 +296,20 @@ describe(`Lounge themes over ${GAMES} games in chromium`, () => {
 
   // The pointer rests where the menu was: the new scene slides in under it without taking the focus.
   it('a theme switched while the details are open lands on the same game', async () => {
-    const { page, context, errors } = await harness.openPage(scenario(harness.fixtures, 'shelf'), {
-      viewport: VIEWPORT,
-    });
+    const { page, context, errors } = await openLounge('shelf');
     try {
-      await page.locator('.shelf-theme').waitFor({ timeout: 60_000 });
-      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
+      await page.locator('.shelf-theme').waitFor();
+      await sizesMeasured(page, THEMES.shelf);
       // Far into the installed aisle: the new theme has to mount that part of its own list to show it.
       await page.keyboard.press('ArrowDown');
       await walk(page, ['ArrowRight'], THEMES.shelf);
       for (let i = 0; i < 40; i++) await page.keyboard.press('ArrowLeft');
       const name = await page.locator('.shelf-case.focused').getAttribute('aria-label');
       const themeItem = page.getByRole('menu').getByRole('menuitem', { name: /^Theme: / });
-      for (const [next, focused] of [
-        ['.bookshelf-theme', '.book.pulled'],
-        ['.grid-theme', '.grid-tile.focused'],
+      // The bookshelf names the pulled book; the grid shows the focused tile's name under the tiles.
+      for (const [next, focused, shown] of [
+        ['.bookshelf-theme', '.book.pulled', ['.book.pulled', true]],
+        ['.grid-theme', '.grid-tile.focused', ['.grid-focused-name', false]],
       ]) {
         await page.keyboard.press('Enter');
         await page.getByRole('region', { name }).waitFor();
@@ -180,17 +319,18 @@ describe(`Lounge themes over ${GAMES} games in chromium`, () => {
         await page.locator(next).waitFor();
         await page.keyboard.press('Escape');
         await page.getByRole('region', { name }).waitFor({ state: 'detached' });
-        const shown = page.locator(focused);
-        const label = next === '.grid-theme' ? page.locator('.grid-focused-name') : shown;
-        const read = () => (next === '.grid-theme' ? label.innerText() : label.getAttribute('aria-label'));
-        // The new theme follows the selection once it has mounted that part of its list: give it a moment.
-        let text = await read();
-        for (let i = 0; i < 50 && text !== name; i++) {
-          await page.waitForTimeout(100);
-          text = await read();
-        }
-        assert.equal(text, name, `${next} shows the game whose details were open`);
-        assert.ok(await shown.isVisible());
+        // The new theme follows the selection once it has mounted that part of its list.
+        await page
+          .waitForFunction(
+            ([[selector, byLabel], want]) => {
+              const e = document.querySelector(selector);
+              return e !== null && (byLabel ? e.getAttribute('aria-label') : e.innerText) === want;
+            },
+            [shown, name],
+          )
+          .catch(() => {});
+        assert.equal(await page.evaluate(shownText, shown), name, `${next} shows the game whose details were open`);
+        assert.ok(await page.locator(focused).isVisible());
       }
       assert.deepEqual(errors, []);
     } finally {

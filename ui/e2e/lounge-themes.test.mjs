@@ -99,32 +99,63 @@ describe('Lounge themes in chromium against the fake program', () => {
 
   // Key-downs that queue up while the page is busy (a held key on a slow machine) are handled one after
   // another in one task, with only microtasks between them; every one of them moves the focus and reports it.
-  it('grid: a run of key-downs handled back to back moves the focus at each one', async () => {
-    const { page, context, errors } = await openLounge(harness, 'grid');
-    try {
-      const focusedName = () => page.locator('.grid-focused-name').innerText();
-      await page.keyboard.press('ArrowRight');
-      const second = await focusedName();
-      await page.keyboard.press('ArrowLeft');
-      const moves = await page.evaluate(async () => {
-        const name = () => document.querySelector('.grid-focused-name')?.textContent;
-        let moves = 0;
-        for (let i = 0; i < 101; i++) {
-          const before = name();
-          const key = i % 2 === 0 ? 'ArrowRight' : 'ArrowLeft';
-          document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
-          await Promise.resolve();
-          if (name() !== before) moves += 1;
-        }
-        return moves;
-      });
-      assert.deepEqual(errors, []);
-      assert.equal(moves, 101);
-      assert.equal(await focusedName(), second);
-    } finally {
-      await context.close();
-    }
-  });
+  // A held key on a busy machine: its key-downs reach the page ahead of the work that each move queues. A theme
+  // that queues an urgent update of its own after each move chains the moves' renders until React stops them
+  // as an endless update loop (more than 50), and the focus stays where it was.
+  const HELD_KEYS = {
+    grid: { name: ['.grid-focused-name', false], keys: ['ArrowRight', 'ArrowLeft'] },
+    mediabar: {
+      name: ['.mediabar-current .mediabar-entry.focused .mediabar-title', false],
+      keys: ['ArrowDown', 'ArrowUp'],
+    },
+    shelf: { name: ['.shelf-case.focused', true], keys: ['ArrowRight', 'ArrowLeft'] },
+    bookshelf: { name: ['.book.pulled', true], keys: ['ArrowRight', 'ArrowLeft'] },
+  };
+  for (const [theme, { name, keys }] of Object.entries(HELD_KEYS)) {
+    it(`${theme}: a run of key-downs handled back to back moves the focus at each one`, async () => {
+      const { page, context, errors } = await openLounge(harness, theme);
+      try {
+        const focusedName = () =>
+          page.evaluate(([selector, byLabel]) => {
+            const e = document.querySelector(selector);
+            return byLabel ? e?.getAttribute('aria-label') : e?.textContent;
+          }, name);
+        await page.keyboard.press(keys[0]);
+        const second = await focusedName();
+        await page.keyboard.press(keys[1]);
+        const run = await page.evaluate(
+          async ([[selector, byLabel], keys]) => {
+            const name = () => {
+              const e = document.querySelector(selector);
+              return byLabel ? e?.getAttribute('aria-label') : e?.textContent;
+            };
+            const thrown = [];
+            const onError = (event) => thrown.push(String(event.message));
+            window.addEventListener('error', onError);
+            let moves = 0;
+            let stopped = null;
+            for (let i = 0; i < 101; i++) {
+              const before = name();
+              document.dispatchEvent(
+                new KeyboardEvent('keydown', { key: keys[i % 2], bubbles: true, cancelable: true }),
+              );
+              await Promise.resolve();
+              if (name() !== before) moves += 1;
+              else stopped ??= { press: i + 1, on: before };
+            }
+            window.removeEventListener('error', onError);
+            return { moves, stopped, thrown };
+          },
+          [name, keys],
+        );
+        assert.equal(run.moves, 101, `the focus stayed put: ${JSON.stringify(run)}`);
+        assert.deepEqual(errors, []);
+        assert.equal(await focusedName(), second);
+      } finally {
+        await context.close();
+      }
+    });
+  }
 
   it('media bar: categories, a genre folder, the options panel and its information view', async () => {
     const { page, context, errors } = await openLounge(harness, 'mediabar');
@@ -305,10 +336,16 @@ describe('Lounge themes in chromium against the fake program', () => {
       await page.reload();
       const canvas = page.locator('.mediabar-ribbons');
       await canvas.waitFor();
-      await page.waitForTimeout(300);
+      // The one still frame is drawn with the canvas sized to the scene, in the same step.
+      await page.waitForFunction(
+        ([width, height]) => {
+          const c = document.querySelector('.mediabar-ribbons');
+          return c.width === width && c.height === height;
+        },
+        [VIEWPORT.width, VIEWPORT.height],
+      );
       const frame = await canvas.evaluate((c) => c.toDataURL());
-      const size = await canvas.evaluate((c) => [c.width, c.height]);
-      assert.deepEqual(size, [VIEWPORT.width, VIEWPORT.height]);
+      // Time passes: a moving ribbon would have been drawn again by now.
       await page.waitForTimeout(500);
       assert.equal(await canvas.evaluate((c) => c.toDataURL()), frame);
       assert.deepEqual(errors, []);
