@@ -1,5 +1,5 @@
 /** The bookshelf theme: each pivot a bookcase of three shelves; the focused book is pulled out and turned. */
-import { useEffect, useMemo, useRef, useState, type WheelEvent } from 'react';
+import { startTransition, useEffect, useMemo, useRef, useState, type WheelEvent } from 'react';
 import { BrandMark } from '../../../../components/BrandMark';
 import { bookshelfText, loungeText, shelfText } from '../../../../texts/lounge';
 import { Clock, HintBar } from '../../HintBar';
@@ -35,7 +35,10 @@ function useReturning(focusedId: number | null): number | null {
     const left = previous.current;
     previous.current = focusedId;
     if (left === null || left === focusedId) return;
-    setReturning(left);
+    // A transition, as the lighting report's: this effect runs inside each focus step's commit, and an
+    // urgent update here would join the next key's render, so a run of keys handled back to back would chain
+    // commits until React stops them as an endless update loop and the press that throws moves nothing.
+    startTransition(() => setReturning(left));
     const timer = setTimeout(() => setReturning((r) => (r === left ? null : r)), RETURN_MS);
     return () => clearTimeout(timer);
   }, [focusedId]);
