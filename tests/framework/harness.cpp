@@ -81,7 +81,8 @@ framework::Builder test_builder(std::shared_ptr<Recorded> recorded) {
 }
 
 int run_with(framework::App& app, const std::function<void(framework::App&)>& body) {
-    QTimer::singleShot(0, [&app, body] {
+    QObject guard;  // a run that ends before its loop starts takes the body's timer with it
+    QTimer::singleShot(0, &guard, [&app, body] {
         body(app);
         app.request_exit(0);
     });
@@ -119,29 +120,32 @@ std::optional<JsResult> eval(QWebEnginePage* page, const QString& expression, in
                        "v => { window.%1 = JSON.stringify({ok: true, v: v === undefined ? null : v}); },"
                        "e => { window.%1 = JSON.stringify({ok: false, v: (e === undefined ? null : e)}); });")
             .arg(slot, expression));
-    std::optional<JsResult> out;
-    bool pending = false;
+    // Shared with the reads: the engine may answer one after this wait gave up and returned.
+    struct Reading {
+        std::optional<JsResult> out;
+        bool pending = false;
+    };
+    auto reading = std::make_shared<Reading>();
     [[maybe_unused]] const bool settled = QTest::qWaitFor(
         [&] {
-            if (!pending && !out) {
-                pending = true;
-                page->runJavaScript(QStringLiteral("window.%1").arg(slot), [&](const QVariant& value) {
-                    pending = false;
+            if (!reading->pending && !reading->out) {
+                reading->pending = true;
+                page->runJavaScript(QStringLiteral("window.%1").arg(slot), [reading](const QVariant& value) {
+                    reading->pending = false;
                     if (value.typeId() == QMetaType::QString) {
                         const auto parsed =
                             nlohmann::json::parse(value.toString().toStdString(), nullptr, false);
                         if (parsed.is_object()) {
-                            out = JsResult{parsed.value("ok", false), parsed.value("v", nlohmann::json())};
+                            reading->out =
+                                JsResult{parsed.value("ok", false), parsed.value("v", nlohmann::json())};
                         }
                     }
                 });
             }
-            return out.has_value();
+            return reading->out.has_value();
         },
         timeout_ms);
-    // A callback still in flight would write into this frame after it is gone; wait it out.
-    [[maybe_unused]] const bool drained = QTest::qWaitFor([&] { return !pending; }, 2000);
-    return out;
+    return reading->out;
 }
 
 }  // namespace framework_test

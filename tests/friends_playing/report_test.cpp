@@ -7,10 +7,12 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -38,7 +40,6 @@
 #include "support/fake_steam.h"
 #include "support/io_thread.h"
 #include "support/loopback_endpoints.h"
-#include "support/run_awaitable.h"
 #include "support/temp_home.h"
 #include "support/test_objects.h"
 
@@ -385,23 +386,47 @@ TEST(ReportParts, InstalledMapAndMultiplayerFilter) {
 
 TEST(BoundedMap, KeepsTheLimitAndCollectsInFinishingOrder) {
     boost::asio::io_context io;
+    // Each item runs until the test opens its gate, so the test alone decides the order they finish in.
+    std::map<int, std::unique_ptr<boost::asio::steady_timer>> gates;
+    std::vector<int> started;
     int open = 0;
     int most = 0;
-    // In tens of milliseconds, so that a slow machine (or a sanitizer build) keeps the order apart.
-    const std::vector<int> delays = {50, 10, 30, 5, 20, 1};
-    const auto results = test_support::run_awaitable(
-        runtime::bounded_map(delays, 3, [&](int ms) -> boost::asio::awaitable<int> {
-            most = std::max(most, ++open);
-            boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
-                                            std::chrono::milliseconds(10 * ms));
-            co_await timer.async_wait(boost::asio::use_awaitable);
-            --open;
-            co_return ms;
-        }));
+    std::optional<std::vector<int>> results;
+    const std::vector<int> items = {50, 10, 30, 5, 20, 1};
+    const auto work = [&](int item) -> boost::asio::awaitable<int> {
+        started.push_back(item);
+        most = std::max(most, ++open);
+        const auto executor = co_await boost::asio::this_coro::executor;
+        auto& gate = gates[item] = std::make_unique<boost::asio::steady_timer>(
+            executor, boost::asio::steady_timer::time_point::max());
+        (void)co_await gate->async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+        --open;
+        co_return item;
+    };
+    boost::asio::co_spawn(
+        io,
+        [&]() -> boost::asio::awaitable<void> { results = co_await runtime::bounded_map(items, 3, work); },
+        boost::asio::detached);
+    const auto finish = [&](int item) {
+        gates.at(item)->cancel();
+        io.poll();
+    };
+    io.poll();
+    EXPECT_EQ(started, (std::vector<int>{50, 10, 30}));
+    // Each item that ends makes room for the next one of the list at once, whichever item it was.
+    finish(10);
+    EXPECT_EQ(started, (std::vector<int>{50, 10, 30, 5}));
+    finish(5);
+    EXPECT_EQ(started, (std::vector<int>{50, 10, 30, 5, 20}));
+    finish(30);
+    EXPECT_EQ(started, items);
+    finish(1);
+    finish(20);
+    EXPECT_FALSE(results.has_value()) << "the map ended with an item still running";
+    finish(50);
+    ASSERT_TRUE(results.has_value());
+    EXPECT_EQ(*results, (std::vector<int>{10, 5, 30, 1, 20, 50}));
     EXPECT_EQ(most, 3);
-    // 50,10,30 start; 10 ends (t=10) -> 5 starts, ends t=15 -> 20 starts (ends t=35); 30 ends t=30 -> 1
-    // starts (ends t=31); 20 ends t=35; 50 ends t=50.
-    EXPECT_EQ(results, (std::vector<int>{10, 5, 30, 1, 20, 50}));
 }
 
 TEST(LookupPermits, ACancelledWaiterGivesItsPlaceBack) {

@@ -3,6 +3,7 @@
 
 #include "polls/watcher.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/notifier.h"
 #include "polls/notices.h"
 #include "polls_fixture.h"
+#include "runtime/async/clock.h"
 #include "runtime/async/component.h"
 #include "settings/store.h"
 #include "support/fake_clock.h"
@@ -178,6 +180,25 @@ TEST(PollNotices, TheAnnouncedListDropsConsecutiveRepeatsAndKeepsTheNewest200) {
     EXPECT_EQ(polls::parse_notified(std::string(R"(["a","a"])")), (std::vector<std::string>{"a", "a"}));
 }
 
+// The watcher's clock, counting its reads: a pass reads it once, after its request and scan and only when
+// no stop reached it meanwhile, so the count is the passes that ran to their end.
+class PassCountingClock final : public runtime::Clock {
+  public:
+    explicit PassCountingClock(const runtime::Clock& clock) : clock_(clock) {}
+    [[nodiscard]] std::int64_t unix_now() const override {
+        ++reads_;
+        return clock_.unix_now();
+    }
+    [[nodiscard]] std::chrono::steady_clock::time_point monotonic_now() const override {
+        return clock_.monotonic_now();
+    }
+    [[nodiscard]] std::size_t passes() const { return reads_.load(); }
+
+  private:
+    const runtime::Clock& clock_;
+    mutable std::atomic<std::size_t> reads_{0};
+};
+
 // One watcher pass at a time over the test world, with the notifications it shows kept.
 class PollWatcher : public PollWorld {
   protected:
@@ -327,10 +348,11 @@ TEST_F(PollWatcher, TheLoopWaitsItsDelayShowsThroughTheNotificationThreadsAndSto
     auto notifier = std::make_shared<test_support::FakeNotifier>();
     auto notifications = std::make_shared<const update_watch::Notifications>(
         update_watch::Notifications{notifier, nullptr, [](std::string_view, std::string_view) {}});
+    const PassCountingClock counting(clock_);
     runtime::ComponentList components;
     auto& threads = components.add(std::make_unique<update_watch::NotificationThreads>(notifications));
-    components.add(
-        polls::spawn_watcher(world_.db, polls::WatchDeps{product_, threads, "app.id", scan_, clock_}, 20ms));
+    components.add(polls::spawn_watcher(
+        world_.db, polls::WatchDeps{product_, threads, "app.id", scan_, counting}, 20ms));
     const auto started = std::chrono::steady_clock::now();
     components.start();
     for (int i = 0; i < 500 && notifier->shown().empty(); ++i) {
@@ -342,12 +364,14 @@ TEST_F(PollWatcher, TheLoopWaitsItsDelayShowsThroughTheNotificationThreadsAndSto
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(shown[0].title, "Alyx invited you to Friday");
     // Later passes ran too, and found nothing new to show.
-    const auto passes = list_requests();
+    const auto passes = counting.passes();
+    const auto requests = list_requests();
     EXPECT_GE(passes, 1U);
-    // Five delays later the loop has made no new request: the server may still read the one that the stop cut
-    // off on its way (a loaded server reads it late), never one more.
+    // Five delays later no pass has run since the stop. The server may still read the request that the stop
+    // cut off on its way (a loaded server reads it late), never one more.
     std::this_thread::sleep_for(100ms);
-    EXPECT_LE(list_requests(), passes + 1) << "the loop stopped with the exit";
+    EXPECT_EQ(counting.passes(), passes) << "a pass ran after the stop";
+    EXPECT_LE(list_requests(), requests + 1) << "a request was sent after the stop";
 }
 
 // The real notification path on a private session bus (with-private-bus.sh) against the fake notification

@@ -184,10 +184,12 @@ TEST_F(SteamWebApi, TransportFailuresAreNetworkErrors) {
     const auto stalled = run_awaitable(steam_api::get_friend_list(quick_web, "K3Y", "1"));
     EXPECT_EQ(stalled.error(), SteamApiError::http(runtime::HttpError::timeout));
 
-    // A reply that only comes after the limit fails the same way.
+    // A reply that only comes after the limit fails the same way: it is held until the call has ended.
     steam.reply(FakeSteam::kPlayerSummaries,
-                FakeResponse{.status = 200, .body = R"({"response":{"players":[]}})", .delay = 600ms});
+                FakeResponse{.status = 200, .body = R"({"response":{"players":[]}})"});
+    steam.server().hold();
     const auto late = run_awaitable(steam_api::get_player_summaries(quick_web, "K3Y", {"1"}));
+    steam.server().release();
     EXPECT_EQ(steam_api::error_code(late.error()), "network_error");
     // The production limit is the 10 s of the shared client's defaults.
     EXPECT_EQ(runtime::HttpClientOptions{}.timeout, 10s);
