@@ -8,6 +8,7 @@
 #include <iostream>
 #include <mutex>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "framework/plugins/dialog.h"
@@ -106,11 +107,12 @@ TEST(Plugins, OpenerOpensOnlyUrlsInScopeAndOnlyLinksMeantForANewWindow) {
         // reached the opener, and once the group is idle their opens have run.
         ASSERT_TRUE(eval(page, "window.__LUMENHAVEN_IPC__.invoke('plugin:app|version')"));
         ASSERT_TRUE(world.idle());
+        // Each open runs as a task of its own, so they may reach the opener in any order.
         std::lock_guard lock(opened->mutex);
-        EXPECT_EQ(opened->targets,
-                  (std::vector<std::string>{"https://ok.invalid/", "https://fails.invalid/",
-                                            "https://example.invalid/a", "mailto:x@example.invalid",
-                                            "https://example.invalid/b"}));
+        EXPECT_THAT(opened->targets,
+                    ::testing::UnorderedElementsAre("https://ok.invalid/", "https://fails.invalid/",
+                                                    "https://example.invalid/a", "mailto:x@example.invalid",
+                                                    "https://example.invalid/b"));
     });
 }
 

@@ -79,10 +79,11 @@ TEST(WindowEvents, AResizeStreamSavesOnceAfterTheLastEvent) {
         window->show();
         ASSERT_TRUE(watched.settle());
         saves = {};
-        // Two and a half quiet periods of events, each far closer to the last than the quiet period.
+        // Two and a half quiet periods of events, each far closer to the last than the quiet period, and a
+        // stream of a few events however few of them a starved machine fits in that time.
         const qint64 start = clock.elapsed();
         int step = 0;
-        while (clock.elapsed() - start < 5 * kStreamQuiet.count() / 2) {
+        while (step < 4 || clock.elapsed() - start < 5 * kStreamQuiet.count() / 2) {
             window->resize(900 + (++step % 50), 700);
             saves.last_event_ms = clock.elapsed();
             QTest::qWait(20);
@@ -92,7 +93,6 @@ TEST(WindowEvents, AResizeStreamSavesOnceAfterTheLastEvent) {
         ASSERT_TRUE(watched.settle());
         EXPECT_EQ(saves.count, 1);
         EXPECT_GE(saves.first_save_ms - saves.last_event_ms, kStreamQuiet.count());
-        EXPECT_GT(step, 3);
     });
 }
 
