@@ -97,17 +97,22 @@ test-sanitize: sanitize-build
 	@$(SANITIZE_RUN) -j $(SANITIZE_JOBS)
 
 # STRESS_JOBS tests at once, each run up to STRESS_ROUNDS times until it fails (CTest's -j and --repeat), over
-# the test binaries whose label (the binary's name) matches STRESS_LABELS and not STRESS_LEAVE_OUT. Left out by
-# default: the remote server's binary, whose tests take the server's fixed ports one at a time, and the
-# framework's, whose web engines run one at a time; the real-program runs carry no such label.
+# the tests whose label matches STRESS_LABELS and not STRESS_LEAVE_OUT (empty: none left out): every C++ test
+# binary (labelled with its name) and the ThreadSanitizer programs (label tsan). Tests that must run one at a
+# time keep their lock: the remote server's (its fixed ports) run beside the others, the framework's (a web
+# engine each) alone; the real-program runs carry no such label. Then the page's browser tests: UI_STRESS_RUNS
+# runs of the whole suite at once, each on two cores of its own, UI_STRESS_ROUNDS times (scripts/stress-ui).
 STRESS_JOBS ?= 16
 STRESS_ROUNDS ?= 8
-STRESS_LABELS ?= ^test_
-STRESS_LEAVE_OUT ?= ^test_(remote|framework)$$
+STRESS_LABELS ?= ^(test_.*|tsan)$$
+STRESS_LEAVE_OUT ?=
+UI_STRESS_RUNS ?= 4
+UI_STRESS_ROUNDS ?= 2
 
 test-stress: sanitize-build
-	@$(SANITIZE_RUN) -L '$(STRESS_LABELS)' -LE '$(STRESS_LEAVE_OUT)' -j $(STRESS_JOBS) \
-		--repeat until-fail:$(STRESS_ROUNDS)
+	@$(SANITIZE_RUN) -L '$(STRESS_LABELS)' $(if $(STRESS_LEAVE_OUT),-LE '$(STRESS_LEAVE_OUT)') \
+		-j $(STRESS_JOBS) --repeat until-fail:$(STRESS_ROUNDS)
+	@env UI_STRESS_RUNS=$(UI_STRESS_RUNS) UI_STRESS_ROUNDS=$(UI_STRESS_ROUNDS) scripts/stress-ui
 
 # Every fuzz target for FUZZ_SECONDS each (clang's libFuzzer; the targets that need std::expected are built
 # by g++ against the sanitizer build's core library).
