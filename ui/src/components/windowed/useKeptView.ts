@@ -1,6 +1,8 @@
 /**
  * Scrolls a windowed list's view along with a new list of its data, so that the entries it was showing
- * stay where they were on the screen (keptPlace says which one is kept).
+ * stay where they were on the screen (keptPlace says which one is kept). A new list under a new order (the
+ * user's own sort, filters, search or view) starts at the top instead: the entries shown before say nothing
+ * about where the user wants to be in it.
  */
 import type { Virtualizer } from '@tanstack/react-virtual';
 import { useLayoutEffect, useRef } from 'react';
@@ -9,6 +11,8 @@ import { anchorsOf, keptScrollOffset, type LaidOutRow } from './keptPlace';
 export interface KeptViewOptions<T> {
   items: readonly T[];
   keyOf: (item: T) => string | number;
+  /** The user's choices that made `items`; a new one scrolls to the top. */
+  order: string;
   /** Entries per row; a row of cards or a plain list has one. */
   columns: number;
   virtualizer: Pick<
@@ -28,6 +32,7 @@ export interface KeptViewOptions<T> {
 /** The list and its rows as the last commit laid them out. */
 interface LastLayout<T> {
   items: readonly T[];
+  order: string;
   columns: number;
   rows: LaidOutRow[];
 }
@@ -35,6 +40,7 @@ interface LastLayout<T> {
 export function useKeptView<T>({
   items,
   keyOf,
+  order,
   columns,
   virtualizer,
   scrollBox,
@@ -47,8 +53,12 @@ export function useKeptView<T>({
 
   useLayoutEffect(() => {
     const before = lastLayout.current;
-    if (before === null || before.items === items || !scrollBox) return;
+    if (before === null || (before.items === items && before.order === order) || !scrollBox) return;
     const scrollOffset = virtualizer.scrollOffset ?? (horizontal ? scrollBox.scrollLeft : scrollBox.scrollTop);
+    if (before.order !== order) {
+      if (scrollOffset > 0) virtualizer.scrollToOffset(0);
+      return;
+    }
     const anchors = anchorsOf({
       keyAt: (index) => {
         const item = before.items[index];
@@ -67,13 +77,18 @@ export function useKeptView<T>({
     };
     const target = keptScrollOffset(anchors, rowOf, (row) => virtualizer.measurementsCache[row]?.start ?? 0);
     if (target !== null && Math.abs(target - scrollOffset) >= 1) virtualizer.scrollToOffset(Math.max(0, target));
-    // Only a new list moves the view; the other inputs are read as they are now.
+    // Only a new list or order moves the view; the other inputs are read as they are now.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
-  }, [items]);
+  }, [items, order]);
 
   const laidOut = virtualizer.getVirtualItems();
   // What this commit shows, for the next list to find its place in.
   useLayoutEffect(() => {
-    lastLayout.current = { items, columns, rows: laidOut.map(({ index, start, end }) => ({ index, start, end })) };
+    lastLayout.current = {
+      items,
+      order,
+      columns,
+      rows: laidOut.map(({ index, start, end }) => ({ index, start, end })),
+    };
   });
 }

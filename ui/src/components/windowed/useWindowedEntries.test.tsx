@@ -30,10 +30,11 @@ function scrollBox(node: HTMLDivElement | null) {
 }
 
 /** Entries named by their keys, `columns` to a row, in rows keyed by their place as the Library's covers are. */
-function Grid({ names, columns }: { names: readonly string[]; columns: number }) {
+function Grid({ names, columns, order }: { names: readonly string[]; columns: number; order?: string }) {
   const windowed = useWindowedEntries({
     items: names,
     keyOf: (name) => name,
+    order,
     columnsFor: () => columns,
     rowHeight: () => ROW,
   });
@@ -135,6 +136,35 @@ describe('a windowed list keeps the user on the same entry while its list change
       await act(async () => view.rerender(<Grid names={next} columns={1} />));
       expect(box.scrollTop).toBe(scrollTop);
     });
+
+    it.each([
+      ['a sort', named(100).reverse(), 'g99'],
+      ['a filter that keeps the entries in the view', named(100).filter((n) => n !== 'g0'), 'g1'],
+      ['a search that leaves them out', named(100).slice(60), 'g60'],
+    ])(
+      'a new order from %s shows the list from its top, its first entry in the tab order',
+      async (_case, next, first) => {
+        const view = render(<Grid names={named(100)} columns={1} order="by name" />);
+        const box = view.getByTestId('box');
+        await act(async () => {
+          box.scrollTop = 1000;
+        });
+        // The user was on an entry in the view, then went to the controls.
+        act(() => entry('g22')!.focus());
+        await act(async () => entry('g22')!.blur());
+        await act(async () => view.rerender(<Grid names={next} columns={1} order="the user's new choice" />));
+        expect(box.scrollTop).toBe(0);
+        expect(tabbable()).toEqual([first]);
+        // Data that arrives under that order keeps the place again.
+        await act(async () => {
+          box.scrollTop = 500;
+        });
+        await act(async () =>
+          view.rerender(<Grid names={['new', ...next]} columns={1} order="the user's new choice" />),
+        );
+        expect(box.scrollTop).toBe(550);
+      },
+    );
 
     it('the focused entry in the view stays put rather than the top one', async () => {
       const { view, box } = await scrolled();

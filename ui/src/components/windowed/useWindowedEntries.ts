@@ -7,7 +7,8 @@
  *
  * The user's place is held by key, so a new list (grown, shrunk or sorted anew by arriving data) leaves
  * them on the same entry: the active entry stays active and keeps the focus, and the view scrolls so that
- * the entry it was showing stays where it was on the screen.
+ * the entry it was showing stays where it was on the screen. The user's own sort, filters, search or view
+ * are the list's order: a new order shows the list from its top, with its first entry in the tab order.
  */
 import { defaultRangeExtractor, measureElement, useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
@@ -21,6 +22,8 @@ import { watchPlace } from './watchPlace';
 export interface WindowedOptions<T> {
   items: readonly T[];
   keyOf: (item: T) => string | number;
+  /** The user's choices that made `items` (sort, filters, search, view); a new one starts at the top. */
+  order?: string | undefined;
   /** Entries per row for a list box `width` pixels wide; a plain list has one. */
   columnsFor?: ((width: number) => number) | undefined;
   /** A row's expected height, gap included, until it is measured. */
@@ -58,6 +61,7 @@ function withRow(rows: number[], row: number, rowCount: number): number[] {
 export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   items,
   keyOf,
+  order = '',
   columnsFor = ONE_COLUMN,
   rowHeight,
   gap = 0,
@@ -72,6 +76,7 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   const [active, setActive] = useState<Active | null>(null);
   const pendingFocus = useRef<string | null>(null);
   const lastItems = useRef(items);
+  const lastOrder = useRef(order);
   // Whether the focus is on the list: an entry that the list's own update moves or removes loses it to
   // the page's body, and the update hands it back.
   const focusInside = useRef(false);
@@ -142,14 +147,20 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
   });
 
   // An active entry that left hands its place to the entry now at its index, the last one when the list
-  // ends before it; the focus follows it when the update took the focus from the list.
+  // ends before it; under a new order the first entry takes it. The focus follows when the update took it
+  // from the list.
   useLayoutEffect(() => {
     const before = lastItems.current;
+    const reordered = lastOrder.current !== order;
     lastItems.current = items;
+    lastOrder.current = order;
     const list = listRef.current;
-    if (before === items || !list) return;
+    if ((before === items && !reordered) || !list) return;
     let activeKey = active?.key ?? null;
-    if (active !== null && indexOfKey(active.key, active.index) === undefined) {
+    if (reordered) {
+      activeKey = items[0] === undefined ? null : String(keyOf(items[0]));
+      setActive(null);
+    } else if (active !== null && indexOfKey(active.key, active.index) === undefined) {
       const at = before.findIndex((item) => String(keyOf(item)) === active.key);
       const next = items[Math.min(at, items.length - 1)];
       activeKey = at < 0 || next === undefined ? null : String(keyOf(next));
@@ -158,12 +169,13 @@ export function useWindowedEntries<T, E extends HTMLElement = HTMLDivElement>({
     if (focusInside.current && !list.contains(document.activeElement) && activeKey !== null) {
       pendingFocus.current = activeKey;
     }
-    // Only a new list moves the active entry; the other inputs are read as they are now.
+    // Only a new list or order moves the active entry; the other inputs are read as they are now.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
-  }, [items]);
+  }, [items, order]);
   useKeptView({
     items,
     keyOf,
+    order,
     columns,
     virtualizer,
     scrollBox,

@@ -27,8 +27,8 @@ function sidewaysBox(node: HTMLDivElement | null) {
   }) as typeof node.scrollTo;
 }
 
-function Row({ names }: { names: readonly string[] }) {
-  const row = useWindowedRow(names, (name) => name, CARD, 0);
+function Row({ names, order }: { names: readonly string[]; order?: string }) {
+  const row = useWindowedRow(names, (name) => name, CARD, 0, order);
   const attach = (node: HTMLDivElement | null) => {
     sidewaysBox(node);
     row.scroller.current = node;
@@ -82,5 +82,31 @@ describe('a windowed row of cards keeps its place by key while its list changes'
     await act(async () => view.rerender(<Row names={moved} />));
     expect(box.scrollLeft).toBe(40 * CARD - 100);
     expect(document.activeElement?.textContent).toBe('g11');
+  });
+
+  it.each([
+    ['from the middle: the card now at its place', 'g11', named(COUNT).filter((n) => n !== 'g11'), 'g12'],
+    ['from the end: the new last card', 'g59', named(COUNT).slice(0, 55), 'g54'],
+  ])('a focused card that leaves hands the focus on %s', async (_case, focused, next, heir) => {
+    const { view, box } = await scrolled();
+    if (focused === 'g59') {
+      await act(async () => {
+        box.scrollLeft = (COUNT - 3) * CARD;
+      });
+    }
+    act(() => card(focused)!.focus());
+    await act(async () => view.rerender(<Row names={next} />));
+    expect(document.activeElement?.textContent).toBe(heir);
+  });
+
+  it('a new order shows the row from its start; new cards under it keep the place', async () => {
+    const { view, box } = await scrolled();
+    await act(async () => view.rerender(<Row names={named(COUNT).reverse()} order="friends" />));
+    expect(box.scrollLeft).toBe(0);
+    await act(async () => {
+      box.scrollLeft = 1000;
+    });
+    await act(async () => view.rerender(<Row names={['a', ...named(COUNT).reverse()]} order="friends" />));
+    expect(box.scrollLeft).toBe(1100);
   });
 });

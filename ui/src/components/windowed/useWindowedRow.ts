@@ -5,8 +5,10 @@
  * mounts the next ones, so the keyboard still reaches every card.
  *
  * A new list of cards keeps the user's place by key: the view scrolls so that the card it was showing (the
- * focused one first) stays where it was, and a card that the change took the focus from gets it back. Each
- * card's element carries `data-card-key`, its key as text.
+ * focused one first) stays where it was, and a card that the change took the focus from gets it back; when
+ * the card left, the card now at its place (the last one when the row ends before it) takes the focus. A
+ * new `order` (the user's own choice of what the row shows) starts at the row's start. Each card's element
+ * carries `data-card-key`, its key as text.
  */
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useLayoutEffect, useRef } from 'react';
@@ -25,11 +27,13 @@ export function useWindowedRow<T>(
   keyOf: (item: T) => string | number,
   cardWidth: number,
   gap: number,
+  order = '',
 ) {
   const scroller = useRef<HTMLDivElement>(null);
   const focusInside = useRef(false);
   const focusedKey = useRef<string | null>(null);
   const pendingFocus = useRef<string | null>(null);
+  const lastItems = useRef(items);
   const virtualizer = useVirtualizer({
     horizontal: true,
     count: items.length,
@@ -62,12 +66,20 @@ export function useWindowedRow<T>(
     [items, keyOf],
   );
 
-  // A focused card that the new list moved or unmounted takes the focus back once it is mounted again.
+  // A focused card that the new list moved or unmounted takes the focus back once it is mounted again; one
+  // that left hands it to the card now at its place.
   useLayoutEffect(() => {
+    const before = lastItems.current;
+    lastItems.current = items;
     const box = scroller.current;
     const key = focusedKey.current;
     if (box && key !== null && focusInside.current && !box.contains(document.activeElement)) {
-      pendingFocus.current = indexOfKey(key) === undefined ? null : key;
+      const at = Math.min(
+        before.findIndex((item) => String(keyOf(item)) === key),
+        items.length - 1,
+      );
+      const heir = items[at];
+      pendingFocus.current = indexOfKey(key) !== undefined ? key : heir === undefined ? null : String(keyOf(heir));
     }
     // Only a new list takes the focus away; the other inputs are read as they are now.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
@@ -75,6 +87,7 @@ export function useWindowedRow<T>(
   useKeptView({
     items,
     keyOf,
+    order,
     columns: 1,
     virtualizer,
     scrollBox: scroller.current,

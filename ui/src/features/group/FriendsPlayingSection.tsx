@@ -93,7 +93,14 @@ export function FriendsPlayingSection({ variant, updateMark }: { variant: Sectio
               {failure.message}
             </p>
           )}
-          <SectionBody variant={variant} isLoading={hook.isLoading} report={report} onOpen={setDetails} onJoin={join} />
+          <SectionBody
+            variant={variant}
+            scope={scope}
+            isLoading={hook.isLoading}
+            report={report}
+            onOpen={setDetails}
+            onJoin={join}
+          />
         </>
       )}
       <GameDetailsDialog
@@ -146,12 +153,14 @@ function Notices({
 
 function SectionBody({
   variant,
+  scope,
   isLoading,
   report,
   onOpen,
   onJoin,
 }: {
   variant: SectionVariant;
+  scope: FriendsScope;
   isLoading: boolean;
   report: FriendsPlayingReport | undefined;
   onOpen: (game: PlayingGame) => void;
@@ -170,7 +179,7 @@ function SectionBody({
   }
   if (!report) return null;
   if (report.games.length === 0) return <p className="muted">{friendsText.noGames}</p>;
-  return <CardRow variant={variant} games={report.games} onOpen={onOpen} onJoin={onJoin} />;
+  return <CardRow variant={variant} scope={scope} games={report.games} onOpen={onOpen} onJoin={onJoin} />;
 }
 
 /** Card widths of group.css (16rem, 13rem compact) and the gap between cards (0.8rem), in pixels. */
@@ -180,16 +189,19 @@ const gameKey = (game: PlayingGame) => game.app_id;
 
 function CardRow({
   variant,
+  scope,
   games,
   onOpen,
   onJoin,
 }: {
   variant: SectionVariant;
+  /** Whose games the user chose to see: another choice shows the row from its start. */
+  scope: FriendsScope;
   games: readonly PlayingGame[];
   onOpen: (game: PlayingGame) => void;
   onJoin: (steamId: string) => void;
 }) {
-  const row = useWindowedRow(games, gameKey, CARD_WIDTH[variant], CARD_GAP);
+  const row = useWindowedRow(games, gameKey, CARD_WIDTH[variant], CARD_GAP, scope);
   return (
     <div className={`friends-cards ${variant}`} ref={row.scroller}>
       {row.before > 0 && <span className="cards-spacer" style={{ width: row.before }} />}

@@ -72,6 +72,7 @@ export function SharedGamesColumn({
       {query.data && (
         <SharedGamesTable
           games={sorted}
+          order={`${view.filters}/${sort.column}/${sort.ascending ? 'up' : 'down'}`}
           statusFor={view.metadata.statusFor}
           userId={user?.steam_id ?? null}
           owners={tableOwners}

@@ -35,6 +35,7 @@ interface RowActions {
 
 export function SharedGamesTable({
   games,
+  order,
   statusFor,
   userId,
   owners,
@@ -43,6 +44,8 @@ export function SharedGamesTable({
   ...actions
 }: {
   games: readonly SharedGame[];
+  /** The user's filters and sort that chose `games`: a new one shows the table from its top. */
+  order: string;
   statusFor: (appId: number) => MultiplayerStatus;
   userId: string | null;
   /** The members shown in the Owners column; empty hides the column. */
@@ -87,7 +90,7 @@ export function SharedGamesTable({
           )}
         </tr>
       </thead>
-      <SharedRows games={games} statusFor={statusFor} userId={userId} owners={columns} {...actions} />
+      <SharedRows games={games} order={order} statusFor={statusFor} userId={userId} owners={columns} {...actions} />
     </table>
   );
 }
@@ -99,17 +102,24 @@ const gameKey = (game: SharedGame) => game.app_id;
 
 function SharedRows({
   games,
+  order,
   statusFor,
   userId,
   owners,
   ...actions
 }: {
   games: readonly SharedGame[];
+  order: string;
   statusFor: (appId: number) => MultiplayerStatus;
   userId: string | null;
   owners: readonly OwnerColumn[];
 } & RowActions) {
-  const windowed = useWindowedEntries<SharedGame, HTMLTableSectionElement>({ items: games, keyOf: gameKey, rowHeight });
+  const windowed = useWindowedEntries<SharedGame, HTMLTableSectionElement>({
+    items: games,
+    keyOf: gameKey,
+    order,
+    rowHeight,
+  });
   return (
     <tbody role="rowgroup" {...windowed.listProps}>
       {windowed.rows.map((row) => {

@@ -16,5 +16,7 @@ export function useSharedView(ownership: OwnershipFilter, multiplayer: Multiplay
     // eslint-disable-next-line react-hooks/exhaustive-deps -- see the line above
     [games, ownership, multiplayer, byAppId],
   );
-  return { query, shown, total: games?.length ?? 0, metadata };
+  // The user's filters, for the table's order.
+  const filters = `${ownership}/${multiplayer}`;
+  return { query, shown, filters, total: games?.length ?? 0, metadata };
 }

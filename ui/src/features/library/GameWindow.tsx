@@ -40,6 +40,8 @@ export interface GameWindowHandle {
 export interface GameWindowProps {
   view: ViewMode;
   games: readonly GameEntry[];
+  /** The user's sort, filters, search and view that chose `games`: a new one shows them from the top. */
+  order: string;
   factsOf: (entry: GameEntry) => EntryFacts;
   runningAppId: number | null;
   /** The height the sticky toolbar covers at the top of the scrolling box. */
@@ -50,10 +52,21 @@ export interface GameWindowProps {
 }
 
 /** Mounted anew for each view, so the rows' measured heights of one view never stand in for the other's. */
-export function GameWindow({ view, games, factsOf, runningAppId, coveredTop, onOpen, onMenu, ref }: GameWindowProps) {
+export function GameWindow({
+  view,
+  games,
+  order,
+  factsOf,
+  runningAppId,
+  coveredTop,
+  onOpen,
+  onMenu,
+  ref,
+}: GameWindowProps) {
   const windowed = useWindowedEntries({
     items: games,
     keyOf: gameKey,
+    order,
     columnsFor: view === 'covers' ? coverColumns : undefined,
     rowHeight: view === 'covers' ? coverRowHeight : listRowHeight,
     coveredTop,

@@ -52,6 +52,12 @@ export function LibraryView({ search }: { search: string }) {
     [installed, search, mode, categories, genres, tags],
   );
   const model = useLibraryView(filters, sort);
+  // What the user chose to see and in what order: a new choice shows the list from its top, while new data
+  // under the same choice keeps the place.
+  const order = useMemo(
+    () => JSON.stringify([view, sort, installed, search, mode, [...categories], [...genres], [...tags]]),
+    [view, sort, installed, search, mode, categories, genres, tags],
+  );
   const tagNames = useStoreTagMap();
   const runningAppId = useStore(loungeStore, (s) => s.runningAppId);
   const hasLighting = useHasAccountFeature('lighting');
@@ -120,6 +126,7 @@ export function LibraryView({ search }: { search: string }) {
             ref={gameWindow}
             view={view}
             games={model.shown}
+            order={order}
             factsOf={model.factsOf}
             runningAppId={runningAppId}
             coveredTop={coveredTop}
