@@ -10,7 +10,8 @@ import { build } from 'vite';
 
 const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const CHROMIUM = process.env.LUMENHAVEN_CHROMIUM ?? '/usr/bin/chromium';
-export const artifactsDir = join(uiRoot, 'e2e-artifacts');
+// Runs side by side each name a folder of their own, so that one's screenshots do not overwrite another's.
+export const artifactsDir = resolve(process.env.LUMENHAVEN_E2E_ARTIFACTS || join(uiRoot, 'e2e-artifacts'));
 
 const types = {
   '.html': 'text/html; charset=utf-8',
