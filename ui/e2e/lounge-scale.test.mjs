@@ -14,8 +14,8 @@ const STEP_MS = 120_000;
 /**
  * Per theme: its root, the items that stand for games, the focused one, the list's label, the keys that walk to
  * the last game of "All games" and back to the first (`along`: those that step to the next or previous game of
- * the list), and the most items it may mount at this viewport (the view and its overscan, far below the 5,000
- * of the list). `measured` tells, in the page, whether the theme
+ * the list; `across`: how many games the others step over a list of `count`, where that is fixed), and the most
+ * items it may mount at this viewport (the view and its overscan, far below the 5,000 of the list). `measured` tells, in the page, whether the theme
  * has laid itself out at its scene's measured size rather than its first guess; `shelf` which shelf or row an
  * item stands on, for the failure messages.
  */
@@ -31,6 +31,7 @@ const THEMES = {
     there: ['ArrowDown', 'ArrowRight'],
     back: ['ArrowUp', 'ArrowLeft'],
     along: ['ArrowRight', 'ArrowLeft'],
+    across: () => 7,
     measured: 'grid',
     shelf: 'grid-row',
   },
@@ -43,6 +44,7 @@ const THEMES = {
     there: ['ArrowDown'],
     back: ['ArrowUp'],
     along: ['ArrowDown', 'ArrowUp'],
+    across: () => null,
     measured: null,
     shelf: null,
   },
@@ -57,6 +59,8 @@ const THEMES = {
     there: ['ArrowRight', 'ArrowDown'],
     back: ['ArrowUp', 'ArrowLeft'],
     along: ['ArrowRight', 'ArrowLeft'],
+    // Two shelves, the games filling the top one first.
+    across: (count) => Math.ceil(count / 2),
     measured: 'scene',
     shelf: null,
   },
@@ -70,6 +74,8 @@ const THEMES = {
     there: ['ArrowDown', 'ArrowDown', 'ArrowRight'],
     back: ['ArrowLeft', 'ArrowUp', 'ArrowUp'],
     along: ['ArrowRight', 'ArrowLeft'],
+    // A move to another shelf goes to the nearest book there.
+    across: () => null,
     measured: 'scene',
     shelf: 'book-base',
   },
@@ -222,9 +228,10 @@ function walk(page, keys, t) {
 }
 
 /** Where a walk stopped, in the terms of the list it walked: for the failure messages. */
-function whereStopped(walked, names, from, step, along) {
+function whereStopped(walked, names, from, step, t) {
   const { moves, stop } = walked;
-  const places = placesReached(names, { from, step, along, visited: walked.visited });
+  const { along, across } = t;
+  const places = placesReached(names, { from, step, along, across: across(names.length), visited: walked.visited });
   const index =
     places.length === 0
       ? 'at no index that these moves reach'
@@ -274,7 +281,7 @@ describe(`Lounge themes over ${GAMES} games in chromium`, () => {
       const { page, context, errors } = await openAllGames(theme);
       try {
         const there = await walk(page, t.there, t);
-        const thereStop = () => whereStopped(there, allNames, 0, 1, t.along);
+        const thereStop = () => whereStopped(there, allNames, 0, 1, t);
         assert.deepEqual(there.lost, [], `the focused game was missing after these moves; ${thereStop()}`);
         assert.equal(there.stop.name, allNames.at(-1), `the walk ends on the last game: ${thereStop()}`);
         assert.ok(there.last, `the last game is the last item mounted: ${thereStop()}`);
@@ -282,7 +289,7 @@ describe(`Lounge themes over ${GAMES} games in chromium`, () => {
         // Right along the top shelf to its last column, then down to the last game.
         if (theme === 'shelf') assert.equal(there.moves, Math.ceil(allNames.length / 2));
         const back = await walk(page, t.back, t);
-        const backStop = () => whereStopped(back, allNames, allNames.length - 1, -1, t.along);
+        const backStop = () => whereStopped(back, allNames, allNames.length - 1, -1, t);
         assert.deepEqual(back.lost, [], `the focused game was missing after these moves; ${backStop()}`);
         assert.equal(back.stop.name, allNames[0], `the walk back ends on the first game: ${backStop()}`);
         assert.ok(back.first, `the first game is the first item mounted: ${backStop()}`);

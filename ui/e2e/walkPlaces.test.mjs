@@ -28,4 +28,16 @@ describe('the places a walk can have reached', () => {
       assert.deepEqual(placesReached(NAMES, { from, step, along: ALONG, visited }), want);
     });
   }
+
+  // Rows of three: a b b | b c d | d e.
+  const rows = [
+    ['a row move goes a row on', 0, 1, [down('b')], [3]],
+    ['and back', 7, -1, [left('d'), up('b')], [3]],
+    ['a row move whose name is not a row on falls back to the run', 0, 1, [right('b'), down('b')], [2, 3]],
+  ];
+  for (const [name, from, step, visited, want] of rows) {
+    it(`${name}, in rows of three`, () => {
+      assert.deepEqual(placesReached(NAMES, { from, step, along: ALONG, across: 3, visited }), want);
+    });
+  }
 });
