@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { signedInWithLibrary } from './scenarios.mjs';
-import { startHarness } from './support.mjs';
+import { pressUntil, startHarness } from './support.mjs';
 
 const GAMES = 200;
 const VIEWPORT = { width: 1600, height: 900 };
@@ -47,18 +47,16 @@ async function openLounge(harness, theme, hold) {
   });
   const opened = await harness.openPage(scenario, { viewport: VIEWPORT, hold });
   await opened.page.locator(THEMES[theme].root).waitFor({ timeout: 60_000 });
-  // The theme's action handler registers in an effect after the first paint.
-  await opened.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
   return opened;
 }
 
 /**
  * Goes to "All games" and some way into it, past where Battle.net's games sort in, as a user would, and
- * gives what the theme shows then.
+ * gives what the theme shows then. The theme takes keys only from an effect after its first paint: "e" is
+ * pressed until the list shows.
  */
 async function moveToAGame(page, t) {
-  for (let i = 0; i < 8 && !/all games/i.test(await t.list(page)); i++) await page.keyboard.press('e');
-  assert.match(await t.list(page), /all games/i);
+  await pressUntil(page, 'e', async () => /all games/i.test(await t.list(page)), '"All games"');
   for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight']) {
     await page.keyboard.press(key);
   }

@@ -2,7 +2,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { moduleScript } from './moduleScript.mjs';
 import { signedInWithLibrary } from './scenarios.mjs';
-import { startHarness } from './support.mjs';
+import { pressUntil, startHarness } from './support.mjs';
+import { placesReached } from './walkPlaces.mjs';
 
 const GAMES = 5000;
 const VIEWPORT = { width: 1600, height: 900 };
@@ -12,8 +13,9 @@ const STEP_MS = 120_000;
 
 /**
  * Per theme: its root, the items that stand for games, the focused one, the list's label, the keys that walk to
- * the last game of "All games" and back to the first, and the most items it may mount at this viewport (the
- * view and its overscan, far below the 5,000 of the list). `measured` tells, in the page, whether the theme
+ * the last game of "All games" and back to the first (`along`: those that step to the next or previous game of
+ * the list; `across`: how many games the others step over a list of `count`, where that is fixed), and the most
+ * items it may mount at this viewport (the view and its overscan, far below the 5,000 of the list). `measured` tells, in the page, whether the theme
  * has laid itself out at its scene's measured size rather than its first guess; `shelf` which shelf or row an
  * item stands on, for the failure messages.
  */
@@ -28,6 +30,8 @@ const THEMES = {
     most: 12 * 7,
     there: ['ArrowDown', 'ArrowRight'],
     back: ['ArrowUp', 'ArrowLeft'],
+    along: ['ArrowRight', 'ArrowLeft'],
+    across: () => 7,
     measured: 'grid',
     shelf: 'grid-row',
   },
@@ -39,6 +43,8 @@ const THEMES = {
     most: 8,
     there: ['ArrowDown'],
     back: ['ArrowUp'],
+    along: ['ArrowDown', 'ArrowUp'],
+    across: () => null,
     measured: null,
     shelf: null,
   },
@@ -52,6 +58,9 @@ const THEMES = {
     most: 40,
     there: ['ArrowRight', 'ArrowDown'],
     back: ['ArrowUp', 'ArrowLeft'],
+    along: ['ArrowRight', 'ArrowLeft'],
+    // Two shelves, the games filling the top one first.
+    across: (count) => Math.ceil(count / 2),
     measured: 'scene',
     shelf: null,
   },
@@ -64,6 +73,9 @@ const THEMES = {
     most: 400,
     there: ['ArrowDown', 'ArrowDown', 'ArrowRight'],
     back: ['ArrowLeft', 'ArrowUp', 'ArrowUp'],
+    along: ['ArrowRight', 'ArrowLeft'],
+    // A move to another shelf goes to the nearest book there.
+    across: () => null,
     measured: 'scene',
     shelf: 'book-base',
   },
@@ -122,10 +134,8 @@ function shownText([selector, byLabel]) {
 async function toAllGames(page, t, count) {
   const label = page.locator(t.label);
   const key = t.root === '.mediabar-theme' ? 'ArrowRight' : 'e';
-  // Reading the label waits for the page to have taken the press; a press that came before the theme took keys
-  // (in an effect after its first paint) is pressed again.
-  for (let i = 0; i < 8 && !/all games/i.test(await label.innerText()); i++) await page.keyboard.press(key);
-  assert.match(await label.innerText(), /all games/i);
+  // A press that came before the theme took keys (in an effect after its first paint) is pressed again.
+  await pressUntil(page, key, async () => /all games/i.test(await label.innerText()), '"All games"', STEP_MS);
   if (t.root === '.mediabar-theme') return;
   await page.waitForFunction(
     ([selector, n]) => Number(/all games\s*(\d+)/i.exec(document.querySelector(selector)?.innerText ?? '')?.[1]) === n,
@@ -135,8 +145,9 @@ async function toAllGames(page, t, count) {
 
 /**
  * Presses each key in turn until the focus stops moving, as a held key would; after every press the focused
- * item must be in the document. Gives the presses that moved the focus, the most items ever mounted, and where
- * the walk stopped (with what the page threw on the way).
+ * item must be in the document. Gives the presses that moved the focus with the key and the name each move
+ * came to (`visited`), the most items ever mounted, and where the walk stopped (with what the page threw on the
+ * way).
  */
 function walk(page, keys, t) {
   return page.evaluate(
@@ -174,6 +185,7 @@ function walk(page, keys, t) {
       let most = document.querySelectorAll(item).length;
       let lastKey = null;
       const lost = [];
+      const visited = [];
       try {
         for (const key of keys) {
           for (;;) {
@@ -186,6 +198,7 @@ function walk(page, keys, t) {
             if (!now) lost.push(moves);
             if (now === before) break;
             moves += 1;
+            visited.push([key, nameOf(now) ?? null]);
           }
         }
       } finally {
@@ -195,6 +208,7 @@ function walk(page, keys, t) {
       const now = document.querySelector(focused);
       return {
         moves,
+        visited,
         most,
         lost,
         first: items[0] === now,
@@ -214,13 +228,21 @@ function walk(page, keys, t) {
 }
 
 /** Where a walk stopped, in the terms of the list it walked: for the failure messages. */
-function whereStopped({ moves, stop }, names) {
-  const index = names.indexOf(stop.name);
+function whereStopped(walked, names, from, step, t) {
+  const { moves, stop } = walked;
+  const { along, across } = t;
+  const places = placesReached(names, { from, step, along, across: across(names.length), visited: walked.visited });
+  const index =
+    places.length === 0
+      ? 'at no index that these moves reach'
+      : places.length === 1
+        ? `index ${places[0]}`
+        : `index ${places.slice(0, -1).join(', ')} or ${places.at(-1)} (games of one name)`;
   const shelf = stop.shelf === null ? '' : `, shelf ${stop.shelf}`;
   const errors = stop.errors.length > 0 ? `; page errors: ${stop.errors.join(' | ')}` : '';
   return (
     `the walk stopped at ${stop.key} after ${moves} moves (${stop.presses} presses) on "${stop.name}", ` +
-    `index ${index} of ${names.length} in "${stop.list}"${shelf}${errors}`
+    `${index} of ${names.length} in "${stop.list}"${shelf}${errors}`
   );
 }
 
@@ -259,32 +281,18 @@ describe(`Lounge themes over ${GAMES} games in chromium`, () => {
       const { page, context, errors } = await openAllGames(theme);
       try {
         const there = await walk(page, t.there, t);
-        assert.deepEqual(
-          there.lost,
-          [],
-          `the focused game was missing after these moves; ${whereStopped(there, allNames)}`,
-        );
-        assert.equal(
-          there.stop.name,
-          allNames.at(-1),
-          `the walk ends on the last game: ${whereStopped(there, allNames)}`,
-        );
-        assert.ok(there.last, `the last game is the last item mounted: ${whereStopped(there, allNames)}`);
+        const thereStop = () => whereStopped(there, allNames, 0, 1, t);
+        assert.deepEqual(there.lost, [], `the focused game was missing after these moves; ${thereStop()}`);
+        assert.equal(there.stop.name, allNames.at(-1), `the walk ends on the last game: ${thereStop()}`);
+        assert.ok(there.last, `the last game is the last item mounted: ${thereStop()}`);
         if (theme === 'mediabar') assert.ok(there.moves >= allNames.length - 1, `${there.moves} moves`);
         // Right along the top shelf to its last column, then down to the last game.
         if (theme === 'shelf') assert.equal(there.moves, Math.ceil(allNames.length / 2));
         const back = await walk(page, t.back, t);
-        assert.deepEqual(
-          back.lost,
-          [],
-          `the focused game was missing after these moves; ${whereStopped(back, allNames)}`,
-        );
-        assert.equal(
-          back.stop.name,
-          allNames[0],
-          `the walk back ends on the first game: ${whereStopped(back, allNames)}`,
-        );
-        assert.ok(back.first, `the first game is the first item mounted: ${whereStopped(back, allNames)}`);
+        const backStop = () => whereStopped(back, allNames, allNames.length - 1, -1, t);
+        assert.deepEqual(back.lost, [], `the focused game was missing after these moves; ${backStop()}`);
+        assert.equal(back.stop.name, allNames[0], `the walk back ends on the first game: ${backStop()}`);
+        assert.ok(back.first, `the first game is the first item mounted: ${backStop()}`);
         if (theme !== 'grid') assert.equal(back.moves, there.moves);
         for (const most of [there.most, back.most]) assert.ok(most <= t.most, `${most} items mounted`);
         assert.deepEqual(errors, []);
@@ -301,7 +309,9 @@ describe(`Lounge themes over ${GAMES} games in chromium`, () => {
       await page.locator('.shelf-theme').waitFor();
       await sizesMeasured(page, THEMES.shelf);
       // Far into the installed aisle: the new theme has to mount that part of its own list to show it.
-      await page.keyboard.press('ArrowDown');
+      const focusedCase = () => page.locator('.shelf-case.focused').getAttribute('aria-label');
+      const top = await focusedCase();
+      await pressUntil(page, 'ArrowDown', async () => (await focusedCase()) !== top, 'the lower shelf', STEP_MS);
       await walk(page, ['ArrowRight'], THEMES.shelf);
       for (let i = 0; i < 40; i++) await page.keyboard.press('ArrowLeft');
       const name = await page.locator('.shelf-case.focused').getAttribute('aria-label');

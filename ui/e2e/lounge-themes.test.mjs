@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { padStub, soundSpy } from './padStub.mjs';
 import { signedInWithLibrary } from './scenarios.mjs';
-import { calls, screenshot, startHarness } from './support.mjs';
+import { calls, pressUntil, screenshot, startHarness } from './support.mjs';
 
 const VIEWPORT = { width: 1600, height: 900 };
 const THEME_ROOT = {
@@ -45,9 +45,14 @@ async function openLounge(harness, theme, extra = {}, options = {}) {
   };
   const opened = await harness.openPage(scenario, { viewport: VIEWPORT, initScripts: [padStub, soundSpy], ...options });
   await opened.page.locator(THEME_ROOT[theme]).waitFor();
-  // The theme's action handler registers in an effect after the first paint.
-  await opened.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
+  // The theme takes keys only from an effect after its first paint: each test's first press is pressed until
+  // it shows (pressUntil).
   return opened;
+}
+
+/** Presses `key` until the text of `locator` matches `pattern`. */
+function pressUntilText(page, key, locator, pattern) {
+  return pressUntil(page, key, async () => pattern.test(await locator.innerText()), `${locator} showing ${pattern}`);
 }
 
 describe('Lounge themes in chromium against the fake program', () => {
@@ -67,8 +72,7 @@ describe('Lounge themes in chromium against the fake program', () => {
       assert.match(await tabs.getByRole('tab', { selected: true }).innerText(), /^Installed\s*20$/);
       const focusedName = () => page.locator('.grid-focused-name').innerText();
       const first = await focusedName();
-      await page.keyboard.press('ArrowRight');
-      assert.notEqual(await focusedName(), first);
+      await pressUntil(page, 'ArrowRight', async () => (await focusedName()) !== first, 'the focus moving right');
       await page.keyboard.press('Escape');
       assert.equal(await focusedName(), first);
       await page.keyboard.press('e');
@@ -120,7 +124,9 @@ describe('Lounge themes in chromium against the fake program', () => {
             const e = document.querySelector(selector);
             return byLabel ? e?.getAttribute('aria-label') : e?.textContent;
           }, name);
-        await page.keyboard.press(keys[0]);
+        await page.locator(name[0]).waitFor();
+        const first = await focusedName();
+        await pressUntil(page, keys[0], async () => (await focusedName()) !== first, `the focus leaving ${first}`);
         const second = await focusedName();
         await page.keyboard.press(keys[1]);
         const run = await page.evaluate(
@@ -166,8 +172,7 @@ describe('Lounge themes in chromium against the fake program', () => {
       const frame = await ribbons();
       await page.waitForFunction((before) => document.querySelector('.mediabar-ribbons').toDataURL() !== before, frame);
       assert.equal(await current.innerText(), 'Installed');
-      await page.keyboard.press('ArrowLeft');
-      assert.equal(await current.innerText(), 'Recently played');
+      await pressUntilText(page, 'ArrowLeft', current, /^Recently played$/);
       const sounds = await page.evaluate(() => window.__soundStarts);
       await page.keyboard.press('q');
       assert.equal(await current.innerText(), 'Recently played');
@@ -248,8 +253,7 @@ describe('Lounge themes in chromium against the fake program', () => {
           assert.deepEqual(errors, []);
           return;
         }
-        await page.keyboard.press('e');
-        await page.keyboard.press('e');
+        await pressUntilText(page, 'e', sign, /ALL GAMES/);
         assert.match(await sign.innerText(), /Aisle 3 · ALL GAMES/);
         const focusedLeft = () =>
           page.locator('.shelf-case.focused').evaluate((e) => Math.round(e.getBoundingClientRect().left));
@@ -299,14 +303,14 @@ describe('Lounge themes in chromium against the fake program', () => {
   }
   // A scene that scrolls under a resting pointer puts other items under it; only a moving pointer hovers.
   const RESTING_POINTER = {
-    grid: { focused: '.grid-tile.focused', item: '.grid-tile', key: 'ArrowDown' },
-    shelf: { focused: '.shelf-case.focused', item: '.shelf-case', key: 'ArrowRight' },
+    grid: { focused: '.grid-tile.focused', item: '.grid-tile', key: 'ArrowDown', list: '.grid-tab.current' },
+    shelf: { focused: '.shelf-case.focused', item: '.shelf-case', key: 'ArrowRight', list: '.shelf-sign' },
   };
   for (const [theme, t] of Object.entries(RESTING_POINTER)) {
     it(`${theme}: a moving pointer focuses an item, a resting one leaves the keys' focus alone`, async () => {
       const { page, context, errors } = await openLounge(harness, theme);
       try {
-        for (let i = 0; i < 2; i++) await page.keyboard.press('e');
+        await pressUntilText(page, 'e', page.locator(t.list), /all games/i);
         const name = (selector, index = 0) => page.evaluate(itemName, { selector, index });
         const box = await page.locator(t.item).nth(1).boundingBox();
         await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 3 });
@@ -359,8 +363,7 @@ describe('Lounge themes in chromium against the fake program', () => {
     try {
       const plate = page.locator('.brass-plate');
       await plate.waitFor();
-      for (let i = 0; i < 2; i++) await page.keyboard.press('e');
-      assert.match(await plate.innerText(), /ALL GAMES/);
+      await pressUntilText(page, 'e', plate, /ALL GAMES/);
       assert.equal(await page.locator('.book.pulled').count(), 1);
       await page.keyboard.press('ArrowDown');
       await page.keyboard.press('ArrowUp');

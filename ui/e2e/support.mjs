@@ -10,7 +10,8 @@ import { build } from 'vite';
 
 const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const CHROMIUM = process.env.LUMENHAVEN_CHROMIUM ?? '/usr/bin/chromium';
-export const artifactsDir = join(uiRoot, 'e2e-artifacts');
+// Runs side by side each name a folder of their own, so that one's screenshots do not overwrite another's.
+export const artifactsDir = resolve(process.env.LUMENHAVEN_E2E_ARTIFACTS || join(uiRoot, 'e2e-artifacts'));
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -231,5 +232,22 @@ export async function pauseClock(page) {
     } catch (error) {
       if (attempt >= 5 || !String(error).includes('past')) throw error;
     }
+  }
+}
+
+/**
+ * Presses `key` until `done()` holds, and gives the number of presses. A screen takes keys only once its handler
+ * has registered, in an effect after its first paint; a press before then is lost, and on a busy machine that
+ * effect can come late. A handled key is rendered before the press returns, so a press is repeated only when the
+ * one before it changed nothing. Fails after `limitMs` saying that `what` never happened.
+ */
+export async function pressUntil(page, key, done, what, limitMs = 60_000) {
+  const deadline = Date.now() + limitMs;
+  for (let presses = 1; ; presses++) {
+    await page.keyboard.press(key);
+    if (await done()) return presses;
+    if (Date.now() > deadline) throw new Error(`${what}: not seen after ${presses} presses of ${key} in ${limitMs} ms`);
+    // The page's next frame, so that its effects get their turn before the next press.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   }
 }
