@@ -74,7 +74,7 @@ TEST_F(BridgeFixture, BigAnswersArriveWholeAcrossTheirPieces) {
         ASSERT_TRUE(framework_test::wait_for_page(running));
         // Characters of one to four bytes, and answers shifted by one byte each, so that piece boundaries
         // meet every byte of a character; four big answers in flight at once, each joined from its own
-        // pieces.
+        // pieces. A loaded machine may take long to move them all; the wait is for their arrival.
         auto all = eval(running.window("main")->page(), R"JS((() => {
             const big = 'a\u00e9\u20ac\u{1F600}"\\'.repeat(30000);
             const texts = ['', 'x', 'xx', 'xxx'].map((shift) => shift + big);
@@ -82,8 +82,9 @@ TEST_F(BridgeFixture, BigAnswersArriveWholeAcrossTheirPieces) {
             return Promise.all(texts.map((s) => ipc.invoke('echo', {s})))
                 .then((answers) => answers.map((a, i) => JSON.parse(a.data).s === texts[i])
                     .concat([new TextEncoder().encode(JSON.stringify(answers[0])).length]));
-        })())JS");
-        ASSERT_TRUE(all);
+        })())JS",
+                        60000);
+        ASSERT_TRUE(all) << "the four big answers never all arrived";
         ASSERT_TRUE(all->ok);
         EXPECT_EQ(all->value, (nlohmann::json{true, true, true, true, all->value[4]}));
         // Many pieces: the answer is several times the piece size.

@@ -40,7 +40,10 @@ TEST(Exit, ASilentComponentDelaysTheExitOnlyUntilTheBound) {
     auto& silent = components.add(std::make_unique<SilentComponent>());
     components.start();
     runtime::LeftRunning left;
-    QTimer::singleShot(50, [&] { app->request_exit(0); });
+    // Asked for from inside the loop, whenever the start takes to get there; a run that ends before its loop
+    // starts takes the timer with it.
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] { app->request_exit(0); });
     const int code = app->run([&](framework::App&, framework::RunEvent) { left = components.stop(200ms); });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(silent.asked);

@@ -223,8 +223,13 @@ TEST(Plugins, ProcessExitEndsTheLoopWithTheGivenCode) {
         auto builder = framework_test::test_builder(recorded);
         builder.plugin(std::make_unique<framework::plugins::Process>());
         auto app = builder.build(framework_test::test_context());
-        QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(framework_test::wait_for_page(*app));
+        QObject guard;  // a run that ends before its loop starts takes the timer with it
+        QTimer::singleShot(0, &guard, [&] {
+            if (!framework_test::wait_for_page(*app)) {
+                ADD_FAILURE() << "the page never loaded";
+                app->request_exit(1);
+                return;
+            }
             app->window("main")->page()->runJavaScript(
                 "window.__LUMENHAVEN_IPC__.invoke('plugin:process|exit', {code: 3})");
         });
@@ -244,8 +249,13 @@ TEST(Plugins, ProcessRestartReleasesTheInstanceLockFirstAndEndsTheLoop) {
         return key == "plugin:process|restart" || granted(key);
     };
     auto app = builder.build(std::move(context));
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(framework_test::wait_for_page(*app));
+    QObject guard;  // a run that ends before its loop starts takes the timer with it
+    QTimer::singleShot(0, &guard, [&] {
+        if (!framework_test::wait_for_page(*app)) {
+            ADD_FAILURE() << "the page never loaded";
+            app->request_exit(1);
+            return;
+        }
         app->window("main")->page()->runJavaScript(
             "window.__LUMENHAVEN_IPC__.invoke('plugin:process|restart')");
     });

@@ -115,10 +115,12 @@ TEST(Schemes, OnlyTheAppsOwnDocumentsAreAnswered) {
               .then((got) => parent.postMessage({who: WHO, got}, '*'));
         )JS")
                                    .arg(image);
+        // Settles once all three frames have told what they got, however long a busy machine takes; what
+        // has come so far stays in window.__seen for the failure's message.
         auto seen = eval(page,
                          QStringLiteral(R"JS(new Promise((done) => {
             const reader = %1;
-            const seen = {};
+            const seen = window.__seen = {};
             window.addEventListener('message', (event) => {
               seen[event.data.who] = event.data.got;
               if (Object.keys(seen).length === 3) done(seen);
@@ -131,11 +133,13 @@ TEST(Schemes, OnlyTheAppsOwnDocumentsAreAnswered) {
             frame('sandboxed', (f, html) => { f.sandbox = 'allow-scripts'; f.srcdoc = html; });
             frame('data', (f, html) => { f.src = 'data:text/html,' + encodeURIComponent(html); });
             frame('own origin', (f, html) => { f.srcdoc = html; });
-            setTimeout(() => done(seen), 8000);
         }))JS")
                              .arg(QString::fromStdString(nlohmann::json(reader.toStdString()).dump())),
-                         15000);
-        ASSERT_TRUE(seen);
+                         60000);
+        if (!seen) {
+            const auto so_far = eval(page, "window.__seen");
+            FAIL() << "not every frame told what it got; so far: " << (so_far ? so_far->value.dump() : "?");
+        }
         const nlohmann::json refused = {"refused", "refused", "refused"};
         EXPECT_EQ(seen->value, (nlohmann::json{{"sandboxed", refused},
                                                {"data", refused},

@@ -158,7 +158,10 @@ TEST(Shell, AnOpenerThatStaysHoldsNeitherTheExitNorAnyJobPastIt) {
     framework_test::FakeTray* tray = nullptr;
     auto app = build(shell, tray);
     std::optional<pid_t> pid;
+    // Both read on the loop's thread: the quit's request, and the window's end, which comes once the exit
+    // has stopped the components and the plugins, before the web engine is torn down.
     std::chrono::steady_clock::time_point quit_at;
+    std::optional<std::chrono::steady_clock::time_point> exited_at;
     QObject guard;
     QTimer::singleShot(0, &guard, [&] {
         ASSERT_TRUE(framework_test::wait_for_page(*app));
@@ -170,15 +173,26 @@ TEST(Shell, AnOpenerThatStaysHoldsNeitherTheExitNorAnyJobPastIt) {
             [&] { return (pid = opener.started(std::chrono::milliseconds(0))).has_value(); }, 10000))
             << "the opener started";
         ASSERT_NE(tray, nullptr);
+        QObject::connect(app->window("main"), &QObject::destroyed,
+                         [&] { exited_at = std::chrono::steady_clock::now(); });
         quit_at = std::chrono::steady_clock::now();
         tray->options.on_menu("quit");
     });
     EXPECT_EQ(shell.run(*app), 0);
-    const auto took = std::chrono::steady_clock::now() - quit_at;
+    const auto returned_at = std::chrono::steady_clock::now();
     ASSERT_TRUE(pid);
-    std::cout << "the quit took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-              << " ms\n";
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    const auto ms = [](auto span) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+    };
+    if (exited_at) {
+        std::cout << "the exit took " << ms(*exited_at - quit_at) << " ms, the run's return "
+                  << ms(returned_at - quit_at) << " ms\n";
+        EXPECT_LT(*exited_at - quit_at, std::chrono::milliseconds(1500));
+    } else {
+        ADD_FAILURE() << "the window outlived the run";
+    }
+    // Any wait on the opener would last until a bound: the exit's, which names what it waited for, or the
+    // blocking pool's, which names the pool.
     EXPECT_TRUE(shell.left_running().empty());
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "an open outlives the exit";
     EXPECT_FALSE(test_support::reaped(*pid)) << "the opener is the user's; it is not killed";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -123,8 +124,9 @@ class Report : public ::testing::Test {
     }
 
     // Seven friends: Alice, bob and Carol play; dave and friend 6 (no summary) hide their libraries; friend
-    // 5's library fails; Eve plays a game she does not own and nothing recent.
-    void scenario() {
+    // 5's library fails; Eve plays a game she does not own and nothing recent. With `held_libraries`, the
+    // listed libraries' replies wait until the Steam server's release().
+    void scenario(bool held_libraries = false) {
         sign_in();
         store_key();
         friends({steam_id(7), steam_id(1), steam_id(2), steam_id(3), steam_id(4), steam_id(5), steam_id(6)});
@@ -137,7 +139,7 @@ class Report : public ::testing::Test {
             FakeSteam::player_json(steam_id(7), "Eve", "50"),
         });
         steam_.set_latency(100ms);
-        steam_.libraries({
+        std::map<std::string, FakeResponse> libraries{
             {steam_id(1), library({{10, "zeta Squad", 30},
                                    {80, "Alpha Arena", 40},
                                    {20, "Mid Game", 0, kNow - 13 * kDay},
@@ -152,7 +154,11 @@ class Report : public ::testing::Test {
             {steam_id(5), FakeResponse{.status = 500}},
             {steam_id(7), library({{60, "Quiet Game", 0, kNow - 40 * kDay}})},
             {kUser, library({{20, "Mid Game", 0}})},
-        });
+        };
+        for (auto& [id, reply] : libraries) {
+            reply.held = held_libraries;
+        }
+        steam_.libraries(std::move(libraries));
         steam_.store_catalogue({{10, store_item(10, "[1,2]")},
                                 {20, store_item(20, "[38]")},
                                 {80, store_item(80, "[49]")},
@@ -197,8 +203,13 @@ class Report : public ::testing::Test {
 };
 
 TEST_F(Report, TheScenarioReportsRecentMultiplayerGamesWithTheUsersState) {
-    scenario();
-    const std::string text = answer("friends");
+    scenario(/*held_libraries=*/true);
+    // The libraries stay unanswered until a second read has begun beside the first, then all are answered.
+    auto answering = std::async(std::launch::async, [this] { return answer("friends"); });
+    const bool side_by_side = steam_.server().wait_for_requests(FakeSteam::kOwnedGames, 2, 30s);
+    steam_.server().release();
+    const std::string text = answering.get();
+    ASSERT_TRUE(side_by_side) << "no second library read began while the first was unanswered";
     const auto report = nlohmann::ordered_json::parse(text);
     // Games by friends, then minutes (equal here: 90), then lowered name; 40 (single player), 30 (15 days),
     // 60 (nothing recent), 90 and 95 (categories) are not listed.

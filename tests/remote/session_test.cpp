@@ -201,14 +201,14 @@ TEST_F(RemoteSession, PingsOncePerPeriodNoneBefore) {
     const auto device = seed_device();
     const auto start = std::chrono::steady_clock::now();
     auto p = session(device.token);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(p->pings().empty());
-    std::this_thread::sleep_for(1'000ms);  // 1.2 s with a 300 ms period: about four pings
+    // Three pings of a 300 ms period within a wide bound: a session that pings seldom or never fails here.
+    ASSERT_TRUE(p->wait_pings(3, 5s)) << p->pings().size() << " pings";
     const auto pings = p->pings();
-    ASSERT_GE(pings.size(), 3u);
-    EXPECT_GE(pings.front() - start, 290ms);
-    // Never more than one a period, counted up to the last one seen: a slow machine may wake late.
-    EXPECT_LE(pings.size(), static_cast<std::size_t>((pings.back() - start) / 300ms));
+    // The session began after `start`, so its n-th ping is due n whole periods after it at the earliest. A
+    // machine that wakes late may send the ones it owes back to back, never one ahead of its time.
+    for (std::size_t i = 0; i < pings.size(); ++i) {
+        EXPECT_GE(pings[i] - start, static_cast<int>(i + 1) * options_.ping_period) << "ping " << i + 1;
+    }
 }
 
 TEST_F(RemoteSession, ConnectedCountReturnsToZeroOnEveryWayOut) {

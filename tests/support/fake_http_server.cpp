@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -55,6 +56,7 @@ class FakeHttpServer::Impl {
 
     void hold() { held_ = true; }
     void release() {
+        released_ = true;
         held_ = false;
         asio::post(io_, [this] { gate_.cancel(); });
     }
@@ -64,6 +66,16 @@ class FakeHttpServer::Impl {
     [[nodiscard]] std::vector<RecordedRequest> requests() const {
         const std::lock_guard lock(mutex_);
         return records_;
+    }
+
+    [[nodiscard]] bool wait_for_requests(std::string_view prefix, std::size_t count,
+                                         std::chrono::milliseconds timeout) const {
+        std::unique_lock lock(mutex_);
+        return recorded_.wait_for(lock, timeout, [&] {
+            return static_cast<std::size_t>(
+                       std::count_if(records_.begin(), records_.end(),
+                                     [&](const auto& r) { return r.path().starts_with(prefix); })) >= count;
+        });
     }
 
     [[nodiscard]] std::size_t max_in_flight(std::string_view prefix) const {
@@ -101,6 +113,7 @@ class FakeHttpServer::Impl {
         {
             const std::lock_guard lock(mutex_);
             records_.push_back(request);
+            recorded_.notify_all();
             if (const auto found = routes_.find({request.method, request.path()}); found != routes_.end()) {
                 handler = found->second;
             } else {
@@ -152,7 +165,7 @@ class FakeHttpServer::Impl {
                 asio::steady_timer timer(io_, reply.delay);
                 co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             }
-            while (held_) {
+            while (held_ || (reply.held && !released_)) {
                 co_await gate_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             }
             if (!co_await send(socket, request, reply)) {
@@ -283,9 +296,11 @@ class FakeHttpServer::Impl {
     tcp::acceptor acceptor_;
     asio::steady_timer gate_;  // held replies wait on it; release() cancels the wait
     std::atomic<bool> held_{false};
+    std::atomic<bool> released_{false};
     std::uint16_t port_ = 0;
 
-    mutable std::mutex mutex_;  // guards routes_ and records_
+    mutable std::mutex mutex_;                  // guards routes_ and records_
+    mutable std::condition_variable recorded_;  // a request joined records_
     std::map<std::pair<std::string, std::string>, FakeHandler> routes_;
     std::vector<RecordedRequest> records_;
     std::vector<std::pair<std::string, bool>> in_flight_events_;  // (path, opened) in the order they happened
@@ -316,6 +331,10 @@ std::vector<RecordedRequest> FakeHttpServer::requests() const {
 }
 std::size_t FakeHttpServer::request_count() const {
     return impl_->requests().size();
+}
+bool FakeHttpServer::wait_for_requests(std::string_view path_prefix, std::size_t count,
+                                       std::chrono::milliseconds timeout) const {
+    return impl_->wait_for_requests(path_prefix, count, timeout);
 }
 std::size_t FakeHttpServer::max_in_flight(std::string_view path_prefix) const {
     return impl_->max_in_flight(path_prefix);

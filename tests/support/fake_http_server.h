@@ -46,6 +46,9 @@ struct FakeResponse {
     std::chrono::milliseconds delay{0};
     // Mode::whole only: when not 0, the body goes out in pieces paced to at most this many bytes per second.
     std::uint64_t bytes_per_second = 0;
+    // Waits (after its handler and any delay) until the server's first release(), so that a test can keep
+    // some requests open while the others are answered.
+    bool held = false;
 };
 
 using FakeHandler = std::function<FakeResponse(const RecordedRequest& request)>;
@@ -63,7 +66,8 @@ class FakeHttpServer {
     // A request without a route gets 404.
     void route(std::string method, std::string path, FakeHandler handler);
 
-    // While held, replies wait (after their handler ran) until release().
+    // While held, replies wait (after their handler ran) until release(). A release also lets every reply
+    // marked `held` go, those to come included.
     void hold();
     void release();
 
@@ -73,6 +77,9 @@ class FakeHttpServer {
 
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
     [[nodiscard]] std::size_t request_count() const;
+    // Waits until `count` requests whose path starts with `path_prefix` have been read; false at the timeout.
+    [[nodiscard]] bool wait_for_requests(std::string_view path_prefix, std::size_t count,
+                                         std::chrono::milliseconds timeout) const;
     // The most requests whose path starts with `path_prefix` that were open at once (from the moment the
     // request was read until its reply was written, or its connection dropped), over the server's life.
     [[nodiscard]] std::size_t max_in_flight(std::string_view path_prefix) const;

@@ -143,8 +143,11 @@ struct Phone::Impl {
         }
         ws->control_callback([this](websocket::frame_type kind, beast::string_view) {
             if (kind == websocket::frame_type::ping) {
-                std::lock_guard lock(mutex);
-                ping_times.push_back(Clock::now());
+                {
+                    std::lock_guard lock(mutex);
+                    ping_times.push_back(Clock::now());
+                }
+                changed.notify_all();
             }
         });
         auto [ws_error] = co_await ws->async_handshake("127.0.0.1:" + std::to_string(port), "/", kTuple);
@@ -326,6 +329,11 @@ std::vector<std::chrono::steady_clock::time_point> Phone::pings() const {
 bool Phone::wait_until(const std::function<bool(const std::vector<Received>&)>& done, Millis timeout) const {
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, timeout, [&] { return done(impl_->log); });
+}
+
+bool Phone::wait_pings(std::size_t count, Millis timeout) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, timeout, [&] { return impl_->ping_times.size() >= count; });
 }
 
 bool Phone::wait_texts(std::size_t count, Millis timeout) const {

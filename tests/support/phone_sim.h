@@ -74,6 +74,8 @@ class Phone {
     // Waits until `done(messages)` holds; false at the timeout.
     [[nodiscard]] bool wait_until(const std::function<bool(const std::vector<Received>&)>& done,
                                   Millis timeout = Millis(5'000)) const;
+    // Waits for `count` WebSocket Pings.
+    [[nodiscard]] bool wait_pings(std::size_t count, Millis timeout = Millis(5'000)) const;
     // Waits for `count` text messages.
     [[nodiscard]] bool wait_texts(std::size_t count, Millis timeout = Millis(5'000)) const;
     // Waits for the connection to end; the close frame when there was one.
