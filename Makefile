@@ -99,9 +99,9 @@ test-sanitize: sanitize-build
 # Every CTest entry of that build, STRESS_JOBS at once, each run up to STRESS_ROUNDS times until it fails
 # (CTest's -j and --repeat), but those labelled STRESS_LEAVE_OUT (empty: none left out). The entries that
 # cannot run beside others keep their lock: the remote server's (its fixed ports) one at a time beside the
-# rest; the real-program runs (e2e.*, install.first_start) and the framework's (a web engine each) alone,
-# after them. Then the page's browser tests: UI_STRESS_RUNS runs of the whole suite at once, each on two cores
-# of its own, UI_STRESS_ROUNDS times (scripts/stress-ui).
+# rest; the runs of the whole program (tests/e2e's add_program_test, install.first_start) and the framework's
+# (a web engine each) each alone. Then the page's browser tests: UI_STRESS_RUNS runs of the whole suite at
+# once, each on two cores of its own, UI_STRESS_ROUNDS times (scripts/stress-ui).
 STRESS_JOBS ?= 16
 STRESS_ROUNDS ?= 8
 STRESS_LEAVE_OUT ?=
