@@ -1,7 +1,7 @@
 # make run: install what is missing, build the program alone, start it (under Xvfb when there is no display).
 # make test: install what is missing, build, run every test. make bench: the benchmarks.
 # make test-sanitize: the C++ suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
-# make test-stress: that build's C++ test binaries under load, many tests at once and each repeated, for the
+# make test-stress: every test of that build under load, many tests at once and each repeated, for the
 # faults that show by chance (CI does not run it).
 # make fuzz: each fuzz target for a short bounded time.
 # make install: the program, its desktop entry, icons and AppStream metainfo under PREFIX (default /usr/local;
@@ -96,21 +96,20 @@ SANITIZE_RUN = tests/e2e/in-private-network.sh env $(SANITIZE_ENV) $(ROOT_ENV) L
 test-sanitize: sanitize-build
 	@$(SANITIZE_RUN) -j $(SANITIZE_JOBS)
 
-# STRESS_JOBS tests at once, each run up to STRESS_ROUNDS times until it fails (CTest's -j and --repeat), over
-# the tests whose label matches STRESS_LABELS and not STRESS_LEAVE_OUT (empty: none left out): every C++ test
-# binary (labelled with its name) and the ThreadSanitizer programs (label tsan). Tests that must run one at a
-# time keep their lock: the remote server's (its fixed ports) run beside the others, the framework's (a web
-# engine each) alone; the real-program runs carry no such label. Then the page's browser tests: UI_STRESS_RUNS
-# runs of the whole suite at once, each on two cores of its own, UI_STRESS_ROUNDS times (scripts/stress-ui).
+# Every CTest entry of that build, STRESS_JOBS at once, each run up to STRESS_ROUNDS times until it fails
+# (CTest's -j and --repeat), but those labelled STRESS_LEAVE_OUT (empty: none left out). The entries that
+# cannot run beside others keep their lock: the remote server's (its fixed ports) one at a time beside the
+# rest; the runs of the whole program (tests/e2e's add_program_test, install.first_start) and the framework's
+# (a web engine each) each alone. Then the page's browser tests: UI_STRESS_RUNS runs of the whole suite at
+# once, each on two cores of its own, UI_STRESS_ROUNDS times (scripts/stress-ui).
 STRESS_JOBS ?= 16
 STRESS_ROUNDS ?= 8
-STRESS_LABELS ?= ^(test_.*|tsan)$$
 STRESS_LEAVE_OUT ?=
 UI_STRESS_RUNS ?= 4
 UI_STRESS_ROUNDS ?= 2
 
 test-stress: sanitize-build
-	@$(SANITIZE_RUN) -L '$(STRESS_LABELS)' $(if $(STRESS_LEAVE_OUT),-LE '$(STRESS_LEAVE_OUT)') \
+	@$(SANITIZE_RUN) $(if $(STRESS_LEAVE_OUT),-LE '$(STRESS_LEAVE_OUT)') \
 		-j $(STRESS_JOBS) --repeat until-fail:$(STRESS_ROUNDS)
 	@env UI_STRESS_RUNS=$(UI_STRESS_RUNS) UI_STRESS_ROUNDS=$(UI_STRESS_ROUNDS) scripts/stress-ui
 
