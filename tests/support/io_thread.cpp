@@ -27,7 +27,6 @@ struct IoThread::Impl {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
     std::thread runner;
     bool started = false;
-    bool shut_down = false;
 
     void join() noexcept {
         if (!runner.joinable()) {
@@ -37,13 +36,22 @@ struct IoThread::Impl {
         io.stop();
         runner.join();
     }
-    // A suspended coroutine lets go of what it holds here, while the objects it refers to still exist.
-    void shutdown() noexcept {
-        if (!std::exchange(shut_down, true)) {
-            io.shutdown();
-        }
-    }
+    // A suspended coroutine lets go of what it holds here, while the objects it refers to still exist. Again
+    // after the owners' shutdowns, for the frames that those posted here.
+    void shutdown() noexcept { io.shutdown(); }
 };
+
+namespace {
+
+// A shutdown destroys a coroutine that waited on that context (a queued blocking job, a channel's waiter),
+// and the coroutine's frame then posts its unwinding to the context it runs on, which may have shut down
+// already: an io-thread call awaiting a job of a runtime, or a runtime's task awaiting that call. So the
+// contexts shut down again, in turns, each time destroying what the turn before posted, while the objects the
+// frames refer to still exist. A turn releases only coroutines that awaited one another across the contexts,
+// and the tests' chains of those are a few links long; a turn with nothing left costs a few locks.
+constexpr int kShutdownTurns = 4;
+
+}  // namespace
 
 void IoThread::Running::stop() noexcept {
     if (impl_ == nullptr) {
@@ -53,13 +61,16 @@ void IoThread::Running::stop() noexcept {
     for (const Reach& reach : reaching_) {
         reach.join();
     }
-    impl_->shutdown();
-    for (const Reach& reach : reaching_) {
-        if (reach.shutdown) {
-            reach.shutdown();
+    for (int turn = 0; turn < kShutdownTurns; ++turn) {
+        impl_->shutdown();
+        for (const Reach& reach : reaching_) {
+            if (reach.shutdown) {
+                reach.shutdown();
+            }
         }
     }
     reaching_.clear();
+    impl_ = nullptr;
 }
 
 IoThread::IoThread() : impl_(std::make_unique<Impl>()) {}

@@ -8,10 +8,11 @@
 // one order (docs/architecture.md), which the handle's end takes: the io thread stops and is joined; then,
 // in the order given to start(), every owner of threads that reach the context stops and joins them, while
 // everything they reach is still there; then this context and the owners' own contexts destroy the handlers
-// that will never run. The objects between the two parts end next, their threads already joined, and the
-// IoThread goes last and frees the context. An owner declares the IoThread before every object whose
-// threads complete onto it, the handle after all of them, as its last member, and names those objects at
-// the start:
+// that will never run, in turns, since a coroutine that one shutdown lets go of posts its unwinding to
+// another: no frame started on the io thread outlives the handle. The objects between the two parts end
+// next, their threads already joined, and the IoThread goes last and frees the context. An owner declares the
+// IoThread before every object whose threads complete onto it, the handle after all of them, as its last
+// member, and names those objects at the start:
 //
 //     test_support::IoThread io_;
 //     runtime::Runtime runtime_;

@@ -121,10 +121,9 @@ void Runtime::shutdown() {
     if (!joined_) {
         throw std::logic_error("runtime shut down before its threads were joined");
     }
-    if (std::exchange(shut_down_, true)) {
-        return;
-    }
-    // The lanes' queued jobs hold handlers of the io_context, so they go first.
+    // The lanes' queued jobs hold handlers of the io_context, so they go first. Repeated, it destroys what
+    // was posted since: a task of this runtime that another context's shutdown let go of posts its unwinding
+    // here.
     short_jobs_.context.shutdown();
     scans_.context.shutdown();
     io_.shutdown();

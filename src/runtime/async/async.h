@@ -126,7 +126,8 @@ class Runtime {
     // Destroys the tasks, handlers and queued jobs that will never run: a suspended coroutine lets go of what
     // it holds (a lock, a socket, a reference's last use) here rather than when the runtime itself goes.
     // Only after join(), once every other thread that reaches the context has been joined too; throws
-    // std::logic_error before join(). Harmless when repeated.
+    // std::logic_error before join(). Each call destroys what was posted since the one before, so an owner
+    // repeats it after another context's shutdown has let go of tasks that waited there.
     void shutdown();
 
   private:
@@ -165,9 +166,8 @@ class Runtime {
     std::mutex lanes_mutex_;
     std::condition_variable lanes_left_;
     std::size_t lane_threads_running_ = 0;
-    // Set by the owner's thread in join() and shutdown().
+    // Set by the owner's thread in join().
     bool joined_ = false;
-    bool shut_down_ = false;
 };
 
 namespace detail {
