@@ -25,6 +25,20 @@ using framework_test::eval;
 
 namespace {
 
+// Runs `script` in the main window from inside the run's loop once the page has loaded; a page that never
+// loads fails the test and ends the run. The timer goes with `guard`, so a run that ends before its loop
+// starts takes it along.
+void run_once_loaded(framework::App& app, QObject& guard, const char* script) {
+    QTimer::singleShot(0, &guard, [&app, script] {
+        if (!framework_test::wait_for_page(app)) {
+            ADD_FAILURE() << "the page never loaded";
+            app.request_exit(1);
+            return;
+        }
+        app.window("main")->page()->runJavaScript(script);
+    });
+}
+
 struct Opened {
     std::mutex mutex;
     std::vector<std::string> targets;
@@ -223,16 +237,8 @@ TEST(Plugins, ProcessExitEndsTheLoopWithTheGivenCode) {
         auto builder = framework_test::test_builder(recorded);
         builder.plugin(std::make_unique<framework::plugins::Process>());
         auto app = builder.build(framework_test::test_context());
-        QObject guard;  // a run that ends before its loop starts takes the timer with it
-        QTimer::singleShot(0, &guard, [&] {
-            if (!framework_test::wait_for_page(*app)) {
-                ADD_FAILURE() << "the page never loaded";
-                app->request_exit(1);
-                return;
-            }
-            app->window("main")->page()->runJavaScript(
-                "window.__LUMENHAVEN_IPC__.invoke('plugin:process|exit', {code: 3})");
-        });
+        QObject guard;
+        run_once_loaded(*app, guard, "window.__LUMENHAVEN_IPC__.invoke('plugin:process|exit', {code: 3})");
         EXPECT_EQ(app->run({}), 3);
         EXPECT_FALSE(app->restart_requested());
     }
@@ -249,16 +255,8 @@ TEST(Plugins, ProcessRestartReleasesTheInstanceLockFirstAndEndsTheLoop) {
         return key == "plugin:process|restart" || granted(key);
     };
     auto app = builder.build(std::move(context));
-    QObject guard;  // a run that ends before its loop starts takes the timer with it
-    QTimer::singleShot(0, &guard, [&] {
-        if (!framework_test::wait_for_page(*app)) {
-            ADD_FAILURE() << "the page never loaded";
-            app->request_exit(1);
-            return;
-        }
-        app->window("main")->page()->runJavaScript(
-            "window.__LUMENHAVEN_IPC__.invoke('plugin:process|restart')");
-    });
+    QObject guard;
+    run_once_loaded(*app, guard, "window.__LUMENHAVEN_IPC__.invoke('plugin:process|restart')");
     EXPECT_EQ(app->run({}), 0);
     EXPECT_TRUE(app->restart_requested());
     EXPECT_EQ(released, 1);
