@@ -11,6 +11,27 @@
 
 namespace e2e {
 
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kLeakCheckAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kLeakCheckAtExit = true;
+#else
+inline constexpr bool kLeakCheckAtExit = false;
+#endif
+#else
+inline constexpr bool kLeakCheckAtExit = false;
+#endif
+
+// The quit the user is promised: from the signal to the process's end, 1.5 s.
+inline constexpr std::chrono::milliseconds kQuitPromise{1500};
+// What the tests allow for that quit. The AddressSanitizer build (the tests are built with the program's
+// flags) ends with the leak check after main returns: a scan of the whole heap, the web engine's included,
+// that is CPU work the normal build does not have (quits of 500-1060 ms on quiet cores, about 350 ms of them
+// the scan; up to 3 s with two busy loops on the same four cores). That build gets four times the promise,
+// twice the slowest quit seen under that load; the normal build keeps the promise itself.
+inline constexpr std::chrono::milliseconds kQuitLimit = kLeakCheckAtExit ? 4 * kQuitPromise : kQuitPromise;
+
 class Program {
   public:
     // Starts `argv` (argv[0] is the program's path) with the test process's environment.
