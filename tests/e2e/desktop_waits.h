@@ -49,7 +49,7 @@ inline std::string row_name(const ::testing::TestParamInfo<DesktopWaitRow>& info
 class DesktopWaits : public ProgramTest, public ::testing::WithParamInterface<DesktopWaitRow> {
   public:
     // The quit each row must meet: the signal answered and the program ended by itself.
-    static constexpr auto kQuitLimit = std::chrono::milliseconds(1500);
+    static constexpr auto kQuitLimit = e2e::kQuitLimit;
     // Far past that, so a program that ends late still ends within the test.
     static constexpr auto kWaitBound = std::chrono::milliseconds(15000);
 

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using e2e::kStartLimit;
 
 // The quit a user expects; a program that waits out the exit's own bound (5 s) is far past it.
-constexpr auto kQuitLimit = 1500ms;
+constexpr auto kQuitLimit = e2e::kQuitLimit;
 // Only a guard against a program that never ends.
 constexpr auto kQuitBound = 20s;
 // What the exit prints when work outlived its bound and the process ended under it.

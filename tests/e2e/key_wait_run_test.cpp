@@ -25,7 +25,7 @@ using e2e::kLeftRunning;
 using e2e::kStartLimit;
 
 // The quit the user should see while the key store waits.
-constexpr auto kQuitBound = 1500ms;
+constexpr auto kQuitBound = e2e::kQuitLimit;
 // How long the test waits for a quit that takes too long, to report its figure.
 constexpr auto kQuitWait = 10s;
 

@@ -1,13 +1,18 @@
 #include "program.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -46,18 +51,33 @@ std::optional<int> Program::wait(std::chrono::milliseconds limit) {
         return status_;
     }
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The child's pidfd turns readable when it ends, so the end is seen when it happens, not at the next
+    // step of a poll; without pidfds (an old kernel) the wait falls back to short steps.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     while (true) {
         int status = 0;
         const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
         if (ended == pid_) {
             status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return status_;
+            break;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return std::nullopt;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (pidfd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        // Rounded up, so a wait never ends just short of the deadline and spins.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        pollfd child{.fd = pidfd, .events = POLLIN, .revents = 0};
+        ::poll(&child, 1, static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
     }
+    if (pidfd >= 0) {
+        ::close(pidfd);
+    }
+    return status_;
 }
 
 void Program::signal(int number) const {

@@ -11,6 +11,30 @@
 
 namespace e2e {
 
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kLeakCheckAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kLeakCheckAtExit = true;
+#else
+inline constexpr bool kLeakCheckAtExit = false;
+#endif
+#else
+inline constexpr bool kLeakCheckAtExit = false;
+#endif
+
+// The quit the user is promised: from the signal to the process's end, 1.5 s.
+inline constexpr std::chrono::milliseconds kQuitPromise{1500};
+// What the tests allow for that quit. The AddressSanitizer build (the tests are built with the program's
+// flags) ends each run with the leak check after main returns: a scan of the whole heap, the web engine's
+// included, CPU work the normal build does not have (a quit with no daemon: 576 ms with the check, 228 ms
+// without it, on quiet cores). With two busy loops on the same four cores of a busy machine, that build's
+// quits were seen up to 3.9 s (during a locked database's busy wait). It gets four times the promise, 6 s:
+// past that figure and still far below a bus's 25 s timeout; work that outlives the exit's own 5 s bound
+// prints its message, which the runs check, and a shorter wait is caught by the normal build, which keeps
+// the promise itself.
+inline constexpr std::chrono::milliseconds kQuitLimit = kLeakCheckAtExit ? 4 * kQuitPromise : kQuitPromise;
+
 class Program {
   public:
     // Starts `argv` (argv[0] is the program's path) with the test process's environment.

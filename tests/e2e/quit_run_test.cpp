@@ -204,7 +204,7 @@ TEST_F(QuitRun, SignedInUsersQuitEndsTheBackgroundPassesAtOnce) {
                                    << program->log();
     std::printf("signed-in quit with the account refresh out to a silent host: %lld ms\n",
                 static_cast<long long>(took.count()));
-    EXPECT_LT(took, 1500ms) << program->log();
+    EXPECT_LT(took, e2e::kQuitLimit) << program->log();
     EXPECT_EQ(*ended, 0) << program->log();
     EXPECT_EQ(program->log().find(kLeftRunning), std::string::npos)
         << "step quit: a task outlived the exit's bound (" << took.count() << " ms)\n"

@@ -34,7 +34,9 @@ using e2e::kLeftRunning;
 using e2e::kStartLimit;
 
 // How long a quit signal may take to end the program, whatever it finds.
-constexpr auto kQuitBound = 1500ms;
+constexpr auto kQuitBound = e2e::kQuitLimit;
+// The program's own bound for the main thread to begin the exit, after which it ends the process itself.
+constexpr auto kExitBeginBound = 1500ms;
 // How long the tests wait for an end before they call the program deaf: past the exit's own bound for work
 // that does not end (5 s) and past SQLite's busy wait (5 s).
 constexpr auto kDeafAfter = 10s;
@@ -217,7 +219,7 @@ TEST_F(StartQuitRun, AQuitWhileTheMainThreadIsHeldEndsTheProcessNamingTheStage) 
     std::printf("quit with the main thread held: %lld ms\n", static_cast<long long>(took.count()));
     // Ended by the program itself, not by the signal's default action, and shortly after the bound.
     EXPECT_EQ(*status, 128 + SIGTERM) << program->log();
-    EXPECT_GE(took, kQuitBound);
+    EXPECT_GE(took, kExitBeginBound);
     EXPECT_LT(took, 4s) << program->log();
     const std::string log = program->log();
     EXPECT_NE(log.find(std::string(kHeld)), std::string::npos) << log;
