@@ -12,21 +12,26 @@ const focusedPlace = (page) =>
     return { name: node?.getAttribute('aria-label'), top: Math.round(node?.getBoundingClientRect().top ?? NaN) };
   });
 
-describe('screens keep their place while their lists change', () => {
-  let harness;
-  let fixture;
+/** A harness with a library of `games` games, started before a block's tests and closed after them. */
+function withLibraryHarness(games) {
+  const held = {};
   before(async () => {
-    harness = await startHarness();
-    fixture = harness.fixtures.makeLibrary(200, { now: Math.floor(Date.now() / 1000) });
+    held.harness = await startHarness();
+    held.fixture = held.harness.fixtures.makeLibrary(games, { now: Math.floor(Date.now() / 1000) });
   });
   after(async () => {
-    await harness?.close();
+    await held.harness?.close();
   });
+  return held;
+}
+
+describe('screens keep their place while their lists change', () => {
+  const held = withLibraryHarness(200);
 
   for (const view of ['list', 'covers']) {
     it(`Library ${view}: Battle.net games that arrive late leave the focused game where it was`, async () => {
-      const { page, context, errors } = await harness.openPage(
-        signedInWithLibrary(fixture, {
+      const { page, context, errors } = await held.harness.openPage(
+        signedInWithLibrary(held.fixture, {
           settings: { onboarding_completed: true, auto_update_check: false, library_view_mode: view },
         }),
         { fakeClock: false, hold: ['battlenet_games_get'] },
@@ -62,16 +67,16 @@ describe('screens keep their place while their lists change', () => {
   }
 
   it("Group tab: a refreshed friends' report with new games first leaves the shown cards where they were", async () => {
-    const g = harness.group;
+    const g = held.harness.group;
     const report = g.makeLargeFriendsReport(40, 30);
-    const { page, context, errors } = await harness.openPage(
+    const { page, context, errors } = await held.harness.openPage(
       {
         apiKeyPresent: true,
         user: ada,
         settings: { onboarding_completed: true, auto_update_check: false, home_active_tab: 'group' },
-        library: fixture.library,
-        installed: fixture.installed,
-        metadata: fixture.metadata,
+        library: held.fixture.library,
+        installed: held.fixture.installed,
+        metadata: held.fixture.metadata,
         friendsReports: { group: report },
       },
       { fakeClock: false },
@@ -167,19 +172,11 @@ async function reaches(page, state, expected) {
 }
 
 describe("the user's own order shows the new list from its top", () => {
-  let harness;
-  let fixture;
-  before(async () => {
-    harness = await startHarness();
-    fixture = harness.fixtures.makeLibrary(998, { now: Math.floor(Date.now() / 1000) });
-  });
-  after(async () => {
-    await harness?.close();
-  });
+  const held = withLibraryHarness(998);
 
   const openLibrary = (view) =>
-    harness.openPage(
-      signedInWithLibrary(fixture, {
+    held.harness.openPage(
+      signedInWithLibrary(held.fixture, {
         settings: { onboarding_completed: true, auto_update_check: false, library_view_mode: view },
       }),
       { fakeClock: false },
@@ -194,7 +191,7 @@ describe("the user's own order shows the new list from its top", () => {
         await page.getByRole('button', { name: 'Sort by Name' }).click();
         await page.getByRole('menuitemradio', { name: 'Playtime' }).click();
         await page.getByRole('button', { name: 'Sort by Playtime' }).waitFor();
-        const byPlaytime = harness.fixtures.shownNames(fixture, { sort: 'playtime' });
+        const byPlaytime = held.harness.fixtures.shownNames(held.fixture, { sort: 'playtime' });
         await reaches(page, () => orderState(page, { box: '.main', control: 'button[aria-label^="Sort by"]' }), {
           scrollTop: 0,
           first: byPlaytime[0],
@@ -216,7 +213,7 @@ describe("the user's own order shows the new list from its top", () => {
     it(`Library: a switch from ${from} to ${to} below the top shows the new view from its top`, async () => {
       const { page, context, errors } = await openLibrary(from);
       try {
-        const names = harness.fixtures.shownNames(fixture);
+        const names = held.harness.fixtures.shownNames(held.fixture);
         await page.locator(ENTRIES).first().focus();
         await page.keyboard.press('End');
         await page.waitForFunction((n) => document.activeElement?.getAttribute('aria-label') === n, names.at(-1));
@@ -244,7 +241,7 @@ describe("the user's own order shows the new list from its top", () => {
     it(`Library ${view}: Tab from the search box lands on the first result of a search that left the entry out`, async () => {
       const { page, context, errors } = await openLibrary(view);
       try {
-        const names = harness.fixtures.shownNames(fixture);
+        const names = held.harness.fixtures.shownNames(held.fixture);
         await page.locator(ENTRIES).first().focus();
         const focusedAt = () =>
           page.evaluate(() =>
@@ -263,11 +260,11 @@ describe("the user's own order shows the new list from its top", () => {
         const left = await page.evaluate(() => document.activeElement.getAttribute('aria-label'));
         // A word of the fixture's names whose results leave the focused game out and still fill more than a view.
         const search = ['Quest', 'Saga', 'Drift', 'Nova', 'Hollow', 'tower', 'Alpha'].find((word) => {
-          const shown = harness.fixtures.shownNames(fixture, { search: word });
+          const shown = held.harness.fixtures.shownNames(held.fixture, { search: word });
           return shown.length > 100 && !shown.includes(left);
         });
         assert.ok(search !== undefined && names.includes(left));
-        const results = harness.fixtures.shownNames(fixture, { search });
+        const results = held.harness.fixtures.shownNames(held.fixture, { search });
         const box = page.getByRole('searchbox', { name: 'Search library' });
         await box.fill(search);
         await page.locator('.library-count', { hasText: `${results.length} of 1000` }).waitFor();
@@ -296,10 +293,10 @@ describe("the user's own order shows the new list from its top", () => {
   }
 
   it('Group tab: a click on a column header at the table top keeps the header and the first row in view', async () => {
-    const g = harness.group;
+    const g = held.harness.group;
     const members = Array.from({ length: 4 }, (_, i) => g.makeMember(i));
-    const { page, context, errors } = await harness.openPage(
-      signedInWithLibrary(harness.fixtures.makeLibrary(20), {
+    const { page, context, errors } = await held.harness.openPage(
+      signedInWithLibrary(held.harness.fixtures.makeLibrary(20), {
         settings: { onboarding_completed: true, auto_update_check: false, home_active_tab: 'group' },
         members,
         shared: g.makeManySharedGames(600, members),
@@ -335,15 +332,15 @@ describe("the user's own order shows the new list from its top", () => {
   });
 
   it('Group tab: the focused card whose game leaves the report hands the focus to the card now at its place', async () => {
-    const g = harness.group;
-    const { page, context, errors } = await harness.openPage(
+    const g = held.harness.group;
+    const { page, context, errors } = await held.harness.openPage(
       {
         apiKeyPresent: true,
         user: ada,
         settings: { onboarding_completed: true, auto_update_check: false, home_active_tab: 'group' },
-        library: fixture.library,
-        installed: fixture.installed,
-        metadata: fixture.metadata,
+        library: held.fixture.library,
+        installed: held.fixture.installed,
+        metadata: held.fixture.metadata,
         friendsReports: { group: g.makeLargeFriendsReport(40, 30) },
       },
       { fakeClock: false },
